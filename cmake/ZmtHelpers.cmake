@@ -1,0 +1,28 @@
+# Small helpers shared by the folders' CMakeLists.
+
+find_package(GTest REQUIRED)
+include(GoogleTest)
+
+# zmt_add_test(NAME SOURCES... LIBS ... [LABELS ...])
+# One gtest executable registered with CTest. Label "threads" marks tests that start
+# threads: those also run under ThreadSanitizer.
+function(zmt_add_test name)
+    cmake_parse_arguments(T "" "" "SOURCES;LIBS;LABELS" ${ARGN})
+    add_executable(${name} ${T_SOURCES})
+    set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+    target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
+    gtest_discover_tests(${name}
+        PROPERTIES LABELS "${T_LABELS}" ENVIRONMENT "ZMT_BIN_DIR=${ZMT_BIN_DIR};SDL_VIDEODRIVER=offscreen"
+        DISCOVERY_TIMEOUT 60)
+endfunction()
+
+# zmt_add_fuzzer(NAME SOURCES... LIBS ...): a libFuzzer target, built only with ZMT_FUZZ.
+function(zmt_add_fuzzer name)
+    cmake_parse_arguments(F "" "" "SOURCES;LIBS" ${ARGN})
+    if(NOT ZMT_FUZZ)
+        return()
+    endif()
+    add_executable(${name} ${F_SOURCES})
+    target_link_libraries(${name} PRIVATE ${F_LIBS})
+    target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+endfunction()

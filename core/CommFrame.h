@@ -1,0 +1,83 @@
+#pragma once
+// The bus frame: one fixed-size record that carries every request and reply between the
+// services and the link threads. Frames are always copied whole, never shared by pointer.
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+namespace zmt {
+
+// Function codes carried in CommFrame::functionCode.
+inline constexpr int32_t kFuncRead = 3;
+inline constexpr int32_t kFuncWrite = 6;
+inline constexpr int32_t kFuncReadException = 131;   // 0x83
+inline constexpr int32_t kFuncWriteException = 134;  // 0x86
+inline constexpr int32_t kFuncNoAnswer = -1;         // timeout / error frame of a link
+
+// The data area holds up to ten 16-bit registers, so that a read of ten registers (the
+// oscilloscope reads blocks of ten) arrives in one frame.
+inline constexpr std::size_t kFrameMaxRegisters = 10;
+inline constexpr std::size_t kFrameDataBytes = 2 * kFrameMaxRegisters;
+
+struct CommFrame {
+    uint8_t reserved[4];        // not interpreted; decoders clear it
+    uint32_t macAddress;        // station address 1..247, low byte on the wire
+    int32_t functionCode;       // 3, 6; replies also 131, 134, -1
+    uint32_t registerAddrHigh;  // 0..255
+    uint32_t registerAddrLow;   // 0..255
+    uint8_t registerCount;      // read: registers to read; write: 1
+    uint8_t dataLength;         // valid bytes in data
+    uint8_t data[kFrameDataBytes];  // little-endian words, word i at bytes 2i, 2i+1
+    uint8_t padding[2];         // keeps the record a multiple of four bytes; always zero
+
+    uint16_t RegisterAddress() const {
+        return static_cast<uint16_t>(((registerAddrHigh & 0xFF) << 8) | (registerAddrLow & 0xFF));
+    }
+    void SetRegisterAddress(uint16_t addr) {
+        registerAddrHigh = addr >> 8;
+        registerAddrLow = addr & 0xFF;
+    }
+    // Word i of the data area; 0 beyond the area.
+    uint16_t Word(std::size_t i) const {
+        if (i >= kFrameMaxRegisters) return 0;
+        return static_cast<uint16_t>(data[2 * i] | (data[2 * i + 1] << 8));
+    }
+    void SetWord(std::size_t i, uint16_t value) {
+        if (i >= kFrameMaxRegisters) return;
+        data[2 * i] = static_cast<uint8_t>(value & 0xFF);
+        data[2 * i + 1] = static_cast<uint8_t>(value >> 8);
+    }
+};
+
+static_assert(sizeof(CommFrame) == 44, "CommFrame must stay a fixed-size record");
+inline constexpr int32_t kFrameSize = static_cast<int32_t>(sizeof(CommFrame));
+
+// A frame with every byte zero.
+inline CommFrame ZeroFrame() {
+    CommFrame f;
+    std::memset(&f, 0, sizeof f);
+    return f;
+}
+
+inline CommFrame MakeReadRequest(uint32_t station, uint16_t reg, uint8_t count) {
+    CommFrame f = ZeroFrame();
+    f.macAddress = station;
+    f.functionCode = kFuncRead;
+    f.SetRegisterAddress(reg);
+    f.registerCount = count;
+    return f;
+}
+
+inline CommFrame MakeWriteRequest(uint32_t station, uint16_t reg, uint16_t value) {
+    CommFrame f = ZeroFrame();
+    f.macAddress = station;
+    f.functionCode = kFuncWrite;
+    f.SetRegisterAddress(reg);
+    f.registerCount = 1;
+    f.dataLength = 2;
+    f.SetWord(0, value);
+    return f;
+}
+
+}  // namespace zmt

@@ -1,0 +1,52 @@
+#pragma once
+// The router of the frame bus. Each cycle it hands one reply to every "ServerThread"
+// participant, then one priority request and one ordinary request to every
+// "CommThread" participant, in attachment order.
+
+#include <mutex>
+#include <vector>
+
+#include "core/FrameQueue.h"
+#include "core/Thread.h"
+#include "core/ThreadObserver.h"
+
+namespace zmt {
+
+// Owner of the observer list.
+class ThreadReporter {
+public:
+    virtual ~ThreadReporter() = default;
+
+protected:
+    std::vector<ThreadObserver*> observers_;  // attachment order; guarded by the subclass
+};
+
+class ExChangeThread : public ThreadReporter, public Thread {
+public:
+    // The three shared queues outlive this thread.
+    ExChangeThread(FrameQueue* replyQueue, FrameQueue* requestQueue,
+                   FrameQueue* priorityRequestQueue);
+    ~ExChangeThread() override;
+
+    // Safe from any thread against a delivery pass: after Detach returns, the detached
+    // participant receives nothing more.
+    void Attach(ThreadObserver* observer);
+    void Detach(ThreadObserver* observer);
+    void ClearQueues();
+    void Run() override;
+    int Stop() override;
+
+    // One delivery pass: at most one frame from each queue. True when a frame moved.
+    bool DeliverOnce();
+
+private:
+    void Deliver(const CommFrame& frame, const char* name);
+
+    std::mutex observersMutex_;  // protects observers_; held by a whole delivery pass
+    FrameQueue* replyQueue_;
+    FrameQueue* requestQueue_;
+    FrameQueue* priorityRequestQueue_;
+    std::atomic<bool> quit_{false};
+};
+
+}  // namespace zmt

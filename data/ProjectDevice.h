@@ -1,0 +1,17 @@
+#pragma once
+// One device of the open project: its station address and its own copy of the device
+// type's database.
+
+#include <cstdint>
+#include <memory>
+
+#include "data/DeviceDatabase.h"
+
+namespace zmt {
+
+struct ProjectDevice {
+    std::unique_ptr<DeviceDatabase> database = std::make_unique<DeviceDatabase>();
+    uint32_t stationAddress = 1;
+};
+
+}  // namespace zmt

@@ -1,0 +1,74 @@
+#include <gtest/gtest.h>
+
+#include "core/AppContext.h"
+
+using namespace zmt;
+
+TEST(AppContext, FreshContextHasSpecifiedDefaults) {
+    AppContext ctx;
+    EXPECT_EQ(ctx.GetWorkMode(), ModeNormal);
+    EXPECT_EQ(ctx.GetCommCardType(), kCardRs485);
+    EXPECT_EQ(ctx.GetCommTimeout(), 100);
+    EXPECT_EQ(ctx.GetCommResendCount(), 1);
+    EXPECT_EQ(ctx.GetMessageBoxResult(), 0);
+    EXPECT_EQ(ctx.GetLanguage(), kLanguageUnset);
+    const CommSettings& s = ctx.GetCommSettings();
+    EXPECT_EQ(s.serial.comPort, 1);
+    EXPECT_EQ(s.serial.baudRate, 9600);
+    EXPECT_EQ(s.serial.parity, 'N');
+    EXPECT_EQ(s.serial.dataBits, 8);
+    EXPECT_EQ(s.serial.stopBits, 1);
+    EXPECT_EQ(s.serial.commTimeoutMs, 500);
+    EXPECT_EQ(s.serial.frameTimeoutMs, 50);
+    EXPECT_EQ(s.can.deviceType, 21);
+    EXPECT_EQ(s.can.baudKbps, 1000);
+    EXPECT_EQ(s.usb.resendCount, 1);
+}
+
+TEST(AppContext, SelectCurrentDeviceKeepsPreviousOnUnknownAddress) {
+    AppContext ctx;
+    for (uint32_t addr : {3u, 5u, 5u}) {
+        auto d = std::make_unique<ProjectDevice>();
+        d->stationAddress = addr;
+        d->database->stationAddress = addr;
+        ctx.Devices().push_back(std::move(d));
+    }
+    ctx.SelectCurrentDevice(5);
+    EXPECT_EQ(ctx.CurrentDevice(), ctx.Devices()[1].get()) << "the first match wins";
+    EXPECT_EQ(ctx.GetCurrentDeviceDatabase(), ctx.Devices()[1]->database.get());
+    ctx.SelectCurrentDevice(42);
+    EXPECT_EQ(ctx.CurrentDeviceAddress(), 42);
+    EXPECT_EQ(ctx.CurrentDevice(), ctx.Devices()[1].get());
+    EXPECT_EQ(ctx.GetCurrentDeviceDatabase(), nullptr);
+}
+
+TEST(AppContext, NamedEventsExistUntilClosed) {
+    AppContext ctx;
+    NamedEvent* e = nullptr;
+    for (const char* name : {"OscilloscopeEvent", "ParameterEvent", "MonitorEvent"}) {
+        EXPECT_EQ(ctx.FindNamedEvent(name, &e), 1) << name;
+        EXPECT_FALSE(e->IsSignalled());
+    }
+    EXPECT_EQ(ctx.CreateNamedEvent("ParameterEvent", true, false), 0) << "names are unique";
+    EXPECT_EQ(ctx.CreateNamedEvent("Extra", false, true), 1);
+    ASSERT_EQ(ctx.FindNamedEvent("Extra", &e), 1);
+    EXPECT_TRUE(e->Wait(0));
+    EXPECT_FALSE(e->IsSignalled()) << "an auto-reset event resets on the wait that sees it";
+    ctx.CloseAllNamedEvents();
+    EXPECT_EQ(ctx.FindNamedEvent("ParameterEvent", &e), 0);
+}
+
+TEST(AppContext, WorkModeGatesAndQueuesHaveTheirCapacities) {
+    AppContext ctx;
+    ctx.SetWorkMode(ModeSamplingEnded);
+    EXPECT_EQ(ctx.GetWorkMode(), ModeSamplingEnded);
+    ctx.SetWorkMode(ModeNormal);
+    EXPECT_EQ(ctx.GetWorkMode(), ModeNormal);
+    ExChangeThread* ex = ctx.StartExchangeThread();
+    ASSERT_NE(ex, nullptr);
+    EXPECT_EQ(ctx.RequestQueue()->Capacity(), 1000u);
+    EXPECT_EQ(ctx.ReplyQueue()->Capacity(), 100u);
+    EXPECT_EQ(ctx.PriorityRequestQueue()->Capacity(), 100u);
+    EXPECT_EQ(ctx.StartExchangeThread(), ex);
+    EXPECT_TRUE(ex->IsRunning());
+}

@@ -1,0 +1,156 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "core/BusParticipant.h"
+#include "core/ExChangeThread.h"
+
+using namespace zmt;
+using namespace std::chrono_literals;
+
+namespace {
+
+// Records every frame delivered to it, with a global delivery sequence number.
+class Recorder : public ThreadObserver {
+public:
+    Recorder(std::string name, std::atomic<int>& seq) : name_(std::move(name)), seq_(seq) {}
+    std::string GetName() const override { return name_; }
+    void Notify(uint32_t, const ThreadMessage& m) override {
+        if (m.type != kMsgFrame || m.length != kFrameSize) return;
+        std::lock_guard<std::mutex> lock(mutex);
+        frames.push_back(*static_cast<const CommFrame*>(m.data));
+        order.push_back(seq_++);
+    }
+    std::mutex mutex;  // protects frames and order
+    std::vector<CommFrame> frames;
+    std::vector<int> order;
+
+private:
+    std::string name_;
+    std::atomic<int>& seq_;
+};
+
+// A participant whose loop only waits; frames pile up in its queue.
+class IdleParticipant : public BusParticipant {
+public:
+    using BusParticipant::BusParticipant;
+    ~IdleParticipant() override { Shutdown(); }
+    void Run() override {
+        while (!QuitRequested()) WaitForWork();
+    }
+};
+
+struct Bus {
+    FrameQueue reply{kReplyQueueCapacity};
+    FrameQueue request{kRequestQueueCapacity};
+    FrameQueue priority{kPriorityRequestQueueCapacity};
+    ExChangeThread exchange{&reply, &request, &priority};
+};
+
+}  // namespace
+
+TEST(ExChange, RoutesByNameInAttachmentOrder) {
+    Bus bus;
+    std::atomic<int> seq{0};
+    Recorder server1("ServerThread", seq), link("CommThread", seq), server2("ServerThread", seq),
+        other("ThreadObserver", seq), lower("serverthread", seq);
+    for (ThreadObserver* o : std::initializer_list<ThreadObserver*>{&server1, &link, &server2, &other, &lower})
+        bus.exchange.Attach(o);
+    bus.exchange.Attach(nullptr);  // null entries are skipped
+
+    bus.reply.Push(MakeReadRequest(7, 0x100, 1));
+    EXPECT_TRUE(bus.exchange.DeliverOnce());
+    ASSERT_EQ(server1.frames.size(), 1u);
+    ASSERT_EQ(server2.frames.size(), 1u);
+    EXPECT_LT(server1.order[0], server2.order[0]);
+    EXPECT_TRUE(link.frames.empty());
+    EXPECT_TRUE(other.frames.empty());
+    EXPECT_TRUE(lower.frames.empty()) << "names compare case-sensitively";
+    EXPECT_FALSE(bus.exchange.DeliverOnce());
+}
+
+TEST(ExChange, PriorityRequestGoesOutFirstAndOneFramePerQueuePerPass) {
+    Bus bus;
+    std::atomic<int> seq{0};
+    Recorder link("CommThread", seq);
+    bus.exchange.Attach(&link);
+    bus.request.Push(MakeReadRequest(1, 1, 1));
+    bus.request.Push(MakeReadRequest(1, 2, 1));
+    bus.priority.Push(MakeReadRequest(9, 9, 1));
+    bus.exchange.DeliverOnce();
+    ASSERT_EQ(link.frames.size(), 2u);
+    EXPECT_EQ(link.frames[0].macAddress, 9u);
+    EXPECT_EQ(link.frames[1].RegisterAddress(), 1);
+    bus.exchange.DeliverOnce();
+    ASSERT_EQ(link.frames.size(), 3u);
+    EXPECT_EQ(link.frames[2].RegisterAddress(), 2);
+}
+
+TEST(ExChange, ParticipantIgnoresMessagesOfOtherLength) {
+    IdleParticipant p("CommThread", 4);
+    CommFrame f = MakeReadRequest(1, 1, 1);
+    for (int32_t len : {0, 31, 32, kFrameSize - 1, kFrameSize + 1}) p.Notify(0, {&f, len, kMsgFrame});
+    EXPECT_FALSE(p.Queue().HasFrames());
+    p.Notify(0, {&f, kFrameSize, kMsgFrame});
+    EXPECT_TRUE(p.Queue().HasFrames());
+    p.Notify(0, {nullptr, 0, kMsgQuit});
+    EXPECT_TRUE(p.QuitRequested());
+}
+
+TEST(ExChange, ClearQueuesClearsReplyAndRequestOnly) {
+    Bus bus;
+    bus.reply.Push(ZeroFrame());
+    bus.request.Push(ZeroFrame());
+    bus.priority.Push(ZeroFrame());
+    bus.exchange.ClearQueues();
+    EXPECT_FALSE(bus.reply.HasFrames());
+    EXPECT_FALSE(bus.request.HasFrames());
+    EXPECT_TRUE(bus.priority.HasFrames());
+}
+
+TEST(ExChange, RunningThreadWakesOnPushAndDetachStopsDelivery) {
+    Bus bus;
+    IdleParticipant link("CommThread", kTransmitQueueCapacity);
+    link.SetExchange(&bus.exchange);
+    bus.exchange.Attach(&link);
+    ASSERT_EQ(bus.exchange.Start(), 0);
+
+    // Producers keep pushing while the participant is detached mid-stream.
+    std::atomic<bool> stop{false};
+    std::thread producer([&] {
+        uint32_t i = 0;
+        while (!stop) {
+            bus.request.Push(MakeReadRequest(1, static_cast<uint16_t>(i++), 1));
+            std::this_thread::yield();
+        }
+    });
+    auto deadline = std::chrono::steady_clock::now() + 3s;
+    while (!link.Queue().HasFrames() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(1ms);
+    ASSERT_TRUE(link.Queue().HasFrames());
+    bus.exchange.Detach(&link);
+    link.Queue().Clear();
+    std::this_thread::sleep_for(30ms);
+    EXPECT_FALSE(link.Queue().HasFrames()) << "nothing is delivered after Detach returns";
+    stop = true;
+    producer.join();
+    EXPECT_EQ(bus.exchange.Stop(), 0);
+}
+
+TEST(ExChange, ParticipantDestroyedWhileExchangeRunsIsDetachedFirst) {
+    Bus bus;
+    ASSERT_EQ(bus.exchange.Start(), 0);
+    for (int round = 0; round < 20; ++round) {
+        auto link = std::make_unique<IdleParticipant>("CommThread", 8);
+        link->SetExchange(&bus.exchange);
+        bus.exchange.Attach(link.get());
+        ASSERT_EQ(link->Start(), 0);
+        for (int i = 0; i < 20; ++i) bus.request.Push(MakeReadRequest(1, 1, 1));
+        link.reset();  // stops, detaches, then releases its queue
+    }
+    EXPECT_EQ(bus.exchange.Stop(), 0);
+}
