@@ -1,0 +1,9 @@
+#!/bin/sh
+# Runs every benchmark program in build/bin (bench-*) and prints its figures.
+set -eu
+root=$(cd "$(dirname "$0")/.." && pwd)
+for b in "$root"/build/bin/bench-*; do
+    [ -x "$b" ] || continue
+    echo "== $(basename "$b")"
+    "$b"
+done
