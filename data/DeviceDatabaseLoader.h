@@ -1,0 +1,36 @@
+#pragma once
+// Where device databases live and how one is read into a ProjectDevice.
+
+#include <string>
+#include <string_view>
+
+#include "data/ProjectDevice.h"
+
+namespace zmt {
+
+// Longest full path accepted for a database file, terminating zero included.
+inline constexpr size_t kMaxDatabasePathBytes = 260;
+
+// The folder of the running executable (no trailing '/').
+const std::string& ProgramFolder();
+
+// programFolder + "/DataBase/" + fileName. File names come from catalogs and project
+// files, so only a plain file name is accepted: an empty name, one with '/', '\\', a
+// zero byte or "..", or one whose full path does not fit kMaxDatabasePathBytes gives an
+// empty text.
+std::string DatabasePath(std::string_view fileName);
+std::string DatabasePath(const std::string& programFolder, std::string_view fileName);
+
+// Which tables LoadDeviceDatabase reads: all of them, or only OverView, Parameter and
+// SelectList (what the parameter import needs).
+enum class DatabaseTables { All, ParametersOnly };
+
+// Reads the device database at `path` into a new DeviceDatabase and gives it to the
+// device in place of its previous one. Answers 1 when the file was read, 0 when no
+// device was given or the file could not be read completely: then the device keeps its
+// previous database untouched and `error` (when given) says which file and why. The file
+// is opened read-only, so a missing file is reported and never created.
+int LoadDeviceDatabase(const std::string& path, ProjectDevice* device, std::string* error = nullptr,
+                       DatabaseTables tables = DatabaseTables::All);
+
+}  // namespace zmt

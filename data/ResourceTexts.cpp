@@ -1,0 +1,72 @@
+#include "data/ResourceTexts.h"
+
+#include <exception>
+
+#include "data/DeviceDatabaseLoader.h"
+#include "data/SqliteDb.h"
+#include "data/Utf8ToAnsi.h"
+
+namespace zmt {
+
+namespace {
+constexpr int kChineseColumn = 2;
+constexpr int kEnglishColumn = 3;
+}  // namespace
+
+std::string ResourceDatabasePath() {
+    return DatabasePath("Resource.db");
+}
+
+bool LoadResourceTexts(const std::string& path, ResourceTexts& out, std::string* error) {
+    ResourceTexts loaded;
+    try {
+        SqliteDb db;
+        db.open(path, SqliteDb::OpenMode::ReadOnly);
+
+        // 1. The selected language decides the text column; a later selected row wins.
+        int column = kChineseColumn;
+        SqliteTable languages = db.loadTable("Select * from Language");
+        for (int r = 0; r < languages.rowCount(); ++r) {
+            languages.selectRow(r);
+            if (languages.intCell(2) != 1) continue;
+            const std::string id = languages.textCell(1);
+            if (id == "ID_ENGLISH") {
+                column = kEnglishColumn;
+                loaded.language = kResourceEnglish;
+            } else if (id == "ID_CHINESE_SIMPLED") {
+                column = kChineseColumn;
+                loaded.language = kResourceChinese;
+            }
+        }
+
+        // 2. One text per row, numbered from 1 in the table's row order.
+        SqliteTable resources = db.loadTable("Select * from Resource");
+        loaded.texts.reserve(static_cast<size_t>(resources.rowCount()));
+        for (int r = 0; r < resources.rowCount(); ++r) {
+            resources.selectRow(r);
+            loaded.texts.push_back(Utf8ToAnsi(resources.textCell(column)));
+        }
+        db.close();
+    } catch (const std::exception& e) {
+        if (error) {
+            *error = "The language texts could not be read from " + path + " (" + e.what() +
+                     "). Reinstall the program or restore its DataBase folder, then start "
+                     "it again.";
+        }
+        return false;
+    }
+    out = std::move(loaded);
+    return true;
+}
+
+const std::string& ResourceText(const std::vector<std::string>& texts, int n) {
+    static const std::string kError = kTextResourceError;
+    if (n < 1 || static_cast<size_t>(n) > texts.size()) return kError;
+    return texts[static_cast<size_t>(n) - 1];
+}
+
+const std::string& ResourceText(const ResourceTexts& resources, int n) {
+    return ResourceText(resources.texts, n);
+}
+
+}  // namespace zmt

@@ -1,0 +1,34 @@
+#pragma once
+// The numbered UI texts of the selected language, read from Resource.db.
+
+#include <string>
+#include <vector>
+
+namespace zmt {
+
+// Text answered for a number outside the list.
+inline constexpr const char* kTextResourceError = "Resource Database Error!";
+
+// Language values as the Language table records them.
+inline constexpr int kResourceEnglish = 1;
+inline constexpr int kResourceChinese = 2;
+
+struct ResourceTexts {
+    std::vector<std::string> texts;  // text n is texts[n - 1]
+    int language = 0;                // 1 English, 2 Chinese, 0 when no row is selected
+};
+
+// The path of Resource.db beside the program.
+std::string ResourceDatabasePath();
+
+// Reads the texts of the selected language from the resource database at `path`
+// (opened read-only). Answers true on success; otherwise `out` is left as it was and
+// `error` (when given) holds an English message for the user that names the file, the
+// reason and what to do.
+bool LoadResourceTexts(const std::string& path, ResourceTexts& out, std::string* error = nullptr);
+
+// Text n (from 1), or "Resource Database Error!" when n is outside the list.
+const std::string& ResourceText(const ResourceTexts& resources, int n);
+const std::string& ResourceText(const std::vector<std::string>& texts, int n);
+
+}  // namespace zmt
