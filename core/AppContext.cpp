@@ -20,6 +20,7 @@ AppContext::~AppContext() {
     namedEvents_.reset();
     currentDevice_ = nullptr;
     devices_.clear();
+    rs485Card_.reset();  // ends a link thread still running, before the queues go
     exchange_.reset();
     replyQueue_.reset();
     requestQueue_.reset();

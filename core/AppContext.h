@@ -16,10 +16,14 @@
 #include "core/ExChangeThread.h"
 #include "core/FrameQueue.h"
 #include "core/NamedEvent.h"
+#include "core/Owned.h"
 #include "core/Thread.h"
 #include "data/ProjectDevice.h"
 
 namespace zmt {
+
+// Cards live in comm/, which builds on core; their owner only needs the names.
+class ZMT_485NetCard;
 
 enum WorkMode : int {
     ModeSamplingEnded = 4,
@@ -81,6 +85,10 @@ public:
     int GetCommResendCount() const { return resendCount_; }
     void SetCommResendCount(int n) { resendCount_ = n; }
     CommSettings& GetCommSettings() { return *commSettings_; }
+    // The communication cards, created by comm's InstallCards() and owned here; released
+    // by the destructor after the workers stop and before the queues.
+    void SetRs485Card(Owned<ZMT_485NetCard> card) { rs485Card_ = std::move(card); }
+    ZMT_485NetCard* Rs485Card() const { return rs485Card_.get(); }
 
     // --- UI state ---
     int GetMessageBoxResult() const { return messageBoxResult_; }
@@ -141,6 +149,7 @@ private:
     int language_ = kLanguageUnset;
     std::vector<std::string> messageTexts_;
     std::unique_ptr<CommSettings> commSettings_;
+    Owned<ZMT_485NetCard> rs485Card_ = NoOwned<ZMT_485NetCard>();
 
     std::unique_ptr<FrameQueue> replyQueue_;
     std::unique_ptr<FrameQueue> requestQueue_;

@@ -1,0 +1,141 @@
+#include "comm/ModbusRtu.h"
+
+#include <cstring>
+
+#include "comm/LinkNotice.h"
+#include "drivers/serial/SerialDriver.h"
+
+namespace zmt {
+
+uint16_t ModbusCrc16(const uint8_t* bytes, uint8_t length) {
+    uint16_t crc = 0xFFFF;
+    for (uint8_t i = 0; i < length; ++i) {
+        crc ^= bytes[i];
+        for (int bit = 0; bit < 8; ++bit) {
+            const bool out = crc & 1;
+            crc >>= 1;
+            if (out) crc ^= 0xA001;
+        }
+    }
+    return crc;
+}
+
+void QrwTransport::EvaluateReplyCount(int32_t bytes) {
+    QRW_EvaluateReplyCount(bytes);
+}
+
+int QrwTransport::Transmit(const uint8_t* bytes, uint32_t length) {
+    QRW_Buffer buffer{const_cast<uint8_t*>(bytes), length};
+    return QRW_Transmit(*port_, &buffer, 1);
+}
+
+int QrwTransport::Receive(uint8_t* buffer, uint32_t* length) {
+    QRW_Buffer desc{buffer, *length};
+    int32_t count = 0;
+    int r = QRW_Receive(*port_, &desc, &count);
+    if (r != 1 || count == 0) return 0;
+    *length = desc.length;
+    return 1;
+}
+
+int QrwTransport::WaitReceive(int32_t maxWaitMs) {
+    return QRW_WaitReceive(*port_, maxWaitMs);
+}
+
+int ModbusRtuCodec::TransmitFrame(const CommFrame& request) {
+    // 1. The request's head.
+    uint8_t out[kRtuRequestBytes] = {};
+    out[0] = static_cast<uint8_t>(request.macAddress & 0xFF);
+    out[1] = static_cast<uint8_t>(request.functionCode & 0xFF);
+    out[2] = static_cast<uint8_t>(request.registerAddrHigh & 0xFF);
+    out[3] = static_cast<uint8_t>(request.registerAddrLow & 0xFF);
+    // 2. Read and exception replies do not repeat the register address.
+    lastRegisterHigh_ = out[2];
+    lastRegisterLow_ = out[3];
+    int32_t expected = 0;
+    if (request.functionCode == kFuncRead) {
+        // 3. Read: register count, reply of 2 * count + 5 bytes.
+        out[4] = 0;
+        out[5] = request.registerCount;
+        expected = 2 * request.registerCount + 5;
+    } else if (request.functionCode == kFuncWrite) {
+        // 4. Write: the value high byte first; the echo has 8 bytes.
+        if (request.dataLength > 2) return kRtuRefused;
+        out[4] = request.data[1];
+        out[5] = request.data[0];
+        expected = 8;
+    } else {
+        return kRtuRefused;  // the services only ever ask for 3 and 6
+    }
+    const uint16_t crc = ModbusCrc16(out, 6);
+    out[6] = static_cast<uint8_t>(crc & 0xFF);
+    out[7] = static_cast<uint8_t>(crc >> 8);
+    transport_.EvaluateReplyCount(expected);
+    // 5. Send; the result is not examined.
+    if (trace_) trace_(TraceDirection::Sent, out, sizeof out);
+    transport_.Transmit(out, sizeof out);
+    return kRtuSent;
+}
+
+int ModbusRtuCodec::ReceiveFrame(CommFrame& reply) {
+    uint8_t buffer[kRtuReceiveBuffer];
+    uint32_t length = sizeof buffer;
+    if (transport_.Receive(buffer, &length) != 1 || length == 0) return kRtuNothing;
+    if (length > sizeof buffer) length = sizeof buffer;
+    if (trace_) trace_(TraceDirection::Received, buffer, length);
+    return DecodeReply(buffer, length, reply);
+}
+
+int ModbusRtuCodec::DecodeReply(const uint8_t* bytes, size_t length, CommFrame& reply) const {
+    // 2. Length limits.
+    if (length > kRtuMaxReply) return kRtuTooLong;
+    if (length < kRtuMinReply) return kRtuTooShort;
+    // 3. CRC over all but the last two bytes, which hold it low byte first.
+    const uint16_t crc = ModbusCrc16(bytes, static_cast<uint8_t>(length - 2));
+    const uint16_t sent = static_cast<uint16_t>(bytes[length - 2] | (bytes[length - 1] << 8));
+    if (crc != sent) return kRtuBadCrc;
+    // 4. Station.
+    reply = ZeroFrame();
+    reply.macAddress = bytes[0];
+    if (reply.macAddress > kRtuMaxStation) {
+        PostLinkNotice("ERR_MACADDR", "Err");
+        return kRtuBadStation;
+    }
+    // 5. By function. Every field read lies within the received bytes and every byte
+    // written within the frame: the lengths are checked against the reply's kind first.
+    const size_t payload = length - 2;  // bytes before the CRC
+    reply.functionCode = bytes[1];
+    switch (bytes[1]) {
+        case 0x03: {
+            const size_t n = bytes[2];
+            if (n % 2) return kRtuOddByteCount;
+            if (n + 3 != payload || n > kFrameDataBytes) return kRtuBadLength;
+            reply.registerAddrHigh = lastRegisterHigh_;
+            reply.registerAddrLow = lastRegisterLow_;
+            for (size_t i = 0; i < n / 2; ++i)
+                reply.SetWord(i, static_cast<uint16_t>(bytes[3 + 2 * i] * 256 + bytes[4 + 2 * i]));
+            reply.dataLength = static_cast<uint8_t>(n);
+            return kRtuOk;
+        }
+        case 0x06:
+            if (payload != 6) return kRtuBadLength;
+            reply.registerAddrHigh = bytes[2];
+            reply.registerAddrLow = bytes[3];
+            reply.dataLength = 2;
+            reply.data[0] = bytes[5];
+            reply.data[1] = bytes[4];
+            return kRtuOk;
+        case 0x83:
+        case 0x86:
+            if (payload != 3) return kRtuBadLength;
+            reply.registerAddrHigh = lastRegisterHigh_;
+            reply.registerAddrLow = lastRegisterLow_;
+            reply.dataLength = 1;
+            reply.data[0] = bytes[2];
+            return kRtuOk;
+        default:
+            return kRtuBadFunction;
+    }
+}
+
+}  // namespace zmt

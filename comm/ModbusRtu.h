@@ -1,0 +1,95 @@
+#pragma once
+// The Modbus RTU codec of the RS-485 link: request frames become 8-byte RTU requests
+// (function 3, read holding registers; function 6, write single register), and the bytes
+// of a reply become a reply frame.
+//
+// The codec talks to the line through a SerialTransport: the serial-driver calls in the
+// program, a scripted line in the tests.
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+
+#include "core/CommFrame.h"
+
+namespace zmt {
+
+// ReceiveFrame results; only kRtuOk produced a frame.
+inline constexpr int kRtuOk = 1;
+inline constexpr int kRtuBadFunction = 2;  // function byte not 0x03, 0x06, 0x83, 0x86
+inline constexpr int kRtuBadStation = 3;   // station byte above 247
+inline constexpr int kRtuBadCrc = 5;
+inline constexpr int kRtuTooLong = 7;       // more than 25 bytes
+inline constexpr int kRtuTooShort = 8;      // fewer than 3 bytes
+inline constexpr int kRtuOddByteCount = 9;  // read reply with an odd byte count
+inline constexpr int kRtuBadLength = 10;    // length does not fit the reply's kind
+inline constexpr int kRtuNothing = 11;      // the driver delivered nothing
+// TransmitFrame results.
+inline constexpr int kRtuSent = 1;
+inline constexpr int kRtuRefused = 7;  // write with more than 2 data bytes; other functions
+
+inline constexpr size_t kRtuRequestBytes = 8;
+inline constexpr size_t kRtuMinReply = 3;
+inline constexpr size_t kRtuMaxReply = 25;
+inline constexpr size_t kRtuReceiveBuffer = 64;
+inline constexpr uint32_t kRtuMaxStation = 247;
+
+// Modbus RTU CRC-16 (polynomial 0xA001 reflected, initial 0xFFFF); sent low byte first.
+uint16_t ModbusCrc16(const uint8_t* bytes, uint8_t length);
+
+// What the codec needs of the line.
+class SerialTransport {
+  public:
+    virtual ~SerialTransport() = default;
+    virtual void EvaluateReplyCount(int32_t bytes) = 0;
+    virtual int Transmit(const uint8_t* bytes, uint32_t length) = 0;
+    // Non-blocking; 1 with *length set when a complete reply was copied into `buffer`.
+    virtual int Receive(uint8_t* buffer, uint32_t* length) = 0;
+    // Waits up to `maxWaitMs` for a complete reply: 1 one is there, 0 not yet, -1 the
+    // line is not open.
+    virtual int WaitReceive(int32_t maxWaitMs) = 0;
+};
+
+// The serial-driver calls on one port number.
+class QrwTransport : public SerialTransport {
+  public:
+    explicit QrwTransport(const int32_t* port) : port_(port) {}
+    void EvaluateReplyCount(int32_t bytes) override;
+    int Transmit(const uint8_t* bytes, uint32_t length) override;
+    int Receive(uint8_t* buffer, uint32_t* length) override;
+    int WaitReceive(int32_t maxWaitMs) override;
+
+  private:
+    const int32_t* port_;  // the link's port number; outlives this transport
+};
+
+enum class TraceDirection { Sent, Received };
+// Sees every request sent and every reply received, on the link thread.
+using FrameTrace = std::function<void(TraceDirection, const uint8_t* bytes, size_t length)>;
+
+// Encoding and decoding on behalf of one link: it keeps the register address of the
+// request it sent last, which read and exception replies do not repeat.
+class ModbusRtuCodec {
+  public:
+    explicit ModbusRtuCodec(SerialTransport& transport) : transport_(transport) {}
+
+    // Encodes and sends the request. kRtuRefused: nothing sent.
+    int TransmitFrame(const CommFrame& request);
+    // Polls the transport once and decodes what it delivered.
+    int ReceiveFrame(CommFrame& reply);
+
+    // Decodes the reply bytes (the part of ReceiveFrame after the driver).
+    int DecodeReply(const uint8_t* bytes, size_t length, CommFrame& reply) const;
+
+    void SetTrace(FrameTrace trace) { trace_ = std::move(trace); }
+    uint32_t LastRegisterHigh() const { return lastRegisterHigh_; }
+    uint32_t LastRegisterLow() const { return lastRegisterLow_; }
+
+  private:
+    SerialTransport& transport_;
+    FrameTrace trace_;
+    uint32_t lastRegisterHigh_ = 0;
+    uint32_t lastRegisterLow_ = 0;
+};
+
+}  // namespace zmt

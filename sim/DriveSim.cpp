@@ -1,0 +1,408 @@
+// zmt-drive-sim: drives on an RS-485 line, answering Modbus RTU requests.
+//
+// libmodbus frames every request (and checks its CRC) and builds every answer; the
+// simulator decides when and how an answer goes out: the line's own timing, a turnaround
+// pause, and the faults asked for. Several stations share the line: libmodbus serves one
+// station per context, so a request for another of our stations is checked again by a
+// second context set to that station.
+
+#include <errno.h>
+#include <fcntl.h>
+#include <modbus/modbus.h>
+#include <poll.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <termios.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "sim/SimOptions.h"
+
+namespace zmt::sim {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+volatile sig_atomic_t gStop = 0;
+int gSignalPipe[2] = {-1, -1};
+
+void OnSignal(int) {
+    gStop = 1;
+    char c = 1;
+    [[maybe_unused]] ssize_t n = ::write(gSignalPipe[1], &c, 1);
+}
+
+// Sleeps until `t`; false when a stop signal came first.
+bool SleepUntil(Clock::time_point t) {
+    while (!gStop) {
+        auto left = t - Clock::now();
+        if (left <= Clock::duration::zero()) return true;
+        auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(left).count();
+        timespec ts{static_cast<time_t>(ns / 1000000000), static_cast<long>(ns % 1000000000)};
+        ::nanosleep(&ts, nullptr);
+    }
+    return false;
+}
+
+bool WriteAll(int fd, const uint8_t* data, size_t length) {
+    while (length > 0) {
+        ssize_t n = ::write(fd, data, length);
+        if (n > 0) {
+            data += n;
+            length -= static_cast<size_t>(n);
+        } else if (n < 0 && (errno == EAGAIN || errno == EINTR)) {
+            pollfd p{fd, POLLOUT, 0};
+            ::poll(&p, 1, 100);
+            if (gStop) return false;
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Reads exactly `length` bytes that libmodbus just wrote into a pipe.
+bool ReadExactly(int fd, uint8_t* data, size_t length) {
+    while (length > 0) {
+        ssize_t n = ::read(fd, data, length);
+        if (n > 0) {
+            data += n;
+            length -= static_cast<size_t>(n);
+        } else if (n < 0 && errno == EINTR) {
+            continue;
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
+
+void Drain(int fd) {
+    uint8_t buf[256];
+    int flags = ::fcntl(fd, F_GETFL);
+    ::fcntl(fd, F_SETFL, flags | O_NONBLOCK);
+    while (::read(fd, buf, sizeof buf) > 0) {
+    }
+    ::fcntl(fd, F_SETFL, flags);
+}
+
+std::string Hex(const uint8_t* b, size_t n) {
+    std::string s;
+    char t[4];
+    for (size_t i = 0; i < n; ++i) {
+        std::snprintf(t, sizeof t, i ? " %02X" : "%02X", b[i]);
+        s += t;
+    }
+    return s;
+}
+
+struct ModbusFree {
+    void operator()(modbus_t* c) const { modbus_free(c); }
+};
+struct MappingFree {
+    void operator()(modbus_mapping_t* m) const { modbus_mapping_free(m); }
+};
+using ModbusPtr = std::unique_ptr<modbus_t, ModbusFree>;
+using MappingPtr = std::unique_ptr<modbus_mapping_t, MappingFree>;
+
+class DriveSim {
+  public:
+    explicit DriveSim(const SimOptions& o) : o_(o) {}
+
+    int Run();
+
+  private:
+    bool OpenLine();
+    bool MakeMaps();
+    ModbusPtr NewContext(int fd, int slave) const;
+    void Serve();
+    void Answer(const uint8_t* request, int length, int station);
+    bool Compose(const uint8_t* request, int length, int station, std::vector<uint8_t>& reply);
+    bool Frame(const std::vector<uint8_t>& withoutCrc, std::vector<uint8_t>& framed);
+    const Fault* FaultFor(uint64_t requestNumber) const;
+    double CharUs() const {
+        int bits = 1 + o_.dataBits + (o_.parity == 'N' ? 0 : 1) + o_.stopBits;
+        return bits * 1e6 / o_.baud;
+    }
+
+    const SimOptions& o_;
+    int lineFd_ = -1;
+    int ptySlaveFd_ = -1;  // held open so the line stays up while no master is attached
+    ModbusPtr line_;       // frames requests on the line; set to the first station
+    ModbusPtr check_;      // checks requests for our other stations
+    ModbusPtr out_;        // builds answers into a pipe
+    int checkPipe_[2] = {-1, -1};
+    int outPipe_[2] = {-1, -1};
+    std::map<int, MappingPtr> maps_;  // station -> registers
+    uint64_t requests_ = 0;
+    Clock::time_point lineFreeAt_{};
+};
+
+ModbusPtr DriveSim::NewContext(int fd, int slave) const {
+    // The device name is not opened when the socket is handed over.
+    char parity = (o_.parity == 'M' || o_.parity == 'S') ? 'N' : o_.parity;
+    ModbusPtr ctx(modbus_new_rtu("/dev/null", o_.baud, parity, o_.dataBits, o_.stopBits));
+    if (!ctx) return ctx;
+    modbus_set_slave(ctx.get(), slave);
+    modbus_set_socket(ctx.get(), fd);
+    modbus_set_byte_timeout(ctx.get(), 0, 100000);
+    modbus_set_response_timeout(ctx.get(), 0, 100000);
+    return ctx;
+}
+
+bool DriveSim::OpenLine() {
+    if (o_.pty) {
+        int master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+        if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0) {
+            std::fprintf(stderr, "zmt-drive-sim: cannot create a pseudo-terminal: %s\n",
+                         std::strerror(errno));
+            return false;
+        }
+        const char* name = ::ptsname(master);
+        if (!name) return false;
+        std::string path = name;
+        ptySlaveFd_ = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+        if (ptySlaveFd_ >= 0) {
+            termios tio{};
+            ::tcgetattr(ptySlaveFd_, &tio);
+            ::cfmakeraw(&tio);
+            ::tcsetattr(ptySlaveFd_, TCSANOW, &tio);
+        }
+        termios mt{};
+        ::tcgetattr(master, &mt);
+        ::cfmakeraw(&mt);
+        ::tcsetattr(master, TCSANOW, &mt);
+        lineFd_ = master;
+        line_ = NewContext(lineFd_, o_.stations.front());
+        std::printf("PTY %s\n", path.c_str());
+        std::fflush(stdout);
+        return line_ != nullptr;
+    }
+    line_.reset(modbus_new_rtu(o_.port.c_str(), o_.baud, o_.parity, o_.dataBits, o_.stopBits));
+    if (!line_ || modbus_connect(line_.get()) != 0) {
+        std::fprintf(stderr, "zmt-drive-sim: cannot open %s: %s\n", o_.port.c_str(),
+                     modbus_strerror(errno));
+        return false;
+    }
+    modbus_set_slave(line_.get(), o_.stations.front());
+    modbus_set_byte_timeout(line_.get(), 0, 100000);
+    lineFd_ = modbus_get_socket(line_.get());
+    std::printf("PORT %s\n", o_.port.c_str());
+    std::fflush(stdout);
+    return true;
+}
+
+bool DriveSim::MakeMaps() {
+    std::map<uint16_t, uint16_t> values;
+    if (!o_.registersFile.empty()) {
+        std::string error;
+        if (!LoadRegisterFile(o_.registersFile, values, error)) {
+            std::fprintf(stderr, "zmt-drive-sim: %s\n", error.c_str());
+            return false;
+        }
+    }
+    for (int station : o_.stations) {
+        MappingPtr m;
+        if (values.empty()) {
+            // Every register holds its own address.
+            m.reset(modbus_mapping_new(0, 0, 0x10000, 0));
+            if (!m) return false;
+            for (int a = 0; a < 0x10000; ++a) m->tab_registers[a] = static_cast<uint16_t>(a);
+        } else {
+            const int first = values.begin()->first;
+            const int count = values.rbegin()->first - first + 1;
+            m.reset(modbus_mapping_new_start_address(0, 0, 0, 0, first, count, 0, 0));
+            if (!m) return false;
+            for (auto [a, v] : values) m->tab_registers[a - first] = v;
+        }
+        maps_[station] = std::move(m);
+    }
+    return true;
+}
+
+const Fault* DriveSim::FaultFor(uint64_t requestNumber) const {
+    for (const Fault& f : o_.faults)
+        if (requestNumber % f.every == 0) return &f;
+    return nullptr;
+}
+
+bool DriveSim::Frame(const std::vector<uint8_t>& raw, std::vector<uint8_t>& framed) {
+    // libmodbus adds the CRC of a raw message and writes it into the pipe.
+    int n = modbus_send_raw_request(out_.get(), raw.data(), static_cast<int>(raw.size()));
+    if (n <= 0) return false;
+    framed.resize(static_cast<size_t>(n));
+    return ReadExactly(outPipe_[0], framed.data(), framed.size());
+}
+
+bool DriveSim::Compose(const uint8_t* request, int length, int station,
+                       std::vector<uint8_t>& reply) {
+    int n = modbus_reply(out_.get(), request, length, maps_[station].get());
+    if (n <= 0) return false;
+    reply.resize(static_cast<size_t>(n));
+    return ReadExactly(outPipe_[0], reply.data(), reply.size());
+}
+
+void DriveSim::Answer(const uint8_t* request, int length, int station) {
+    const auto receivedAt = Clock::now();
+    const uint64_t number = ++requests_;
+    const Fault* fault = FaultFor(number);
+    if (o_.verbose)
+        std::fprintf(stderr, "sim: #%llu station %d <- %s%s%s\n",
+                     static_cast<unsigned long long>(number), station, Hex(request, length).c_str(),
+                     fault ? "  fault " : "", fault ? FaultName(fault->kind) : "");
+    std::vector<uint8_t> reply;
+    if (!Compose(request, length, station, reply)) return;  // broadcast: no answer
+    if (fault && fault->kind == FaultKind::Drop) return;
+
+    if (fault) {
+        switch (fault->kind) {
+            case FaultKind::BadCrc:
+                reply.back() ^= 0x5A;
+                break;
+            case FaultKind::Garbage: {
+                // Bytes of the answer's length that are no answer at all.
+                static const uint8_t kNoise[] = {0x00, 0xFF, 0x13, 0x37, 0xC0, 0xDE, 0x7E, 0x81};
+                for (size_t i = 0; i < reply.size(); ++i) reply[i] = kNoise[i % sizeof kNoise];
+                break;
+            }
+            case FaultKind::WrongStation: {
+                // The same answer from another station, with a correct CRC.
+                std::vector<uint8_t> raw(reply.begin(), reply.end() - 2);
+                raw[0] = static_cast<uint8_t>(station % 247 + 1);
+                std::vector<uint8_t> framed;
+                if (Frame(raw, framed)) reply = framed;
+                break;
+            }
+            default:
+                break;
+        }
+    }
+
+    // When the answer's last byte may arrive.
+    auto due = receivedAt + std::chrono::milliseconds(o_.turnaroundMs);
+    if (o_.lineTiming) {
+        const double c = CharUs();
+        auto start = std::max(receivedAt, lineFreeAt_);
+        auto us = [](double v) {
+            return std::chrono::microseconds(static_cast<long long>(v + 0.5));
+        };
+        due = start + us((length + 3.5) * c) + std::chrono::milliseconds(o_.turnaroundMs) +
+              us(reply.size() * c);
+        lineFreeAt_ = due + us(3.5 * c);
+    }
+    if (fault && fault->kind == FaultKind::Late) due += std::chrono::milliseconds(o_.lateMs);
+    if (!SleepUntil(due)) return;
+
+    if (fault && fault->kind == FaultKind::Split) {
+        const size_t half = reply.size() / 2;
+        if (!WriteAll(lineFd_, reply.data(), half)) return;
+        if (!SleepUntil(Clock::now() + std::chrono::milliseconds(o_.splitGapMs))) return;
+        WriteAll(lineFd_, reply.data() + half, reply.size() - half);
+    } else {
+        WriteAll(lineFd_, reply.data(), reply.size());
+    }
+    if (o_.verbose)
+        std::fprintf(stderr, "sim: #%llu station %d -> %s\n",
+                     static_cast<unsigned long long>(number), station,
+                     Hex(reply.data(), reply.size()).c_str());
+}
+
+void DriveSim::Serve() {
+    uint8_t request[MODBUS_RTU_MAX_ADU_LENGTH];
+    while (!gStop) {
+        pollfd fds[2] = {{lineFd_, POLLIN, 0}, {gSignalPipe[0], POLLIN, 0}};
+        int r = ::poll(fds, 2, 1000);
+        if (r < 0 && errno != EINTR) break;
+        if (gStop) break;
+        if (r <= 0 || !(fds[0].revents & POLLIN)) {
+            if (fds[0].revents & (POLLHUP | POLLERR)) ::usleep(10000);  // no peer yet
+            continue;
+        }
+        int n = modbus_receive(line_.get(), request);
+        if (n > 0) {
+            Answer(request, n, o_.stations.front());
+            continue;
+        }
+        if (n < 0) {
+            if (o_.verbose)
+                std::fprintf(stderr, "sim: request ignored: %s\n", modbus_strerror(errno));
+            continue;
+        }
+        // n == 0: a request for another station. libmodbus now expects that station's
+        // answer to follow on the line; nobody else answers here, so start afresh.
+        const int station = request[0];
+        const int function = request[1];
+        line_ = NewContext(lineFd_, o_.stations.front());
+        if (!maps_.count(station) || (function != 3 && function != 6)) continue;
+        // Check the request again as that station (its CRC has not been checked yet).
+        Drain(checkPipe_[0]);
+        WriteAll(checkPipe_[1], request, 8);
+        modbus_set_slave(check_.get(), station);
+        uint8_t checked[MODBUS_RTU_MAX_ADU_LENGTH];
+        int m = modbus_receive(check_.get(), checked);
+        Drain(checkPipe_[0]);
+        if (m > 0) {
+            Answer(checked, m, station);
+        } else if (o_.verbose) {
+            std::fprintf(stderr, "sim: request for station %d ignored: %s\n", station,
+                         m < 0 ? modbus_strerror(errno) : "not checked");
+        }
+    }
+}
+
+int DriveSim::Run() {
+    if (::pipe2(gSignalPipe, O_CLOEXEC | O_NONBLOCK) != 0 || ::pipe2(checkPipe_, O_CLOEXEC) != 0 ||
+        ::pipe2(outPipe_, O_CLOEXEC) != 0) {
+        std::perror("zmt-drive-sim: pipe");
+        return 1;
+    }
+    struct sigaction sa {};
+    sa.sa_handler = OnSignal;
+    sigemptyset(&sa.sa_mask);
+    ::sigaction(SIGINT, &sa, nullptr);
+    ::sigaction(SIGTERM, &sa, nullptr);
+    ::signal(SIGPIPE, SIG_IGN);
+
+    if (!MakeMaps()) return 1;
+    check_ = NewContext(checkPipe_[0], o_.stations.front());
+    out_ = NewContext(outPipe_[1], o_.stations.front());
+    if (!check_ || !out_) return 1;
+    if (!OpenLine()) return 1;
+    if (o_.verbose) {
+        std::string list;
+        for (int s : o_.stations) list += (list.empty() ? "" : ",") + std::to_string(s);
+        std::fprintf(stderr, "sim: stations %s, %d baud %d%c%d%s\n", list.c_str(), o_.baud,
+                     o_.dataBits, o_.parity, o_.stopBits, o_.lineTiming ? ", line timing" : "");
+    }
+    Serve();
+    if (!o_.pty) modbus_close(line_.get());
+    return 0;
+}
+
+}  // namespace
+}  // namespace zmt::sim
+
+int main(int argc, char** argv) {
+    zmt::sim::SimOptions options;
+    std::string error;
+    for (int i = 1; i < argc; ++i) {
+        if (!std::strcmp(argv[i], "--help") || !std::strcmp(argv[i], "-h")) {
+            std::fputs(zmt::sim::SimUsage(), stdout);
+            return 0;
+        }
+    }
+    if (!zmt::sim::ParseSimOptions(argc, argv, options, error)) {
+        std::fprintf(stderr, "zmt-drive-sim: %s\n\n%s", error.c_str(), zmt::sim::SimUsage());
+        return 2;
+    }
+    return zmt::sim::DriveSim(options).Run();
+}
