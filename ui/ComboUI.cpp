@@ -1,0 +1,205 @@
+#include "ui/ComboUI.h"
+
+#include "ui/Notify.h"
+#include "ui/PaintManager.h"
+#include "ui/UiThread.h"
+
+namespace zmt::ui {
+namespace {
+std::function<void(ComboUI*)>& DropDownHandler() {
+    static std::function<void(ComboUI*)> handler;
+    return handler;
+}
+}  // namespace
+
+ComboUI::ComboUI() {
+    SetTextPadding({4, 1, 20, 1});
+    SetTextStyle(kTextLeft | kTextVCenter | kTextSingleLine);
+}
+
+std::string_view ComboUI::GetClass() const {
+    return "ComboUI";
+}
+
+void* ComboUI::GetInterface(std::string_view name) {
+    if (name == "Combo") return this;
+    return ContainerUI::GetInterface(name);
+}
+
+unsigned ComboUI::GetControlFlags() const {
+    return IsEnabled() ? kFlagTabStop : 0;
+}
+
+void ComboUI::SetDropDownHandler(std::function<void(ComboUI*)> handler) {
+    DropDownHandler() = std::move(handler);
+}
+
+ControlUI* ComboUI::Add(std::unique_ptr<ControlUI> control) {
+    return AddAt(std::move(control), GetCount());
+}
+
+ControlUI* ComboUI::AddAt(std::unique_ptr<ControlUI> control, int index) {
+    ControlUI* added = ContainerUI::AddAt(std::move(control), index);
+    if (added && curSel_ >= index) ++curSel_;
+    Reindex();
+    return added;
+}
+
+bool ComboUI::Remove(ControlUI* control) {
+    int index = GetItemIndex(control);
+    if (index < 0) return false;
+    ContainerUI::Remove(control);
+    if (curSel_ == index)
+        curSel_ = -1;
+    else if (curSel_ > index)
+        --curSel_;
+    Reindex();
+    Invalidate();
+    return true;
+}
+
+bool ComboUI::RemoveAt(int index) {
+    return Remove(GetItemAt(index));
+}
+
+void ComboUI::RemoveAll() {
+    ContainerUI::RemoveAll();
+    curSel_ = -1;
+    Invalidate();
+}
+
+void ComboUI::Reindex() {
+    for (int i = 0; i < GetCount(); ++i) {
+        if (auto* item = static_cast<ListItem*>(GetItemAt(i)->GetInterface("ListItem"))) {
+            item->SetIndex(i);
+            item->SetSelectedState(i == curSel_);
+        }
+    }
+}
+
+bool ComboUI::SelectItem(int index, bool notify) {
+    ZMT_UI_ASSERT_THREAD();
+    if (index < -1 || index >= GetCount()) return false;
+    if (index == curSel_) return true;
+    int old = curSel_;
+    curSel_ = index;
+    Reindex();
+    Invalidate();
+    if (notify) Notify(notify::kItemSelect, static_cast<uintptr_t>(index), old);
+    return true;
+}
+
+const std::string& ComboUI::GetText() const {
+    static const std::string kEmpty;
+    if (ControlUI* item = GetItemAt(curSel_)) return item->GetText();
+    return kEmpty;
+}
+
+bool ComboUI::Activate() {
+    if (!ControlUI::Activate()) return false;
+    Notify(notify::kDropDown);
+    if (DropDownHandler()) DropDownHandler()(this);
+    return true;
+}
+
+void ComboUI::SetPos(const Rect& rc, bool needInvalidate) {
+    // The items are shown by the drop-down, not inside the combo.
+    ControlUI::SetPos(rc, needInvalidate);
+}
+
+void ComboUI::DoEvent(UiEvent& event) {
+    switch (event.type) {
+        case EventType::ButtonDown:
+            if (IsEnabled()) SetPushed(true);
+            return;
+        case EventType::ButtonUp:
+            if (IsPushed()) {
+                SetPushed(false);
+                if (pos_.Contains(event.pt)) Activate();
+            }
+            return;
+        case EventType::MouseMove:
+        case EventType::MouseEnter:
+        case EventType::MouseLeave:
+            Invalidate();
+            return;
+        case EventType::KeyDown:
+            if (!IsEnabled()) return;
+            switch (event.key) {
+                case kKeyUp:
+                    if (curSel_ > 0) SelectItem(curSel_ - 1);
+                    return;
+                case kKeyDown:
+                    if (curSel_ + 1 < GetCount()) SelectItem(curSel_ + 1);
+                    return;
+                case kKeyHome:
+                    if (GetCount() > 0) SelectItem(0);
+                    return;
+                case kKeyEnd:
+                    if (GetCount() > 0) SelectItem(GetCount() - 1);
+                    return;
+                case kKeySpace:
+                case kKeyReturn:
+                    Activate();
+                    return;
+                default:
+                    break;
+            }
+            break;
+        default:
+            break;
+    }
+    ControlUI::DoEvent(event);
+}
+
+bool ComboUI::SetAttribute(std::string_view name, std::string_view value) {
+    auto image = [&](ImageSpec& member) {
+        if (auto s = ParseImageSpec(value)) member = *s;
+        Invalidate();
+        return true;
+    };
+    if (name == "normalimage") return image(normalImage_);
+    if (name == "hotimage") return image(hotImage_);
+    if (name == "pushedimage") return image(pushedImage_);
+    if (name == "disabledimage") return image(disabledImage_);
+    if (name == "focusedimage") return true;
+    if (name == "dropbox" || name == "dropboxsize") {
+        if (auto r = ParseRect(value))
+            dropBox_ = *r;
+        else if (auto s = ParseSize(value))
+            dropBox_ = {0, 0, s->cx, s->cy};
+        return true;
+    }
+    if (name == "selectedid" || name == "cursel") {
+        if (auto v = ParseInt(value)) SelectItem(*v, false);
+        return true;
+    }
+    if (name.substr(0, 4) == "item" || name == "vscrollbar" || name == "hscrollbar")
+        return true;  // looks of the drop-down list, drawn by the back end
+    return ContainerUI::SetAttribute(name, value);
+}
+
+void ComboUI::PaintStatusImage(Painter& painter) {
+    const ImageSpec* img = &normalImage_;
+    if (!IsEnabled() && !disabledImage_.IsEmpty())
+        img = &disabledImage_;
+    else if (IsPushed() && !pushedImage_.IsEmpty())
+        img = &pushedImage_;
+    else if (IsHot() && !hotImage_.IsEmpty())
+        img = &hotImage_;
+    if (!img->IsEmpty()) painter.DrawImage(pos_, *img);
+}
+
+void ComboUI::PaintText(Painter& painter) {
+    const std::string& text = GetText();
+    if (text.empty()) return;
+    Color c = IsEnabled() ? ((GetTextColor() >> 24) ? GetTextColor() : 0xFF000000)
+                          : ((GetDisabledTextColor() >> 24) ? GetDisabledTextColor() : 0xFFA7A6AA);
+    painter.DrawText(pos_.Deflate(GetTextPadding()), text, GetFont(), c, GetTextStyle());
+}
+
+void ComboUI::DoPaint(Painter& painter, const Rect& dirty) {
+    ControlUI::DoPaint(painter, dirty);
+}
+
+}  // namespace zmt::ui

@@ -1,0 +1,54 @@
+#pragma once
+// A drop-down list. Its children are the items (usually list label elements); they are not
+// laid out inside the combo but shown by the back end's drop-down when the combo is
+// activated. Selecting an item sends "itemselect" (wParam new index, lParam old index) and
+// the combo shows the item's text.
+
+#include <functional>
+
+#include "ui/ListUI.h"
+
+namespace zmt::ui {
+
+class ComboUI : public ContainerUI {
+  public:
+    ComboUI();
+    std::string_view GetClass() const override;
+    void* GetInterface(std::string_view name) override;
+    unsigned GetControlFlags() const override;
+    bool SetAttribute(std::string_view name, std::string_view value) override;
+
+    ControlUI* Add(std::unique_ptr<ControlUI> control) override;
+    ControlUI* AddAt(std::unique_ptr<ControlUI> control, int index) override;
+    bool Remove(ControlUI* control) override;
+    bool RemoveAt(int index) override;
+    void RemoveAll() override;
+
+    int GetCurSel() const { return curSel_; }
+    // -1 clears the selection. False when out of range.
+    bool SelectItem(int index, bool notify = true);
+    // The text of the selected item (empty without a selection).
+    const std::string& GetText() const override;
+
+    // Opening the drop-down: the back end installs a handler that shows the items; without
+    // one, activation only sends "dropdown".
+    static void SetDropDownHandler(std::function<void(ComboUI*)> handler);
+    bool Activate() override;
+
+    void SetPos(const Rect& rc, bool needInvalidate = true) override;
+    void DoEvent(UiEvent& event) override;
+    void PaintText(Painter& painter) override;
+    void PaintStatusImage(Painter& painter) override;
+    void DoPaint(Painter& painter, const Rect& dirty) override;
+
+    const Rect& GetDropBoxSize() const { return dropBox_; }
+    const ImageSpec& GetNormalImage() const { return normalImage_; }
+
+  private:
+    void Reindex();
+    int curSel_ = -1;
+    Rect dropBox_{0, 0, 0, 150};
+    ImageSpec normalImage_, hotImage_, pushedImage_, disabledImage_;
+};
+
+}  // namespace zmt::ui

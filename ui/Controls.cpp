@@ -1,0 +1,950 @@
+#include "ui/Controls.h"
+
+#include <algorithm>
+
+#include "ui/Markup.h"
+#include "ui/Notify.h"
+#include "ui/PaintManager.h"
+#include "ui/UiThread.h"
+
+namespace zmt::ui {
+namespace {
+
+int CountCodePoints(std::string_view s) {
+    int n = 0;
+    for (unsigned char c : s)
+        if ((c & 0xC0) != 0x80) ++n;
+    return n;
+}
+
+// Byte offset of code point `index` (the end for index >= count).
+size_t ByteOffset(std::string_view s, int index) {
+    int n = 0;
+    for (size_t i = 0; i < s.size(); ++i) {
+        if ((static_cast<unsigned char>(s[i]) & 0xC0) != 0x80) {
+            if (n == index) return i;
+            ++n;
+        }
+    }
+    return s.size();
+}
+
+// The first `count` code points of `s`.
+std::string_view Prefix(std::string_view s, int count) {
+    return s.substr(0, ByteOffset(s, count));
+}
+
+Color Pick(Color preferred, Color fallback) {
+    return (preferred >> 24) ? preferred : fallback;
+}
+
+constexpr Color kDefaultTextColor = 0xFF000000;
+constexpr Color kDefaultDisabledTextColor = 0xFFA7A6AA;
+
+}  // namespace
+
+// --- LabelUI -----------------------------------------------------------------------------
+
+std::string_view LabelUI::GetClass() const {
+    return "LabelUI";
+}
+
+void* LabelUI::GetInterface(std::string_view name) {
+    if (name == "Label") return this;
+    return ControlUI::GetInterface(name);
+}
+
+void LabelUI::SetShowHtml(bool show) {
+    ZMT_UI_ASSERT_THREAD();
+    showHtml_ = show;
+    Invalidate();
+}
+
+void LabelUI::SetAutoCalcWidth(bool on) {
+    ZMT_UI_ASSERT_THREAD();
+    autoCalcWidth_ = on;
+    NeedParentUpdate();
+}
+
+bool LabelUI::SetAttribute(std::string_view name, std::string_view value) {
+    if (name == "showhtml") {
+        if (auto b = ParseBool(value)) SetShowHtml(*b);
+    } else if (name == "autocalcwidth") {
+        if (auto b = ParseBool(value)) SetAutoCalcWidth(*b);
+    } else {
+        return ControlUI::SetAttribute(name, value);
+    }
+    return true;
+}
+
+Size LabelUI::EstimateSize(Size available) {
+    Size sz = ControlUI::EstimateSize(available);
+    if (autoCalcWidth_ && manager_) {
+        std::string plain = showHtml_ ? MarkupPlainText(GetText()) : GetText();
+        Size text = manager_->MeasureText(plain, GetFont(), 0, GetTextStyle());
+        sz.cx = text.cx + GetTextPadding().left + GetTextPadding().right;
+    }
+    return sz;
+}
+
+Color LabelUI::CurrentTextColor() const {
+    return IsEnabled() ? Pick(GetTextColor(), kDefaultTextColor)
+                       : Pick(GetDisabledTextColor(), kDefaultDisabledTextColor);
+}
+
+void LabelUI::PaintText(Painter& painter) {
+    const std::string& text = GetText();
+    if (text.empty()) return;
+    Color color = CurrentTextColor();
+    Rect r = pos_.Deflate(GetTextPadding());
+    if (!showHtml_) {
+        painter.DrawText(r, text, GetFont(), color, GetTextStyle());
+        return;
+    }
+    // Markup: runs left to right, line breaks start a new line of the default line height.
+    int lineHeight = painter.MeasureText("Ay", GetFont(), 0, kTextSingleLine).cy;
+    int x = r.left, y = r.top;
+    unsigned base = GetTextStyle() & ~(kTextCenter | kTextRight | kTextWordBreak);
+    for (const MarkupRun& run : ParseMarkup(text)) {
+        switch (run.kind) {
+            case MarkupRun::Kind::Text: {
+                unsigned style = base | kTextSingleLine | (run.bold ? kTextBold : 0);
+                Size sz = painter.MeasureText(run.text, GetFont(), 0, style);
+                Rect cell{x, y, std::min(r.right, x + sz.cx), y + std::max(lineHeight, 1)};
+                if (GetTextStyle() & kTextVCenter && y == r.top) {
+                    cell.top = r.top;
+                    cell.bottom = r.bottom;
+                }
+                painter.DrawText(cell, run.text, GetFont(), run.color.value_or(color), style);
+                x += sz.cx;
+                break;
+            }
+            case MarkupRun::Kind::Icon: {
+                ImageSpec icon;
+                icon.file = run.text;
+                Size sz = painter.ImageSize(run.text);
+                if (sz.cx <= 0) sz = {lineHeight, lineHeight};
+                int top = (GetTextStyle() & kTextVCenter) ? r.top + (r.Height() - sz.cy) / 2 : y;
+                painter.DrawImage(Rect{x, top, x + sz.cx, top + sz.cy}, icon);
+                x += sz.cx;
+                break;
+            }
+            case MarkupRun::Kind::Space:
+                x += run.space;
+                break;
+            case MarkupRun::Kind::LineBreak:
+                x = r.left;
+                y += lineHeight;
+                break;
+        }
+    }
+}
+
+// --- TextUI -------------------------------------------------------------------------------
+
+TextUI::TextUI() {
+    SetTextStyle(kTextLeft | kTextTop | kTextWordBreak);
+}
+
+std::string_view TextUI::GetClass() const {
+    return "TextUI";
+}
+
+void* TextUI::GetInterface(std::string_view name) {
+    if (name == "Text") return this;
+    return LabelUI::GetInterface(name);
+}
+
+// --- ButtonUI -----------------------------------------------------------------------------
+
+ButtonUI::ButtonUI() {
+    SetTextStyle(kTextCenter | kTextVCenter | kTextSingleLine);
+}
+
+std::string_view ButtonUI::GetClass() const {
+    return "ButtonUI";
+}
+
+void* ButtonUI::GetInterface(std::string_view name) {
+    if (name == "Button") return this;
+    return LabelUI::GetInterface(name);
+}
+
+unsigned ButtonUI::GetControlFlags() const {
+    return (IsKeyboardEnabled() ? kFlagTabStop : 0) | (IsEnabled() ? kFlagSetCursor : 0);
+}
+
+#define ZMT_IMAGE_SETTER(Class, Name, member)    \
+    void Class::Name(std::string_view image) {   \
+        ZMT_UI_ASSERT_THREAD();                  \
+        if (auto spec = ParseImageSpec(image)) { \
+            member = std::move(*spec);           \
+            Invalidate();                        \
+        }                                        \
+    }
+
+ZMT_IMAGE_SETTER(ButtonUI, SetNormalImage, normalImage_)
+ZMT_IMAGE_SETTER(ButtonUI, SetHotImage, hotImage_)
+ZMT_IMAGE_SETTER(ButtonUI, SetPushedImage, pushedImage_)
+ZMT_IMAGE_SETTER(ButtonUI, SetFocusedImage, focusedImage_)
+ZMT_IMAGE_SETTER(ButtonUI, SetDisabledImage, disabledImage_)
+ZMT_IMAGE_SETTER(OptionUI, SetSelectedImage, selectedImage_)
+ZMT_IMAGE_SETTER(OptionUI, SetSelectedHotImage, selectedHotImage_)
+ZMT_IMAGE_SETTER(ProgressUI, SetForeImage, foreImage_)
+
+void ButtonUI::SetHotTextColor(Color c) {
+    hotTextColor_ = c;
+    Invalidate();
+}
+void ButtonUI::SetPushedTextColor(Color c) {
+    pushedTextColor_ = c;
+    Invalidate();
+}
+void ButtonUI::SetHotBkColor(Color c) {
+    hotBkColor_ = c;
+    Invalidate();
+}
+
+bool ButtonUI::SetAttribute(std::string_view name, std::string_view value) {
+    auto color = [&](void (ButtonUI::*set)(Color)) {
+        if (auto c = ParseColor(value)) (this->*set)(*c);
+        return true;
+    };
+    if (name == "normalimage")
+        SetNormalImage(value);
+    else if (name == "hotimage")
+        SetHotImage(value);
+    else if (name == "pushedimage")
+        SetPushedImage(value);
+    else if (name == "focusedimage")
+        SetFocusedImage(value);
+    else if (name == "disabledimage")
+        SetDisabledImage(value);
+    else if (name == "hottextcolor")
+        return color(&ButtonUI::SetHotTextColor);
+    else if (name == "pushedtextcolor")
+        return color(&ButtonUI::SetPushedTextColor);
+    else if (name == "focusedtextcolor")
+        return true;
+    else if (name == "hotbkcolor")
+        return color(&ButtonUI::SetHotBkColor);
+    else
+        return LabelUI::SetAttribute(name, value);
+    return true;
+}
+
+void ButtonUI::DoEvent(UiEvent& event) {
+    if (!IsMouseEnabled() &&
+        (event.type == EventType::ButtonDown || event.type == EventType::ButtonUp ||
+         event.type == EventType::DoubleClick)) {
+        LabelUI::DoEvent(event);
+        return;
+    }
+    switch (event.type) {
+        case EventType::ButtonDown:
+        case EventType::DoubleClick:
+            if (IsEnabled()) SetPushed(true);
+            return;
+        case EventType::MouseMove:
+            return;
+        case EventType::ButtonUp:
+            if (IsPushed()) {
+                SetPushed(false);
+                if (pos_.Contains(event.pt)) Activate();
+            }
+            return;
+        case EventType::KeyDown:
+            if (event.key == kKeySpace || event.key == kKeyReturn) {
+                Activate();
+                return;
+            }
+            break;
+        case EventType::MouseEnter:
+        case EventType::MouseLeave:
+            Invalidate();
+            return;
+        default:
+            break;
+    }
+    LabelUI::DoEvent(event);
+}
+
+bool ButtonUI::Activate() {
+    if (!ControlUI::Activate()) return false;
+    Notify(notify::kClick);
+    return true;
+}
+
+void ButtonUI::PaintStatusImage(Painter& painter) {
+    if (!IsEnabled()) {
+        if (DrawImage(painter, disabledImage_)) return;
+    } else if (IsPushed()) {
+        if (DrawImage(painter, pushedImage_)) return;
+    } else if (IsHot()) {
+        if ((hotBkColor_ >> 24) != 0) painter.FillRect(pos_, hotBkColor_);
+        if (DrawImage(painter, hotImage_)) return;
+    } else if (IsFocused()) {
+        if (DrawImage(painter, focusedImage_)) return;
+    }
+    DrawImage(painter, normalImage_);
+}
+
+Color ButtonUI::CurrentTextColor() const {
+    Color base = LabelUI::CurrentTextColor();
+    if (IsEnabled() && IsPushed()) return Pick(pushedTextColor_, base);
+    if (IsEnabled() && IsHot()) return Pick(hotTextColor_, base);
+    return base;
+}
+
+// --- OptionUI -----------------------------------------------------------------------------
+
+OptionUI::~OptionUI() {
+    if (manager_ && !group_.empty()) manager_->RemoveOptionGroup(group_, this);
+}
+
+std::string_view OptionUI::GetClass() const {
+    return "OptionUI";
+}
+
+void* OptionUI::GetInterface(std::string_view name) {
+    if (name == "Option") return this;
+    return ButtonUI::GetInterface(name);
+}
+
+void OptionUI::SetManager(PaintManager* manager, ContainerUI* parent, bool init) {
+    if (manager_ && manager_ != manager && !group_.empty())
+        manager_->RemoveOptionGroup(group_, this);
+    bool joined = manager && manager_ != manager;
+    ButtonUI::SetManager(manager, parent, init);
+    if (joined && !group_.empty()) manager->AddOptionGroup(group_, this);
+}
+
+void OptionUI::SetGroup(std::string group) {
+    ZMT_UI_ASSERT_THREAD();
+    if (group == group_) return;
+    if (manager_ && !group_.empty()) manager_->RemoveOptionGroup(group_, this);
+    group_ = std::move(group);
+    if (manager_ && !group_.empty()) manager_->AddOptionGroup(group_, this);
+}
+
+void OptionUI::Selected(bool selected, bool notify) {
+    ZMT_UI_ASSERT_THREAD();
+    if (selected_ == selected) return;
+    selected_ = selected;
+    if (selected && manager_ && !group_.empty()) {
+        if (auto* members = manager_->GetOptionGroup(group_)) {
+            // A copy: a receiver may change the group while we notify.
+            std::vector<OptionUI*> others = *members;
+            for (OptionUI* other : others)
+                if (other != this && other->IsSelected()) other->Selected(false, notify);
+        }
+    }
+    Invalidate();
+    if (notify) Notify(notify::kSelectChanged, selected ? 1 : 0);
+}
+
+bool OptionUI::Activate() {
+    if (!ButtonUI::Activate()) return false;
+    if (!group_.empty())
+        Selected(true);
+    else
+        Selected(!selected_);
+    return true;
+}
+
+void OptionUI::SetSelectedTextColor(Color c) {
+    selectedTextColor_ = c;
+    Invalidate();
+}
+
+bool OptionUI::SetAttribute(std::string_view name, std::string_view value) {
+    if (name == "group")
+        SetGroup(std::string(value));
+    else if (name == "selected") {
+        if (auto b = ParseBool(value)) Selected(*b, false);
+    } else if (name == "selectedimage")
+        SetSelectedImage(value);
+    else if (name == "selectedhotimage")
+        SetSelectedHotImage(value);
+    else if (name == "selectedtextcolor") {
+        if (auto c = ParseColor(value)) SetSelectedTextColor(*c);
+    } else if (name == "selectedbkcolor" || name == "foreimage") {
+        return true;
+    } else
+        return ButtonUI::SetAttribute(name, value);
+    return true;
+}
+
+void OptionUI::PaintStatusImage(Painter& painter) {
+    if (selected_) {
+        if (IsHot() && DrawImage(painter, selectedHotImage_)) return;
+        if (DrawImage(painter, selectedImage_)) return;
+    }
+    ButtonUI::PaintStatusImage(painter);
+}
+
+Color OptionUI::CurrentTextColor() const {
+    if (selected_ && IsEnabled() && (selectedTextColor_ >> 24)) return selectedTextColor_;
+    return ButtonUI::CurrentTextColor();
+}
+
+// --- CheckBoxUI ---------------------------------------------------------------------------
+
+std::string_view CheckBoxUI::GetClass() const {
+    return "CheckBoxUI";
+}
+
+void* CheckBoxUI::GetInterface(std::string_view name) {
+    if (name == "CheckBox") return this;
+    return OptionUI::GetInterface(name);
+}
+
+void CheckBoxUI::Selected(bool selected, bool notify) {
+    if (IsSelected() == selected) return;
+    OptionUI::Selected(selected, notify);
+    if (notify) Notify(notify::kCheckedChanged, selected ? 1 : 0);
+}
+
+// --- EditUI -------------------------------------------------------------------------------
+
+EditUI::EditUI() {
+    SetTextPadding({4, 3, 4, 3});
+    SetBkColor(0xFFFFFFFF);
+}
+
+std::string_view EditUI::GetClass() const {
+    return "EditUI";
+}
+
+void* EditUI::GetInterface(std::string_view name) {
+    if (name == "Edit") return this;
+    return LabelUI::GetInterface(name);
+}
+
+unsigned EditUI::GetControlFlags() const {
+    return IsEnabled() ? (kFlagTabStop | kFlagSetCursor) : 0;
+}
+
+void EditUI::SetReadOnly(bool readOnly) {
+    ZMT_UI_ASSERT_THREAD();
+    readOnly_ = readOnly;
+    Invalidate();
+}
+
+void EditUI::SetMaxChar(int maxChar) {
+    ZMT_UI_ASSERT_THREAD();
+    if (maxChar <= 0) return;
+    maxChar_ = maxChar;
+    if (CountCodePoints(GetText()) > maxChar_) SetText(std::string(Prefix(GetText(), maxChar_)));
+}
+
+void EditUI::SetPasswordMode(bool on) {
+    password_ = on;
+    Invalidate();
+}
+
+void EditUI::SetNumberOnly(bool on) {
+    numberOnly_ = on;
+}
+
+void EditUI::SetCaret(int pos) {
+    caret_ = std::clamp(pos, 0, CountCodePoints(GetText()));
+}
+
+void EditUI::SetText(std::string text) {
+    if (CountCodePoints(text) > maxChar_) text = std::string(Prefix(text, maxChar_));
+    LabelUI::SetText(std::move(text));
+    caret_ = CountCodePoints(GetText());
+}
+
+bool EditUI::SetAttribute(std::string_view name, std::string_view value) {
+    if (name == "readonly") {
+        if (auto b = ParseBool(value)) SetReadOnly(*b);
+    } else if (name == "maxchar") {
+        if (auto v = ParseInt(value)) SetMaxChar(*v);
+    } else if (name == "password") {
+        if (auto b = ParseBool(value)) SetPasswordMode(*b);
+    } else if (name == "numberonly") {
+        if (auto b = ParseBool(value)) SetNumberOnly(*b);
+    } else if (name == "nativebkcolor" || name == "normalimage" || name == "hotimage" ||
+               name == "focusedimage" || name == "disabledimage") {
+        if (name == "normalimage") SetBkImage(value);
+    } else {
+        return LabelUI::SetAttribute(name, value);
+    }
+    return true;
+}
+
+void EditUI::InsertText(std::string_view text) {
+    std::string filtered;
+    for (unsigned char c : text) {
+        if (c < 0x20 || c == 0x7F) continue;  // no control characters in a one-line field
+        if (numberOnly_ && !(c >= '0' && c <= '9')) continue;
+        filtered.push_back(static_cast<char>(c));
+    }
+    int room = maxChar_ - CountCodePoints(GetText());
+    if (room <= 0 || filtered.empty()) return;
+    std::string_view add = Prefix(filtered, room);
+    std::string now = GetText();
+    size_t at = ByteOffset(now, caret_);
+    now.insert(at, add);
+    int newCaret = caret_ + CountCodePoints(add);
+    LabelUI::SetText(std::move(now));
+    caret_ = newCaret;
+    Notify(notify::kTextChanged);
+}
+
+void EditUI::DoEvent(UiEvent& event) {
+    switch (event.type) {
+        case EventType::ButtonDown:
+        case EventType::DoubleClick:
+            if (IsEnabled()) SetFocus();
+            return;
+        case EventType::ButtonUp:
+        case EventType::MouseMove:
+        case EventType::MouseEnter:
+        case EventType::MouseLeave:
+            return;
+        case EventType::SetFocus:
+            caret_ = CountCodePoints(GetText());
+            break;
+        case EventType::Char:
+            if (!readOnly_ && IsEnabled()) InsertText(event.text);
+            return;
+        case EventType::KeyDown: {
+            if (!IsEnabled()) return;
+            std::string now = GetText();
+            int len = CountCodePoints(now);
+            switch (event.key) {
+                case kKeyReturn:
+                    Notify(notify::kReturn);
+                    return;
+                case kKeyLeft:
+                    caret_ = std::max(0, caret_ - 1);
+                    return;
+                case kKeyRight:
+                    caret_ = std::min(len, caret_ + 1);
+                    return;
+                case kKeyHome:
+                    caret_ = 0;
+                    return;
+                case kKeyEnd:
+                    caret_ = len;
+                    return;
+                case kKeyBack:
+                case kKeyDelete: {
+                    if (readOnly_) return;
+                    int at = event.key == kKeyBack ? caret_ - 1 : caret_;
+                    if (at < 0 || at >= len) return;
+                    size_t from = ByteOffset(now, at), to = ByteOffset(now, at + 1);
+                    now.erase(from, to - from);
+                    LabelUI::SetText(std::move(now));
+                    caret_ = at;
+                    Notify(notify::kTextChanged);
+                    return;
+                }
+                default:
+                    break;
+            }
+            break;
+        }
+        default:
+            break;
+    }
+    LabelUI::DoEvent(event);
+}
+
+void EditUI::PaintText(Painter& painter) {
+    if (!password_) {
+        LabelUI::PaintText(painter);
+        return;
+    }
+    std::string masked(static_cast<size_t>(CountCodePoints(GetText())), '*');
+    painter.DrawText(pos_.Deflate(GetTextPadding()), masked, GetFont(), CurrentTextColor(),
+                     GetTextStyle());
+}
+
+// --- RichEditUI ---------------------------------------------------------------------------
+
+RichEditUI::RichEditUI() {
+    SetTextStyle(kTextLeft | kTextTop | kTextWordBreak);
+    SetTextPadding({4, 3, 4, 3});
+}
+
+std::string_view RichEditUI::GetClass() const {
+    return "RichEditUI";
+}
+
+void* RichEditUI::GetInterface(std::string_view name) {
+    if (name == "RichEdit") return this;
+    return ControlUI::GetInterface(name);
+}
+
+unsigned RichEditUI::GetControlFlags() const {
+    return IsEnabled() ? (kFlagTabStop | kFlagSetCursor | (wantReturn_ ? kFlagWantReturn : 0)) : 0;
+}
+
+void RichEditUI::SetReadOnly(bool readOnly) {
+    readOnly_ = readOnly;
+}
+void RichEditUI::SetWantReturn(bool on) {
+    wantReturn_ = on;
+}
+void RichEditUI::SetLimitText(int limit) {
+    if (limit <= 0) return;
+    limitText_ = limit;
+    Trim();
+}
+
+int RichEditUI::GetTextLength() const {
+    return CountCodePoints(GetText());
+}
+
+void RichEditUI::Trim() {
+    int len = CountCodePoints(GetText());
+    if (len <= limitText_) return;
+    const std::string& now = GetText();
+    SetText(now.substr(ByteOffset(now, len - limitText_)));
+}
+
+void RichEditUI::AppendText(std::string_view text) {
+    ZMT_UI_ASSERT_THREAD();
+    if (text.empty()) return;
+    SetText(GetText() + std::string(text));
+    Trim();
+}
+
+bool RichEditUI::SetAttribute(std::string_view name, std::string_view value) {
+    if (name == "readonly") {
+        if (auto b = ParseBool(value)) SetReadOnly(*b);
+    } else if (name == "wantreturn") {
+        if (auto b = ParseBool(value)) SetWantReturn(*b);
+    } else if (name == "limittext") {
+        if (auto v = ParseInt(value)) SetLimitText(*v);
+    } else if (name == "rich" || name == "multiline" || name == "vscrollbar" ||
+               name == "autovscroll" || name == "hscrollbar" || name == "wanttab") {
+        if (name == "multiline") return ControlUI::SetAttribute(name, value);
+    } else {
+        return ControlUI::SetAttribute(name, value);
+    }
+    return true;
+}
+
+void RichEditUI::DoEvent(UiEvent& event) {
+    switch (event.type) {
+        case EventType::ButtonDown:
+        case EventType::DoubleClick:
+            if (IsEnabled()) SetFocus();
+            return;
+        case EventType::ButtonUp:
+        case EventType::MouseMove:
+        case EventType::MouseEnter:
+        case EventType::MouseLeave:
+            return;
+        case EventType::Char:
+            if (!readOnly_ && IsEnabled()) {
+                std::string clean;
+                for (char c : event.text)
+                    if (static_cast<unsigned char>(c) >= 0x20 || c == '\n' || c == '\t')
+                        clean.push_back(c);
+                if (!clean.empty()) {
+                    AppendText(clean);
+                    Notify(notify::kTextChanged);
+                }
+            }
+            return;
+        case EventType::KeyDown:
+            if (event.key == kKeyReturn) {
+                if (wantReturn_ && !readOnly_ && IsEnabled()) {
+                    AppendText("\n");
+                    Notify(notify::kTextChanged);
+                } else {
+                    Notify(notify::kReturn);
+                }
+                return;
+            }
+            if (event.key == kKeyBack && !readOnly_ && IsEnabled()) {
+                std::string now = GetText();
+                int len = CountCodePoints(now);
+                if (len > 0) {
+                    now.erase(ByteOffset(now, len - 1));
+                    SetText(std::move(now));
+                    Notify(notify::kTextChanged);
+                }
+                return;
+            }
+            break;
+        default:
+            break;
+    }
+    ControlUI::DoEvent(event);
+}
+
+void RichEditUI::PaintText(Painter& painter) {
+    if (GetText().empty()) return;
+    Color color = IsEnabled() ? Pick(GetTextColor(), kDefaultTextColor)
+                              : Pick(GetDisabledTextColor(), kDefaultDisabledTextColor);
+    painter.DrawText(pos_.Deflate(GetTextPadding()), GetText(), GetFont(), color, GetTextStyle());
+}
+
+// --- ProgressUI ---------------------------------------------------------------------------
+
+ProgressUI::ProgressUI() {
+    SetTextStyle(kTextCenter | kTextVCenter | kTextSingleLine);
+}
+
+std::string_view ProgressUI::GetClass() const {
+    return "ProgressUI";
+}
+
+void* ProgressUI::GetInterface(std::string_view name) {
+    if (name == "Progress") return this;
+    return LabelUI::GetInterface(name);
+}
+
+void ProgressUI::SetHorizontal(bool horizontal) {
+    horizontal_ = horizontal;
+    Invalidate();
+}
+void ProgressUI::SetMinValue(int min) {
+    ZMT_UI_ASSERT_THREAD();
+    min_ = min;
+    Invalidate();
+}
+void ProgressUI::SetMaxValue(int max) {
+    ZMT_UI_ASSERT_THREAD();
+    max_ = max;
+    Invalidate();
+}
+void ProgressUI::SetValue(int value) {
+    ZMT_UI_ASSERT_THREAD();
+    if (value_ == value) return;
+    value_ = value;
+    Invalidate();
+}
+void ProgressUI::SetForeColor(Color c) {
+    foreColor_ = c;
+    Invalidate();
+}
+
+Rect ProgressUI::FillRect() const {
+    if (max_ <= min_) return {pos_.left, pos_.top, pos_.left, pos_.bottom};
+    long long v = std::clamp(value_, min_, max_) - static_cast<long long>(min_);
+    long long span = static_cast<long long>(max_) - min_;
+    Rect r = pos_;
+    if (horizontal_)
+        r.right = pos_.left + static_cast<int>(pos_.Width() * v / span);
+    else
+        r.top = pos_.bottom - static_cast<int>(pos_.Height() * v / span);
+    return r;
+}
+
+bool ProgressUI::SetAttribute(std::string_view name, std::string_view value) {
+    if (name == "hor") {
+        if (auto b = ParseBool(value)) SetHorizontal(*b);
+    } else if (name == "min") {
+        if (auto v = ParseInt(value)) SetMinValue(*v);
+    } else if (name == "max") {
+        if (auto v = ParseInt(value)) SetMaxValue(*v);
+    } else if (name == "value") {
+        if (auto v = ParseInt(value)) SetValue(*v);
+    } else if (name == "foreimage") {
+        SetForeImage(value);
+    } else if (name == "forecolor") {
+        if (auto c = ParseColor(value)) SetForeColor(*c);
+    } else if (name == "isstretchfore") {
+        return true;
+    } else {
+        return LabelUI::SetAttribute(name, value);
+    }
+    return true;
+}
+
+void ProgressUI::PaintStatusImage(Painter& painter) {
+    Rect fill = FillRect();
+    if (fill.IsEmpty()) return;
+    if ((foreColor_ >> 24) != 0) painter.FillRect(fill, foreColor_);
+    if (!foreImage_.IsEmpty()) {
+        // The fore image is drawn over the filled part only.
+        painter.PushClip(fill);
+        painter.DrawImage(pos_, foreImage_);
+        painter.PopClip();
+    }
+}
+
+// --- ScrollBarUI --------------------------------------------------------------------------
+
+ScrollBarUI::ScrollBarUI() {
+    SetFixedWidth(12);
+    SetBkColor(0xFFF0F0F0);
+}
+
+std::string_view ScrollBarUI::GetClass() const {
+    return "ScrollBarUI";
+}
+
+void* ScrollBarUI::GetInterface(std::string_view name) {
+    if (name == "ScrollBar") return this;
+    return ControlUI::GetInterface(name);
+}
+
+void ScrollBarUI::SetHorizontal(bool horizontal) {
+    if (horizontal_ == horizontal) return;
+    horizontal_ = horizontal;
+    if (horizontal) {
+        SetFixedHeight(GetFixedWidth() > 0 ? GetFixedWidth() : 12);
+        SetFixedWidth(0);
+    } else {
+        SetFixedWidth(GetFixedHeight() > 0 ? GetFixedHeight() : 12);
+        SetFixedHeight(0);
+    }
+}
+
+void ScrollBarUI::SetScrollRange(int range) {
+    range_ = std::max(0, range);
+    if (pos_value_ > range_) pos_value_ = range_;
+    Invalidate();
+}
+
+void ScrollBarUI::SetScrollPos(int pos) {
+    int clamped = std::clamp(pos, 0, range_);
+    if (clamped == pos_value_) return;
+    pos_value_ = clamped;
+    Invalidate();
+}
+
+void ScrollBarUI::SetLineSize(int size) {
+    if (size > 0) lineSize_ = size;
+}
+
+void ScrollBarUI::SetPos(const Rect& rc, bool needInvalidate) {
+    ControlUI::SetPos(rc, needInvalidate);
+}
+
+Rect ScrollBarUI::Button1Rect() const {
+    if (horizontal_) return {pos_.left, pos_.top, pos_.left + pos_.Height(), pos_.bottom};
+    return {pos_.left, pos_.top, pos_.right, pos_.top + pos_.Width()};
+}
+
+Rect ScrollBarUI::Button2Rect() const {
+    if (horizontal_) return {pos_.right - pos_.Height(), pos_.top, pos_.right, pos_.bottom};
+    return {pos_.left, pos_.bottom - pos_.Width(), pos_.right, pos_.bottom};
+}
+
+Rect ScrollBarUI::ThumbRect() const {
+    Rect b1 = Button1Rect(), b2 = Button2Rect();
+    int trackStart = horizontal_ ? b1.right : b1.bottom;
+    int trackEnd = horizontal_ ? b2.left : b2.top;
+    int track = std::max(0, trackEnd - trackStart);
+    int view = horizontal_ ? pos_.Width() : pos_.Height();
+    long long content = static_cast<long long>(view) + range_;
+    int thumb =
+        content > 0 ? static_cast<int>(track * static_cast<long long>(view) / content) : track;
+    thumb = std::clamp(thumb, std::min(track, 10), track);
+    int offset = range_ > 0
+                     ? static_cast<int>(static_cast<long long>(track - thumb) * pos_value_ / range_)
+                     : 0;
+    if (horizontal_)
+        return {trackStart + offset, pos_.top, trackStart + offset + thumb, pos_.bottom};
+    return {pos_.left, trackStart + offset, pos_.right, trackStart + offset + thumb};
+}
+
+void ScrollBarUI::ScrollOwnerTo(int pos) {
+    pos = std::clamp(pos, 0, range_);
+    if (owner_) {
+        Size p = owner_->GetScrollPos();
+        if (horizontal_)
+            p.cx = pos;
+        else
+            p.cy = pos;
+        owner_->SetScrollPos(p);
+    } else {
+        SetScrollPos(pos);
+    }
+}
+
+bool ScrollBarUI::SetAttribute(std::string_view name, std::string_view value) {
+    if (name == "hor") {
+        if (auto b = ParseBool(value)) SetHorizontal(*b);
+    } else if (name == "range") {
+        if (auto v = ParseInt(value)) SetScrollRange(*v);
+    } else if (name == "value") {
+        if (auto v = ParseInt(value)) SetScrollPos(*v);
+    } else if (name == "linesize") {
+        if (auto v = ParseInt(value)) SetLineSize(*v);
+    } else if (name == "thumbcolor") {
+        if (auto c = ParseColor(value)) thumbColor_ = *c;
+    } else if (name == "thumbnormalimage") {
+        if (auto s = ParseImageSpec(value)) thumbImage_ = *s;
+    } else if (name == "railnormalimage") {
+        if (auto s = ParseImageSpec(value)) railImage_ = *s;
+    } else if (name == "button1normalimage") {
+        if (auto s = ParseImageSpec(value)) button1Image_ = *s;
+    } else if (name == "button2normalimage") {
+        if (auto s = ParseImageSpec(value)) button2Image_ = *s;
+    } else if (name.find("image") != std::string_view::npos || name == "showbutton1" ||
+               name == "showbutton2") {
+        return true;  // state images of the parts: accepted, drawn with the normal ones
+    } else {
+        return ControlUI::SetAttribute(name, value);
+    }
+    return true;
+}
+
+void ScrollBarUI::DoEvent(UiEvent& event) {
+    switch (event.type) {
+        case EventType::ButtonDown:
+        case EventType::DoubleClick: {
+            if (!IsEnabled()) return;
+            Rect thumb = ThumbRect();
+            int step = horizontal_ ? pos_.Width() : pos_.Height();
+            if (Button1Rect().Contains(event.pt))
+                ScrollOwnerTo(pos_value_ - lineSize_);
+            else if (Button2Rect().Contains(event.pt))
+                ScrollOwnerTo(pos_value_ + lineSize_);
+            else if (thumb.Contains(event.pt)) {
+                dragStartPos_ = pos_value_;
+                dragStart_ = event.pt;
+            } else if (horizontal_ ? event.pt.x < thumb.left : event.pt.y < thumb.top)
+                ScrollOwnerTo(pos_value_ - step);
+            else
+                ScrollOwnerTo(pos_value_ + step);
+            return;
+        }
+        case EventType::MouseMove:
+            if (dragStartPos_ >= 0) {
+                Rect b1 = Button1Rect(), b2 = Button2Rect(), thumb = ThumbRect();
+                int track = horizontal_ ? b2.left - b1.right : b2.top - b1.bottom;
+                int free = track - (horizontal_ ? thumb.Width() : thumb.Height());
+                int moved = horizontal_ ? event.pt.x - dragStart_.x : event.pt.y - dragStart_.y;
+                if (free > 0)
+                    ScrollOwnerTo(dragStartPos_ +
+                                  static_cast<int>(static_cast<long long>(moved) * range_ / free));
+            }
+            return;
+        case EventType::ButtonUp:
+            dragStartPos_ = -1;
+            return;
+        case EventType::ScrollWheel:
+            ScrollOwnerTo(pos_value_ - event.wheelDelta * lineSize_);
+            return;
+        default:
+            break;
+    }
+    ControlUI::DoEvent(event);
+}
+
+void ScrollBarUI::DoPaint(Painter& painter, const Rect& dirty) {
+    if (!pos_.Intersects(dirty)) return;
+    PaintBkColor(painter);
+    if (!railImage_.IsEmpty()) painter.DrawImage(pos_, railImage_);
+    if (!button1Image_.IsEmpty()) painter.DrawImage(Button1Rect(), button1Image_);
+    if (!button2Image_.IsEmpty()) painter.DrawImage(Button2Rect(), button2Image_);
+    Rect thumb = ThumbRect();
+    if (!thumbImage_.IsEmpty())
+        painter.DrawImage(thumb, thumbImage_);
+    else
+        painter.FillRect(thumb, thumbColor_);
+}
+
+}  // namespace zmt::ui

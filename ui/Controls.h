@@ -1,0 +1,258 @@
+#pragma once
+// The library's leaf controls: label (with markup), text, button, option, check box, edit,
+// rich edit, progress bar and scroll bar. The combo box is in ui/ComboUI.h, the list in
+// ui/ListUI.h, the tree in ui/TreeViewUI.h.
+
+#include <string>
+
+#include "ui/ContainerUI.h"
+
+namespace zmt::ui {
+
+class LabelUI : public ControlUI {
+  public:
+    std::string_view GetClass() const override;
+    void* GetInterface(std::string_view name) override;
+    bool SetAttribute(std::string_view name, std::string_view value) override;
+    void PaintText(Painter& painter) override;
+    Size EstimateSize(Size available) override;
+
+    bool IsShowHtml() const { return showHtml_; }
+    void SetShowHtml(bool show = true);
+    // Auto width: the label asks for the width of its text (needs a painter at layout,
+    // so the paint manager measures through its text measurer).
+    bool IsAutoCalcWidth() const { return autoCalcWidth_; }
+    void SetAutoCalcWidth(bool on);
+    // The colour the text is drawn in now (state colours of buttons and options).
+    virtual Color CurrentTextColor() const;
+
+  private:
+    bool showHtml_ = false;
+    bool autoCalcWidth_ = false;
+};
+
+class TextUI : public LabelUI {
+  public:
+    TextUI();
+    std::string_view GetClass() const override;
+    void* GetInterface(std::string_view name) override;
+};
+
+// A label that reacts to the mouse: hot and pushed look, "click" on release inside.
+class ButtonUI : public LabelUI {
+  public:
+    ButtonUI();
+    std::string_view GetClass() const override;
+    void* GetInterface(std::string_view name) override;
+    unsigned GetControlFlags() const override;
+    bool SetAttribute(std::string_view name, std::string_view value) override;
+    void DoEvent(UiEvent& event) override;
+    bool Activate() override;
+    void PaintStatusImage(Painter& painter) override;
+    Color CurrentTextColor() const override;
+
+    const ImageSpec& GetNormalImage() const { return normalImage_; }
+    void SetNormalImage(std::string_view image);
+    const ImageSpec& GetHotImage() const { return hotImage_; }
+    void SetHotImage(std::string_view image);
+    const ImageSpec& GetPushedImage() const { return pushedImage_; }
+    void SetPushedImage(std::string_view image);
+    const ImageSpec& GetFocusedImage() const { return focusedImage_; }
+    void SetFocusedImage(std::string_view image);
+    const ImageSpec& GetDisabledImage() const { return disabledImage_; }
+    void SetDisabledImage(std::string_view image);
+    Color GetHotTextColor() const { return hotTextColor_; }
+    void SetHotTextColor(Color c);
+    Color GetPushedTextColor() const { return pushedTextColor_; }
+    void SetPushedTextColor(Color c);
+    Color GetHotBkColor() const { return hotBkColor_; }
+    void SetHotBkColor(Color c);
+
+  protected:
+    ImageSpec normalImage_, hotImage_, pushedImage_, focusedImage_, disabledImage_;
+    Color hotTextColor_ = 0, pushedTextColor_ = 0, hotBkColor_ = 0;
+};
+
+// A button with a selected state. In a group (the "group" attribute) exactly one option of
+// the window's group is selected and clicking selects; without a group clicking toggles.
+// A change of the selected state sends "selectchanged".
+class OptionUI : public ButtonUI {
+  public:
+    ~OptionUI() override;
+    std::string_view GetClass() const override;
+    void* GetInterface(std::string_view name) override;
+    bool SetAttribute(std::string_view name, std::string_view value) override;
+    void SetManager(PaintManager* manager, ContainerUI* parent, bool init = true) override;
+    bool Activate() override;
+    void PaintStatusImage(Painter& painter) override;
+    Color CurrentTextColor() const override;
+
+    const std::string& GetGroup() const { return group_; }
+    void SetGroup(std::string group);
+    bool IsSelected() const { return selected_; }
+    // Changes the selected state; `notify` says whether "selectchanged" is sent.
+    virtual void Selected(bool selected, bool notify = true);
+
+    const ImageSpec& GetSelectedImage() const { return selectedImage_; }
+    void SetSelectedImage(std::string_view image);
+    const ImageSpec& GetSelectedHotImage() const { return selectedHotImage_; }
+    void SetSelectedHotImage(std::string_view image);
+    Color GetSelectedTextColor() const { return selectedTextColor_; }
+    void SetSelectedTextColor(Color c);
+
+  protected:
+    std::string group_;
+    bool selected_ = false;
+    ImageSpec selectedImage_, selectedHotImage_;
+    Color selectedTextColor_ = 0;
+};
+
+// An option without group that toggles; a change sends "selectchanged" then
+// "checkedchanged".
+class CheckBoxUI : public OptionUI {
+  public:
+    std::string_view GetClass() const override;
+    void* GetInterface(std::string_view name) override;
+    void Selected(bool selected, bool notify = true) override;
+    bool GetCheck() const { return IsSelected(); }
+    void SetCheck(bool check, bool notify = true) { Selected(check, notify); }
+};
+
+// A one-line text field. Typing inserts at the caret, Backspace/Delete remove a character,
+// Left/Right/Home/End move the caret; every change sends "textchanged", Return sends
+// "return", losing the focus sends "killfocus" (from the paint manager).
+class EditUI : public LabelUI {
+  public:
+    EditUI();
+    std::string_view GetClass() const override;
+    void* GetInterface(std::string_view name) override;
+    unsigned GetControlFlags() const override;
+    bool SetAttribute(std::string_view name, std::string_view value) override;
+    void SetText(std::string text) override;
+    void DoEvent(UiEvent& event) override;
+    void PaintText(Painter& painter) override;
+
+    bool IsReadOnly() const { return readOnly_; }
+    void SetReadOnly(bool readOnly = true);
+    // Maximum length in code points; longer text is cut. Default 255.
+    int GetMaxChar() const { return maxChar_; }
+    void SetMaxChar(int maxChar);
+    bool IsPasswordMode() const { return password_; }
+    void SetPasswordMode(bool on);
+    bool IsNumberOnly() const { return numberOnly_; }
+    void SetNumberOnly(bool on);
+    // Caret position in code points.
+    int GetCaret() const { return caret_; }
+    void SetCaret(int pos);
+
+  protected:
+    void InsertText(std::string_view text);
+    bool readOnly_ = false;
+    bool password_ = false;
+    bool numberOnly_ = false;
+    int maxChar_ = 255;
+    int caret_ = 0;
+};
+
+// A multi-line text field, usually read-only, that text is appended to.
+class RichEditUI : public ControlUI {
+  public:
+    RichEditUI();
+    std::string_view GetClass() const override;
+    void* GetInterface(std::string_view name) override;
+    unsigned GetControlFlags() const override;
+    bool SetAttribute(std::string_view name, std::string_view value) override;
+    void DoEvent(UiEvent& event) override;
+    void PaintText(Painter& painter) override;
+
+    void AppendText(std::string_view text);
+    int GetTextLength() const;  // code points
+    bool IsReadOnly() const { return readOnly_; }
+    void SetReadOnly(bool readOnly = true);
+    bool IsWantReturn() const { return wantReturn_; }
+    void SetWantReturn(bool on);
+    int GetLimitText() const { return limitText_; }  // code points; older text is dropped
+    void SetLimitText(int limit);
+
+  private:
+    void Trim();
+    bool readOnly_ = false;
+    bool wantReturn_ = true;
+    int limitText_ = 1 << 20;
+};
+
+class ProgressUI : public LabelUI {
+  public:
+    ProgressUI();
+    std::string_view GetClass() const override;
+    void* GetInterface(std::string_view name) override;
+    bool SetAttribute(std::string_view name, std::string_view value) override;
+    void PaintStatusImage(Painter& painter) override;
+
+    bool IsHorizontal() const { return horizontal_; }
+    void SetHorizontal(bool horizontal = true);
+    int GetMinValue() const { return min_; }
+    void SetMinValue(int min);
+    int GetMaxValue() const { return max_; }
+    void SetMaxValue(int max);
+    int GetValue() const { return value_; }
+    // Stored as given; drawn clamped into min..max.
+    void SetValue(int value);
+    const ImageSpec& GetForeImage() const { return foreImage_; }
+    void SetForeImage(std::string_view image);
+    Color GetForeColor() const { return foreColor_; }
+    void SetForeColor(Color c);
+    // The filled part of the control's rectangle for the current value.
+    Rect FillRect() const;
+
+  private:
+    bool horizontal_ = true;
+    int min_ = 0;
+    int max_ = 100;
+    int value_ = 0;
+    ImageSpec foreImage_;
+    Color foreColor_ = 0;
+};
+
+// A scroll bar owned by a container: arrows at both ends, a thumb sized by the visible share
+// of the content. Clicking an arrow scrolls a line, clicking the track a page, dragging the
+// thumb scrolls to match.
+class ScrollBarUI : public ControlUI {
+  public:
+    ScrollBarUI();
+    std::string_view GetClass() const override;
+    void* GetInterface(std::string_view name) override;
+    bool SetAttribute(std::string_view name, std::string_view value) override;
+    void DoEvent(UiEvent& event) override;
+    void DoPaint(Painter& painter, const Rect& dirty) override;
+    void SetPos(const Rect& rc, bool needInvalidate = true) override;
+
+    bool IsHorizontal() const { return horizontal_; }
+    void SetHorizontal(bool horizontal = true);
+    ContainerUI* GetOwner() const { return owner_; }
+    void SetOwner(ContainerUI* owner) { owner_ = owner; }
+    int GetScrollRange() const { return range_; }
+    void SetScrollRange(int range);  // negative counts as 0; the position is clamped
+    int GetScrollPos() const { return pos_value_; }
+    void SetScrollPos(int pos);  // clamped to 0..range
+    int GetLineSize() const { return lineSize_; }
+    void SetLineSize(int size);
+    // Parts of the bar, valid after SetPos.
+    Rect Button1Rect() const;  // up / left arrow
+    Rect Button2Rect() const;  // down / right arrow
+    Rect ThumbRect() const;
+
+  private:
+    void ScrollOwnerTo(int pos);
+    ContainerUI* owner_ = nullptr;  // the container that owns this bar
+    bool horizontal_ = false;
+    int range_ = 100;
+    int pos_value_ = 0;
+    int lineSize_ = 8;
+    int dragStartPos_ = -1;
+    Point dragStart_;
+    ImageSpec thumbImage_, railImage_, button1Image_, button2Image_;
+    Color thumbColor_ = 0xFFC0C0C0;
+};
+
+}  // namespace zmt::ui

@@ -1,0 +1,55 @@
+#pragma once
+// Layout files as a plain tree: elements with their names, attributes and line numbers,
+// knowing nothing of controls. Read with pugixml; the tree is bounded in depth so that no
+// file can exhaust the stack of the code that walks it.
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace zmt::ui {
+
+struct XmlAttribute {
+    std::string name;
+    std::string value;
+};
+
+struct XmlElement {
+    std::string name;
+    int line = 0;  // 1-based line of the element's start in the file
+    std::vector<XmlAttribute> attributes;
+    std::vector<XmlElement> children;
+
+    // The value of attribute `name`, or nullptr.
+    const std::string* Attribute(std::string_view name) const;
+};
+
+inline constexpr int kMaxXmlDepth = 200;
+
+struct XmlParseResult {
+    std::optional<XmlElement> root;  // the document element; empty on error
+    std::string error;               // why reading failed
+    int errorLine = 0;
+};
+
+// The document: load from text, from a file or from memory, then walk the plain tree.
+class XmlDocument {
+  public:
+    bool LoadFromString(std::string_view text);
+    bool LoadFromMem(const void* data, size_t size);
+    bool LoadFromFile(const std::string& path);
+
+    const XmlElement* GetRoot() const { return root_ ? &*root_ : nullptr; }
+    const std::string& GetLastError() const { return error_; }
+    int GetLastErrorLine() const { return errorLine_; }
+
+  private:
+    std::optional<XmlElement> root_;
+    std::string error_;
+    int errorLine_ = 0;
+};
+
+XmlParseResult ParseXml(std::string_view text);
+
+}  // namespace zmt::ui

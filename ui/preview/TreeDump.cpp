@@ -1,0 +1,93 @@
+#include "ui/preview/TreeDump.h"
+
+#include <cstdio>
+
+#include "ui/ComboUI.h"
+#include "ui/ContainerUI.h"
+#include "ui/Controls.h"
+#include "ui/Layouts.h"
+#include "ui/ListUI.h"
+
+namespace zmt::ui {
+namespace {
+
+void Dump(ControlUI* c, int indent, int level, std::string& out) {
+    std::string pad(static_cast<size_t>(indent * level), ' ');
+    std::string inner(static_cast<size_t>(indent * (level + 1)), ' ');
+    const Rect& r = c->GetPos();
+    out += "{\n";
+    out += inner + "\"class\": \"" + JsonEscape(std::string(c->GetClass())) + "\",\n";
+    out += inner + "\"name\": \"" + JsonEscape(c->GetName()) + "\",\n";
+    out += inner + "\"userdata\": \"" + JsonEscape(c->GetUserData()) + "\",\n";
+    out += inner + "\"text\": \"" + JsonEscape(c->GetText()) + "\",\n";
+    out += inner + "\"rect\": [" + std::to_string(r.left) + ", " + std::to_string(r.top) + ", " +
+           std::to_string(r.right) + ", " + std::to_string(r.bottom) + "],\n";
+    out += inner + "\"visible\": " + (c->IsVisible() ? "true" : "false") + ",\n";
+    out += inner + "\"enabled\": " + (c->IsEnabled() ? "true" : "false") + ",\n";
+    if (auto* option = static_cast<OptionUI*>(c->GetInterface("Option")))
+        out += inner + "\"selected\": " + (option->IsSelected() ? "true" : "false") + ",\n";
+    if (auto* tab = static_cast<TabLayoutUI*>(c->GetInterface("TabLayout")))
+        out += inner + "\"page\": " + std::to_string(tab->GetCurSel()) + ",\n";
+    if (auto* progress = static_cast<ProgressUI*>(c->GetInterface("Progress")))
+        out += inner + "\"value\": " + std::to_string(progress->GetValue()) + ",\n";
+    if (auto* list = static_cast<ListUI*>(c->GetInterface("List")))
+        out += inner + "\"items\": " + std::to_string(list->GetCount()) + ",\n";
+    else if (auto* combo = static_cast<ComboUI*>(c->GetInterface("Combo")))
+        out += inner + "\"items\": " + std::to_string(combo->GetCount()) + ",\n";
+    out += inner + "\"children\": [";
+    auto* container = static_cast<ContainerUI*>(c->GetInterface("Container"));
+    // The raw tree: a list shows its header and body, a tree node its row and child box.
+    int count = container ? container->ContainerUI::GetCount() : 0;
+    for (int i = 0; i < count; ++i) {
+        out += i == 0 ? "\n" + inner + std::string(static_cast<size_t>(indent), ' ')
+                      : ",\n" + inner + std::string(static_cast<size_t>(indent), ' ');
+        Dump(container->ContainerUI::GetItemAt(i), indent, level + 2, out);
+    }
+    if (count > 0) out += "\n" + inner;
+    out += "]\n" + pad + "}";
+}
+
+}  // namespace
+
+std::string JsonEscape(const std::string& text) {
+    std::string out;
+    out.reserve(text.size());
+    for (unsigned char ch : text) {
+        switch (ch) {
+            case '"':
+                out += "\\\"";
+                break;
+            case '\\':
+                out += "\\\\";
+                break;
+            case '\n':
+                out += "\\n";
+                break;
+            case '\r':
+                out += "\\r";
+                break;
+            case '\t':
+                out += "\\t";
+                break;
+            default:
+                if (ch < 0x20) {
+                    char buf[8];
+                    std::snprintf(buf, sizeof buf, "\\u%04x", ch);
+                    out += buf;
+                } else {
+                    out.push_back(static_cast<char>(ch));
+                }
+        }
+    }
+    return out;
+}
+
+std::string DumpTreeJson(ControlUI* root, int indent) {
+    if (!root) return "null\n";
+    std::string out;
+    Dump(root, indent, 0, out);
+    out += "\n";
+    return out;
+}
+
+}  // namespace zmt::ui
