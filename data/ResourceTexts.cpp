@@ -17,7 +17,8 @@ std::string ResourceDatabasePath() {
     return DatabasePath("Resource.db");
 }
 
-bool LoadResourceTexts(const std::string& path, ResourceTexts& out, std::string* error) {
+bool LoadResourceTexts(const std::string& path, ResourceTexts& out, std::string* error,
+                       int language) {
     ResourceTexts loaded;
     try {
         SqliteDb db;
@@ -37,6 +38,11 @@ bool LoadResourceTexts(const std::string& path, ResourceTexts& out, std::string*
                 column = kChineseColumn;
                 loaded.language = kResourceChinese;
             }
+        }
+
+        if (language == kResourceEnglish || language == kResourceChinese) {
+            column = language == kResourceEnglish ? kEnglishColumn : kChineseColumn;
+            loaded.language = language;
         }
 
         // 2. One text per row, numbered from 1 in the table's row order.

@@ -22,10 +22,12 @@ struct ResourceTexts {
 std::string ResourceDatabasePath();
 
 // Reads the texts of the selected language from the resource database at `path`
-// (opened read-only). Answers true on success; otherwise `out` is left as it was and
-// `error` (when given) holds an English message for the user that names the file, the
-// reason and what to do.
-bool LoadResourceTexts(const std::string& path, ResourceTexts& out, std::string* error = nullptr);
+// (opened read-only). `language` 1 or 2 reads that language's texts whatever is
+// selected. Answers true on success; otherwise `out` is left as it was and `error` (when
+// given) holds an English message for the user that names the file, the reason and what
+// to do.
+bool LoadResourceTexts(const std::string& path, ResourceTexts& out, std::string* error = nullptr,
+                       int language = 0);
 
 // Text n (from 1), or "Resource Database Error!" when n is outside the list.
 const std::string& ResourceText(const ResourceTexts& resources, int n);
