@@ -1,20 +1,393 @@
-// ports, read, write, bench: exchanges with drives over the real runtime.
+// ports, read, write, bench: exchanges with drives over the real runtime. A command sets up
+// what the program sets up (the context's queues and exchange thread, the RS-485 card, its
+// link thread) and takes part in the bus as a "ServerThread" of its own: requests go onto
+// the request queue, replies come back through the exchange thread.
+
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "cli/Commands.h"
+#include "comm/LinkNotice.h"
+#include "comm/SerialPorts.h"
+#include "comm/ZMT_485NetCard.h"
+#include "core/AppContext.h"
+#include "core/BusParticipant.h"
+#include "drivers/serial/SerialDriver.h"
+#include "drivers/serial/SerialPortMap.h"
 
 namespace zmt::cli {
 
 namespace {
-int NotYet(const char* name) {
-    std::fprintf(stderr, "zmt-cli %s: not available in this build\n", name);
-    return 2;
+
+using Clock = std::chrono::steady_clock;
+
+constexpr int kExitOk = 0;
+constexpr int kExitNoAnswer = 1;
+constexpr int kExitUsage = 2;
+constexpr int kExitPort = 3;
+constexpr int kReplyMarginMs = 2000;  // beyond the link's own timeouts, before giving up
+
+enum class Kind { Read, Write, Bench };
+
+const char* UsageText(Kind kind) {
+    switch (kind) {
+        case Kind::Read:
+            return "usage: zmt-cli read --port <COMn|path> --station S --register R [--registers "
+                   "N]\n"
+                   "                    [line options] [--trace]\n";
+        case Kind::Write:
+            return "usage: zmt-cli write --port <COMn|path> --station S --register R --value V\n"
+                   "                     [line options] [--trace]\n";
+        case Kind::Bench:
+            return "usage: zmt-cli bench --port <COMn|path> --station S --register R --repeat N\n"
+                   "                     [line options] [--trace]\n";
+    }
+    return "";
 }
+
+void PrintUsage(Kind kind, FILE* out) {
+    std::fputs(UsageText(kind), out);
+    std::fputs(
+        "line options: [--baud 9600] [--parity N|O|E|M|S] [--data-bits 8] [--stop-bits 1]\n"
+        "              [--timeout 100] [--resends 1]\n"
+        "Registers and values are decimal or 0x hex.\n",
+        out);
+}
+
+struct LinkOptions {
+    std::string port;
+    int baud = 9600;
+    char parity = 'N';
+    int dataBits = 8;
+    int stopBits = 1;
+    int timeoutMs = 100;
+    int resends = 1;
+    long station = -1;
+    long reg = -1;
+    long count = 1;
+    long value = -1;
+    long repeat = -1;
+    bool trace = false;
+};
+
+bool ParseNumber(const std::string& text, long min, long max, long& out) {
+    if (text.empty() || text[0] == '-' || text[0] == '+') return false;
+    char* end = nullptr;
+    const bool hex = text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
+    long v = std::strtol(text.c_str(), &end, hex ? 16 : 10);
+    if (!end || *end != '\0' || v < min || v > max) return false;
+    out = v;
+    return true;
+}
+
+// Parses the options; an empty error means success.
+std::string ParseLinkOptions(const Args& args, Kind kind, LinkOptions& o) {
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        if (a == "--trace") {
+            o.trace = true;
+            continue;
+        }
+        if (i + 1 >= args.size()) return a + " needs a value";
+        const std::string& v = args[++i];
+        long n = 0;
+        auto number = [&](long min, long max, auto& field) {
+            if (!ParseNumber(v, min, max, n))
+                return a + ": '" + v + "' is not a number from " + std::to_string(min) + " to " +
+                       std::to_string(max);
+            field = static_cast<std::remove_reference_t<decltype(field)>>(n);
+            return std::string();
+        };
+        std::string e;
+        if (a == "--port") {
+            o.port = v;
+        } else if (a == "--baud") {
+            e = number(1, 4000000, o.baud);
+            if (e.empty() && !IsSupportedBaudRate(o.baud))
+                e = "--baud: use 1200, 1800, 2400, 4800, 9600, 19200, 38400, 57600 or 115200";
+        } else if (a == "--parity") {
+            if (v.size() != 1 || !IsSupportedParity(v[0]))
+                e = "--parity: use N, O, E, M or S";
+            else
+                o.parity = v[0];
+        } else if (a == "--data-bits") {
+            e = number(6, 8, o.dataBits);
+        } else if (a == "--stop-bits") {
+            e = number(1, 2, o.stopBits);
+        } else if (a == "--timeout") {
+            e = number(1, 60000, o.timeoutMs);
+        } else if (a == "--resends") {
+            e = number(0, 100, o.resends);
+        } else if (a == "--station") {
+            e = number(1, 247, o.station);
+        } else if (a == "--register") {
+            e = number(0, 0xFFFF, o.reg);
+        } else if (a == "--registers" && kind == Kind::Read) {
+            e = number(1, static_cast<long>(kFrameMaxRegisters), o.count);
+        } else if (a == "--value" && kind == Kind::Write) {
+            e = number(0, 0xFFFF, o.value);
+        } else if (a == "--repeat" && kind == Kind::Bench) {
+            e = number(1, 1000000, o.repeat);
+        } else {
+            return "unknown option '" + a + "'";
+        }
+        if (!e.empty()) return e;
+    }
+    if (o.port.empty()) return "--port is required";
+    if (o.station < 0) return "--station is required";
+    if (o.reg < 0) return "--register is required";
+    if (kind == Kind::Write && o.value < 0) return "--value is required";
+    if (kind == Kind::Bench && o.repeat < 0) return "--repeat is required";
+    return {};
+}
+
+// "COM3" or "3": that number; anything else is a device path, which gets a number of its
+// own for this run (the one it already has, or the highest free one).
+std::optional<int> ResolvePort(const std::string& port, std::string& error) {
+    std::string digits = port;
+    if (digits.size() > 3 && (digits.compare(0, 3, "COM") == 0 || digits.compare(0, 3, "com") == 0))
+        digits = digits.substr(3);
+    long n;
+    if (ParseNumber(digits, 0, 1000000, n)) return static_cast<int>(n);  // range checked on open
+    if (port.find('/') == std::string::npos) {
+        error = "--port: '" + port + "' is neither COMn nor a device path";
+        return std::nullopt;
+    }
+    auto map = ListSerialPortMap();
+    for (const auto& e : map)
+        if (e.path == port) return e.number;
+    for (int free = kSerialPortMax; free >= kSerialPortMin; --free) {
+        bool taken = std::any_of(map.begin(), map.end(), [&](auto& e) { return e.number == free; });
+        if (taken) continue;
+        const char* old = std::getenv(kSerialPortsEnv);
+        std::string pins = std::to_string(free) + "=" + port;
+        if (old && *old) pins = std::string(old) + "," + pins;
+        ::setenv(kSerialPortsEnv, pins.c_str(), 1);
+        return free;
+    }
+    error = "--port: every COM number is taken; pin the device in " + UserPortsConfigFile();
+    return std::nullopt;
+}
+
+std::string Hex(const uint8_t* b, size_t n) {
+    std::string s;
+    char t[4];
+    for (size_t i = 0; i < n; ++i) {
+        std::snprintf(t, sizeof t, i ? " %02X" : "%02X", b[i]);
+        s += t;
+    }
+    return s;
+}
+
+// The command's own bus participant: replies arrive in its queue. It has no thread of its
+// own; the command waits on the queue.
+class CliParticipant : public BusParticipant {
+  public:
+    CliParticipant() : BusParticipant(kServerThreadName, kReceiveQueueCapacity) {}
+    ~CliParticipant() override { Shutdown(); }
+    void Run() override {}
+
+    // The next frame, or nothing once `deadline` has passed.
+    std::optional<CommFrame> WaitFrame(Clock::time_point deadline) {
+        CommFrame f;
+        while (!Queue().Pop(f)) {
+            auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+            if (left.count() <= 0) return std::nullopt;
+            WaitForWork(static_cast<int>(std::min<long long>(left.count(), kWorkerCycleMs)));
+        }
+        return f;
+    }
+};
+
+// Everything a link command needs, set up and torn down in the program's order.
+class LinkSession {
+  public:
+    explicit LinkSession(const LinkOptions& o) : o_(o) {}
+    ~LinkSession() {
+        if (card_ && card_->IsOpen()) card_->Close();
+        participant_.Shutdown();
+        SetLinkNoticeSink(nullptr);
+    }
+
+    // 0, or the exit status for a port that cannot be opened.
+    int Open(std::string& error) {
+        auto number = ResolvePort(o_.port, error);
+        if (!number) return kExitUsage;
+        AppContext& ctx = App();
+        SetLinkNoticeSink(&notices_);
+        ctx.CreateSharedQueues();
+        ExChangeThread* exchange = ctx.StartExchangeThread();
+        if (!ctx.Rs485Card()) InstallCards(ctx);
+        card_ = ctx.Rs485Card();
+        ctx.SetCommTimeout(o_.timeoutMs);
+        ctx.SetCommResendCount(o_.resends);
+        exchange->Attach(&participant_);
+        participant_.SetExchange(exchange);
+
+        card_->SetPort(*number);
+        card_->SetBaudRate(o_.baud);
+        card_->SetParity(o_.parity);
+        card_->SetDataBits(o_.dataBits);
+        card_->SetStopBits(o_.stopBits);
+        card_->SetByteTimeout(ctx.GetCommSettings().serial.frameTimeoutMs);
+        if (o_.trace) {
+            const auto t0 = Clock::now();
+            card_->SetTrace([t0](TraceDirection dir, const uint8_t* bytes, size_t length) {
+                double s = std::chrono::duration<double>(Clock::now() - t0).count();
+                std::fprintf(stderr, "[%10.6f] %s %s\n", s,
+                             dir == TraceDirection::Sent ? "TX" : "RX", Hex(bytes, length).c_str());
+            });
+        }
+        if (!card_->Open()) {
+            error = card_->LastError();
+            return kExitPort;
+        }
+        if (o_.resends < 1)
+            std::fprintf(stderr,
+                         "zmt-cli: note: the link resends an unanswered request at least once\n");
+        return 0;
+    }
+
+    // One exchange: the reply or timeout frame, or nothing when the runtime did not answer.
+    std::optional<CommFrame> Exchange(const CommFrame& request) {
+        if (!App().RequestQueue()->Push(request)) return std::nullopt;
+        const int attempts = std::max(1, card_->GetLinkThread()->GetResendCount() + 1);
+        const auto deadline =
+            Clock::now() +
+            std::chrono::milliseconds(attempts * card_->GetLinkThread()->GetReplyTimeout() +
+                                      kReplyMarginMs);
+        return participant_.WaitFrame(deadline);
+    }
+
+  private:
+    const LinkOptions& o_;
+    StderrNoticeSink notices_;
+    CliParticipant participant_;
+    ZMT_485NetCard* card_ = nullptr;  // owned by the context
+};
+
+// Prints the reply as the commands do; returns the exit status.
+int PrintReply(const std::optional<CommFrame>& reply, const CommFrame& request) {
+    if (!reply || reply->functionCode == kFuncNoAnswer) {
+        std::printf("timeout\n");
+        return kExitNoAnswer;
+    }
+    const CommFrame& f = *reply;
+    if (f.functionCode == kFuncReadException || f.functionCode == kFuncWriteException) {
+        std::printf("exception %u\n", f.data[0]);
+        return kExitNoAnswer;
+    }
+    std::printf("%u 0x%04X", f.macAddress, f.RegisterAddress());
+    if (request.functionCode == kFuncRead) {
+        for (size_t i = 0; i < f.dataLength / 2u; ++i) std::printf(" %u", f.Word(i));
+    } else {
+        std::printf(" %u", f.Word(0));
+    }
+    std::printf("\n");
+    return kExitOk;
+}
+
+int RunLinkCommand(const Args& args, Kind kind) {
+    for (const auto& a : args) {
+        if (a == "--help" || a == "-h") {
+            PrintUsage(kind, stdout);
+            return kExitOk;
+        }
+    }
+    LinkOptions o;
+    std::string error = ParseLinkOptions(args, kind, o);
+    if (!error.empty()) {
+        std::fprintf(stderr, "zmt-cli: %s\n", error.c_str());
+        PrintUsage(kind, stderr);
+        return kExitUsage;
+    }
+    LinkSession session(o);
+    int status = session.Open(error);
+    if (status != 0) {
+        std::fprintf(stderr, "zmt-cli: %s\n", error.c_str());
+        if (status == kExitUsage) PrintUsage(kind, stderr);
+        return status;
+    }
+
+    const uint32_t station = static_cast<uint32_t>(o.station);
+    const uint16_t reg = static_cast<uint16_t>(o.reg);
+    if (kind == Kind::Read) {
+        CommFrame req = MakeReadRequest(station, reg, static_cast<uint8_t>(o.count));
+        return PrintReply(session.Exchange(req), req);
+    }
+    if (kind == Kind::Write) {
+        CommFrame req = MakeWriteRequest(station, reg, static_cast<uint16_t>(o.value));
+        return PrintReply(session.Exchange(req), req);
+    }
+
+    // bench: the time of each exchange, from the request entering the bus to its reply.
+    CommFrame req = MakeReadRequest(station, reg, 1);
+    std::vector<double> ms;
+    long unanswered = 0;
+    const auto start = Clock::now();
+    for (long i = 0; i < o.repeat; ++i) {
+        const auto t = Clock::now();
+        auto reply = session.Exchange(req);
+        const double took = std::chrono::duration<double, std::milli>(Clock::now() - t).count();
+        if (!reply || reply->functionCode != kFuncRead) {
+            ++unanswered;
+            continue;
+        }
+        ms.push_back(took);
+    }
+    const double total = std::chrono::duration<double>(Clock::now() - start).count();
+    if (ms.empty()) {
+        std::printf("timeout\n");
+        return kExitNoAnswer;
+    }
+    std::sort(ms.begin(), ms.end());
+    const size_t n = ms.size();
+    const double median = n % 2 ? ms[n / 2] : (ms[n / 2 - 1] + ms[n / 2]) / 2;
+    std::printf("min %.3f ms\nmax %.3f ms\n", ms.front(), ms.back());
+    if (unanswered) std::printf("unanswered %ld\n", unanswered);
+    std::printf("bench: %ld requests, median %.3f ms, %.1f req/s\n", o.repeat, median,
+                total > 0 ? o.repeat / total : 0.0);
+    return unanswered ? kExitNoAnswer : kExitOk;
+}
+
 }  // namespace
 
-int CmdPorts(const Args&) { return NotYet("ports"); }
-int CmdRead(const Args&) { return NotYet("read"); }
-int CmdWrite(const Args&) { return NotYet("write"); }
-int CmdBench(const Args&) { return NotYet("bench"); }
+int CmdPorts(const Args& args) {
+    for (const auto& a : args) {
+        if (a == "--help" || a == "-h") {
+            std::printf(
+                "usage: zmt-cli ports\n"
+                "Lists COM<n>, device path and description of every serial port.\n"
+                "Pin a number to a device in %s or with %s=\"1=/dev/pts/5\".\n",
+                UserPortsConfigFile().c_str(), kSerialPortsEnv);
+            return kExitOk;
+        }
+        std::fprintf(stderr, "zmt-cli ports: unknown option '%s'\n", a.c_str());
+        return kExitUsage;
+    }
+    std::vector<std::string> problems;
+    auto ports = ListSerialPortMap({}, &problems);
+    for (const auto& p : problems) std::fprintf(stderr, "zmt-cli: %s\n", p.c_str());
+    for (const auto& e : ports)
+        std::printf("COM%d\t%s\t%s\n", e.number, e.path.c_str(), e.description.c_str());
+    if (ports.empty()) std::fprintf(stderr, "zmt-cli: no serial ports found\n");
+    return kExitOk;
+}
+
+int CmdRead(const Args& args) {
+    return RunLinkCommand(args, Kind::Read);
+}
+int CmdWrite(const Args& args) {
+    return RunLinkCommand(args, Kind::Write);
+}
+int CmdBench(const Args& args) {
+    return RunLinkCommand(args, Kind::Bench);
+}
 
 }  // namespace zmt::cli

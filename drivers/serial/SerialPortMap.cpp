@@ -139,9 +139,18 @@ std::vector<SerialPortEntry> DiscoverSerialDevices(const SerialPortSources& sour
         if (f.usb) {
             f.entry.description = UsbDescription(device);
         } else {
-            fs::path driver = fs::canonical(tty / "device" / "driver", e2);
-            f.entry.description = e2 ? std::string("serial port")
-                                     : "serial port (" + driver.filename().string() + ")";
+            f.entry.description = "serial port";
+            // Newer kernels put a generic serial-core device ("port", "ctrl") between the
+            // tty and the hardware; the hardware's driver names the port better.
+            fs::path p = device;
+            for (int i = 0; i < 4 && !p.empty() && p != p.root_path(); ++i, p = p.parent_path()) {
+                fs::path driver = fs::canonical(p / "driver", e2);
+                if (e2) continue;
+                std::string d = driver.filename().string();
+                if (d == "port" || d == "ctrl") continue;
+                f.entry.description += " (" + d + ")";
+                break;
+            }
         }
         found.push_back(std::move(f));
     }
