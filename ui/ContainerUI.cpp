@@ -202,6 +202,9 @@ void ContainerUI::SetPos(const Rect& rc, bool needInvalidate) {
 }
 
 void ContainerUI::ProcessScrollBar(const Rect& rc, int cxRequired, int cyRequired) {
+    // The children were placed at the old position; a range that shrank below it clamps
+    // the position, and the children follow.
+    Size before = GetScrollPos();
     if (vScroll_) {
         int w = vScroll_->GetFixedWidth() > 0 ? vScroll_->GetFixedWidth() : kDefaultScrollBarSize;
         int hh = HScrollHeight();
@@ -220,6 +223,10 @@ void ContainerUI::ProcessScrollBar(const Rect& rc, int cxRequired, int cyRequire
         hScroll_->SetLineSize(LineStep());
         hScroll_->SetPos({rc.left, rc.bottom - h, rc.right - vw, rc.bottom}, false);
     }
+    Size after = GetScrollPos();
+    if (after != before)
+        for (auto& item : items_)
+            if (!item->IsFloat()) item->Move(before.cx - after.cx, before.cy - after.cy, false);
 }
 
 void ContainerUI::Move(int dx, int dy, bool needInvalidate) {

@@ -140,7 +140,14 @@ void ControlUI::SetVisible(bool visible) {
     if (visible_ == visible) return;
     bool wasVisible = IsVisible();
     visible_ = visible;
-    if (focused_ && !visible && manager_) manager_->SetFocus(nullptr);
+    if (!visible && manager_) {
+        // The focus may sit on this control or anywhere inside it.
+        for (ControlUI* c = manager_->GetFocus(); c; c = c->parent_)
+            if (c == this) {
+                manager_->SetFocus(nullptr);
+                break;
+            }
+    }
     if (IsVisible() != wasVisible) NeedParentUpdate();
 }
 
