@@ -71,14 +71,13 @@ bool ExChangeThread::DeliverOnce() {
 }
 
 void ExChangeThread::Run() {
+    // One frame per queue per cycle; between cycles the thread waits up to one worker
+    // cycle, and a push onto any of its queues ends the wait at once. A backlog therefore
+    // drains at the bus's pace (about 100 frames per second per queue) plus one frame per
+    // new push, so the services' small receive queues are never flooded.
     while (!quit_.load()) {
         DeliverOnce();
-        bool more = (replyQueue_ && replyQueue_->HasFrames()) ||
-                    (priorityRequestQueue_ && priorityRequestQueue_->HasFrames()) ||
-                    (requestQueue_ && requestQueue_->HasFrames());
-        // Frames still waiting: next cycle at once. Otherwise wait for a push (or the
-        // cycle's end).
-        if (!more) WaitForWork();
+        WaitForWork();
     }
 }
 
