@@ -1,0 +1,346 @@
+// Loading a device database: group membership, column reading, failures, file paths, and
+// the databases we ship.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <set>
+
+#include "data/CellFormat.h"
+#include "data/DeviceDatabaseLoader.h"
+#include "data/Utf8ToAnsi.h"
+#include "tests/data/TempDir.h"
+
+namespace zmt {
+namespace {
+
+using test::MakeDatabase;
+using test::TempDir;
+
+const char* const kSchema =
+    "CREATE TABLE OverView (n, code, title, extra);"
+    "CREATE TABLE OperateWord (id, reg, caption, value);"
+    "CREATE TABLE MonitorParam (id, unit, name, reg, type);"
+    "CREATE TABLE AlarmWord (id, reg, name, number);"
+    "CREATE TABLE StateWord (id, reg, name, ref, kind);"
+    "CREATE TABLE Parameter (id, FunctionNum, reg, Describe, mn, mx, df, type, mnt, mxt, dft,"
+    "  spare, note, help);"
+    "CREATE TABLE SelfDef (id, name, reg, mn, mx, spare, type);"
+    "CREATE TABLE SelectList (id, reg, extra, choice, text);";
+
+std::string Param(const std::string& code, int reg, const std::string& extra = "") {
+    return "INSERT INTO Parameter VALUES (1, '" + code + "', " + std::to_string(reg) +
+           ", 'name', 0, 100, 5, '1', '0', '100', '5', 0, 'note', 'help')" + extra + ";";
+}
+
+class LoaderTest : public ::testing::Test {
+  protected:
+    // Builds a database from the schema plus `rows` and loads it into device_.
+    int Load(const std::string& rows, std::string* error = nullptr) {
+        const std::string path = dir_.File("dev" + std::to_string(++count_) + ".db");
+        MakeDatabase(path, std::string(kSchema) + rows);
+        return LoadDeviceDatabase(path, &device_, error);
+    }
+    const DeviceDatabase& Db() const { return *device_.database; }
+    static std::vector<std::string> Codes(const ParameterGroup& g) {
+        std::vector<std::string> codes;
+        for (const ParameterRecord* p : g.parameters) codes.push_back(p->code);
+        return codes;
+    }
+
+    TempDir dir_;
+    ProjectDevice device_;
+    int count_ = 0;
+};
+
+TEST_F(LoaderTest, GroupMembershipByCodePrefix) {
+    const struct {
+        const char* name;
+        std::string groups;
+        std::vector<std::vector<std::string>> expected;  // codes per group
+        std::vector<std::string> unlisted;
+    } cases[] = {
+        {"short code takes both",
+         "INSERT INTO OverView VALUES (0, 'F0', 'all', 0);",
+         {{"F00.01", "F01.05", "F01.051"}},
+         {"F10.00", "P00.00"}},
+        {"one group each",
+         "INSERT INTO OverView VALUES (0, 'F00', 'a', 0);"
+         "INSERT INTO OverView VALUES (1, 'F01', 'b', 0);",
+         {{"F00.01"}, {"F01.05", "F01.051"}},
+         {"F10.00", "P00.00"}},
+        {"empty code takes every record",
+         "INSERT INTO OverView VALUES (0, '', 'any', 0);"
+         "INSERT INTO OverView VALUES (1, NULL, 'null', 0);",
+         {{"F00.01", "F01.05", "F01.051", "F10.00", "P00.00"},
+          {"F00.01", "F01.05", "F01.051", "F10.00", "P00.00"}},
+         {}},
+        {"9-byte code keeps 7 bytes",
+         "INSERT INTO OverView VALUES (0, 'F01.051XY', 't', 0);",
+         {{"F01.051"}},
+         {"F00.01", "F01.05", "F10.00", "P00.00"}},
+        {"case-sensitive",
+         "INSERT INTO OverView VALUES (0, 'f00', 't', 0);",
+         {{}},
+         {"F00.01", "F01.05", "F01.051", "F10.00", "P00.00"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(Load(c.groups + Param("F00.01", 1) + Param("F01.05", 261) +
+                       Param("F01.051", 262) + Param("F10.00", 2560) + Param("P00.00", 0)),
+                  1);
+        ASSERT_EQ(Db().groups.size(), c.expected.size());
+        for (size_t g = 0; g < c.expected.size(); ++g) {
+            EXPECT_EQ(Codes(*Db().groups[g]), c.expected[g]);
+        }
+        std::vector<std::string> unlisted;
+        for (const auto& p : Db().parameters) {
+            if (!p->group) unlisted.push_back(p->code);
+        }
+        EXPECT_EQ(unlisted, c.unlisted);
+        EXPECT_EQ(Db().parameters.size(), 5u);  // every record is owned once
+    }
+    EXPECT_EQ(Db().groups[0]->code, "f00");
+    ASSERT_EQ(Load("INSERT INTO OverView VALUES (0, 'F01.051XY', 't', 0);"), 1);
+    EXPECT_EQ(Db().groups[0]->code, "F01.051");
+}
+
+TEST_F(LoaderTest, LastTakingGroupWins) {
+    ASSERT_EQ(Load("INSERT INTO OverView VALUES (0, 'F', 'a', 0);"
+                   "INSERT INTO OverView VALUES (1, 'F00', 'b', 0);" +
+                   Param("F00.01", 1)),
+              1);
+    const ParameterRecord* p = Db().parameters[0].get();
+    EXPECT_EQ(p->group, Db().groups[1].get());
+    EXPECT_EQ(Db().groups[0]->parameters[0], p);  // the same record in both lists
+}
+
+TEST_F(LoaderTest, ColumnsAreReadByPosition) {
+    ASSERT_EQ(Load("INSERT INTO OverView VALUES ('3', 'F00', 'Basic', 9);"
+                   "INSERT INTO Parameter VALUES (4, 'F00.02', '0x10', 'Long name', NULL, '12abc',"
+                   "  '-7', '0.01', 'lo', 'hi', 'def', 11, 'a note', 'help text');"
+                   "INSERT INTO SelectList VALUES (1, 5, 'F00.05', 1, 'Off');"
+                   "INSERT INTO SelectList VALUES (2, 5, 'F00.05', 0, 'On');"
+                   "INSERT INTO SelectList VALUES (3, 6, 'F00.06', 0, 'Other');"
+                   "INSERT INTO MonitorParam VALUES (1, 'Hz', 'Output frequency', 4096, '0.01');"
+                   "INSERT INTO StateWord VALUES (1, 8192, 'Running', 1, 1);"
+                   "INSERT INTO AlarmWord VALUES (1, 8193, 'Overcurrent', 3);"
+                   "INSERT INTO OperateWord VALUES (1, 8448, 'Forward', 1);"
+                   "INSERT INTO SelfDef VALUES (2, 'Setpoint', 8449, 0, 60000, 4, '0.01');"),
+              1);
+    const DeviceDatabase& db = Db();
+    ASSERT_EQ(db.groups.size(), 1u);
+    EXPECT_EQ(db.groups[0]->number, 3);
+    EXPECT_EQ(db.groups[0]->title, "Basic");
+    EXPECT_EQ(db.groups[0]->extra, 9);
+    const ParameterRecord& p = *db.parameters[0];
+    EXPECT_EQ(p.spare0, 4);
+    EXPECT_EQ(p.registerAddress, 0);  // "0x10": the leading integer is 0
+    EXPECT_EQ(p.name, "Long name");
+    EXPECT_EQ(p.minimum, 0);   // NULL
+    EXPECT_EQ(p.maximum, 12);  // text with leading digits
+    EXPECT_EQ(p.defaultValue, -7);
+    EXPECT_EQ(p.dataTypeCode, "0.01");
+    EXPECT_EQ(p.minimumText, "lo");
+    EXPECT_EQ(p.maximumText, "hi");
+    EXPECT_EQ(p.defaultText, "def");
+    EXPECT_EQ(p.spare11, 11);
+    EXPECT_EQ(p.noteText, "a note");
+    EXPECT_EQ(p.value, 0);
+
+    // Choices keep the table order; the choice number column does not reorder them.
+    const auto choices = db.ChoicesFor(5);
+    ASSERT_EQ(choices.size(), 2u);
+    EXPECT_EQ(choices[0]->text, "Off");
+    EXPECT_EQ(choices[1]->text, "On");
+    EXPECT_EQ(choices[0]->choiceNumber, 1);
+
+    ASSERT_EQ(db.monitorParams.size(), 1u);
+    EXPECT_EQ(db.monitorParams[0].name, "Output frequency");
+    EXPECT_EQ(db.monitorParams[0].registerAddress, 4096);
+    EXPECT_EQ(db.monitorParams[0].dataTypeCode, "0.01");
+    EXPECT_EQ(db.stateWords[0].reference, 1);
+    EXPECT_EQ(db.stateWords[0].testKind, 1);
+    EXPECT_EQ(db.alarmWords[0].number, 3);
+    EXPECT_EQ(db.operateWords[0].caption, "Forward");
+    EXPECT_EQ(db.operateWords[0].commandValue, 1);
+    EXPECT_EQ(db.selfDef[0].number, 2);
+    EXPECT_EQ(db.selfDef[0].maximum, 60000);
+    EXPECT_EQ(db.selfDef[0].spare, 4);
+    EXPECT_EQ(db.selfDef[0].dataTypeCode, "0.01");
+}
+
+TEST_F(LoaderTest, ShortTextsAreKeptOnlyBelow260Bytes) {
+    const std::string b259(259, 'a'), b260(260, 'b'), b300(300, 'c'), b5000(5000, 'd');
+    ASSERT_EQ(Load("INSERT INTO OperateWord VALUES (1, 1, '" + b300 + "', 1);" +
+                   "INSERT INTO OperateWord VALUES (2, 1, '" + b259 + "', 1);" +
+                   "INSERT INTO MonitorParam VALUES (1, '', '" + b260 + "', 1, '" + b300 + "');" +
+                   "INSERT INTO AlarmWord VALUES (1, 1, '" + b260 + "', 1);" +
+                   "INSERT INTO StateWord VALUES (1, 1, '" + b300 + "', 1, 1);" +
+                   "INSERT INTO Parameter VALUES (1, 'F', 1, '" + b5000 +
+                   "', 0, 1, 0, '1', '', '', '', 0, '', '');"),
+              1);
+    EXPECT_EQ(Db().operateWords[0].caption, "");
+    EXPECT_EQ(Db().operateWords[1].caption, b259);
+    EXPECT_EQ(Db().monitorParams[0].name, "");
+    EXPECT_EQ(Db().monitorParams[0].dataTypeCode, "");
+    EXPECT_EQ(Db().alarmWords[0].name, "");
+    EXPECT_EQ(Db().stateWords[0].name, "");
+    EXPECT_EQ(Db().parameters[0]->name, b5000);  // parameter names are kept whole
+}
+
+TEST_F(LoaderTest, UnreadableFileLeavesTheDeviceAsItWas) {
+    ASSERT_EQ(Load("INSERT INTO OverView VALUES (0, 'F00', 'a', 0);" + Param("F00.01", 1)), 1);
+    const DeviceDatabase* before = device_.database.get();
+    std::string error;
+
+    // A missing table.
+    const std::string noSelfDef = dir_.File("noselfdef.db");
+    MakeDatabase(noSelfDef,
+                 "CREATE TABLE OverView (a,b,c,d); CREATE TABLE OperateWord (a);"
+                 "CREATE TABLE MonitorParam (a); CREATE TABLE AlarmWord (a);"
+                 "CREATE TABLE StateWord (a); CREATE TABLE Parameter (a);"
+                 "CREATE TABLE SelectList (a);");
+    EXPECT_EQ(LoadDeviceDatabase(noSelfDef, &device_, &error), 0);
+    EXPECT_EQ(error, noSelfDef + ": SQLITE_ERROR[1]: no such table: SelfDef");
+    EXPECT_EQ(device_.database.get(), before);
+    EXPECT_EQ(device_.database->parameters.size(), 1u);
+
+    // A missing file is reported and not created.
+    const std::string missing = dir_.File("missing.db");
+    EXPECT_EQ(LoadDeviceDatabase(missing, &device_, &error), 0);
+    EXPECT_NE(error.find(missing + ": SQLITE_CANTOPEN[14]"), std::string::npos) << error;
+    EXPECT_FALSE(std::filesystem::exists(missing));
+
+    // Not a database at all.
+    const std::string garbage = dir_.File("garbage.db");
+    {
+        std::FILE* f = std::fopen(garbage.c_str(), "wb");
+        std::fputs("this is not an SQLite file, just some text long enough to be read", f);
+        std::fclose(f);
+    }
+    EXPECT_EQ(LoadDeviceDatabase(garbage, &device_, &error), 0);
+    EXPECT_NE(error.find("file is not a database"), std::string::npos) << error;
+    EXPECT_EQ(device_.database.get(), before);
+
+    EXPECT_EQ(LoadDeviceDatabase(noSelfDef, nullptr, &error), 0);
+}
+
+TEST_F(LoaderTest, ParametersOnlyReadsThreeTables) {
+    const std::string path = dir_.File("three.db");
+    MakeDatabase(path,
+                 "CREATE TABLE OverView (a,b,c,d); CREATE TABLE SelectList (a,b,c,d,e);"
+                 "CREATE TABLE Parameter (a,b,c,d,e,f,g,h,i,j,k,l,m);"
+                 "INSERT INTO OverView VALUES (0, 'F', 't', 0);"
+                 "INSERT INTO Parameter VALUES (0, 'F00.00', 0,'n',0,1,0,'1','','','',0,'');");
+    EXPECT_EQ(LoadDeviceDatabase(path, &device_, nullptr, DatabaseTables::ParametersOnly), 1);
+    EXPECT_EQ(Db().groups[0]->parameters.size(), 1u);
+    EXPECT_EQ(Db().parameters[0]->name, "n");
+
+    // A table with fewer columns than the loader reads is reported.
+    std::string error;
+    const std::string narrow = dir_.File("narrow.db");
+    MakeDatabase(narrow,
+                 "CREATE TABLE OverView (a,b,c,d); CREATE TABLE SelectList (a,b,c,d,e);"
+                 "CREATE TABLE Parameter (a,b,c); INSERT INTO Parameter VALUES (0, 'F', 0);");
+    EXPECT_EQ(LoadDeviceDatabase(narrow, &device_, &error, DatabaseTables::ParametersOnly), 0);
+    EXPECT_EQ(error, narrow + ": WRAPPER_ERROR[1000]: Invalid field index requested");
+    EXPECT_EQ(Db().parameters[0]->name, "n");
+}
+
+TEST(DatabasePathTest, OnlyPlainFileNamesThatFit) {
+    EXPECT_EQ(DatabasePath("/opt/zmt", "AV600.db"), "/opt/zmt/DataBase/AV600.db");
+    EXPECT_EQ(DatabasePath("/opt/zmt/", "AV600.db"), "/opt/zmt/DataBase/AV600.db");
+    EXPECT_EQ(DatabasePath("/opt/zmt", "a..b.db"), "");
+    for (const char* bad :
+         {"", ".", "..", "../Resource.db", "sub/x.db", "/etc/passwd", "..\\x.db", "x\\y.db"}) {
+        EXPECT_EQ(DatabasePath("/opt/zmt", bad), "") << bad;
+    }
+    EXPECT_EQ(DatabasePath("/opt/zmt", std::string_view("a\0b", 3)), "");
+    // 259 bytes plus the terminating zero fit; one more does not.
+    const std::string folder = "/f";
+    const size_t room = kMaxDatabasePathBytes - 1 - std::string("/f/DataBase/").size();
+    EXPECT_EQ(DatabasePath(folder, std::string(room, 'n')).size(), kMaxDatabasePathBytes - 1);
+    EXPECT_EQ(DatabasePath(folder, std::string(room + 1, 'n')), "");
+    EXPECT_EQ(DatabasePath("Resource.db"), ProgramFolder() + "/DataBase/Resource.db");
+}
+
+TEST(Utf8ToAnsiTest, StripsByteOrderMarkAndKeepsValidText) {
+    const struct {
+        std::string in;
+        std::string out;
+    } cases[] = {
+        {"\xEF\xBB\xBF"
+         "abc",
+         "abc"},
+        {"\xEF\xBB\xBF", ""},  // a mark alone (3 bytes) is skipped too
+        {"\xEF\xBB", "??"},    // 2 bytes: no mark, an incomplete sequence
+        {"频率 Hz", "频率 Hz"},
+        {"°C", "°C"},
+        {"a\xFF"
+         "b",
+         "a?b"},
+        {"\xC0\xAF", "??"},            // overlong
+        {"\xED\xA0\x80", "???"},       // surrogate
+        {"\xF4\x90\x80\x80", "????"},  // above U+10FFFF
+        {"\xE4\xB8", "??"},            // cut short
+        {"", ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(Utf8ToAnsi(c.in), c.out) << c.in;
+    EXPECT_EQ(Utf8ToAnsi(nullptr, 5), "");
+}
+
+// The databases we ship: complete, consistent with the register convention and with
+// their own limits and texts.
+TEST(ShippedDatabaseTest, LoadAndFollowTheConventions) {
+    const std::string bin = test::BinDir();
+    if (bin.empty()) GTEST_SKIP() << "ZMT_BIN_DIR not set";
+    const struct {
+        const char* file;
+        size_t minParameters;
+        size_t minGroups;
+    } files[] = {{"AV600.db", 200, 10}, {"AV200.db", 40, 5}, {"KS300.db", 40, 5}};
+    for (const auto& f : files) {
+        SCOPED_TRACE(f.file);
+        ProjectDevice device;
+        std::string error;
+        ASSERT_EQ(LoadDeviceDatabase(DatabasePath(bin, f.file), &device, &error), 1) << error;
+        const DeviceDatabase& db = *device.database;
+        EXPECT_GE(db.parameters.size(), f.minParameters);
+        EXPECT_GE(db.groups.size(), f.minGroups);
+        EXPECT_FALSE(db.monitorParams.empty());
+        EXPECT_FALSE(db.stateWords.empty());
+        EXPECT_FALSE(db.alarmWords.empty());
+        EXPECT_FALSE(db.operateWords.empty());
+        EXPECT_FALSE(db.selfDef.empty());
+        std::set<std::string> codes;
+        for (size_t g = 0; g < db.groups.size(); ++g) {
+            const ParameterGroup& group = *db.groups[g];
+            for (size_t i = 0; i < group.parameters.size(); ++i) {
+                const ParameterRecord& p = *group.parameters[i];
+                SCOPED_TRACE(p.code);
+                EXPECT_EQ(p.registerAddress, static_cast<int>(g * 256 + i));
+                EXPECT_EQ(p.group, &group);
+                EXPECT_LE(p.minimum, p.defaultValue);
+                EXPECT_LE(p.defaultValue, p.maximum);
+                EXPECT_GE(p.minimum, 0);
+                EXPECT_LE(p.maximum, 0xFFFF);
+                EXPECT_TRUE(IsKnownDataTypeCode(p.dataTypeCode));
+                EXPECT_FALSE(p.name.empty());
+                EXPECT_FALSE(p.defaultText.empty());
+                const auto choices = db.ChoicesFor(p.registerAddress);
+                if (!choices.empty()) {
+                    EXPECT_EQ(choices.size(), static_cast<size_t>(p.maximum + 1));
+                }
+                codes.insert(p.dataTypeCode);
+            }
+        }
+        for (const auto& p : db.parameters) EXPECT_NE(p->group, nullptr) << p->code;
+        if (std::string(f.file) == "AV600.db") {
+            EXPECT_EQ(codes.size(), 10u);  // every display code is used
+        }
+        for (const auto& m : db.monitorParams) EXPECT_NE(m.dataTypeCode, "6") << m.name;
+    }
+}
+
+}  // namespace
+}  // namespace zmt
