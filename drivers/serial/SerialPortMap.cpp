@@ -110,7 +110,7 @@ std::vector<SerialPortEntry> ParsePortPins(const std::string& text, const std::s
         SerialPortEntry e;
         e.number = static_cast<int32_t>(n);
         e.path = path;
-        e.description = "pinned in " + origin;
+        e.description = (origin == kSerialPortsEnv ? "pinned by " : "pinned in ") + origin;
         e.pinned = true;
         pins[e.number] = e;
     }
