@@ -7,6 +7,7 @@
 // initialisation order to get wrong) and destroyed after main returns; the program calls
 // StopWorkers() before that so that no thread outlives the queues.
 
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -24,6 +25,8 @@ namespace zmt {
 
 // Cards live in comm/, which builds on core; their owner only needs the names.
 class ZMT_485NetCard;
+// The main window lives in app/; the context only keeps a reference to it.
+class MainFrameWnd;
 
 enum WorkMode : int {
     ModeSamplingEnded = 4,
@@ -50,7 +53,7 @@ inline constexpr int kResultOk = 2;
 inline constexpr int kResultCancel = 3;
 
 class AppContext {
-public:
+  public:
     AppContext();
     ~AppContext();
     AppContext(const AppContext&) = delete;
@@ -91,6 +94,11 @@ public:
     ZMT_485NetCard* Rs485Card() const { return rs485Card_.get(); }
 
     // --- UI state ---
+    // The main window, set by the program entry once the window is shown; null before
+    // that and in tools without one. Workers only test it for null (controls belong to
+    // the UI thread).
+    void SetMainWindow(MainFrameWnd* window) { mainWindow_.store(window); }
+    MainFrameWnd* MainWindow() const { return mainWindow_.load(); }
     int GetMessageBoxResult() const { return messageBoxResult_; }
     void SetMessageBoxResult(int r) { messageBoxResult_ = r; }
     int GetLanguage() const { return language_; }
@@ -131,7 +139,7 @@ public:
     }
     void CloseAllNamedEvents() { namedEvents_->CloseAllNamedEvents(); }
 
-private:
+  private:
     // Declaration order is construction order; the destructor releases explicitly in the
     // order the system needs (threads before the queues they use).
     std::recursive_mutex deviceListMutex_;  // protects devices_ and the monitor groups
@@ -148,6 +156,7 @@ private:
     int messageBoxResult_ = 0;
     int language_ = kLanguageUnset;
     std::vector<std::string> messageTexts_;
+    std::atomic<MainFrameWnd*> mainWindow_{nullptr};  // not owned
     std::unique_ptr<CommSettings> commSettings_;
     Owned<ZMT_485NetCard> rs485Card_ = NoOwned<ZMT_485NetCard>();
 
