@@ -1,0 +1,161 @@
+// zmt-cli read, write and bench against zmt-drive-sim: output lines and exit status.
+
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/comm/SimProcess.h"
+
+namespace zmt {
+namespace {
+
+struct CliResult {
+    int status = -1;
+    std::string out, err;
+};
+
+CliResult RunCli(const std::vector<std::string>& args) {
+    const std::string exe = test::BinDir() + "/zmt-cli";
+    std::vector<std::string> all{exe};
+    all.insert(all.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (auto& a : all) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    int out[2], err[2];
+    CliResult r;
+    if (::pipe(out) || ::pipe(err)) return r;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+    posix_spawn_file_actions_adddup2(&actions, err[1], 2);
+    posix_spawn_file_actions_addclose(&actions, out[0]);
+    posix_spawn_file_actions_addclose(&actions, err[0]);
+    pid_t pid = -1;
+    int spawned = ::posix_spawn(&pid, exe.c_str(), &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(out[1]);
+    ::close(err[1]);
+    pollfd fds[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
+    std::string* sinks[2] = {&r.out, &r.err};
+    int open = spawned == 0 ? 2 : 0;
+    while (open > 0 && ::poll(fds, 2, 20000) > 0) {
+        for (int i = 0; i < 2; ++i) {
+            if (fds[i].fd < 0 || !fds[i].revents) continue;
+            char buf[4096];
+            ssize_t n = ::read(fds[i].fd, buf, sizeof buf);
+            if (n > 0) {
+                sinks[i]->append(buf, static_cast<size_t>(n));
+            } else {
+                fds[i].fd = -1;
+                --open;
+            }
+        }
+    }
+    ::close(out[0]);
+    ::close(err[0]);
+    int status = 0;
+    if (spawned == 0 && ::waitpid(pid, &status, 0) == pid && WIFEXITED(status))
+        r.status = WEXITSTATUS(status);
+    return r;
+}
+
+TEST(ZmtCli, ReadWriteAndBenchReportAsDocumented) {
+    test::SimProcess sim({"--station", "1,2"});
+    ASSERT_FALSE(sim.PtyPath().empty());
+    const std::string port = sim.PtyPath();
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        int status;
+        std::string out;     // exact stdout, or the start of its last line for bench
+        std::string errHas;  // a piece of stderr
+    };
+    const Case cases[] = {
+        {"read",
+         {"read", "--port", port, "--station", "1", "--register", "0x10", "--registers", "2",
+          "--trace"},
+         0,
+         "1 0x0010 16 17\n",
+         "TX 01 03 00 10 00 02"},
+        {"write",
+         {"write", "--port", port, "--station", "2", "--register", "5", "--value", "0x1234"},
+         0,
+         "2 0x0005 4660\n",
+         ""},
+        {"read back",
+         {"read", "--port", port, "--station", "2", "--register", "5"},
+         0,
+         "2 0x0005 4660\n",
+         ""},
+        {"timeout",
+         {"read", "--port", port, "--station", "9", "--register", "1", "--timeout", "50"},
+         1,
+         "timeout\n",
+         ""},
+        {"exception",
+         {"read", "--port", port, "--station", "1", "--register", "0xFFFF", "--registers", "2"},
+         1,
+         "exception 2\n",
+         ""},
+        {"bench",
+         {"bench", "--port", port, "--station", "1", "--register", "0", "--repeat", "5"},
+         0,
+         "bench: 5 requests, median ",
+         ""},
+        {"usage", {"read", "--port", port, "--station", "1"}, 2, "", "usage: zmt-cli read"},
+        {"bad number",
+         {"write", "--port", port, "--station", "1", "--register", "1", "--value", "70000"},
+         2,
+         "",
+         "--value"},
+        {"too many registers",
+         {"read", "--port", port, "--station", "1", "--register", "1", "--registers", "11"},
+         2,
+         "",
+         "--registers"},
+        {"port 11",
+         {"read", "--port", "COM11", "--station", "1", "--register", "1"},
+         3,
+         "",
+         "1 to 10"},
+        {"missing device",
+         {"read", "--port", "/dev/zmt-no-such-port", "--station", "1", "--register", "1"},
+         3,
+         "",
+         "does not exist"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CliResult r = RunCli(c.args);
+        EXPECT_EQ(r.status, c.status) << r.err;
+        if (std::string(c.name) == "bench") {
+            auto last = r.out.rfind("bench:");
+            ASSERT_NE(last, std::string::npos) << r.out;
+            EXPECT_EQ(r.out.compare(last, c.out.size(), c.out), 0) << r.out;
+            EXPECT_NE(r.out.find("min "), std::string::npos);
+            EXPECT_NE(r.out.find("max "), std::string::npos);
+        } else {
+            EXPECT_EQ(r.out, c.out);
+        }
+        if (!c.errHas.empty()) {
+            EXPECT_NE(r.err.find(c.errHas), std::string::npos) << r.err;
+        }
+    }
+}
+
+TEST(ZmtCli, PortsListsPinnedNumbers) {
+    ::setenv("ZMT_SERIAL_PORTS", "7=/dev/pts/77", 1);
+    CliResult r = RunCli({"ports"});
+    ::unsetenv("ZMT_SERIAL_PORTS");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_NE(r.out.find("COM7\t/dev/pts/77\tpinned by ZMT_SERIAL_PORTS"), std::string::npos)
+        << r.out;
+}
+
+}  // namespace
+}  // namespace zmt
