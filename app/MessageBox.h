@@ -1,0 +1,35 @@
+#pragma once
+// The one window through which the program shows its numbered messages: the text of the
+// number from the language resources, the number itself as error code, and OK and Cancel.
+// The box stores its result in the application context: 1 closed with the close control,
+// 2 OK, 3 Cancel.
+
+#include "ui/sdl/SkinWindow.h"
+
+namespace zmt {
+
+class MessageBoxWnd : public ui::SkinWindow {
+  public:
+    MessageBoxWnd();
+    std::string GetSkinFile() const override { return "MessageBox.xml"; }
+    std::string_view GetWindowClassName() const override { return "UIMessageBoxWnd"; }
+    void Notify(ui::Notification& msg) override;
+    intptr_t HandleMessage(uint32_t id, uintptr_t wParam, intptr_t lParam) override;
+    // Puts the error code and the text into the box.
+    void SetMessage(int textIndex, const std::string& text);
+
+  protected:
+    void OnCreate() override;
+
+  private:
+    void Finish(int result);
+    ui::ControlUI* closeBtn_ = nullptr;  // "close_praph_btn", owned by the paint manager
+};
+
+// Shows message `textIndex` modally, owned by `owner` (the main window or the modal window
+// that asks), and returns when it has closed. The text comes from the context's message
+// texts; a number outside them shows "Resource Database Error!". A caller that asks a
+// question reads App().GetMessageBoxResult() afterwards: 2 means yes.
+void ShowMessageBox(int textIndex, ui::WindowBase* owner);
+
+}  // namespace zmt

@@ -1,0 +1,62 @@
+#pragma once
+// The Painter of the back end: Cairo draws, Pango lays out text (faces found by name
+// through fontconfig, with fallback so Chinese always renders), skin images are loaded
+// once (SDL_image) and drawn with source, dest, nine-slice corners, tiling, mask and fade.
+
+#include <string>
+#include <vector>
+
+#include "ui/Painter.h"
+
+typedef struct _cairo cairo_t;
+typedef struct _cairo_surface cairo_surface_t;
+
+namespace zmt::ui {
+
+class PaintManager;
+
+class CairoPainter : public Painter {
+  public:
+    // Draws on `cr` (not owned); fonts come from `fonts` (may be null: the default face).
+    CairoPainter(cairo_t* cr, const PaintManager* fonts);
+    ~CairoPainter() override;
+
+    void FillRect(const Rect& r, Color c) override;
+    void DrawRect(const Rect& r, int width, Color c) override;
+    void FillRoundRect(const Rect& r, Size round, Color c) override;
+    void DrawRoundRect(const Rect& r, Size round, int width, Color c) override;
+    void DrawLine(Point from, Point to, int width, Color c) override;
+    void DrawText(const Rect& r, std::string_view text, int fontId, Color c,
+                  unsigned style) override;
+    Size MeasureText(std::string_view text, int fontId, int maxWidth, unsigned style) override;
+    bool DrawImage(const Rect& controlRect, const ImageSpec& spec) override;
+    Size ImageSize(std::string_view file) override;
+    void PushClip(const Rect& r, Size round) override;
+    void PopClip() override;
+
+    // X offset of code point `index` of `text` in font `fontId` (the caret of an edit box).
+    int TextOffset(std::string_view text, int fontId, int index);
+
+  private:
+    cairo_t* cr_;
+    const PaintManager* fonts_;
+    int clipDepth_ = 0;
+};
+
+// A painter for measuring only (layout before the first paint).
+class MeasuringPainter : public CairoPainter {
+  public:
+    explicit MeasuringPainter(const PaintManager* fonts);
+    ~MeasuringPainter() override;
+
+  private:
+    cairo_surface_t* surface_;
+    cairo_t* owned_;
+};
+
+// The image cache of the skin (process-wide, UI thread). A file that cannot be loaded is
+// remembered as missing and never drawn.
+cairo_surface_t* LoadSkinImage(const std::string& file, unsigned maskColor, bool useMask);
+void ClearSkinImageCache();
+
+}  // namespace zmt::ui

@@ -1,0 +1,173 @@
+#pragma once
+// A native window of the UI library: an SDL window whose events arrive as the library's
+// window messages (ui/Messages.h) at HandleMessage. Creation sends kNcCreate and kCreate,
+// Close sends kClose, destruction kDestroy and finally kNcDestroy, after which
+// OnFinalMessage runs. ShowModal runs a nested message loop until the window is gone while
+// input to every other window (its owner included) is dropped; other windows keep painting.
+//
+// Lifetime: a window object is owned by its creator, or handed to the message loop with
+// AdoptWindow(); an adopted window is destroyed by the loop after its final message (the
+// way a window "deletes itself").
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "ui/Geometry.h"
+#include "ui/Messages.h"
+
+struct SDL_Window;
+struct SDL_Surface;
+typedef struct _cairo_surface cairo_surface_t;
+
+namespace zmt::ui {
+
+class PaintManager;
+
+// Window style bits (Create's `style` and `exStyle`).
+namespace style {
+inline constexpr uint32_t kPopup = 0x80000000;
+inline constexpr uint32_t kVisible = 0x10000000;
+inline constexpr uint32_t kClipSiblings = 0x04000000;
+inline constexpr uint32_t kClipChildren = 0x02000000;
+inline constexpr uint32_t kCaption = 0x00C00000;
+inline constexpr uint32_t kSysMenu = 0x00080000;
+inline constexpr uint32_t kThickFrame = 0x00040000;
+// Extended style bits.
+inline constexpr uint32_t kExTopmost = 0x00000008;
+inline constexpr uint32_t kExToolWindow = 0x00000080;
+}  // namespace style
+
+// Style of every secondary window (pop-up, visible, clip siblings and children, caption,
+// system menu), and its size before the layout file sets the real one.
+inline constexpr uint32_t kSecondaryWindowStyle = 0x96C80000;
+inline constexpr Size kSecondaryWindowInitialSize{350, 500};
+
+// Results of ShowModal for windows closed without an explicit result.
+inline constexpr int kIdOk = 1;
+inline constexpr int kIdCancel = 2;
+
+// kGetMinMaxInfo: lParam points to this structure; the handler fills it in (screen
+// coordinates, logical pixels).
+struct MinMaxInfo {
+    Point maxPosition;
+    Size maxSize;
+    Size minTrackSize;
+    Size maxTrackSize;
+};
+
+class WindowBase;
+using WindowHandle = WindowBase*;
+
+class WindowBase {
+  public:
+    WindowBase();
+    virtual ~WindowBase();
+    WindowBase(const WindowBase&) = delete;
+    WindowBase& operator=(const WindowBase&) = delete;
+
+    // Creates the native window owned by `owner` (may be null) with the window name `name`
+    // at `rc` (screen coordinates, logical pixels). Sends kNcCreate and kCreate before it
+    // answers; a window with style::kVisible is shown. False when the native window could
+    // not be created.
+    bool Create(WindowHandle owner, std::string_view name, uint32_t style, uint32_t exStyle,
+                const Rect& rc);
+    WindowHandle GetHWND() { return native_ ? this : nullptr; }
+    SDL_Window* GetNativeWindow() const { return native_; }
+    WindowHandle GetOwner() const { return owner_; }
+    const std::string& GetName() const { return name_; }
+    uint32_t GetStyle() const { return style_; }
+    uint32_t GetExStyle() const { return exStyle_; }
+    // The class name and class style of the window's kind ("UIMainFrame", 8, ...).
+    virtual std::string_view GetWindowClassName() const { return "UIWindow"; }
+    virtual unsigned GetClassStyle() const { return 0; }
+    // The paint manager that paints this window, or nullptr (nothing is painted).
+    virtual PaintManager* GetPaintManager() { return nullptr; }
+
+    void ShowWindow(bool show = true, bool takeFocus = true);
+    bool IsVisible() const;
+    // Runs a nested loop until the window is destroyed; answers the result given to Close
+    // (kIdCancel when it went away otherwise, -1 when it could not be shown). A quit posted
+    // meanwhile ends the nested loop too and stays pending for the outer loop.
+    int ShowModal();
+    bool IsModal() const { return modal_; }
+    // Asks the window to close: kClose is posted; its default handling destroys the window.
+    void Close(int result = kIdOk);
+    // Destroys the native window now (kDestroy, then kNcDestroy and OnFinalMessage).
+    void DestroyWindow();
+    // Centres the window over its owner, or over the work area of its display.
+    void CenterWindow();
+
+    Rect GetWindowRect() const;  // screen coordinates
+    Size GetClientSize() const;
+    void SetWindowPos(const Rect& rc);
+    void ResizeClient(Size size);
+    bool IsZoomed() const { return zoomed_; }
+    bool IsMinimized() const;
+    // The work area of the display the window is on (the primary display when none).
+    Rect GetWorkArea() const;
+    Rect GetDisplayBounds() const;
+
+    // Sends a message now (on the UI thread) and answers HandleMessage's result.
+    intptr_t SendMessage(uint32_t id, uintptr_t wParam = 0, intptr_t lParam = 0);
+    // The window procedure. The base answers through DefWindowProc.
+    virtual intptr_t HandleMessage(uint32_t id, uintptr_t wParam, intptr_t lParam);
+    // The platform default: kClose destroys, kSysCommand minimises, maximises, restores or
+    // closes, kGetMinMaxInfo gives the work area, kNcHitTest answers client.
+    intptr_t DefWindowProc(uint32_t id, uintptr_t wParam, intptr_t lParam);
+
+    // Number of frames presented (benchmarks and tests).
+    uint64_t PaintCount() const { return paintCount_; }
+    // The back buffer of the last paint (ARGB32, client size times the display scale);
+    // nullptr before the first paint.
+    cairo_surface_t* BackBuffer() const { return backBuffer_; }
+    // Writes the back buffer to a PNG file. False on failure.
+    bool SaveScreenshot(const std::string& path);
+    // Paints the dirty rectangles of the paint manager now and presents them; answers how
+    // many rectangles were drawn. The loop calls this once per turn.
+    int PaintNow();
+    // Display scale: logical pixels times this are device pixels.
+    float Scale() const { return scale_; }
+
+  protected:
+    // Called after kNcDestroy, when the native window is gone.
+    virtual void OnFinalMessage() {}
+
+  private:
+    friend class MessageLoop;
+    void HandleNativeEvent(const void* sdlEvent);
+    void EnsureBackBuffer();
+    void Zoom(bool zoom);
+
+    SDL_Window* native_ = nullptr;
+    WindowHandle owner_ = nullptr;
+    std::string name_;
+    uint32_t style_ = 0;
+    uint32_t exStyle_ = 0;
+    bool modal_ = false;
+    bool zoomed_ = false;
+    bool destroyed_ = false;
+    int modalResult_ = kIdCancel;
+    Rect restoreRect_;
+    float scale_ = 1.0f;
+    cairo_surface_t* backBuffer_ = nullptr;  // owned; released in DestroyWindow
+    uint64_t paintCount_ = 0;
+    uint32_t lastClickTicks_ = 0;
+    Point lastClickPt_{-100, -100};
+};
+
+// Hands a window to the message loop, which destroys it after its final message. Answers
+// the window.
+WindowBase* AdoptWindow(std::unique_ptr<WindowBase> window);
+template <class W>
+W* AdoptWindow(std::unique_ptr<W> window) {
+    W* raw = window.get();
+    AdoptWindow(std::unique_ptr<WindowBase>(std::move(window)));
+    return raw;
+}
+
+// True while `window` names a live native window of this process.
+bool IsWindow(WindowHandle window);
+
+}  // namespace zmt::ui
