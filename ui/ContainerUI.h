@@ -43,7 +43,7 @@ class ContainerUI : public ControlUI {
     // turn, so a child may remove itself from inside its own event or notification. When off,
     // or without a paint manager, they are destroyed at once.
     bool IsDelayedDestroy() const { return delayedDestroy_; }
-    void SetDelayedDestroy(bool delayed);
+    virtual void SetDelayedDestroy(bool delayed);
     bool IsMouseChildEnabled() const { return mouseChildEnabled_; }
     void SetMouseChildEnabled(bool enabled = true);
 

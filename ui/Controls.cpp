@@ -408,6 +408,7 @@ void CheckBoxUI::Selected(bool selected, bool notify) {
 // --- EditUI -------------------------------------------------------------------------------
 
 EditUI::EditUI() {
+    SetKeyboardEnabled(true);
     SetTextPadding({4, 3, 4, 3});
     SetBkColor(0xFFFFFFFF);
 }

@@ -336,6 +336,11 @@ bool ListUI::SelectItem(int index, bool notify) {
     return true;
 }
 
+void ListUI::SetDelayedDestroy(bool delayed) {
+    VerticalLayoutUI::SetDelayedDestroy(delayed);
+    body_->SetDelayedDestroy(delayed);
+}
+
 void ListUI::EnsureVisible(int index) {
     ControlUI* c = GetItemAt(index);
     if (!c || !body_->GetVerticalScrollBar()) return;

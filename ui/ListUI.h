@@ -124,6 +124,8 @@ class ListUI : public VerticalLayoutUI {
     // False for an index out of range.
     int GetCurSel() const { return curSel_; }
     bool SelectItem(int index, bool notify = true);
+    // Applies to the elements (they live in the body).
+    void SetDelayedDestroy(bool delayed) override;
     void EnsureVisible(int index);
 
     // Columns: the rectangles of the header items as last laid out, with the rows' top and

@@ -531,7 +531,34 @@ void PaintManager::Paint(Painter& painter, const Rect& dirty) {
     painter.PopClip();
 }
 
+void PaintManager::PostTask(std::function<void()> task) {
+    if (!task) return;
+    std::function<void()> waker;
+    {
+        std::lock_guard<std::mutex> lock(taskMutex_);
+        tasks_.push_back(std::move(task));
+        waker = taskWaker_;
+    }
+    if (waker) waker();
+}
+
+void PaintManager::SetTaskWaker(std::function<void()> waker) {
+    std::lock_guard<std::mutex> lock(taskMutex_);
+    taskWaker_ = std::move(waker);
+}
+
+int PaintManager::RunPostedTasks() {
+    std::vector<std::function<void()>> tasks;
+    {
+        std::lock_guard<std::mutex> lock(taskMutex_);
+        tasks.swap(tasks_);
+    }
+    for (auto& task : tasks) task();
+    return static_cast<int>(tasks.size());
+}
+
 void PaintManager::Pump() {
+    RunPostedTasks();
     DoLayout();
     ProcessPostedNotifications();
     delayedCleanup_.clear();
@@ -597,10 +624,14 @@ void PaintManager::MouseDown(Point pt, MouseButton button, unsigned modifiers) {
     if (!target) return;
     SetHot(target->IsEnabled() ? target : nullptr);
     // The focus moves to the pressed control first (so an edit's "killfocus" comes before a
-    // button's "click"); controls that do not take the focus leave it where it is.
-    if (button == MouseButton::Left && target->IsEnabled() &&
-        (target->GetControlFlags() & kFlagTabStop))
-        SetFocus(target);
+    // button's "click"); pressing a control that takes no focus (a label, a disabled control)
+    // takes it away.
+    if (button == MouseButton::Left) {
+        if (target->IsEnabled() && target->IsKeyboardEnabled())
+            SetFocus(target);
+        else
+            SetFocus(nullptr);
+    }
     if (!IsAlive(target)) return;
     UiEvent ev;
     ev.type = button == MouseButton::Left ? EventType::ButtonDown : EventType::RightButtonDown;

@@ -11,6 +11,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -193,9 +194,17 @@ class PaintManager {
     // Lays out when needed, then paints the tree clipped to `dirty`.
     void Paint(Painter& painter, const Rect& dirty);
 
-    // One turn of the window loop's housekeeping: layout, queued notifications ("windowinit"
-    // first), delayed destruction, due timers.
+    // One turn of the window loop's housekeeping: tasks posted by workers, layout, queued
+    // notifications ("windowinit" first), delayed destruction, due timers.
     void Pump();
+
+    // --- tasks from other threads -------------------------------------------------------
+    // Any thread may post; the tasks run on the UI thread in Pump, first in, first out.
+    // The waker (installed by the back end) is called after each post so the loop wakes.
+    void PostTask(std::function<void()> task);
+    void SetTaskWaker(std::function<void()> waker);
+    // Runs the tasks posted so far; answers how many ran.
+    int RunPostedTasks();
 
     // --- synthetic input (client coordinates) -------------------------------------------
     void MouseMove(Point pt, unsigned modifiers = 0);
@@ -270,6 +279,9 @@ class PaintManager {
     std::vector<ui::MessageHandler*> filters_;
     std::vector<TimerInfo> timers_;
     std::vector<std::unique_ptr<ControlUI>> delayedCleanup_;
+    std::mutex taskMutex_;  // protects tasks_ and taskWaker_
+    std::vector<std::function<void()>> tasks_;
+    std::function<void()> taskWaker_;
     std::vector<Rect> dirty_;
     bool needLayout_ = true;
     Painter* measurer_ = nullptr;

@@ -180,6 +180,30 @@ class ColumnRow : public ListContainerElementUI {
     }
 };
 
+TEST(Controls, ListWithoutDelayedDestructionDestroysAtOnce) {
+    Window w(kList);
+    auto* list = w.Find<ListUI>("list");
+    struct Probe : ListLabelElementUI {
+        bool* gone;
+        ~Probe() override { *gone = true; }
+    };
+    bool gone = false;
+    auto probe = std::make_unique<Probe>();
+    probe->gone = &gone;
+    list->Add(std::move(probe));
+    list->RemoveAll();  // delayed: still alive until the window's next turn
+    EXPECT_FALSE(gone);
+    w.pm.Pump();
+    EXPECT_TRUE(gone);
+    gone = false;
+    probe = std::make_unique<Probe>();
+    probe->gone = &gone;
+    list->Add(std::move(probe));
+    list->SetDelayedDestroy(false);
+    list->RemoveAll();
+    EXPECT_TRUE(gone);
+}
+
 TEST(Controls, RowsFindTheHeaderColumnsOfTheirList) {
     Window w(kList);
     auto* list = w.Find<ListUI>("list");
