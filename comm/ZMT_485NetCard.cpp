@@ -10,9 +10,14 @@ ZMT_485NetCard::ZMT_485NetCard(AppContext* context) : context_(context) {}
 
 ZMT_485NetCard::~ZMT_485NetCard() {
     // The link thread must not outlive the queues it uses; the port goes with it.
-    if (link_) {
+    std::unique_ptr<SerialPortThread> link;
+    {
+        std::lock_guard<std::mutex> lock(linkMutex_);
+        link.swap(link_);
+    }
+    if (link) {
         QRW_CloseDevice(port_);
-        link_.reset();
+        link.reset();
     }
 }
 
@@ -51,7 +56,10 @@ bool ZMT_485NetCard::Open() {
     exchange->Attach(link.get());
     link->SetExchange(exchange);
     link->Start();
-    link_ = std::move(link);
+    {
+        std::lock_guard<std::mutex> lock(linkMutex_);
+        link_ = std::move(link);
+    }
     open_ = true;
     return true;
 }
@@ -59,14 +67,20 @@ bool ZMT_485NetCard::Open() {
 bool ZMT_485NetCard::Close() {
     if (!open_) return false;
     if (QRW_CloseDevice(port_) != 1) return false;
+    std::unique_ptr<SerialPortThread> link;
+    {
+        std::lock_guard<std::mutex> lock(linkMutex_);
+        link.swap(link_);
+    }
     ThreadMessage quit{nullptr, 0, kMsgQuit};
-    link_->Notify(0, quit);
-    link_.reset();  // stops the thread, detaches it, releases its queue
+    link->Notify(0, quit);
+    link.reset();  // stops the thread, detaches it, releases its queue
     open_ = false;
     return true;
 }
 
 bool ZMT_485NetCard::LinkBusy() const {
+    std::lock_guard<std::mutex> lock(linkMutex_);
     if (!link_) return true;
     return link_->TransmitQueue().HasFrames();
 }

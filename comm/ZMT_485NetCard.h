@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 
@@ -23,7 +24,7 @@ class ZMT_485NetCard : public ui::ContainerUI {
     ~ZMT_485NetCard() override;
 
     // The class text the UI library knows the card by.
-    std::string_view GetClass() const { return "485NetCard"; }
+    std::string_view GetClass() const override { return "485NetCard"; }
 
     // Opens the port with the card's line settings and starts the link thread. Port
     // numbers outside 1..10 are refused before anything is opened. On failure
@@ -34,7 +35,8 @@ class ZMT_485NetCard : public ui::ContainerUI {
     bool Close();
     bool IsOpen() const { return open_; }
     SerialPortThread* GetLinkThread() const { return link_.get(); }
-    // True while the link has requests waiting, or when there is no link.
+    // True while the link has requests waiting, or when there is no link. Also called from
+    // the monitor service's thread.
     bool LinkBusy() const;
 
     // To the running link, and into the context for the next one.
@@ -67,6 +69,7 @@ class ZMT_485NetCard : public ui::ContainerUI {
     int32_t dataBits_ = 8;
     char parity_ = 'N';
     int32_t stopBits_ = 1;
+    mutable std::mutex linkMutex_;  // protects link_ against LinkBusy from another thread
     std::unique_ptr<SerialPortThread> link_;
     bool open_ = false;
     FrameTrace trace_;
