@@ -45,6 +45,10 @@ constexpr Color kDefaultDisabledTextColor = 0xFFA7A6AA;
 
 // --- LabelUI -----------------------------------------------------------------------------
 
+LabelUI::LabelUI() {
+    SetKeyboardEnabled(false);
+}
+
 std::string_view LabelUI::GetClass() const {
     return "LabelUI";
 }
@@ -158,6 +162,7 @@ void* TextUI::GetInterface(std::string_view name) {
 // --- ButtonUI -----------------------------------------------------------------------------
 
 ButtonUI::ButtonUI() {
+    SetKeyboardEnabled(true);
     SetTextStyle(kTextCenter | kTextVCenter | kTextSingleLine);
 }
 

@@ -9,8 +9,11 @@
 
 namespace zmt::ui {
 
+// Labels show text and take no keyboard focus (a click on one takes the focus away from
+// the control that had it).
 class LabelUI : public ControlUI {
   public:
+    LabelUI();
     std::string_view GetClass() const override;
     void* GetInterface(std::string_view name) override;
     bool SetAttribute(std::string_view name, std::string_view value) override;

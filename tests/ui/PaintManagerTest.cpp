@@ -81,6 +81,13 @@ TEST(PaintManager, ClickOrderKillfocusBeforeClickAndWindowInitFirst) {
     EXPECT_FALSE(ok->IsPushed());
     w.pm.Click(w.Find("off"));
     EXPECT_TRUE(w.recorder.Only({"click"}).empty());
+    // Pressing a label, which takes no focus, takes it from the edit.
+    w.pm.Click(w.Find("e2"));
+    w.recorder.seen.clear();
+    w.pm.Click(w.Find("lbl"));
+    EXPECT_EQ(w.pm.GetFocus(), nullptr);
+    EXPECT_EQ(w.recorder.Only({"setfocus", "killfocus"}),
+              (std::vector<std::string>{"killfocus:e2"}));
 }
 
 TEST(PaintManager, FocusMovesWithTabAndLeavesHiddenOrDisabledControls) {
