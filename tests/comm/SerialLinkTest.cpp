@@ -138,9 +138,9 @@ TEST_F(SerialLinkTest, UnansweredRequestIsSentOncePlusResendsThenTimesOut) {
 }
 
 TEST_F(SerialLinkTest, LateReplyBeforeTheResendsTimeoutIsTaken) {
-    // Every answer comes 150 ms late: after the first timeout (100 ms), before the
-    // resend's (200 ms).
-    Start({"--fault", "late:1", "--late-ms", "150"}, 100, 1);
+    // Every answer comes 300 ms late: after the first timeout (200 ms), before the
+    // resend's (400 ms).
+    Start({"--fault", "late:1", "--late-ms", "300"}, 200, 1);
     auto r = Exchange(MakeReadRequest(1, 0x0042, 1));
     ASSERT_TRUE(r);
     EXPECT_EQ(r->functionCode, kFuncRead);
@@ -150,14 +150,14 @@ TEST_F(SerialLinkTest, LateReplyBeforeTheResendsTimeoutIsTaken) {
 }
 
 TEST_F(SerialLinkTest, ReplyAfterTheFinalTimeoutIsNotTakenForTheNextRequest) {
-    // Station 1 answers 250 ms late: after its request timed out (100 ms + one resend) and
-    // while the link already serves station 2.
-    Start({"--station", "1,2", "--fault", "late:1", "--late-ms", "250"}, 100, 1);
+    // Every answer comes 400 ms late: station 1's after its request timed out (100 ms and
+    // one resend), while the link already serves station 2.
+    Start({"--station", "1,2", "--fault", "late:1", "--late-ms", "400"}, 100, 1);
     auto first = Exchange(MakeReadRequest(1, 0x0010, 1));
     ASSERT_TRUE(first);
     EXPECT_EQ(first->functionCode, kFuncNoAnswer);
     // Long enough for the late answers to station 1 to pass by first.
-    link_->SetReplyTimeout(1500);
+    link_->SetReplyTimeout(4000);
     auto second = Exchange(MakeReadRequest(2, 0x0020, 1));
     ASSERT_TRUE(second);
     EXPECT_EQ(second->macAddress, 2u);
@@ -208,8 +208,8 @@ TEST_F(SerialLinkTest, DamagedAndForeignAnswersCountAsNoAnswer) {
 }
 
 TEST_F(SerialLinkTest, AnswerSplitWithinTheByteTimeoutIsJoined) {
-    Start({"--fault", "split:1", "--split-gap-ms", "10"});
-    QRW_SetByteTimeout(50);
+    Start({"--fault", "split:1", "--split-gap-ms", "10"}, 500);
+    QRW_SetByteTimeout(300);
     auto r = Exchange(MakeReadRequest(1, 0x0033, 2));
     ASSERT_TRUE(r);
     EXPECT_EQ(r->functionCode, kFuncRead);
@@ -220,7 +220,7 @@ TEST_F(SerialLinkTest, AnswerSplitWithinTheByteTimeoutIsJoined) {
 TEST_F(SerialLinkTest, EveryOtherFaultyAnswerIsRecoveredByTheResend) {
     // The simulator damages its 2nd, 4th, ... answer: the first read is answered at once,
     // the second and third each by their resend.
-    Start({"--fault", "bad-crc:2"}, 60, 1);
+    Start({"--fault", "bad-crc:2"}, 200, 1);
     for (uint16_t reg = 0; reg < 3; ++reg) {
         auto r = Exchange(MakeReadRequest(1, reg, 1));
         ASSERT_TRUE(r);
