@@ -75,6 +75,21 @@ void AppContext::SelectCurrentDevice(int address) {
     }
 }
 
+void AppContext::ClearDevices() {
+    currentDevice_ = nullptr;
+    devices_.clear();
+}
+
+bool AppContext::RemoveDeviceAt(int address) {
+    for (auto it = devices_.begin(); it != devices_.end(); ++it) {
+        if (static_cast<int>((*it)->stationAddress) != address) continue;
+        if (currentDevice_ == it->get()) currentDevice_ = nullptr;
+        devices_.erase(it);
+        return true;
+    }
+    return false;
+}
+
 DeviceDatabase* AppContext::GetCurrentDeviceDatabase() const {
     for (const auto& d : devices_) {
         if (static_cast<int>(d->stationAddress) == currentDeviceAddress_) return d->database.get();

@@ -126,6 +126,11 @@ class AppContext {
     // without a match the current device stays as it was.
     void SelectCurrentDevice(int address);
     ProjectDevice* CurrentDevice() const { return currentDevice_; }
+    // Deletes every device; the current device becomes none (its address stays).
+    void ClearDevices();
+    // Deletes the first device with that station address; false when there is none. When
+    // it was the current device, the current device becomes none.
+    bool RemoveDeviceAt(int address);
     int CurrentDeviceAddress() const { return currentDeviceAddress_; }
     // The database of the first device whose station address is the current address.
     DeviceDatabase* GetCurrentDeviceDatabase() const;
