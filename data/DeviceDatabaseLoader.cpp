@@ -162,6 +162,11 @@ int LoadDeviceDatabase(const std::string& path, ProjectDevice* device, std::stri
         if (error) *error = "no device given";
         return 0;
     }
+    if (path.empty()) {
+        // DatabasePath refused the file name (a path in it, or too long).
+        if (error) *error = "no usable database file name";
+        return 0;
+    }
     auto database = std::make_unique<DeviceDatabase>();
     try {
         SqliteDb db;

@@ -4,6 +4,7 @@
 
 #include "data/DeviceDatabaseLoader.h"
 #include "data/SqliteDb.h"
+#include "data/SqliteException.h"
 #include "data/Utf8ToAnsi.h"
 
 namespace zmt {
@@ -21,6 +22,7 @@ bool LoadResourceTexts(const std::string& path, ResourceTexts& out, std::string*
                        int language) {
     ResourceTexts loaded;
     try {
+        if (path.empty()) throw SqliteException(kSqliteWrapperError, "no usable file name");
         SqliteDb db;
         db.open(path, SqliteDb::OpenMode::ReadOnly);
 

@@ -223,6 +223,9 @@ TEST_F(LoaderTest, UnreadableFileLeavesTheDeviceAsItWas) {
     EXPECT_EQ(device_.database.get(), before);
 
     EXPECT_EQ(LoadDeviceDatabase(noSelfDef, nullptr, &error), 0);
+    EXPECT_EQ(LoadDeviceDatabase(DatabasePath("../x.db"), &device_, &error), 0);
+    EXPECT_EQ(error, "no usable database file name");
+    EXPECT_EQ(device_.database.get(), before);
 }
 
 TEST_F(LoaderTest, ParametersOnlyReadsThreeTables) {
