@@ -2,6 +2,7 @@
 // (libmodbus) over a pseudo-terminal.
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -118,6 +119,30 @@ TEST_F(SerialLinkTest, ReadOutsideTheRegisterMapAnswersException2) {
     EXPECT_EQ(r->functionCode, kFuncReadException);
     EXPECT_EQ(r->data[0], 2);
     EXPECT_EQ(r->RegisterAddress(), 0xFFFF);
+}
+
+TEST_F(SerialLinkTest, RegisterFileSetsTheMapAndItsBounds) {
+    char name[] = "/tmp/zmt-registers-XXXXXX";
+    int fd = ::mkstemp(name);
+    ASSERT_GE(fd, 0);
+    const std::string text = "# address value\n0x0100 5\n0x0102 0x00FF\n";
+    ASSERT_EQ(::write(fd, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+    ::close(fd);
+    Start({"--registers", name});
+    auto r = Exchange(MakeReadRequest(1, 0x0100, 3));
+    ASSERT_TRUE(r);
+    ASSERT_EQ(r->dataLength, 6);
+    EXPECT_EQ(r->Word(0), 5);
+    EXPECT_EQ(r->Word(1), 0);  // inside the range, not listed
+    EXPECT_EQ(r->Word(2), 0x00FF);
+    for (uint16_t outside : {0x00FF, 0x0103}) {
+        auto e = Exchange(MakeReadRequest(1, outside, 1));
+        ASSERT_TRUE(e);
+        EXPECT_EQ(e->functionCode, kFuncReadException) << outside;
+        EXPECT_EQ(e->data[0], 2);
+    }
+    ::unlink(name);
+    EXPECT_EQ(sim_->Stop(), 0);  // SIGTERM ends it cleanly
 }
 
 TEST_F(SerialLinkTest, UnansweredRequestIsSentOncePlusResendsThenTimesOut) {
