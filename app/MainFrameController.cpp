@@ -1,0 +1,335 @@
+#include "app/MainFrameController.h"
+
+#include <cstdio>
+#include <mutex>
+
+#include "app/LanguageStore.h"
+#include "app/MainControls.h"
+#include "core/AppContext.h"
+#include "data/ResourceTexts.h"
+#include "ui/Controls.h"
+#include "ui/Layouts.h"
+
+namespace zmt {
+
+namespace {
+
+// Pages selected by the tab options.
+struct TabPage {
+    const char* option;
+    int page;
+};
+constexpr TabPage kTabPages[] = {
+    {"hallswitch", kPageBusView},
+    {"paramterArea", kPageParameters},
+    {"MonitorArea", kPageMonitor},
+    {"ShowWaveArea", kPageScope},
+};
+
+// The card child that carries the card's running number.
+constexpr int kCardCountChild = 7;
+// The font switch: a default font larger than this switches to skin font 1, else 0.
+constexpr int kFontSwitchSize = 17;
+constexpr int kLargeSkinFont = 0;
+constexpr int kNormalSkinFont = 1;
+
+// Named commands of other areas that are answered by a handler doing nothing until
+// those areas exist.
+constexpr const char* kClickCommandsOfOtherAreas[] = {
+    "OpenDataBase",     "SaveParameters",    "485NetCard",        "ConnectDevice",
+    "DisConnectDevice", "ReadAllParam",      "ReadSelectedParam", "WriteSelectedParam",
+    "WriteAllParam",    "ParamCancelButton", "JoinParamSetting",  "CancelParamSetting",
+    "ParamCopyButton",  "StartSample",       "CancelSample",      "NewProject",
+    "SaveProject",      "LoadProject",
+};
+constexpr const char* kSelectCommandsOfOtherAreas[] = {"SelectAll", "SelectAllParameter"};
+
+std::string CommandKey(std::string_view type, std::string_view name) {
+    std::string key(type);
+    key += ':';
+    key += name;
+    return key;
+}
+
+ui::ControlUI* GreatGrandparent(ui::ControlUI* c) {
+    ui::ControlUI* p = c->GetParent();
+    if (!p) return nullptr;
+    p = p->GetParent();
+    if (!p) return nullptr;
+    return p->GetParent();
+}
+
+}  // namespace
+
+MainFrameController::MainFrameController(ui::PaintManager& manager, MainFrameShell& shell,
+                                         AppContext* context)
+    : manager_(manager), shell_(shell), context_(context), resourceDbPath_(ResourceDatabasePath()) {
+    InstallOwnCommands();
+}
+
+MainFrameController::~MainFrameController() = default;
+
+AppContext& MainFrameController::Context() const {
+    return context_ ? *context_ : App();
+}
+
+// --- control factory ----------------------------------------------------------------------
+
+std::unique_ptr<ui::ControlUI> MainFrameController::CreateControl(std::string_view elementName) {
+    if (ui::EqualsNoCase(elementName, "NetBus")) {
+        auto view = std::make_unique<BusViewPanel>();
+        netBus_ = view.get();
+        return view;
+    }
+    if (ui::EqualsNoCase(elementName, "MonitorNet")) {
+        auto area = std::make_unique<MonitorAreaPanel>();
+        monitorNet_ = area.get();
+        return area;
+    }
+    if (ui::EqualsNoCase(elementName, "SampleSetting")) {
+        return std::make_unique<SampleSettingPanel>();
+    }
+    return nullptr;
+}
+
+// --- creation -------------------------------------------------------------------------------
+
+void MainFrameController::OnLayoutAttached() {
+    closeBtn_ = Find("closebtn");
+    maxBtn_ = Find("maxbtn");
+    restoreBtn_ = Find("restorebtn");
+    minBtn_ = Find("minbtn");
+    if (ui::ControlUI* c = Find("ConnectDevice"))
+        c->SetText(Context().MessageText(kTextConnectCaption));
+    if (ui::ControlUI* c = Find("DisConnectDevice"))
+        c->SetText(Context().MessageText(kTextDisconnectCaption));
+    if (auto* tabs = dynamic_cast<ui::TabLayoutUI*>(Find("switch"))) {
+        shownPage_ = tabs->GetCurSel();
+    }
+}
+
+// --- commands -------------------------------------------------------------------------------
+
+void MainFrameController::SetCommand(const std::string& name, std::string_view type,
+                                     Command command) {
+    commands_[CommandKey(type, name)] = std::move(command);
+}
+
+void MainFrameController::InstallOwnCommands() {
+    const Command nothing = [](ui::ControlUI*) {};
+    for (const char* name : kClickCommandsOfOtherAreas)
+        SetCommand(name, ui::notify::kClick, nothing);
+    for (const char* name : kSelectCommandsOfOtherAreas)
+        SetCommand(name, ui::notify::kSelectChanged, nothing);
+
+    SetCommand("closebtn", ui::notify::kClick, [this](ui::ControlUI*) { Exit(); });
+    SetCommand("ExitApp", ui::notify::kClick, [this](ui::ControlUI*) { Exit(); });
+    SetCommand("minbtn", ui::notify::kClick, [this](ui::ControlUI*) { shell_.Minimize(); });
+    SetCommand("maxbtn", ui::notify::kClick, nothing);
+    SetCommand("restorebtn", ui::notify::kClick, nothing);
+    SetCommand("quitbtn", ui::notify::kClick, [this](ui::ControlUI*) { shell_.PostQuit(0); });
+    SetCommand("fontswitch", ui::notify::kClick, [this](ui::ControlUI*) { SwitchFont(); });
+    for (const TabPage& tab : kTabPages) {
+        const int page = tab.page;
+        SetCommand(tab.option, ui::notify::kSelectChanged,
+                   [this, page](ui::ControlUI*) { SwitchTab(page); });
+    }
+}
+
+void MainFrameController::RunNamedCommand(ui::ControlUI* sender, std::string_view type) {
+    auto it = commands_.find(CommandKey(type, sender->GetName()));
+    if (it != commands_.end() && it->second) it->second(sender);
+}
+
+void MainFrameController::Notify(ui::Notification& msg) {
+    ui::ControlUI* sender = msg.sender;
+    if (msg.type == ui::notify::kWindowInit) {
+        // No link is open yet.
+        if (ui::ControlUI* c = Find("DisConnectDevice")) c->SetEnabled(false);
+        return;
+    }
+    if (!sender) return;
+    if (msg.type == ui::notify::kClick) {
+        OnClick(sender);
+    } else if (msg.type == ui::notify::kSelectChanged) {
+        if (sender->GetInterface("CheckBox") && !sender->GetParent()) return;
+        RunNamedCommand(sender, ui::notify::kSelectChanged);
+    } else if (msg.type == ui::notify::kKillFocus) {
+        if (killFocusCommand_) killFocusCommand_(sender);
+    }
+    // "itemactivate", "itemclick", "return" and the rest are not the main window's.
+}
+
+void MainFrameController::OnClick(ui::ControlUI* sender) {
+    // The checks run in this order; the first that matches decides.
+    if (sender == closeBtn_) {
+        Exit();
+        return;
+    }
+    if (sender == minBtn_) {
+        shell_.Minimize();
+        return;
+    }
+    if (sender == maxBtn_ || sender == restoreBtn_) return;
+    ui::ControlUI* parent = sender->GetParent();
+    if (parent && parent->GetClass() == "ListOptionUI") {
+        if (rowCommand_) rowCommand_(sender);
+        return;
+    }
+    if (parent && parent->GetUserData() == "RunControlGroup") {
+        if (runCommand_) runCommand_(sender);
+        return;
+    }
+    ui::ControlUI* ggp = GreatGrandparent(sender);
+    if (ggp && ggp->GetUserData() == "CommunicationSetting") {
+        if (settingWriteCommand_) settingWriteCommand_(sender);
+        return;
+    }
+    if (ggp && (ggp->GetClass() == "ZMT_INVENTER" || ggp->GetClass() == "ZMT_SERVO")) {
+        shell_.OpenDeviceManager(ggp);
+    }
+    RunNamedCommand(sender, ui::notify::kClick);
+}
+
+bool MainFrameController::HandleOwnMessage(uint32_t id, uintptr_t, intptr_t lParam) {
+    switch (id) {
+        case UM_SWITCH_LANGUAGE:
+            SwitchLanguage();
+            return true;
+        case UM_REMOVE_ALL_DEVICES:
+            RemoveAllDevices();
+            return true;
+        case UM_REMOVE_DEVICE:
+            RemoveDevice(reinterpret_cast<ui::ControlUI*>(lParam));
+            return true;
+        default:
+            return false;
+    }
+}
+
+// --- operations -----------------------------------------------------------------------------
+
+bool MainFrameController::CheckLinksClosed(UsbOpenText usbText) {
+    if (shell_.IsRs485Open()) {
+        shell_.ShowMessage(kTextSerialOpen);
+        return false;
+    }
+    if (shell_.IsCanOpen()) {
+        shell_.ShowMessage(kTextCanOrUsbOpen);
+        return false;
+    }
+    if (shell_.IsUsbOpen()) {
+        shell_.ShowMessage(usbText == UsbOpenText::Usb ? kTextUsbOpen : kTextCanOrUsbOpen);
+        return false;
+    }
+    return true;
+}
+
+void MainFrameController::Exit() {
+    if (CheckLinksClosed()) shell_.PostQuit(0);
+}
+
+void MainFrameController::SwitchTab(int index) {
+    auto* tabs = dynamic_cast<ui::TabLayoutUI*>(Find("switch"));
+    if (!tabs || tabs->GetCurSel() == index) return;
+    if (!tabs->SelectItem(index)) return;
+    shownPage_ = index;
+    const bool fileCommands = index == kPageParameters;
+    if (ui::ControlUI* c = Find("OpenDataBase")) c->SetEnabled(fileCommands);
+    if (ui::ControlUI* c = Find("SaveParameters")) c->SetEnabled(fileCommands);
+}
+
+void MainFrameController::SwitchFont() {
+    const int id =
+        manager_.GetDefaultFont().size > kFontSwitchSize ? kNormalSkinFont : kLargeSkinFont;
+    const ui::FontSpec* font = manager_.GetFont(id);
+    if (!font) return;
+    manager_.SetDefaultFont(*font);
+    if (ui::ControlUI* root = manager_.GetRoot()) root->NeedUpdate();
+}
+
+void MainFrameController::RenumberDeviceCards() {
+    if (!netBus_) return;
+    char text[32];
+    for (int i = kBusViewFixedChildren; i < netBus_->GetCount(); ++i) {
+        auto* card = dynamic_cast<ui::ContainerUI*>(netBus_->GetItemAt(i));
+        if (!card) continue;
+        ui::ControlUI* count = card->GetItemAt(kCardCountChild);
+        if (!count || count->GetName() != "CurrentCount") continue;
+        std::snprintf(text, sizeof text, "-  %d  -", i - 1);
+        count->SetText(text);
+    }
+}
+
+void MainFrameController::RemoveAllDevices() {
+    if (!CheckLinksClosed()) return;
+    AppContext& ctx = Context();
+    // The services walk the device list under its lock; nothing goes while they do.
+    std::lock_guard<std::recursive_mutex> lock(ctx.DeviceListLock());
+    if (netBus_) {
+        while (netBus_->GetCount() > kBusViewFixedChildren) {
+            netBus_->RemoveAt(kBusViewFixedChildren);
+            netBus_->NeedUpdate();
+        }
+    }
+    ctx.ClearDevices();
+    if (monitorNet_) {
+        while (monitorNet_->GetCount() > kMonitorAreaFixedChildren) {
+            monitorNet_->RemoveAt(kMonitorAreaFixedChildren);
+        }
+        monitorNet_->NeedUpdate();
+    }
+}
+
+void MainFrameController::RemoveDevice(ui::ControlUI* card) {
+    if (!CheckLinksClosed(UsbOpenText::Usb)) return;
+    // The message was posted: act only on a card that is still one of the bus view's.
+    if (!netBus_ || !card || netBus_->GetItemIndex(card) < kBusViewFixedChildren) return;
+    AppContext& ctx = Context();
+    std::lock_guard<std::recursive_mutex> lock(ctx.DeviceListLock());
+    netBus_->Remove(card);
+    netBus_->NeedUpdate();
+    const int address = ctx.CurrentDeviceAddress();
+    ctx.RemoveDeviceAt(address);
+    if (monitorNet_) {
+        for (int i = kMonitorAreaFixedChildren; i < monitorNet_->GetCount(); ++i) {
+            ui::ControlUI* group = monitorNet_->GetItemAt(i);
+            if (group && static_cast<int>(group->GetRegisterAddr()) == address) {
+                monitorNet_->RemoveAt(i);
+                monitorNet_->NeedUpdate();
+                break;
+            }
+        }
+    }
+    RenumberDeviceCards();
+}
+
+void MainFrameController::SwitchLanguage() {
+    AppContext& ctx = Context();
+    const int next = ctx.GetLanguage();
+    const int previous = next == kResourceEnglish ? kResourceChinese : kResourceEnglish;
+    // 1.-3. No switch while a link is open.
+    if (!CheckLinksClosed(UsbOpenText::Usb)) {
+        ctx.SetLanguage(previous);
+        return;
+    }
+    // 4.-5. Ask; only OK switches.
+    shell_.ShowMessage(kTextAskSwitchLanguage);
+    if (ctx.GetMessageBoxResult() != kResultOk) {
+        ctx.SetLanguage(previous);
+        return;
+    }
+    // 6. Store the choice for the next start. When that fails the language stays and the
+    //    program keeps running.
+    std::string error;
+    if (!StoreSelectedLanguage(resourceDbPath_, next, &error)) {
+        std::fprintf(stderr, "zmt-studio: the language was not switched: %s\n", error.c_str());
+        ctx.SetLanguage(previous);
+        shell_.ShowMessage(kTextLanguageNotSaved);
+        return;
+    }
+    // 7. The next start comes up in the new language.
+    shell_.PostQuit(0);
+}
+
+}  // namespace zmt

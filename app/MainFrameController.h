@@ -1,0 +1,159 @@
+#pragma once
+// What the main window does with its controls, independent of the window system: the
+// control factory of "MainWindow.xml", the command dispatch of every notification of the
+// main layout, tab switching, the font switch, exit through the open-link guard, the
+// device-removal messages and the language switch. The window (MainFrameWnd) owns one
+// controller and gives it a MainFrameShell for what needs a native window: quitting,
+// minimising, message boxes and the modal windows of other areas.
+
+#include <atomic>
+#include <functional>
+#include <map>
+#include <string>
+#include <string_view>
+
+#include "ui/ContainerUI.h"
+#include "ui/Notify.h"
+#include "ui/PaintManager.h"
+
+namespace zmt {
+
+class AppContext;
+
+// Messages of the main window's own (posted by the popup menus).
+inline constexpr uint32_t UM_SWITCH_LANGUAGE = 0x0400 + 1;
+inline constexpr uint32_t UM_REMOVE_ALL_DEVICES = 0x0400 + 2;
+inline constexpr uint32_t UM_REMOVE_DEVICE = 0x0400 + 3;  // lParam: the device card
+
+// Numbered texts the main window shows.
+inline constexpr int kTextCanOrUsbOpen = 5;
+inline constexpr int kTextSerialOpen = 6;
+inline constexpr int kTextConnectCaption = 14;
+inline constexpr int kTextDisconnectCaption = 15;
+inline constexpr int kTextAskSwitchLanguage = 22;
+inline constexpr int kTextUsbOpen = 25;
+inline constexpr int kTextLanguageNotSaved = 27;
+
+// Pages of the main tab layout "switch".
+inline constexpr int kPageBusView = 0;
+inline constexpr int kPageParameters = 1;
+inline constexpr int kPageMonitor = 2;
+inline constexpr int kPageScope = 3;
+
+// Children of the bus view before the first device card (the PC and the card items).
+inline constexpr int kBusViewFixedChildren = 2;
+// Children of the monitor area before the first monitor group.
+inline constexpr int kMonitorAreaFixedChildren = 2;
+
+// The window-system side of the main window.
+class MainFrameShell {
+  public:
+    virtual ~MainFrameShell() = default;
+    // Posts the quit message with `code`.
+    virtual void PostQuit(int code) = 0;
+    // Sends the window a minimise system command.
+    virtual void Minimize() = 0;
+    // Shows numbered message `textIndex` modally over the main window; the box stores its
+    // result in the application context.
+    virtual void ShowMessage(int textIndex) = 0;
+    // Opens the device manager window of a device card modally.
+    virtual void OpenDeviceManager(ui::ControlUI* card) = 0;
+    // Whether the RS-485 port, the CAN adapter and the USB link are open.
+    virtual bool IsRs485Open() const = 0;
+    virtual bool IsCanOpen() const = 0;
+    virtual bool IsUsbOpen() const = 0;
+};
+
+// Which text the open-link guard shows for an open USB link.
+enum class UsbOpenText { CanOrUsb, Usb };
+
+class MainFrameController : public ui::NotifyReceiver, public ui::ControlFactory {
+  public:
+    // Handler of a named command; the sender is the control that sent the notification.
+    using Command = std::function<void(ui::ControlUI* sender)>;
+
+    // `manager` is the main window's paint manager; `context` null: the process's context.
+    // Both and `shell` outlive the controller.
+    MainFrameController(ui::PaintManager& manager, MainFrameShell& shell,
+                        AppContext* context = nullptr);
+    ~MainFrameController() override;
+
+    // --- control factory --------------------------------------------------------------
+    // "NetBus", "MonitorNet" and "SampleSetting" (case ignored); nullptr otherwise.
+    std::unique_ptr<ui::ControlUI> CreateControl(std::string_view elementName) override;
+    ui::ContainerUI* BusView() const { return netBus_; }
+    ui::ContainerUI* MonitorArea() const { return monitorNet_; }
+
+    // --- creation -----------------------------------------------------------------------
+    // After the layout is attached: finds the chrome buttons and gives "ConnectDevice" and
+    // "DisConnectDevice" their texts.
+    void OnLayoutAttached();
+
+    // --- notifications and messages ---------------------------------------------------------
+    void Notify(ui::Notification& msg) override;
+    // The three messages of the main window's own; false for any other message.
+    bool HandleOwnMessage(uint32_t id, uintptr_t wParam, intptr_t lParam);
+
+    // Handlers of other areas. A named command without a handler of its own goes to a
+    // handler that does nothing.
+    void SetCommand(const std::string& name, std::string_view type, Command command);
+    void SetParameterRowCommand(Command command) { rowCommand_ = std::move(command); }
+    void SetRunControlCommand(Command command) { runCommand_ = std::move(command); }
+    void SetSettingRowWriteCommand(Command command) { settingWriteCommand_ = std::move(command); }
+    // "killfocus" of an edit inside a parameter row or a setting row.
+    void SetKillFocusCommand(Command command) { killFocusCommand_ = std::move(command); }
+
+    // --- operations -------------------------------------------------------------------------
+    // The open-link guard: shows the open-link text and answers false while a link is open.
+    bool CheckLinksClosed(UsbOpenText usbText = UsbOpenText::CanOrUsb);
+    void Exit();
+    // Selects page `index` of "switch" and enables the file commands on the parameter page.
+    void SwitchTab(int index);
+    void SwitchFont();
+    void RenumberDeviceCards();
+    void RemoveAllDevices();
+    void RemoveDevice(ui::ControlUI* card);
+    // The language switch: the context's language already holds the new language.
+    void SwitchLanguage();
+
+    // The page the main tab layout shows, for the service threads (any thread).
+    const std::atomic<int>& ShownPage() const { return shownPage_; }
+    // Replies of the parameter service counted in the current batch.
+    std::atomic<int>& ParameterDoneCount() { return parameterDoneCount_; }
+
+    // The resource database the language switch writes (default: beside the program).
+    void SetResourceDatabasePath(std::string path) { resourceDbPath_ = std::move(path); }
+    const std::string& ResourceDatabasePathInUse() const { return resourceDbPath_; }
+
+    ui::ControlUI* CloseButton() const { return closeBtn_; }
+    ui::ControlUI* MaxButton() const { return maxBtn_; }
+    ui::ControlUI* RestoreButton() const { return restoreBtn_; }
+    ui::ControlUI* MinButton() const { return minBtn_; }
+
+  private:
+    AppContext& Context() const;
+    void OnClick(ui::ControlUI* sender);
+    void RunNamedCommand(ui::ControlUI* sender, std::string_view type);
+    void InstallOwnCommands();
+    ui::ControlUI* Find(std::string_view name) const { return manager_.FindControl(name); }
+
+    ui::PaintManager& manager_;
+    MainFrameShell& shell_;
+    AppContext* context_;  // not owned
+
+    ui::ContainerUI* netBus_ = nullptr;      // owned by the control tree
+    ui::ContainerUI* monitorNet_ = nullptr;  // owned by the control tree
+    std::atomic<int> parameterDoneCount_{0};
+    ui::ControlUI* closeBtn_ = nullptr;  // the chrome buttons, owned by the control tree
+    ui::ControlUI* maxBtn_ = nullptr;
+    ui::ControlUI* restoreBtn_ = nullptr;
+    ui::ControlUI* minBtn_ = nullptr;
+
+    std::atomic<int> shownPage_{kPageBusView};
+    std::string resourceDbPath_;
+    // Named commands by "type:name".
+    std::map<std::string, Command, std::less<>> commands_;
+    Command rowCommand_, runCommand_, settingWriteCommand_, killFocusCommand_;
+};
+
+}  // namespace zmt

@@ -1,0 +1,59 @@
+#pragma once
+// The main window: a frameless window built from "MainWindow.xml" whose creation starts
+// the frame bus (shared queues, exchange thread, monitor, network and parameter services).
+// It routes every notification of its layout through its MainFrameController, handles its
+// own three messages, and opens the system menu on a right click on its caption.
+
+#include <memory>
+
+#include "app/BusServices.h"
+#include "app/MainFrameController.h"
+#include "ui/sdl/SkinWindow.h"
+
+namespace zmt {
+
+// Start-up constants of the main window.
+inline constexpr const char* kMainLayoutFile = "MainWindow.xml";
+inline constexpr const char* kMainWindowClass = "UIMainFrame";
+inline constexpr uint32_t kMainWindowStyle = 0x10CF0000;
+inline constexpr ui::Rect kMainWindowRect{0, 0, 1000, 600};
+
+class MainFrameWnd : public ui::SkinWindow, public ui::ControlFactory, public MainFrameShell {
+  public:
+    MainFrameWnd();
+    ~MainFrameWnd() override;
+
+    std::string GetSkinFile() const override { return kMainLayoutFile; }
+    std::string_view GetWindowClassName() const override { return kMainWindowClass; }
+    ui::ControlFactory* GetControlFactory() override { return this; }
+    std::unique_ptr<ui::ControlUI> CreateControl(std::string_view elementName) override;
+    void Notify(ui::Notification& msg) override;
+    intptr_t HandleMessage(uint32_t id, uintptr_t wParam, intptr_t lParam) override;
+
+    MainFrameController& Controller() { return controller_; }
+    // The bus view and the monitor area (null until the layout is built).
+    ui::ContainerUI* BusView() const { return controller_.BusView(); }
+    ui::ContainerUI* MonitorArea() const { return controller_.MonitorArea(); }
+    BusServices& Services() { return services_; }
+    // Whether the creation handler started the bus.
+    bool BusStarted() const { return busStarted_; }
+
+    // --- MainFrameShell ---
+    void PostQuit(int code) override;
+    void Minimize() override;
+    void ShowMessage(int textIndex) override;
+    void OpenDeviceManager(ui::ControlUI* card) override;
+    bool IsRs485Open() const override;
+    bool IsCanOpen() const override;
+    bool IsUsbOpen() const override;
+
+  protected:
+    void OnCreate() override;
+
+  private:
+    MainFrameController controller_;
+    BusServices services_;
+    bool busStarted_ = false;
+};
+
+}  // namespace zmt

@@ -1,0 +1,125 @@
+#include "app/StudioMain.h"
+
+#include <cstdio>
+#include <memory>
+
+#include "app/MainFrameWnd.h"
+#include "app/MessageBox.h"
+#include "comm/ZMT_485NetCard.h"
+#include "core/AppContext.h"
+#include "data/DeviceDatabaseLoader.h"
+#include "data/ResourceTexts.h"
+#include "ui/automation/AutomationServer.h"
+#include "ui/sdl/MessageLoop.h"
+
+namespace zmt {
+
+namespace {
+
+// Exit status when the program could not start (the user has been told why).
+constexpr int kExitStartFailed = 1;
+
+// Shows a start-up failure: on stderr always, and in a message box of the English skin when
+// a window can be shown.
+void TellStartFailure(const std::string& programFolder, const std::string& text) {
+    std::fprintf(stderr, "zmt-studio: %s\n", text.c_str());
+    std::string error;
+    if (!ui::InitBackend(&error)) return;
+    ui::PaintManager::SetResourcePath(SkinFolderFor(programFolder, kLanguageEnglish));
+    auto* box = ui::AdoptWindow(std::make_unique<MessageBoxWnd>());
+    const uint32_t style = ui::kSecondaryWindowStyle & ~ui::style::kVisible;
+    if (!box->Create(
+            nullptr, "MessageBox", style, 0,
+            {0, 0, ui::kSecondaryWindowInitialSize.cx, ui::kSecondaryWindowInitialSize.cy})) {
+        box->DestroyWindow();
+        return;
+    }
+    box->CenterWindow();
+    box->SetMessage(0, text);
+    box->ShowModal();
+}
+
+}  // namespace
+
+std::string SkinFolderFor(const std::string& programFolder, int language) {
+    std::string base = programFolder;
+    if (!base.empty() && base.back() != '/') base += '/';
+    if (language == kLanguageEnglish) return base + "skin/2.0/EN";
+    if (language == kLanguageChinese) return base + "skin/2.0/CN";
+    return {};
+}
+
+bool LoadLanguageResources(const std::string& path, std::string* error) {
+    ResourceTexts resources;
+    if (!LoadResourceTexts(path, resources, error)) return false;
+    std::vector<std::string> texts;
+    texts.reserve(resources.texts.size() + 1);
+    texts.emplace_back();  // numbers start at 1
+    for (auto& t : resources.texts) texts.push_back(std::move(t));
+    App().SetMessageTexts(std::move(texts));
+    App().SetLanguage(resources.language);
+    return true;
+}
+
+int RunStudio(int argc, char** argv) {
+    const std::string automationSocket = ui::automation::TakeAutomationArg(argc, argv);
+    for (int i = 1; i < argc; ++i) {
+        std::fprintf(stderr,
+                     "zmt-studio: unknown argument %s\nusage: zmt-studio [--automation SOCKET]\n",
+                     argv[i]);
+        return 2;
+    }
+
+    // 1. The program folder for the UI library.
+    const std::string programFolder = ProgramFolder();
+    ui::PaintManager::SetInstancePath(programFolder);
+
+    // 2. The texts of the selected language; without them nothing can be shown right.
+    std::string error;
+    if (!LoadLanguageResources(ResourceDatabasePath(), &error)) {
+        TellStartFailure(programFolder, error);
+        return kExitStartFailed;
+    }
+
+    // 3. The skin folder of the language (none for a language other than 1 or 2).
+    const std::string skin = SkinFolderFor(programFolder, App().GetLanguage());
+    if (!skin.empty()) ui::PaintManager::SetResourcePath(skin);
+
+    // 4. The window system and the communication cards.
+    if (!ui::InitBackend(&error)) {
+        std::fprintf(stderr, "zmt-studio: %s\n", error.c_str());
+        return kExitStartFailed;
+    }
+    if (!App().Rs485Card()) InstallCards(App());
+
+    // 5. The main window; its creation starts the bus.
+    auto window = std::make_unique<MainFrameWnd>();
+    if (!window->Create(nullptr, "", kMainWindowStyle, 0, kMainWindowRect)) {
+        std::fprintf(stderr, "zmt-studio: the main window could not be created\n");
+        ui::ShutdownBackend();
+        return kExitStartFailed;
+    }
+    // 6. Centred, then maximised; 7. known to the rest of the program.
+    window->CenterWindow();
+    window->ShowWindow(true);
+    window->SendMessage(ui::msg::kSysCommand, ui::msg::kScMaximize);
+    App().SetMainWindow(window.get());
+
+    ui::automation::AutomationServer automation;
+    if (!automationSocket.empty() && !automation.Start(automationSocket, &error)) {
+        std::fprintf(stderr, "zmt-studio: automation: %s\n", error.c_str());
+    }
+
+    // 8. The message loop, until a quit message.
+    const int code = ui::MessageLoop::Instance().Run();
+
+    // 9. Everything that runs on its own stops before the context goes.
+    automation.Stop();
+    App().SetMainWindow(nullptr);
+    window.reset();
+    App().StopWorkers();
+    ui::ShutdownBackend();
+    return code;
+}
+
+}  // namespace zmt
