@@ -116,9 +116,11 @@ int32_t Pow10(int n) {
     return p;
 }
 
+// The first `count` characters as hexadecimal digits, most significant first; a
+// character past the end of the text counts as 0.
 int32_t HexValue(std::string_view text, size_t count) {
     int32_t v = 0;
-    for (size_t i = 0; i < count && i < text.size(); ++i) v = v * 16 + HexDigitValue(text[i]);
+    for (size_t i = 0; i < count; ++i) v = v * 16 + HexDigitValue(i < text.size() ? text[i] : '\0');
     return v;
 }
 

@@ -155,6 +155,8 @@ TEST(ParseCellValueTest, EditBoxesAndDropDowns) {
         {"a5", "2", 0xA5, true},
         {"07F", "3", 0x7F, true},
         {"7FZ", "3", 0x7F0, false},
+        {"A", "2", 0xA0, false},  // a missing digit counts as 0
+        {"ABC", "2", 0xAB, false},
         {"BEEF", "4", 0xBEEF, true},
         {"05.30", "6", 0x0500 + 30, true},  // the low part is decimal
         {"1A.48", "6", 0x1A00 + 48, true},
