@@ -78,7 +78,7 @@ void ComboUI::Reindex() {
 }
 
 bool ComboUI::SelectItem(int index, bool notify) {
-    ZMT_UI_ASSERT_THREAD();
+    ZMT_UI_ASSERT_CONTROL_THREAD();
     if (index < -1 || index >= GetCount()) return false;
     if (index == curSel_) return true;
     int old = curSel_;

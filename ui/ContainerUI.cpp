@@ -33,7 +33,7 @@ ControlUI* ContainerUI::Add(std::unique_ptr<ControlUI> control) {
 }
 
 ControlUI* ContainerUI::AddAt(std::unique_ptr<ControlUI> control, int index) {
-    ZMT_UI_ASSERT_THREAD();
+    ZMT_UI_ASSERT_CONTROL_THREAD();
     if (!control || index < 0 || index > static_cast<int>(items_.size())) return nullptr;
     ControlUI* raw = control.get();
     items_.insert(items_.begin() + index, std::move(control));
@@ -62,7 +62,7 @@ bool ContainerUI::RemoveAt(int index) {
 }
 
 void ContainerUI::RemoveAll() {
-    ZMT_UI_ASSERT_THREAD();
+    ZMT_UI_ASSERT_CONTROL_THREAD();
     std::vector<std::unique_ptr<ControlUI>> items;
     items.swap(items_);
     for (auto& child : items) {
@@ -74,7 +74,7 @@ void ContainerUI::RemoveAll() {
 }
 
 std::unique_ptr<ControlUI> ContainerUI::Detach(ControlUI* control) {
-    ZMT_UI_ASSERT_THREAD();
+    ZMT_UI_ASSERT_CONTROL_THREAD();
     if (!control) return nullptr;
     auto it = std::find_if(items_.begin(), items_.end(),
                            [&](const auto& p) { return p.get() == control; });
@@ -103,7 +103,7 @@ int ContainerUI::GetItemIndex(ControlUI* control) const {
 }
 
 bool ContainerUI::SetItemIndex(ControlUI* control, int index) {
-    ZMT_UI_ASSERT_THREAD();
+    ZMT_UI_ASSERT_CONTROL_THREAD();
     int from = ContainerUI::GetItemIndex(control);
     if (from < 0 || index < 0 || index >= static_cast<int>(items_.size())) return false;
     auto owned = std::move(items_[from]);
@@ -114,23 +114,23 @@ bool ContainerUI::SetItemIndex(ControlUI* control, int index) {
 }
 
 void ContainerUI::SetDelayedDestroy(bool delayed) {
-    ZMT_UI_ASSERT_THREAD();
+    ZMT_UI_ASSERT_CONTROL_THREAD();
     delayedDestroy_ = delayed;
 }
 
 void ContainerUI::SetMouseChildEnabled(bool enabled) {
-    ZMT_UI_ASSERT_THREAD();
+    ZMT_UI_ASSERT_CONTROL_THREAD();
     mouseChildEnabled_ = enabled;
 }
 
 void ContainerUI::SetInset(const Rect& inset) {
-    ZMT_UI_ASSERT_THREAD();
+    ZMT_UI_ASSERT_CONTROL_THREAD();
     inset_ = inset;
     NeedUpdate();
 }
 
 void ContainerUI::SetChildPadding(int padding) {
-    ZMT_UI_ASSERT_THREAD();
+    ZMT_UI_ASSERT_CONTROL_THREAD();
     childPadding_ = std::max(0, padding);
     NeedUpdate();
 }
@@ -291,7 +291,7 @@ Size ContainerUI::GetScrollRange() const {
 }
 
 void ContainerUI::SetScrollPos(Size pos) {
-    ZMT_UI_ASSERT_THREAD();
+    ZMT_UI_ASSERT_CONTROL_THREAD();
     Size old = GetScrollPos();
     if (vScroll_) vScroll_->SetScrollPos(pos.cy);
     if (hScroll_) hScroll_->SetScrollPos(pos.cx);
@@ -364,7 +364,7 @@ void ContainerUI::EndRight() {
 }
 
 void ContainerUI::EnableScrollBar(bool vertical, bool horizontal) {
-    ZMT_UI_ASSERT_THREAD();
+    ZMT_UI_ASSERT_CONTROL_THREAD();
     if (vertical && !vScroll_) {
         vScroll_ = std::make_unique<ScrollBarUI>();
         vScroll_->SetOwner(this);

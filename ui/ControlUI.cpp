@@ -73,44 +73,44 @@ unsigned ControlUI::GetControlFlags() const {
 }
 
 void ControlUI::SetName(std::string name) {
-    ZMT_UI_ASSERT_THREAD();
+    ZMT_UI_ASSERT_CONTROL_THREAD();
     name_ = std::move(name);
 }
 
 void ControlUI::SetText(std::string text) {
-    ZMT_UI_ASSERT_THREAD();
+    ZMT_UI_ASSERT_CONTROL_THREAD();
     if (text_ == text) return;
     text_ = std::move(text);
     Invalidate();
 }
 
 void ControlUI::SetToolTip(std::string text) {
-    ZMT_UI_ASSERT_THREAD();
+    ZMT_UI_ASSERT_CONTROL_THREAD();
     toolTip_ = std::move(text);
 }
 
 void ControlUI::SetUserData(std::string data) {
-    ZMT_UI_ASSERT_THREAD();
+    ZMT_UI_ASSERT_CONTROL_THREAD();
     userData_ = std::move(data);
 }
 
 void ControlUI::SetTag(intptr_t tag) {
-    ZMT_UI_ASSERT_THREAD();
+    ZMT_UI_ASSERT_CONTROL_THREAD();
     tag_ = tag;
 }
 
 void ControlUI::SetRegister(int value) {
-    ZMT_UI_ASSERT_THREAD();
+    ZMT_UI_ASSERT_CONTROL_THREAD();
     register_ = value;
 }
 
 void ControlUI::SetRegisterAddr(unsigned addr) {
-    ZMT_UI_ASSERT_THREAD();
+    ZMT_UI_ASSERT_CONTROL_THREAD();
     registerAddr_ = addr;
 }
 
 void ControlUI::SetDefaultValue(int value) {
-    ZMT_UI_ASSERT_THREAD();
+    ZMT_UI_ASSERT_CONTROL_THREAD();
     defaultValue_ = value;
 }
 
@@ -136,7 +136,7 @@ bool ControlUI::IsVisible() const {
 }
 
 void ControlUI::SetVisible(bool visible) {
-    ZMT_UI_ASSERT_THREAD();
+    ZMT_UI_ASSERT_CONTROL_THREAD();
     if (visible_ == visible) return;
     bool wasVisible = IsVisible();
     visible_ = visible;
@@ -157,7 +157,7 @@ void ControlUI::SetInternVisible(bool visible) {
 }
 
 void ControlUI::SetEnabled(bool enabled) {
-    ZMT_UI_ASSERT_THREAD();
+    ZMT_UI_ASSERT_CONTROL_THREAD();
     if (enabled_ == enabled) return;
     enabled_ = enabled;
     if (!enabled && focused_ && manager_) manager_->SetFocus(nullptr);
@@ -165,12 +165,12 @@ void ControlUI::SetEnabled(bool enabled) {
 }
 
 void ControlUI::SetMouseEnabled(bool enabled) {
-    ZMT_UI_ASSERT_THREAD();
+    ZMT_UI_ASSERT_CONTROL_THREAD();
     mouseEnabled_ = enabled;
 }
 
 void ControlUI::SetKeyboardEnabled(bool enabled) {
-    ZMT_UI_ASSERT_THREAD();
+    ZMT_UI_ASSERT_CONTROL_THREAD();
     keyboardEnabled_ = enabled;
 }
 
@@ -191,7 +191,7 @@ void ControlUI::SetPushed(bool pushed) {
 }
 
 void ControlUI::SetPos(const Rect& rc, bool needInvalidate) {
-    ZMT_UI_ASSERT_THREAD();
+    ZMT_UI_ASSERT_CONTROL_THREAD();
     Rect r = rc;
     if (r.right < r.left) r.right = r.left;
     if (r.bottom < r.top) r.bottom = r.top;
@@ -209,58 +209,58 @@ void ControlUI::Move(int dx, int dy, bool needInvalidate) {
 }
 
 void ControlUI::SetFixedWidth(int cx) {
-    ZMT_UI_ASSERT_THREAD();
+    ZMT_UI_ASSERT_CONTROL_THREAD();
     if (cx < 0 || cx == fixedWidth_) return;
     fixedWidth_ = cx;
     NeedParentUpdate();
 }
 
 void ControlUI::SetFixedHeight(int cy) {
-    ZMT_UI_ASSERT_THREAD();
+    ZMT_UI_ASSERT_CONTROL_THREAD();
     if (cy < 0 || cy == fixedHeight_) return;
     fixedHeight_ = cy;
     NeedParentUpdate();
 }
 
 void ControlUI::SetMinWidth(int cx) {
-    ZMT_UI_ASSERT_THREAD();
+    ZMT_UI_ASSERT_CONTROL_THREAD();
     if (cx < 0) return;
     minWidth_ = cx;
     NeedParentUpdate();
 }
 void ControlUI::SetMaxWidth(int cx) {
-    ZMT_UI_ASSERT_THREAD();
+    ZMT_UI_ASSERT_CONTROL_THREAD();
     if (cx < 0) return;
     maxWidth_ = cx;
     NeedParentUpdate();
 }
 void ControlUI::SetMinHeight(int cy) {
-    ZMT_UI_ASSERT_THREAD();
+    ZMT_UI_ASSERT_CONTROL_THREAD();
     if (cy < 0) return;
     minHeight_ = cy;
     NeedParentUpdate();
 }
 void ControlUI::SetMaxHeight(int cy) {
-    ZMT_UI_ASSERT_THREAD();
+    ZMT_UI_ASSERT_CONTROL_THREAD();
     if (cy < 0) return;
     maxHeight_ = cy;
     NeedParentUpdate();
 }
 
 void ControlUI::SetPadding(const Rect& padding) {
-    ZMT_UI_ASSERT_THREAD();
+    ZMT_UI_ASSERT_CONTROL_THREAD();
     padding_ = padding;
     NeedParentUpdate();
 }
 
 void ControlUI::SetFloat(bool isFloat) {
-    ZMT_UI_ASSERT_THREAD();
+    ZMT_UI_ASSERT_CONTROL_THREAD();
     float_ = isFloat;
     NeedParentUpdate();
 }
 
 void ControlUI::SetFloatPos(const Rect& rc) {
-    ZMT_UI_ASSERT_THREAD();
+    ZMT_UI_ASSERT_CONTROL_THREAD();
     floatPos_ = rc;
     NeedParentUpdate();
 }
@@ -282,14 +282,14 @@ int ControlUI::ClampHeight(int cy) const {
 }
 
 void ControlUI::SetBkColor(Color c) {
-    ZMT_UI_ASSERT_THREAD();
+    ZMT_UI_ASSERT_CONTROL_THREAD();
     if (bkColor_ == c) return;
     bkColor_ = c;
     Invalidate();
 }
 
 void ControlUI::SetBkImage(std::string_view image) {
-    ZMT_UI_ASSERT_THREAD();
+    ZMT_UI_ASSERT_CONTROL_THREAD();
     if (auto spec = ParseImageSpec(image)) {
         bkImage_ = std::move(*spec);
         Invalidate();
@@ -297,53 +297,53 @@ void ControlUI::SetBkImage(std::string_view image) {
 }
 
 void ControlUI::SetBorderColor(Color c) {
-    ZMT_UI_ASSERT_THREAD();
+    ZMT_UI_ASSERT_CONTROL_THREAD();
     borderColor_ = c;
     Invalidate();
 }
 void ControlUI::SetFocusBorderColor(Color c) {
-    ZMT_UI_ASSERT_THREAD();
+    ZMT_UI_ASSERT_CONTROL_THREAD();
     focusBorderColor_ = c;
     Invalidate();
 }
 void ControlUI::SetBorderSize(int size) {
-    ZMT_UI_ASSERT_THREAD();
+    ZMT_UI_ASSERT_CONTROL_THREAD();
     if (size < 0) size = 0;
     borderRect_ = {size, size, size, size};
     Invalidate();
 }
 void ControlUI::SetBorderRect(const Rect& sizes) {
-    ZMT_UI_ASSERT_THREAD();
+    ZMT_UI_ASSERT_CONTROL_THREAD();
     borderRect_ = sizes;
     Invalidate();
 }
 void ControlUI::SetBorderRound(Size round) {
-    ZMT_UI_ASSERT_THREAD();
+    ZMT_UI_ASSERT_CONTROL_THREAD();
     borderRound_ = round;
     Invalidate();
 }
 void ControlUI::SetTextColor(Color c) {
-    ZMT_UI_ASSERT_THREAD();
+    ZMT_UI_ASSERT_CONTROL_THREAD();
     textColor_ = c;
     Invalidate();
 }
 void ControlUI::SetDisabledTextColor(Color c) {
-    ZMT_UI_ASSERT_THREAD();
+    ZMT_UI_ASSERT_CONTROL_THREAD();
     disabledTextColor_ = c;
     Invalidate();
 }
 void ControlUI::SetFont(int fontId) {
-    ZMT_UI_ASSERT_THREAD();
+    ZMT_UI_ASSERT_CONTROL_THREAD();
     font_ = fontId;
     Invalidate();
 }
 void ControlUI::SetTextStyle(unsigned style) {
-    ZMT_UI_ASSERT_THREAD();
+    ZMT_UI_ASSERT_CONTROL_THREAD();
     textStyle_ = style;
     Invalidate();
 }
 void ControlUI::SetTextPadding(const Rect& rc) {
-    ZMT_UI_ASSERT_THREAD();
+    ZMT_UI_ASSERT_CONTROL_THREAD();
     textPadding_ = rc;
     Invalidate();
 }

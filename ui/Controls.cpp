@@ -59,13 +59,13 @@ void* LabelUI::GetInterface(std::string_view name) {
 }
 
 void LabelUI::SetShowHtml(bool show) {
-    ZMT_UI_ASSERT_THREAD();
+    ZMT_UI_ASSERT_CONTROL_THREAD();
     showHtml_ = show;
     Invalidate();
 }
 
 void LabelUI::SetAutoCalcWidth(bool on) {
-    ZMT_UI_ASSERT_THREAD();
+    ZMT_UI_ASSERT_CONTROL_THREAD();
     autoCalcWidth_ = on;
     NeedParentUpdate();
 }
@@ -181,7 +181,7 @@ unsigned ButtonUI::GetControlFlags() const {
 
 #define ZMT_IMAGE_SETTER(Class, Name, member)    \
     void Class::Name(std::string_view image) {   \
-        ZMT_UI_ASSERT_THREAD();                  \
+        ZMT_UI_ASSERT_CONTROL_THREAD();          \
         if (auto spec = ParseImageSpec(image)) { \
             member = std::move(*spec);           \
             Invalidate();                        \
@@ -325,7 +325,7 @@ void OptionUI::SetManager(PaintManager* manager, ContainerUI* parent, bool init)
 }
 
 void OptionUI::SetGroup(std::string group) {
-    ZMT_UI_ASSERT_THREAD();
+    ZMT_UI_ASSERT_CONTROL_THREAD();
     if (group == group_) return;
     if (manager_ && !group_.empty()) manager_->RemoveOptionGroup(group_, this);
     group_ = std::move(group);
@@ -333,7 +333,7 @@ void OptionUI::SetGroup(std::string group) {
 }
 
 void OptionUI::Selected(bool selected, bool notify) {
-    ZMT_UI_ASSERT_THREAD();
+    ZMT_UI_ASSERT_CONTROL_THREAD();
     if (selected_ == selected) return;
     selected_ = selected;
     if (selected && manager_ && !group_.empty()) {
@@ -432,13 +432,13 @@ unsigned EditUI::GetControlFlags() const {
 }
 
 void EditUI::SetReadOnly(bool readOnly) {
-    ZMT_UI_ASSERT_THREAD();
+    ZMT_UI_ASSERT_CONTROL_THREAD();
     readOnly_ = readOnly;
     Invalidate();
 }
 
 void EditUI::SetMaxChar(int maxChar) {
-    ZMT_UI_ASSERT_THREAD();
+    ZMT_UI_ASSERT_CONTROL_THREAD();
     if (maxChar <= 0) return;
     maxChar_ = maxChar;
     if (CountCodePoints(GetText()) > maxChar_) SetText(std::string(Prefix(GetText(), maxChar_)));
@@ -614,7 +614,7 @@ void RichEditUI::Trim() {
 }
 
 void RichEditUI::AppendText(std::string_view text) {
-    ZMT_UI_ASSERT_THREAD();
+    ZMT_UI_ASSERT_CONTROL_THREAD();
     if (text.empty()) return;
     SetText(GetText() + std::string(text));
     Trim();
@@ -713,17 +713,17 @@ void ProgressUI::SetHorizontal(bool horizontal) {
     Invalidate();
 }
 void ProgressUI::SetMinValue(int min) {
-    ZMT_UI_ASSERT_THREAD();
+    ZMT_UI_ASSERT_CONTROL_THREAD();
     min_ = min;
     Invalidate();
 }
 void ProgressUI::SetMaxValue(int max) {
-    ZMT_UI_ASSERT_THREAD();
+    ZMT_UI_ASSERT_CONTROL_THREAD();
     max_ = max;
     Invalidate();
 }
 void ProgressUI::SetValue(int value) {
-    ZMT_UI_ASSERT_THREAD();
+    ZMT_UI_ASSERT_CONTROL_THREAD();
     if (value_ == value) return;
     value_ = value;
     Invalidate();

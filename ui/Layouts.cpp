@@ -261,7 +261,7 @@ void TabLayoutUI::ShowOnly(int index) {
 }
 
 bool TabLayoutUI::SelectItem(int index) {
-    ZMT_UI_ASSERT_THREAD();
+    ZMT_UI_ASSERT_CONTROL_THREAD();
     if (index < 0 || index >= GetCount()) return false;
     if (index == curSel_) return true;
     int old = curSel_;

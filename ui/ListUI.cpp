@@ -228,7 +228,7 @@ ControlUI* ListUI::Add(std::unique_ptr<ControlUI> control) {
 }
 
 ControlUI* ListUI::AddAt(std::unique_ptr<ControlUI> control, int index) {
-    ZMT_UI_ASSERT_THREAD();
+    ZMT_UI_ASSERT_CONTROL_THREAD();
     if (!control) return nullptr;
     if (control->GetInterface("ListHeader")) {
         // A header from the layout file replaces the built-in one; it keeps its items.
@@ -316,7 +316,7 @@ void ListUI::Reindex() {
 }
 
 bool ListUI::SelectItem(int index, bool notify) {
-    ZMT_UI_ASSERT_THREAD();
+    ZMT_UI_ASSERT_CONTROL_THREAD();
     if (index < -1 || index >= GetCount()) return false;
     if (index == curSel_) return true;
     int old = curSel_;

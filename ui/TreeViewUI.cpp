@@ -93,7 +93,7 @@ void TreeNodeUI::UpdateIndent() {
 }
 
 TreeNodeUI* TreeNodeUI::AddChildNode(std::unique_ptr<TreeNodeUI> node) {
-    ZMT_UI_ASSERT_THREAD();
+    ZMT_UI_ASSERT_CONTROL_THREAD();
     if (!node) return nullptr;
     TreeNodeUI* raw = node.get();
     raw->SetParentNode(this);
@@ -175,7 +175,7 @@ bool TreeNodeUI::IsChecked() const {
 }
 
 bool TreeNodeUI::Expand(bool expand) {
-    ZMT_UI_ASSERT_THREAD();
+    ZMT_UI_ASSERT_CONTROL_THREAD();
     if (expanded_ == expand) return true;
     expanded_ = expand;
     childBox_->SetVisible(expand);

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "tests/ui/UiTestUtil.h"
 #include "ui/ComboUI.h"
 #include "ui/Controls.h"
@@ -373,3 +375,30 @@ TEST(Controls, ClassTextsAndInterfaces) {
 
 }  // namespace
 }  // namespace zmt::ui
+
+#ifndef NDEBUG
+namespace zmt::ui {
+namespace {
+
+TEST(UiThreadDeathTest, ControlsOfAWindowAreTouchedOnTheUiThreadOnly) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    // A control not yet in a window may be built on any thread.
+    std::thread([] {
+        LabelUI free;
+        free.SetText("built on a worker");
+    }).join();
+    EXPECT_DEATH(
+        {
+            PaintManager pm;
+            pm.Init(nullptr);
+            auto root = std::make_unique<LabelUI>();
+            LabelUI* label = root.get();
+            pm.AttachDialog(std::move(root));
+            std::thread([label] { label->SetText("from a worker"); }).join();
+        },
+        "off the UI thread");
+}
+
+}  // namespace
+}  // namespace zmt::ui
+#endif
