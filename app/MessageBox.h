@@ -17,12 +17,13 @@ class MessageBoxWnd : public ui::SkinWindow {
     intptr_t HandleMessage(uint32_t id, uintptr_t wParam, intptr_t lParam) override;
     // Puts the error code and the text into the box.
     void SetMessage(int textIndex, const std::string& text);
+    // Stores `result` as the message box result and closes the box (what its buttons do).
+    void Answer(int result);
 
   protected:
     void OnCreate() override;
 
   private:
-    void Finish(int result);
     ui::ControlUI* closeBtn_ = nullptr;  // "close_praph_btn", owned by the paint manager
 };
 

@@ -1,6 +1,8 @@
-// zmt-ui-preview LAYOUT.xml [--skin DIR] [--size WxH] --dump
+// zmt-ui-preview LAYOUT.xml [--skin DIR] [--size WxH] [--dump] [--png FILE] [--show]
+//                [--automation SOCKET] [--set NAME=TEXT]...
 // Builds a layout file at a client size, reports unknown elements and attributes on stderr
-// with their line, and with --dump prints the built control tree as JSON.
+// with their line, and with --dump prints the built control tree as JSON. --png renders it
+// offscreen into a PNG file; --show opens it as a real window until it is closed.
 
 #include <unistd.h>
 #include <cstdio>
@@ -10,12 +12,16 @@
 
 #include "ui/LayoutBuilder.h"
 #include "ui/PaintManager.h"
+#include "ui/preview/Screen.h"
 #include "ui/preview/TreeDump.h"
 
 namespace {
 
 int Usage() {
-    std::fprintf(stderr, "usage: zmt-ui-preview LAYOUT.xml [--skin DIR] [--size WxH] --dump\n");
+    std::fprintf(
+        stderr,
+        "usage: zmt-ui-preview LAYOUT.xml [--skin DIR] [--size WxH] [--dump] [--png FILE]\n"
+        "                      [--show] [--automation SOCKET] [--set NAME=TEXT]...\n");
     return 2;
 }
 
@@ -25,10 +31,22 @@ int main(int argc, char** argv) {
     std::string layout, skin;
     zmt::ui::Size size{0, 0};
     bool dump = false;
+    zmt::ui::preview::ScreenOptions screen;
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
         if (arg == "--dump") {
             dump = true;
+        } else if (arg == "--png" && i + 1 < argc) {
+            screen.png = argv[++i];
+        } else if (arg == "--show") {
+            screen.show = true;
+        } else if (arg == "--automation" && i + 1 < argc) {
+            screen.automation = argv[++i];
+        } else if (arg == "--set" && i + 1 < argc) {
+            std::string v = argv[++i];
+            size_t eq = v.find('=');
+            if (eq == std::string::npos || eq == 0) return Usage();
+            screen.texts.emplace_back(v.substr(0, eq), v.substr(eq + 1));
         } else if (arg == "--skin" && i + 1 < argc) {
             skin = argv[++i];
         } else if (arg == "--size" && i + 1 < argc) {
@@ -80,5 +98,9 @@ int main(int argc, char** argv) {
     manager.SetClientSize(size);
     manager.Pump();
     if (dump) std::cout << zmt::ui::DumpTreeJson(rootPtr);
-    return 0;
+    if (screen.png.empty() && !screen.show) return 0;
+    screen.layout = path;
+    if (screen.layout[0] != '/') screen.layout = zmt::ui::PaintManager::GetResourcePath() + layout;
+    screen.size = size == manager.GetInitSize() ? zmt::ui::Size{} : size;
+    return zmt::ui::preview::RunOnScreen(screen);
 }

@@ -3,6 +3,7 @@
 // through fontconfig, with fallback so Chinese always renders), skin images are loaded
 // once (SDL_image) and drawn with source, dest, nine-slice corners, tiling, mask and fade.
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -41,17 +42,22 @@ class CairoPainter : public Painter {
     cairo_t* cr_;
     const PaintManager* fonts_;
     int clipDepth_ = 0;
+    std::unique_ptr<struct PangoState> pango_;
 };
 
-// A painter for measuring only (layout before the first paint).
-class MeasuringPainter : public CairoPainter {
+// A painter on a surface of its own, for measuring text (layout before the first paint).
+class MeasuringPainter {
   public:
     explicit MeasuringPainter(const PaintManager* fonts);
-    ~MeasuringPainter() override;
+    ~MeasuringPainter();
+    MeasuringPainter(const MeasuringPainter&) = delete;
+    MeasuringPainter& operator=(const MeasuringPainter&) = delete;
+    Painter& Get() { return *painter_; }
 
   private:
     cairo_surface_t* surface_;
-    cairo_t* owned_;
+    cairo_t* cr_;
+    std::unique_ptr<CairoPainter> painter_;
 };
 
 // The image cache of the skin (process-wide, UI thread). A file that cannot be loaded is

@@ -133,12 +133,17 @@ class WindowBase {
   protected:
     // Called after kNcDestroy, when the native window is gone.
     virtual void OnFinalMessage() {}
+    // The window's region is a rounded rectangle with this corner ellipse ((0, 0): a plain
+    // rectangle). Pixels outside it are left transparent.
+    void SetRegionCorner(Size corner);
 
   private:
     friend class MessageLoop;
     void HandleNativeEvent(const void* sdlEvent);
     void EnsureBackBuffer();
     void Zoom(bool zoom);
+    // Selection, clipboard and caret keys of the focused edit box; true when handled.
+    bool HandleEditKey(int key, unsigned mods);
 
     SDL_Window* native_ = nullptr;
     WindowHandle owner_ = nullptr;
@@ -151,7 +156,9 @@ class WindowBase {
     int modalResult_ = kIdCancel;
     Rect restoreRect_;
     float scale_ = 1.0f;
-    cairo_surface_t* backBuffer_ = nullptr;  // owned; released in DestroyWindow
+    Size regionCorner_;
+    cairo_surface_t* backBuffer_ = nullptr;             // owned
+    std::unique_ptr<class MeasuringPainter> measurer_;  // the paint manager's text measurer
     uint64_t paintCount_ = 0;
     uint32_t lastClickTicks_ = 0;
     Point lastClickPt_{-100, -100};

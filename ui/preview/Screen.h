@@ -1,0 +1,25 @@
+#pragma once
+// The preview on screen: renders a layout offscreen into a PNG, or opens it as a real window
+// until it is closed (with the automation interface when a socket is given).
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "ui/Geometry.h"
+
+namespace zmt::ui::preview {
+
+struct ScreenOptions {
+    std::string layout;      // absolute path of the layout file
+    Size size;               // client size; (0, 0) = the layout's own
+    std::string png;         // write the rendering here (empty: none)
+    bool show = false;       // open a window until it is closed
+    std::string automation;  // socket path for --show (empty: off)
+    std::vector<std::pair<std::string, std::string>> texts;  // control name, text to set
+};
+
+// Answers the process exit code.
+int RunOnScreen(const ScreenOptions& options);
+
+}  // namespace zmt::ui::preview

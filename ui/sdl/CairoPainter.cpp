@@ -1,0 +1,410 @@
+#include "ui/sdl/CairoPainter.h"
+
+#include <SDL.h>
+#include <SDL_image.h>
+#include <cairo.h>
+#include <pango/pangocairo.h>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <memory>
+
+#include "ui/PaintManager.h"
+
+namespace zmt::ui {
+
+namespace {
+
+// Faces tried after the one a font names: one always covers Chinese.
+constexpr const char* kFallbackFaces = ",WenQuanYi Micro Hei,Noto Sans CJK SC,Sans";
+constexpr Color kDefaultTextColor = 0xFF000000;
+
+void SetColor(cairo_t* cr, Color c) {
+    cairo_set_source_rgba(cr, ((c >> 16) & 0xFF) / 255.0, ((c >> 8) & 0xFF) / 255.0,
+                          (c & 0xFF) / 255.0, ((c >> 24) & 0xFF) / 255.0);
+}
+
+void RoundRectPath(cairo_t* cr, double x, double y, double w, double h, Size round) {
+    double rx = std::min(round.cx / 2.0, w / 2.0), ry = std::min(round.cy / 2.0, h / 2.0);
+    if (rx <= 0 || ry <= 0) {
+        cairo_rectangle(cr, x, y, w, h);
+        return;
+    }
+    // Elliptical corners: each arc drawn in a scaled unit circle.
+    auto corner = [&](double cx, double cy, double a1, double a2) {
+        cairo_save(cr);
+        cairo_translate(cr, cx, cy);
+        cairo_scale(cr, rx, ry);
+        cairo_arc(cr, 0, 0, 1, a1, a2);
+        cairo_restore(cr);
+    };
+    cairo_new_sub_path(cr);
+    corner(x + w - rx, y + ry, -M_PI / 2, 0);
+    corner(x + w - rx, y + h - ry, 0, M_PI / 2);
+    corner(x + rx, y + h - ry, M_PI / 2, M_PI);
+    corner(x + rx, y + ry, M_PI, 3 * M_PI / 2);
+    cairo_close_path(cr);
+}
+
+struct ImageKey {
+    std::string path;
+    unsigned mask;
+    bool useMask;
+    bool operator<(const ImageKey& o) const {
+        return std::tie(path, mask, useMask) < std::tie(o.path, o.mask, o.useMask);
+    }
+};
+
+std::map<ImageKey, cairo_surface_t*>& ImageCache() {
+    static std::map<ImageKey, cairo_surface_t*> cache;  // values owned; nullptr = missing
+    return cache;
+}
+
+cairo_surface_t* LoadImageFile(const std::string& path, unsigned mask, bool useMask) {
+    SDL_Surface* loaded = IMG_Load(path.c_str());
+    if (!loaded) return nullptr;
+    SDL_Surface* argb = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_ARGB8888, 0);
+    SDL_FreeSurface(loaded);
+    if (!argb) return nullptr;
+    cairo_surface_t* out = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, argb->w, argb->h);
+    if (cairo_surface_status(out) != CAIRO_STATUS_SUCCESS) {
+        SDL_FreeSurface(argb);
+        cairo_surface_destroy(out);
+        return nullptr;
+    }
+    cairo_surface_flush(out);
+    unsigned char* dst = cairo_image_surface_get_data(out);
+    int dstStride = cairo_image_surface_get_stride(out);
+    SDL_LockSurface(argb);
+    for (int y = 0; y < argb->h; ++y) {
+        const auto* srow = reinterpret_cast<const uint32_t*>(
+            static_cast<const unsigned char*>(argb->pixels) + static_cast<size_t>(y) * argb->pitch);
+        auto* drow = reinterpret_cast<uint32_t*>(dst + static_cast<size_t>(y) * dstStride);
+        for (int x = 0; x < argb->w; ++x) {
+            uint32_t p = srow[x];
+            uint32_t a = p >> 24, r = (p >> 16) & 0xFF, g = (p >> 8) & 0xFF, b = p & 0xFF;
+            if (useMask && (p & 0xFFFFFF) == (mask & 0xFFFFFF)) a = 0;
+            // Cairo keeps premultiplied alpha.
+            drow[x] = (a << 24) | ((r * a / 255) << 16) | ((g * a / 255) << 8) | (b * a / 255);
+        }
+    }
+    SDL_UnlockSurface(argb);
+    SDL_FreeSurface(argb);
+    cairo_surface_mark_dirty(out);
+    return out;
+}
+
+// Draws `src` of `image` scaled into `dst`.
+void DrawPart(cairo_t* cr, cairo_surface_t* image, const Rect& src, const Rect& dst, double alpha) {
+    if (src.IsEmpty() || dst.IsEmpty()) return;
+    cairo_save(cr);
+    cairo_rectangle(cr, dst.left, dst.top, dst.Width(), dst.Height());
+    cairo_clip(cr);
+    cairo_translate(cr, dst.left, dst.top);
+    cairo_scale(cr, static_cast<double>(dst.Width()) / src.Width(),
+                static_cast<double>(dst.Height()) / src.Height());
+    cairo_surface_t* sub =
+        cairo_surface_create_for_rectangle(image, src.left, src.top, src.Width(), src.Height());
+    cairo_set_source_surface(cr, sub, 0, 0);
+    cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_PAD);
+    cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_GOOD);
+    cairo_paint_with_alpha(cr, alpha);
+    cairo_restore(cr);
+    cairo_surface_destroy(sub);
+}
+
+// Fills `dst` with `src` repeated along the tiled directions, stretched along the others.
+void DrawTiled(cairo_t* cr, cairo_surface_t* image, const Rect& src, const Rect& dst, bool xt,
+               bool yt, double alpha) {
+    if (src.IsEmpty() || dst.IsEmpty()) return;
+    cairo_save(cr);
+    cairo_rectangle(cr, dst.left, dst.top, dst.Width(), dst.Height());
+    cairo_clip(cr);
+    cairo_translate(cr, dst.left, dst.top);
+    double sx = xt ? 1.0 : static_cast<double>(dst.Width()) / src.Width();
+    double sy = yt ? 1.0 : static_cast<double>(dst.Height()) / src.Height();
+    cairo_scale(cr, sx, sy);
+    cairo_surface_t* sub =
+        cairo_surface_create_for_rectangle(image, src.left, src.top, src.Width(), src.Height());
+    cairo_set_source_surface(cr, sub, 0, 0);
+    cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_REPEAT);
+    cairo_paint_with_alpha(cr, alpha);
+    cairo_restore(cr);
+    cairo_surface_destroy(sub);
+}
+
+std::string ImagePath(std::string_view file) {
+    if (!file.empty() && file[0] == '/') return std::string(file);
+    return PaintManager::GetResourcePath() + std::string(file);
+}
+
+}  // namespace
+
+cairo_surface_t* LoadSkinImage(const std::string& file, unsigned maskColor, bool useMask) {
+    ImageKey key{ImagePath(file), useMask ? maskColor : 0u, useMask};
+    auto& cache = ImageCache();
+    auto it = cache.find(key);
+    if (it != cache.end()) return it->second;
+    cairo_surface_t* s = LoadImageFile(key.path, maskColor, useMask);
+    cache.emplace(key, s);
+    return s;
+}
+
+void ClearSkinImageCache() {
+    for (auto& [k, s] : ImageCache())
+        if (s) cairo_surface_destroy(s);
+    ImageCache().clear();
+}
+
+// --- painter --------------------------------------------------------------------------------
+
+struct PangoState {
+    PangoContext* context = nullptr;
+    std::map<std::pair<int, bool>, PangoFontDescription*> fonts;
+    ~PangoState() {
+        for (auto& [k, d] : fonts) pango_font_description_free(d);
+        if (context) g_object_unref(context);
+    }
+};
+
+CairoPainter::CairoPainter(cairo_t* cr, const PaintManager* fonts) : cr_(cr), fonts_(fonts) {
+    pango_ = std::make_unique<PangoState>();
+    auto& st = pango_;
+    st->context = pango_cairo_create_context(cr_);
+    cairo_font_options_t* opts = cairo_font_options_create();
+    cairo_font_options_set_antialias(opts, CAIRO_ANTIALIAS_GRAY);
+    cairo_font_options_set_hint_style(opts, CAIRO_HINT_STYLE_SLIGHT);
+    pango_cairo_context_set_font_options(st->context, opts);
+    cairo_font_options_destroy(opts);
+}
+
+CairoPainter::~CairoPainter() {
+    while (clipDepth_ > 0) PopClip();
+}
+
+void CairoPainter::FillRect(const Rect& r, Color c) {
+    if (r.IsEmpty() || (c >> 24) == 0) return;
+    SetColor(cr_, c);
+    cairo_rectangle(cr_, r.left, r.top, r.Width(), r.Height());
+    cairo_fill(cr_);
+}
+
+void CairoPainter::DrawRect(const Rect& r, int width, Color c) {
+    if (r.IsEmpty() || width <= 0 || (c >> 24) == 0) return;
+    SetColor(cr_, c);
+    cairo_set_line_width(cr_, width);
+    double h = width / 2.0;
+    cairo_rectangle(cr_, r.left + h, r.top + h, r.Width() - width, r.Height() - width);
+    cairo_stroke(cr_);
+}
+
+void CairoPainter::FillRoundRect(const Rect& r, Size round, Color c) {
+    if (r.IsEmpty() || (c >> 24) == 0) return;
+    SetColor(cr_, c);
+    RoundRectPath(cr_, r.left, r.top, r.Width(), r.Height(), round);
+    cairo_fill(cr_);
+}
+
+void CairoPainter::DrawRoundRect(const Rect& r, Size round, int width, Color c) {
+    if (r.IsEmpty() || width <= 0 || (c >> 24) == 0) return;
+    SetColor(cr_, c);
+    cairo_set_line_width(cr_, width);
+    double h = width / 2.0;
+    RoundRectPath(cr_, r.left + h, r.top + h, r.Width() - width, r.Height() - width, round);
+    cairo_stroke(cr_);
+}
+
+void CairoPainter::DrawLine(Point from, Point to, int width, Color c) {
+    if (width <= 0 || (c >> 24) == 0) return;
+    SetColor(cr_, c);
+    cairo_set_line_width(cr_, width);
+    // Odd widths on straight lines sit on pixel centres, so they stay sharp.
+    double off = (width % 2) ? 0.5 : 0.0;
+    double fx = from.x, fy = from.y, tx = to.x, ty = to.y;
+    if (from.x == to.x) fx = tx = from.x + off;
+    if (from.y == to.y) fy = ty = from.y + off;
+    cairo_move_to(cr_, fx, fy);
+    cairo_line_to(cr_, tx, ty);
+    cairo_stroke(cr_);
+}
+
+static PangoLayout* MakeLayout(PangoState& st, const PaintManager* fonts, std::string_view text,
+                               int fontId, unsigned style) {
+    bool bold = (style & kTextBold) != 0;
+    auto key = std::make_pair(fontId, bold);
+    auto it = st.fonts.find(key);
+    if (it == st.fonts.end()) {
+        FontSpec spec = fonts ? fonts->ResolveFont(fontId) : FontSpec{};
+        std::string family = spec.name + kFallbackFaces;
+        PangoFontDescription* d = pango_font_description_new();
+        pango_font_description_set_family(d, family.c_str());
+        pango_font_description_set_absolute_size(d, std::max(1, spec.size) * PANGO_SCALE);
+        pango_font_description_set_weight(
+            d, spec.bold || bold ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL);
+        pango_font_description_set_style(d, spec.italic ? PANGO_STYLE_ITALIC : PANGO_STYLE_NORMAL);
+        it = st.fonts.emplace(key, d).first;
+    }
+    PangoLayout* layout = pango_layout_new(st.context);
+    pango_layout_set_font_description(layout, it->second);
+    pango_layout_set_text(layout, text.data(), static_cast<int>(text.size()));
+    if (fonts && fonts->ResolveFont(fontId).underline) {
+        PangoAttrList* attrs = pango_attr_list_new();
+        pango_attr_list_insert(attrs, pango_attr_underline_new(PANGO_UNDERLINE_SINGLE));
+        pango_layout_set_attributes(layout, attrs);
+        pango_attr_list_unref(attrs);
+    }
+    return layout;
+}
+
+void CairoPainter::DrawText(const Rect& r, std::string_view text, int fontId, Color c,
+                            unsigned style) {
+    if (text.empty() || r.IsEmpty()) return;
+    PangoState& st = *pango_;
+    pango_cairo_update_context(cr_, st.context);
+    PangoLayout* layout = MakeLayout(st, fonts_, text, fontId, style);
+    bool wrap = (style & kTextWordBreak) && !(style & kTextSingleLine);
+    if (wrap) {
+        pango_layout_set_width(layout, r.Width() * PANGO_SCALE);
+        pango_layout_set_wrap(layout, PANGO_WRAP_WORD_CHAR);
+        pango_layout_set_alignment(layout, (style & kTextCenter)  ? PANGO_ALIGN_CENTER
+                                           : (style & kTextRight) ? PANGO_ALIGN_RIGHT
+                                                                  : PANGO_ALIGN_LEFT);
+    } else {
+        pango_layout_set_single_paragraph_mode(layout, TRUE);
+        if (style & kTextEndEllipsis) {
+            pango_layout_set_width(layout, r.Width() * PANGO_SCALE);
+            pango_layout_set_ellipsize(layout, PANGO_ELLIPSIZE_END);
+        }
+    }
+    int w = 0, h = 0;
+    pango_layout_get_pixel_size(layout, &w, &h);
+    double x = r.left, y = r.top;
+    if (!wrap) {
+        if (style & kTextCenter)
+            x = r.left + (r.Width() - w) / 2.0;
+        else if (style & kTextRight)
+            x = r.right - w;
+    }
+    if (style & kTextVCenter)
+        y = r.top + (r.Height() - h) / 2.0;
+    else if (style & kTextBottom)
+        y = r.bottom - h;
+    cairo_save(cr_);
+    cairo_rectangle(cr_, r.left, r.top, r.Width(), r.Height());
+    cairo_clip(cr_);
+    SetColor(cr_, (c >> 24) ? c : kDefaultTextColor);
+    cairo_move_to(cr_, std::floor(x), std::floor(y));
+    pango_cairo_show_layout(cr_, layout);
+    cairo_restore(cr_);
+    g_object_unref(layout);
+}
+
+Size CairoPainter::MeasureText(std::string_view text, int fontId, int maxWidth, unsigned style) {
+    PangoState& st = *pango_;
+    PangoLayout* layout =
+        MakeLayout(st, fonts_, text.empty() ? std::string_view(" ") : text, fontId, style);
+    if ((style & kTextWordBreak) && maxWidth > 0) {
+        pango_layout_set_width(layout, maxWidth * PANGO_SCALE);
+        pango_layout_set_wrap(layout, PANGO_WRAP_WORD_CHAR);
+    } else {
+        pango_layout_set_single_paragraph_mode(layout, TRUE);
+    }
+    int w = 0, h = 0;
+    pango_layout_get_pixel_size(layout, &w, &h);
+    g_object_unref(layout);
+    if (text.empty()) w = 0;
+    return {w, h};
+}
+
+int CairoPainter::TextOffset(std::string_view text, int fontId, int index) {
+    if (index <= 0 || text.empty()) return 0;
+    size_t byte = 0;
+    for (int n = 0; byte < text.size() && n < index; ++n) {
+        ++byte;
+        while (byte < text.size() && (static_cast<unsigned char>(text[byte]) & 0xC0) == 0x80)
+            ++byte;
+    }
+    PangoState& st = *pango_;
+    PangoLayout* layout = MakeLayout(st, fonts_, text, fontId, kTextSingleLine);
+    pango_layout_set_single_paragraph_mode(layout, TRUE);
+    PangoRectangle pos;
+    pango_layout_index_to_pos(layout, static_cast<int>(byte), &pos);
+    g_object_unref(layout);
+    return PANGO_PIXELS(pos.x);
+}
+
+bool CairoPainter::DrawImage(const Rect& controlRect, const ImageSpec& spec) {
+    if (spec.IsEmpty()) return false;
+    cairo_surface_t* image = LoadSkinImage(spec.file, spec.mask.value_or(0), spec.mask.has_value());
+    if (!image) return false;
+    Rect whole{0, 0, cairo_image_surface_get_width(image), cairo_image_surface_get_height(image)};
+    Rect src = spec.source ? spec.source->Intersect(whole) : whole;
+    if (src.IsEmpty()) return false;
+    Rect dst = ImageDestRect(spec, controlRect);
+    if (dst.IsEmpty()) return true;
+    double alpha = std::clamp(spec.fade, 0, 255) / 255.0;
+    if (alpha <= 0) return true;
+    if (spec.xtiled || spec.ytiled) {
+        DrawTiled(cr_, image, src, dst, spec.xtiled, spec.ytiled, alpha);
+        return true;
+    }
+    const Rect& c = spec.corner;
+    if (c.left == 0 && c.top == 0 && c.right == 0 && c.bottom == 0) {
+        DrawPart(cr_, image, src, dst, alpha);
+        return true;
+    }
+    // Nine cells: the corners keep their size, the edges stretch along one axis, the centre
+    // along both (left out with hole).
+    int sl = std::min(c.left, src.Width()), sr = std::min(c.right, src.Width() - sl);
+    int st = std::min(c.top, src.Height()), sb = std::min(c.bottom, src.Height() - st);
+    int dl = std::min(sl, dst.Width()), dr = std::min(sr, dst.Width() - dl);
+    int dt = std::min(st, dst.Height()), db = std::min(sb, dst.Height() - dt);
+    int sx[4] = {src.left, src.left + sl, src.right - sr, src.right};
+    int sy[4] = {src.top, src.top + st, src.bottom - sb, src.bottom};
+    int dx[4] = {dst.left, dst.left + dl, dst.right - dr, dst.right};
+    int dy[4] = {dst.top, dst.top + dt, dst.bottom - db, dst.bottom};
+    for (int row = 0; row < 3; ++row) {
+        for (int col = 0; col < 3; ++col) {
+            if (spec.hole && row == 1 && col == 1) continue;
+            DrawPart(cr_, image, {sx[col], sy[row], sx[col + 1], sy[row + 1]},
+                     {dx[col], dy[row], dx[col + 1], dy[row + 1]}, alpha);
+        }
+    }
+    return true;
+}
+
+Size CairoPainter::ImageSize(std::string_view file) {
+    cairo_surface_t* image = LoadSkinImage(std::string(file), 0, false);
+    if (!image) return {};
+    return {cairo_image_surface_get_width(image), cairo_image_surface_get_height(image)};
+}
+
+void CairoPainter::PushClip(const Rect& r, Size round) {
+    cairo_save(cr_);
+    if (round.cx > 0 && round.cy > 0)
+        RoundRectPath(cr_, r.left, r.top, r.Width(), r.Height(), round);
+    else
+        cairo_rectangle(cr_, r.left, r.top, std::max(0, r.Width()), std::max(0, r.Height()));
+    cairo_clip(cr_);
+    ++clipDepth_;
+}
+
+void CairoPainter::PopClip() {
+    if (clipDepth_ <= 0) return;
+    cairo_restore(cr_);
+    --clipDepth_;
+}
+
+MeasuringPainter::MeasuringPainter(const PaintManager* fonts)
+    : surface_(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1, 1)),
+      cr_(cairo_create(surface_)),
+      painter_(std::make_unique<CairoPainter>(cr_, fonts)) {}
+
+MeasuringPainter::~MeasuringPainter() {
+    painter_.reset();
+    cairo_destroy(cr_);
+    cairo_surface_destroy(surface_);
+}
+
+}  // namespace zmt::ui

@@ -1,0 +1,254 @@
+#include "ui/sdl/Menu.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+
+#include "ui/sdl/LoopInternal.h"
+#include "ui/sdl/MessageLoop.h"
+
+namespace zmt::ui {
+
+namespace {
+constexpr int kMenuItemHeight = 26;
+constexpr int kMenuTextIndent = 26;  // room for a check mark left of the text
+constexpr int kMenuMinWidth = 120;
+}  // namespace
+
+// --- observer ---------------------------------------------------------------------------------
+
+MenuObserver& MenuObserver::Instance() {
+    static MenuObserver observer;
+    return observer;
+}
+
+void MenuObserver::AddReceiver(MenuReceiver* receiver) {
+    if (receiver && std::find(receivers_.begin(), receivers_.end(), receiver) == receivers_.end())
+        receivers_.push_back(receiver);
+}
+
+void MenuObserver::RemoveReceiver(MenuReceiver* receiver) {
+    receivers_.erase(std::remove(receivers_.begin(), receivers_.end(), receiver), receivers_.end());
+}
+
+void MenuObserver::Broadcast(const MenuCommand& cmd) {
+    std::vector<MenuReceiver*> snapshot = receivers_;
+    for (auto it = snapshot.rbegin(); it != snapshot.rend(); ++it) {
+        // A receiver may have gone while an earlier one handled the command.
+        if (std::find(receivers_.begin(), receivers_.end(), *it) == receivers_.end()) continue;
+        (*it)->Receive(cmd);
+    }
+}
+
+// --- list and elements --------------------------------------------------------------------------
+
+std::string_view MenuList::GetClass() const {
+    return "MenuUI";
+}
+
+void* MenuList::GetInterface(std::string_view name) {
+    if (name == "Menu") return this;
+    return ListUI::GetInterface(name);
+}
+
+MenuElement::MenuElement() {
+    SetTextStyle(kTextLeft | kTextVCenter | kTextSingleLine);
+}
+
+std::string_view MenuElement::GetClass() const {
+    return "MenuElementUI";
+}
+
+void* MenuElement::GetInterface(std::string_view name) {
+    if (name == "MenuElement") return this;
+    return ListContainerElementUI::GetInterface(name);
+}
+
+std::vector<MenuElement*> MenuElement::SubItems() const {
+    std::vector<MenuElement*> out;
+    for (int i = 0; i < GetCount(); ++i)
+        if (auto* e = static_cast<MenuElement*>(GetItemAt(i)->GetInterface("MenuElement")))
+            out.push_back(e);
+    return out;
+}
+
+void MenuElement::DoPaint(Painter& painter, const Rect& dirty) {
+    if (!pos_.Intersects(dirty)) return;
+    ListContainerElementUI::DoPaint(painter, dirty);
+    if (!GetText().empty()) {
+        Color c = (GetTextColor() >> 24) ? GetTextColor() : 0xFF202020;
+        if (!IsEnabled()) c = 0xFFA0A0A0;
+        Rect r = pos_;
+        r.left += kMenuTextIndent;
+        painter.DrawText(r, GetText(), GetFont(), c, GetTextStyle());
+    }
+    if (HasSubItems()) {
+        int cx = pos_.right - 12, cy = (pos_.top + pos_.bottom) / 2;
+        painter.DrawLine({cx, cy - 4}, {cx + 4, cy}, 1, 0xFF404040);
+        painter.DrawLine({cx + 4, cy}, {cx, cy + 4}, 1, 0xFF404040);
+    }
+}
+
+Size MenuElement::EstimateSize(Size available) {
+    Size sz = ListContainerElementUI::EstimateSize(available);
+    if (sz.cy == 0) sz.cy = kMenuItemHeight;
+    return sz;
+}
+
+// --- menu window --------------------------------------------------------------------------------
+
+MenuWnd::MenuWnd(WindowHandle owner) : SkinWindow(WindowKind::Secondary), menuOwner_(owner) {}
+
+MenuWnd::~MenuWnd() {
+    MenuObserver::Instance().RemoveReceiver(this);
+}
+
+void MenuWnd::Init(MenuElement* ownerElement, std::string xmlFile, std::string_view resourceType,
+                   Point screenPt) {
+    static_cast<void>(resourceType);  // layouts are always files of the skin folder
+    ownerElement_ = ownerElement;
+    xmlFile_ = std::move(xmlFile);
+    point_ = screenPt;
+    MenuObserver::Instance().AddReceiver(this);
+    registered_ = true;
+    WindowHandle owner = IsWindow(menuOwner_) ? menuOwner_ : nullptr;
+    if (!Create(
+            owner, "MenuWnd", style::kPopup, style::kExToolWindow | style::kExTopmost,
+            {screenPt.x, screenPt.y, screenPt.x + kMenuMinWidth, screenPt.y + kMenuItemHeight})) {
+        MenuObserver::Instance().RemoveReceiver(this);
+        registered_ = false;
+        detail::DiscardAdopted(this);
+        return;
+    }
+    ShowWindow(true, true);
+    // The owner's top-level window keeps its active look while its menu is open.
+    WindowHandle top = owner;
+    while (top && top->GetOwner()) top = top->GetOwner();
+    if (top) top->SendMessage(msg::kNcActivate, 1);
+}
+
+std::unique_ptr<ControlUI> MenuWnd::CreateControl(std::string_view elementName) {
+    if (EqualsNoCase(elementName, "Menu")) return std::make_unique<MenuList>();
+    if (EqualsNoCase(elementName, "MenuElement")) return std::make_unique<MenuElement>();
+    return nullptr;
+}
+
+void MenuWnd::OnCreate() {
+    ControlUI* root = paintManager_.GetRoot();
+    if (!root) return;
+    list_ = static_cast<MenuList*>(root->GetInterface("Menu"));
+    if (!list_) {
+        ControlUI* found = root->FindControl(
+            [](ControlUI* c) { return c->GetInterface("Menu") != nullptr; }, kFindAll);
+        list_ = found ? static_cast<MenuList*>(found->GetInterface("Menu")) : nullptr;
+    }
+    // The items take the clicks: what sits inside an item (a check mark) is only shown.
+    int width = root->GetFixedWidth(), height = 0;
+    if (list_) {
+        for (int i = 0; i < list_->GetCount(); ++i) {
+            ControlUI* item = list_->GetItemAt(i);
+            if (auto* e = static_cast<MenuElement*>(item->GetInterface("MenuElement"))) {
+                for (int k = 0; k < e->GetCount(); ++k)
+                    if (!e->GetItemAt(k)->GetInterface("MenuElement"))
+                        e->GetItemAt(k)->SetMouseEnabled(false);
+            }
+            if (!item->IsOwnVisible()) continue;
+            Size sz = item->EstimateSize({kMenuMinWidth, kMenuItemHeight});
+            height += sz.cy > 0 ? sz.cy : kMenuItemHeight;
+            if (root->GetFixedWidth() == 0) {
+                Size text =
+                    paintManager_.MeasureText(item->GetText(), item->GetFont(), 0, kTextSingleLine);
+                width = std::max(width, text.cx + kMenuTextIndent + 24);
+            }
+        }
+    }
+    // Room for the borders and insets of the containers around the list.
+    const Rect& b = root->GetBorderRect();
+    height += b.top + b.bottom + 4;
+    if (root->GetFixedHeight() > 0) height = root->GetFixedHeight();
+    width = std::max(width, kMenuMinWidth);
+    Rect area = GetWorkArea();
+    width = std::min(width, area.Width());
+    height = std::min(height, area.Height());
+    // The top-left corner stays at the opening point, even near the screen's edges.
+    SetWindowPos({point_.x, point_.y, point_.x + width, point_.y + height});
+}
+
+void MenuWnd::Notify(Notification& msg) {
+    if (msg.type == notify::kItemClick && msg.sender && msg.sender->GetInterface("MenuElement")) {
+        ItemClicked(msg.sender);
+    }
+}
+
+void MenuWnd::ItemClicked(ControlUI* item) {
+    auto* element = static_cast<MenuElement*>(item->GetInterface("MenuElement"));
+    if (!element || !list_ || element->HasSubItems()) return;
+    int position = list_->GetItemIndex(item);
+    if (position < 0) return;
+    list_->SelectItem(position, false);
+    WindowHandle self = GetHWND();
+    MenuObserver::Instance().Broadcast({position + kMenuFirstItemCommand, self});
+    MenuObserver::Instance().Broadcast({kMenuCloseAll, self});
+}
+
+int MenuWnd::Receive(const MenuCommand& cmd) {
+    if (cmd.command == kMenuCloseAll) {
+        Close();
+        return 1;
+    }
+    if (cmd.command == kMenuCloseBelow) {
+        for (WindowHandle w = GetOwner(); w; w = w->GetOwner()) {
+            if (w == cmd.window) {
+                Close();
+                return 1;
+            }
+        }
+    }
+    return 0;
+}
+
+intptr_t MenuWnd::HandleMessage(uint32_t id, uintptr_t wParam, intptr_t lParam) {
+    switch (id) {
+        case msg::kRButtonDown:
+        case msg::kRButtonUp:
+        case msg::kNcRButtonDown:
+            return 0;  // right clicks inside a menu are swallowed
+        case msg::kNcHitTest:
+            return msg::kHtClient;
+        case msg::kKeyDown:
+            if (static_cast<int>(wParam) == kKeyEscape) {
+                Close();
+                return 0;
+            }
+            break;
+        case msg::kKillFocus: {
+            // Focus went elsewhere: unless it went to another menu, every menu closes.
+            WindowHandle self = GetHWND();
+            PostTask([self] {
+                if (!IsWindow(self)) return;
+                SDL_Window* focus = SDL_GetKeyboardFocus();
+                WindowBase* w = focus ? detail::FindWindowById(SDL_GetWindowID(focus)) : nullptr;
+                if (w && dynamic_cast<MenuWnd*>(w)) return;
+                MenuObserver::Instance().Broadcast({kMenuCloseAll, self});
+            });
+            break;
+        }
+        default:
+            break;
+    }
+    return SkinWindow::HandleMessage(id, wParam, lParam);
+}
+
+void MenuWnd::OnFinalMessage() {
+    MenuObserver::Instance().RemoveReceiver(this);
+    registered_ = false;
+    list_ = nullptr;
+}
+
+MenuWnd* OpenMenu(WindowHandle owner, const std::string& xmlFile, Point screenPt) {
+    MenuWnd* menu = AdoptWindow(std::make_unique<MenuWnd>(owner));
+    menu->Init(nullptr, xmlFile, "xml", screenPt);
+    return menu;
+}
+
+}  // namespace zmt::ui

@@ -1,0 +1,423 @@
+#include "ui/sdl/MessageLoop.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "ui/PaintManager.h"
+#include "ui/sdl/LoopInternal.h"
+
+namespace zmt::ui {
+
+namespace {
+
+using SteadyTime = std::chrono::steady_clock::time_point;
+
+struct PostedItem {
+    std::function<void()> task;  // a task, or empty for a message
+    WindowHandle window = nullptr;
+    uint32_t id = 0;
+    uintptr_t wParam = 0;
+    intptr_t lParam = 0;
+};
+
+struct LoopTimer {
+    std::chrono::milliseconds period;
+    SteadyTime due;
+    std::function<void()> fn;
+};
+
+struct LoopState {
+    std::mutex mutex;  // protects queue, quitPending, quitCode, wakeSent
+    std::condition_variable cv;
+    std::deque<PostedItem> queue;
+    bool quitPending = false;
+    int quitCode = 0;
+    bool wakeSent = false;
+    std::atomic<uint32_t> wakeEvent{0};
+    std::atomic<bool> nativeWait{false};
+    std::atomic<uint64_t> wakeups{0};
+
+    // UI thread only from here on.
+    std::vector<WindowBase*> windows;  // live native windows, in creation order
+    std::vector<std::unique_ptr<WindowBase>> adopted;
+    std::vector<std::unique_ptr<WindowBase>> graveyard;
+    std::vector<WindowBase*> modalStack;
+    std::map<WindowBase*, int> busy;
+    std::map<int, LoopTimer> timers;
+    int nextTimerId = 1;
+};
+
+LoopState& State() {
+    static LoopState* state = new LoopState();  // lives until exit; worker threads may post late
+    return *state;
+}
+
+void PrepareWaitMode() {
+    LoopState& s = State();
+    if (s.wakeEvent.load() == 0) {
+        uint32_t ev = SDL_RegisterEvents(1);
+        if (ev != static_cast<uint32_t>(-1)) s.wakeEvent.store(ev);
+        // Drivers without a real event wait (offscreen, dummy) would poll; the loop then
+        // sleeps on its own condition variable, since nothing but its posts can wake it.
+        const char* driver = SDL_GetCurrentVideoDriver();
+        std::string d = driver ? driver : "";
+        s.nativeWait.store(d != "offscreen" && d != "dummy" && !d.empty());
+    }
+}
+
+bool IsAncestorOwner(WindowBase* owner, WindowBase* w) {
+    for (WindowBase* p = w; p; p = p->GetOwner())
+        if (p == owner) return true;
+    return false;
+}
+
+}  // namespace
+
+namespace detail {
+
+void RegisterWindow(WindowBase* window) {
+    State().windows.push_back(window);
+}
+
+void UnregisterWindow(WindowBase* window) {
+    LoopState& s = State();
+    s.windows.erase(std::remove(s.windows.begin(), s.windows.end(), window), s.windows.end());
+    s.modalStack.erase(std::remove(s.modalStack.begin(), s.modalStack.end(), window),
+                       s.modalStack.end());
+    for (auto it = s.adopted.begin(); it != s.adopted.end(); ++it) {
+        if (it->get() == window) {
+            s.graveyard.push_back(std::move(*it));
+            s.adopted.erase(it);
+            break;
+        }
+    }
+}
+
+void DiscardAdopted(WindowBase* window) {
+    UnregisterWindow(window);
+}
+
+WindowBase* FindWindowById(uint32_t id) {
+    for (WindowBase* w : State().windows)
+        if (w->GetNativeWindow() && SDL_GetWindowID(w->GetNativeWindow()) == id) return w;
+    return nullptr;
+}
+
+std::vector<WindowBase*> AllWindows() {
+    return State().windows;
+}
+
+WindowBase* TopWindow() {
+    LoopState& s = State();
+    if (!s.modalStack.empty()) return s.modalStack.back();
+    for (auto it = s.windows.rbegin(); it != s.windows.rend(); ++it)
+        if ((*it)->IsVisible()) return *it;
+    return s.windows.empty() ? nullptr : s.windows.back();
+}
+
+void PushModal(WindowBase* window) {
+    State().modalStack.push_back(window);
+}
+
+void PopModal(WindowBase* window) {
+    auto& st = State().modalStack;
+    st.erase(std::remove(st.begin(), st.end(), window), st.end());
+}
+
+bool AcceptsInput(WindowBase* window) {
+    auto& st = State().modalStack;
+    if (st.empty()) return true;
+    return IsAncestorOwner(st.back(), window);
+}
+
+void WakeLoop() {
+    LoopState& s = State();
+    bool push = false;
+    {
+        std::lock_guard<std::mutex> lock(s.mutex);
+        if (!s.wakeSent) {
+            s.wakeSent = true;
+            push = true;
+        }
+    }
+    s.cv.notify_one();
+    if (push && s.nativeWait.load() && s.wakeEvent.load() != 0 && SDL_WasInit(SDL_INIT_EVENTS)) {
+        SDL_Event ev{};
+        ev.type = s.wakeEvent.load();
+        SDL_PushEvent(&ev);
+    }
+}
+
+BusyScope::BusyScope(WindowBase* w) : window(w) {
+    ++State().busy[w];
+}
+BusyScope::~BusyScope() {
+    auto& b = State().busy;
+    if (--b[window] <= 0) b.erase(window);
+}
+
+}  // namespace detail
+
+WindowBase* AdoptWindow(std::unique_ptr<WindowBase> window) {
+    WindowBase* raw = window.get();
+    if (raw) State().adopted.push_back(std::move(window));
+    return raw;
+}
+
+bool IsWindow(WindowHandle window) {
+    if (!window) return false;
+    const auto& ws = State().windows;
+    return std::find(ws.begin(), ws.end(), window) != ws.end();
+}
+
+MessageLoop& MessageLoop::Instance() {
+    static MessageLoop loop;
+    return loop;
+}
+
+void MessageLoop::PostTask(std::function<void()> task) {
+    if (!task) return;
+    LoopState& s = State();
+    {
+        std::lock_guard<std::mutex> lock(s.mutex);
+        s.queue.push_back(PostedItem{std::move(task)});
+    }
+    detail::WakeLoop();
+}
+
+void MessageLoop::PostMessage(WindowHandle window, uint32_t id, uintptr_t wParam, intptr_t lParam) {
+    LoopState& s = State();
+    {
+        std::lock_guard<std::mutex> lock(s.mutex);
+        s.queue.push_back(PostedItem{{}, window, id, wParam, lParam});
+    }
+    detail::WakeLoop();
+}
+
+void MessageLoop::PostQuit(int code) {
+    LoopState& s = State();
+    {
+        std::lock_guard<std::mutex> lock(s.mutex);
+        if (!s.quitPending) {
+            s.quitPending = true;
+            s.quitCode = code;
+        }
+    }
+    detail::WakeLoop();
+}
+
+bool MessageLoop::IsQuitPending() const {
+    LoopState& s = State();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    return s.quitPending;
+}
+
+int MessageLoop::QuitCode() const {
+    LoopState& s = State();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    return s.quitCode;
+}
+
+void MessageLoop::ResetQuit() {
+    LoopState& s = State();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    s.quitPending = false;
+    s.quitCode = 0;
+}
+
+int MessageLoop::SetTimer(std::chrono::milliseconds period, std::function<void()> fn) {
+    LoopState& s = State();
+    if (period.count() < 1) period = std::chrono::milliseconds(1);
+    int id = s.nextTimerId++;
+    s.timers[id] = LoopTimer{period, std::chrono::steady_clock::now() + period, std::move(fn)};
+    return id;
+}
+
+void MessageLoop::KillTimer(int id) {
+    State().timers.erase(id);
+}
+
+uint64_t MessageLoop::WakeupCount() const {
+    return State().wakeups.load();
+}
+
+int MessageLoop::Run() {
+    while (RunOnce(std::chrono::hours(1))) {
+    }
+    return QuitCode();
+}
+
+bool MessageLoop::RunUntil(const std::function<bool()>& done,
+                           std::optional<std::chrono::milliseconds> timeout) {
+    auto start = std::chrono::steady_clock::now();
+    while (!done()) {
+        if (IsQuitPending()) break;
+        auto wait = std::chrono::milliseconds(std::chrono::hours(1));
+        if (timeout) {
+            auto left = *timeout - std::chrono::duration_cast<std::chrono::milliseconds>(
+                                       std::chrono::steady_clock::now() - start);
+            if (left.count() <= 0) break;
+            wait = left;
+        }
+        RunOnce(wait);
+    }
+    return done();
+}
+
+bool MessageLoop::RunOnce(std::chrono::milliseconds maxWait) {
+    LoopState& s = State();
+    PrepareWaitMode();
+    auto now = std::chrono::steady_clock::now();
+
+    // 1. How long to wait: until the earliest timer of the loop or of a window.
+    SteadyTime deadline = now + maxWait;
+    for (auto& [id, t] : s.timers) deadline = std::min(deadline, t.due);
+    for (WindowBase* w : s.windows) {
+        if (PaintManager* pm = w->GetPaintManager()) {
+            if (auto d = pm->NextTimerDeadline()) deadline = std::min(deadline, *d);
+            if (pm->HasDirtyRects() || pm->IsLayoutNeeded()) deadline = now;
+        }
+    }
+    {
+        std::lock_guard<std::mutex> lock(s.mutex);
+        if (!s.queue.empty() || s.quitPending) deadline = now;
+    }
+    int waitMs = static_cast<int>(std::clamp<long long>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now).count() +
+            (deadline > now ? 1 : 0),
+        0, 24LL * 3600 * 1000));
+
+    // 2. Wait for an event, a post or the deadline.
+    std::vector<SDL_Event> events;
+    SDL_Event ev;
+    bool woke = false;
+    if (SDL_PollEvent(&ev)) {
+        events.push_back(ev);
+    } else if (waitMs > 0) {
+        woke = true;
+        if (s.nativeWait.load()) {
+            if (SDL_WaitEventTimeout(&ev, waitMs)) events.push_back(ev);
+        } else {
+            std::unique_lock<std::mutex> lock(s.mutex);
+            s.cv.wait_for(lock, std::chrono::milliseconds(waitMs),
+                          [&] { return s.wakeSent || !s.queue.empty() || s.quitPending; });
+        }
+    }
+    if (woke) s.wakeups.fetch_add(1);
+    while (SDL_PollEvent(&ev)) events.push_back(ev);
+    {
+        std::lock_guard<std::mutex> lock(s.mutex);
+        s.wakeSent = false;
+    }
+
+    // 3. Native events to their windows (input only where the modal state allows it).
+    for (const SDL_Event& e : events) {
+        if (e.type == s.wakeEvent.load()) continue;
+        if (e.type == SDL_QUIT) continue;  // windows close through their own messages
+        uint32_t windowId = 0;
+        bool input = true;
+        switch (e.type) {
+            case SDL_WINDOWEVENT:
+                windowId = e.window.windowID;
+                input = e.window.event == SDL_WINDOWEVENT_CLOSE;
+                break;
+            case SDL_MOUSEMOTION:
+                windowId = e.motion.windowID;
+                break;
+            case SDL_MOUSEBUTTONDOWN:
+            case SDL_MOUSEBUTTONUP:
+                windowId = e.button.windowID;
+                break;
+            case SDL_MOUSEWHEEL:
+                windowId = e.wheel.windowID;
+                break;
+            case SDL_KEYDOWN:
+            case SDL_KEYUP:
+                windowId = e.key.windowID;
+                break;
+            case SDL_TEXTINPUT:
+                windowId = e.text.windowID;
+                break;
+            case SDL_TEXTEDITING:
+                windowId = e.edit.windowID;
+                break;
+            default:
+                continue;
+        }
+        WindowBase* w = detail::FindWindowById(windowId);
+        if (!w) continue;
+        if (input && !detail::AcceptsInput(w)) {
+            if (e.type == SDL_MOUSEBUTTONDOWN && !s.modalStack.empty() &&
+                s.modalStack.back()->GetNativeWindow())
+                SDL_RaiseWindow(s.modalStack.back()->GetNativeWindow());
+            continue;
+        }
+        detail::BusyScope busy(w);
+        w->HandleNativeEvent(&e);
+    }
+
+    // 4. Posted tasks and messages, in the order they were posted.
+    std::deque<PostedItem> items;
+    {
+        std::lock_guard<std::mutex> lock(s.mutex);
+        items.swap(s.queue);
+    }
+    for (PostedItem& item : items) {
+        if (item.task) {
+            item.task();
+        } else if (IsWindow(item.window)) {
+            detail::BusyScope busy(item.window);
+            item.window->SendMessage(item.id, item.wParam, item.lParam);
+        }
+    }
+
+    // 5. Loop timers that are due.
+    now = std::chrono::steady_clock::now();
+    std::vector<int> due;
+    for (auto& [id, t] : s.timers)
+        if (t.due <= now) due.push_back(id);
+    for (int id : due) {
+        auto it = s.timers.find(id);
+        if (it == s.timers.end()) continue;
+        it->second.due = now + it->second.period;
+        auto fn = it->second.fn;
+        fn();
+    }
+
+    // 6. Housekeeping of every window and one paint of what is dirty.
+    for (WindowBase* w : std::vector<WindowBase*>(s.windows)) {
+        if (!IsWindow(w)) continue;
+        detail::BusyScope busy(w);
+        if (PaintManager* pm = w->GetPaintManager()) pm->Pump();
+        if (IsWindow(w)) w->PaintNow();
+    }
+
+    // 7. Adopted windows that are gone, unless a handler or a modal loop still uses them.
+    for (auto it = s.graveyard.begin(); it != s.graveyard.end();) {
+        if (s.busy.count(it->get()) || (*it)->IsModal())
+            ++it;
+        else
+            it = s.graveyard.erase(it);
+    }
+    return !IsQuitPending();
+}
+
+void PostTask(std::function<void()> task) {
+    MessageLoop::Instance().PostTask(std::move(task));
+}
+void PostMessage(WindowHandle window, uint32_t id, uintptr_t wParam, intptr_t lParam) {
+    MessageLoop::Instance().PostMessage(window, id, wParam, lParam);
+}
+void PostQuitMessage(int code) {
+    MessageLoop::Instance().PostQuit(code);
+}
+
+}  // namespace zmt::ui

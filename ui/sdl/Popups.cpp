@@ -1,0 +1,110 @@
+// The combo box's drop-down list: a topmost pop-up under the combo with one element per item;
+// a click selects the item in the combo and closes the list, as do Escape and a focus loss.
+
+#include <SDL.h>
+
+#include <algorithm>
+
+#include "ui/ComboUI.h"
+#include "ui/Controls.h"
+#include "ui/sdl/LoopInternal.h"
+#include "ui/sdl/MessageLoop.h"
+#include "ui/sdl/SkinWindow.h"
+
+namespace zmt::ui {
+
+namespace {
+
+constexpr int kDropItemHeight = 24;
+
+class ComboDropWnd : public SkinWindow {
+  public:
+    ComboDropWnd(WindowHandle owner, ComboUI* combo) : owner_(owner), combo_(combo) {}
+    std::string GetSkinFile() const override { return {}; }
+    std::string_view GetWindowClassName() const override { return "ComboDropWnd"; }
+
+    // True while the combo is still part of its window.
+    bool ComboAlive() const {
+        if (!IsWindow(owner_) || !owner_->GetPaintManager()) return false;
+        ControlUI* root = owner_->GetPaintManager()->GetRoot();
+        ComboUI* combo = combo_;
+        return root && root->FindControl([combo](ControlUI* c) { return c == combo; }, kFindAll);
+    }
+
+  protected:
+    intptr_t OnCreateMessage() override {
+        auto list = std::make_unique<ListUI>();
+        list->SetBkColor(0xFFFFFFFF);
+        list->SetBorderColor(0xFF7A7A7A);
+        list->SetBorderSize(1);
+        list->EnableScrollBar(true, false);
+        for (int i = 0; i < combo_->GetCount(); ++i) {
+            auto item = std::make_unique<ListLabelElementUI>();
+            item->SetText(combo_->GetItemAt(i)->GetText());
+            item->SetFixedHeight(kDropItemHeight);
+            list->Add(std::move(item));
+        }
+        list_ = list.get();
+        Manager().AttachDialog(std::move(list));
+        Manager().AddNotifier(this);
+        if (combo_->GetCurSel() >= 0) list_->SelectItem(combo_->GetCurSel(), false);
+        return 0;
+    }
+
+    void Notify(Notification& msg) override {
+        if (msg.type != notify::kItemClick || !msg.sender) return;
+        int index = list_ ? list_->GetItemIndex(msg.sender) : -1;
+        if (index >= 0 && ComboAlive()) combo_->SelectItem(index);
+        Close();
+    }
+
+    intptr_t HandleMessage(uint32_t id, uintptr_t wParam, intptr_t lParam) override {
+        if (id == msg::kKeyDown && static_cast<int>(wParam) == kKeyEscape) {
+            Close();
+            return 0;
+        }
+        if (id == msg::kKillFocus) {
+            WindowHandle self = GetHWND();
+            PostTask([self] {
+                if (IsWindow(self)) self->Close();
+            });
+        }
+        if (id == msg::kNcHitTest) return msg::kHtClient;
+        return SkinWindow::HandleMessage(id, wParam, lParam);
+    }
+
+  private:
+    WindowHandle owner_;
+    ComboUI* combo_;  // checked with ComboAlive before use
+    ListUI* list_ = nullptr;
+};
+
+WindowHandle WindowOfManager(PaintManager* pm) {
+    // The paint manager was initialised with the native window; find its WindowBase.
+    if (!pm || !pm->GetNativeWindow()) return nullptr;
+    return detail::FindWindowById(SDL_GetWindowID(static_cast<SDL_Window*>(pm->GetNativeWindow())));
+}
+
+}  // namespace
+
+void InstallPopupHandlers() {
+    ComboUI::SetDropDownHandler([](ComboUI* combo) {
+        WindowHandle owner = WindowOfManager(combo->GetManager());
+        if (!owner || combo->GetCount() == 0) return;
+        Rect wr = owner->GetWindowRect();
+        const Rect& pos = combo->GetPos();
+        int height = std::min(combo->GetCount() * kDropItemHeight + 2,
+                              std::max(combo->GetDropBoxSize().bottom, kDropItemHeight + 2));
+        Rect rc{wr.left + pos.left, wr.top + pos.bottom, wr.left + pos.right,
+                wr.top + pos.bottom + height};
+        auto* drop = AdoptWindow(std::make_unique<ComboDropWnd>(owner, combo));
+        if (!drop->Create(owner, "ComboDrop", style::kPopup,
+                          style::kExToolWindow | style::kExTopmost, rc)) {
+            detail::DiscardAdopted(drop);
+            return;
+        }
+        drop->ShowWindow(true, true);
+    });
+}
+
+}  // namespace zmt::ui

@@ -1,0 +1,705 @@
+#include "ui/sdl/WindowBase.h"
+
+#include <SDL.h>
+#include <cairo.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <map>
+
+#include "ui/Controls.h"
+#include "ui/PaintManager.h"
+#include "ui/sdl/CairoPainter.h"
+#include "ui/sdl/LoopInternal.h"
+#include "ui/sdl/MessageLoop.h"
+
+namespace zmt::ui {
+
+namespace {
+
+// Default look of window pixels no control paints.
+constexpr Color kWindowBackground = 0xFFF0F0F0;
+constexpr Color kSelectionColor = 0x803399FF;
+
+int KeyFromSdl(SDL_Keycode k) {
+    switch (k) {
+        case SDLK_BACKSPACE:
+            return kKeyBack;
+        case SDLK_TAB:
+            return kKeyTab;
+        case SDLK_RETURN:
+        case SDLK_KP_ENTER:
+            return kKeyReturn;
+        case SDLK_ESCAPE:
+            return kKeyEscape;
+        case SDLK_SPACE:
+            return kKeySpace;
+        case SDLK_PAGEUP:
+            return kKeyPageUp;
+        case SDLK_PAGEDOWN:
+            return kKeyPageDown;
+        case SDLK_END:
+            return kKeyEnd;
+        case SDLK_HOME:
+            return kKeyHome;
+        case SDLK_LEFT:
+            return kKeyLeft;
+        case SDLK_UP:
+            return kKeyUp;
+        case SDLK_RIGHT:
+            return kKeyRight;
+        case SDLK_DOWN:
+            return kKeyDown;
+        case SDLK_DELETE:
+            return kKeyDelete;
+        default:
+            if (k >= 'a' && k <= 'z') return static_cast<int>(k - 'a' + 'A');
+            if (k >= '0' && k <= '9') return static_cast<int>(k);
+            return 0;
+    }
+}
+
+unsigned ModsFromSdl(uint16_t m) {
+    unsigned out = 0;
+    if (m & KMOD_SHIFT) out |= kModShift;
+    if (m & KMOD_CTRL) out |= kModControl;
+    if (m & KMOD_ALT) out |= kModAlt;
+    return out;
+}
+
+SDL_HitTestResult HitTestToSdl(int ht) {
+    switch (ht) {
+        case msg::kHtCaption:
+            return SDL_HITTEST_DRAGGABLE;
+        case msg::kHtLeft:
+            return SDL_HITTEST_RESIZE_LEFT;
+        case msg::kHtRight:
+            return SDL_HITTEST_RESIZE_RIGHT;
+        case msg::kHtTop:
+            return SDL_HITTEST_RESIZE_TOP;
+        case msg::kHtTopLeft:
+            return SDL_HITTEST_RESIZE_TOPLEFT;
+        case msg::kHtTopRight:
+            return SDL_HITTEST_RESIZE_TOPRIGHT;
+        case msg::kHtBottom:
+            return SDL_HITTEST_RESIZE_BOTTOM;
+        case msg::kHtBottomLeft:
+            return SDL_HITTEST_RESIZE_BOTTOMLEFT;
+        case msg::kHtBottomRight:
+            return SDL_HITTEST_RESIZE_BOTTOMRIGHT;
+        default:
+            return SDL_HITTEST_NORMAL;
+    }
+}
+
+SDL_HitTestResult SDLCALL HitTestCallback(SDL_Window*, const SDL_Point* area, void* data) {
+    auto* w = static_cast<WindowBase*>(data);
+    if (!IsWindow(w) || !detail::AcceptsInput(w)) return SDL_HITTEST_NORMAL;
+    Point client{static_cast<int>(area->x / w->Scale()), static_cast<int>(area->y / w->Scale())};
+    return HitTestToSdl(
+        static_cast<int>(w->SendMessage(msg::kNcHitTest, 0, msg::PackPoint(client))));
+}
+
+// UTF-8 helpers for the edit box's selection.
+size_t ByteOffsetOf(const std::string& s, int cp) {
+    size_t i = 0;
+    for (int n = 0; i < s.size() && n < cp; ++n) {
+        ++i;
+        while (i < s.size() && (static_cast<unsigned char>(s[i]) & 0xC0) == 0x80) ++i;
+    }
+    return i;
+}
+int CodePoints(const std::string& s) {
+    int n = 0;
+    for (unsigned char c : s)
+        if ((c & 0xC0) != 0x80) ++n;
+    return n;
+}
+
+EditUI* FocusedEdit(PaintManager* pm) {
+    if (!pm || !pm->GetFocus()) return nullptr;
+    return static_cast<EditUI*>(pm->GetFocus()->GetInterface("Edit"));
+}
+
+}  // namespace
+
+// --- edit box state kept by the back end ----------------------------------------------------
+// The core's edit box knows its caret; the selection (Shift+arrows, Ctrl+A), the clipboard
+// and the IME composition are the window's, for the edit box that has the focus.
+struct EditState {
+    EditUI* edit = nullptr;  // the focused edit box the state belongs to; not owned
+    int anchor = -1;         // selection from anchor to caret; -1 = none
+    std::string composition;
+    bool textInput = false;
+};
+
+namespace {
+std::map<const WindowBase*, EditState>& EditStates() {
+    static std::map<const WindowBase*, EditState> states;
+    return states;
+}
+EditState& EditStateOf(const WindowBase* w) {
+    return EditStates()[w];
+}
+
+bool DeleteSelection(EditUI* edit, EditState& st) {
+    if (st.anchor < 0 || st.anchor == edit->GetCaret() || edit->IsReadOnly()) return false;
+    int a = std::min(st.anchor, edit->GetCaret()), b = std::max(st.anchor, edit->GetCaret());
+    std::string text = edit->GetText();
+    size_t from = ByteOffsetOf(text, a), to = ByteOffsetOf(text, b);
+    text.erase(from, to - from);
+    edit->SetText(std::move(text));
+    edit->SetCaret(a);
+    st.anchor = -1;
+    edit->Notify(notify::kTextChanged);
+    return true;
+}
+
+std::string SelectedText(EditUI* edit, const EditState& st) {
+    const std::string& text = edit->GetText();
+    if (st.anchor < 0 || st.anchor == edit->GetCaret()) return text;
+    int a = std::min(st.anchor, edit->GetCaret()), b = std::max(st.anchor, edit->GetCaret());
+    size_t from = ByteOffsetOf(text, a), to = ByteOffsetOf(text, b);
+    return text.substr(from, to - from);
+}
+}  // namespace
+
+WindowBase::WindowBase() = default;
+
+WindowBase::~WindowBase() {
+    if (native_ && !destroyed_) DestroyWindow();
+    if (backBuffer_) cairo_surface_destroy(backBuffer_);
+}
+
+bool WindowBase::Create(WindowHandle owner, std::string_view name, uint32_t style, uint32_t exStyle,
+                        const Rect& rc) {
+    if (native_) return false;
+    std::string err;
+    if (!InitBackend(&err)) return false;
+    owner_ = IsWindow(owner) ? owner : nullptr;
+    name_ = std::string(name);
+    style_ = style;
+    exStyle_ = exStyle;
+    scale_ = BackendScale();
+    Uint32 flags = SDL_WINDOW_BORDERLESS | SDL_WINDOW_HIDDEN;
+    if (!(exStyle & style::kExToolWindow)) flags |= SDL_WINDOW_RESIZABLE;
+    if (exStyle & style::kExToolWindow) flags |= SDL_WINDOW_UTILITY | SDL_WINDOW_SKIP_TASKBAR;
+    if (exStyle & style::kExTopmost) flags |= SDL_WINDOW_ALWAYS_ON_TOP;
+    int w = std::max(1, static_cast<int>(rc.Width() * scale_));
+    int h = std::max(1, static_cast<int>(rc.Height() * scale_));
+    native_ = SDL_CreateWindow(name_.c_str(), static_cast<int>(rc.left * scale_),
+                               static_cast<int>(rc.top * scale_), w, h, flags);
+    if (!native_) return false;
+    destroyed_ = false;
+    detail::RegisterWindow(this);
+    SDL_SetWindowHitTest(native_, HitTestCallback, this);
+    if (PaintManager* pm = GetPaintManager()) {
+        measurer_ = std::make_unique<MeasuringPainter>(pm);
+        pm->SetTextMeasurer(&measurer_->Get());
+        pm->Init(native_);
+        pm->SetTaskWaker([] { detail::WakeLoop(); });
+        pm->SetClientSize({rc.Width(), rc.Height()});
+    }
+    detail::BusyScope busy(this);
+    SendMessage(msg::kNcCreate);
+    if (SendMessage(msg::kCreate) == -1) {
+        DestroyWindow();
+        return false;
+    }
+    if (!native_) return false;
+    Size client = GetClientSize();
+    SendMessage(msg::kSize, 0, msg::PackPoint({client.cx, client.cy}));
+    if (style & style::kVisible) ShowWindow(true);
+    return true;
+}
+
+void WindowBase::ShowWindow(bool show, bool takeFocus) {
+    if (!native_) return;
+    if (show) {
+        SDL_ShowWindow(native_);
+        if (takeFocus) SDL_RaiseWindow(native_);
+        if (PaintManager* pm = GetPaintManager()) pm->InvalidateAll();
+    } else {
+        SDL_HideWindow(native_);
+    }
+}
+
+bool WindowBase::IsVisible() const {
+    return native_ && (SDL_GetWindowFlags(native_) & SDL_WINDOW_SHOWN);
+}
+
+bool WindowBase::IsMinimized() const {
+    return native_ && (SDL_GetWindowFlags(native_) & SDL_WINDOW_MINIMIZED);
+}
+
+int WindowBase::ShowModal() {
+    if (!native_ || modal_) return -1;
+    modal_ = true;
+    modalResult_ = kIdCancel;
+    if (owner_ && owner_->GetNativeWindow())
+        SDL_SetWindowModalFor(native_, owner_->GetNativeWindow());
+    detail::PushModal(this);
+    ShowWindow(true);
+    MessageLoop& loop = MessageLoop::Instance();
+    loop.RunUntil([this] { return destroyed_; });
+    // A quit ends the dialog too; the quit stays pending for the outer loop.
+    if (!destroyed_) DestroyWindow();
+    detail::PopModal(this);
+    if (owner_ && IsWindow(owner_) && owner_->GetNativeWindow())
+        SDL_RaiseWindow(owner_->GetNativeWindow());
+    modal_ = false;
+    return modalResult_;
+}
+
+void WindowBase::Close(int result) {
+    if (!native_ || destroyed_) return;
+    modalResult_ = result;
+    PostMessage(this, msg::kClose);
+}
+
+void WindowBase::DestroyWindow() {
+    if (!native_ || destroyed_) return;
+    destroyed_ = true;
+    SendMessage(msg::kDestroy);
+    EditState& st = EditStateOf(this);
+    if (st.textInput) SDL_StopTextInput();
+    EditStates().erase(this);
+    SDL_SetWindowHitTest(native_, nullptr, nullptr);
+    SDL_DestroyWindow(native_);
+    native_ = nullptr;
+    if (PaintManager* pm = GetPaintManager()) pm->SetTextMeasurer(nullptr);
+    SendMessage(msg::kNcDestroy);
+    detail::UnregisterWindow(this);
+    OnFinalMessage();
+}
+
+Rect WindowBase::GetWindowRect() const {
+    if (!native_) return {};
+    int x = 0, y = 0, w = 0, h = 0;
+    SDL_GetWindowPosition(native_, &x, &y);
+    SDL_GetWindowSize(native_, &w, &h);
+    auto L = [this](int v) { return static_cast<int>(v / scale_); };
+    return {L(x), L(y), L(x) + L(w), L(y) + L(h)};
+}
+
+Size WindowBase::GetClientSize() const {
+    Rect r = GetWindowRect();
+    return {r.Width(), r.Height()};
+}
+
+void WindowBase::SetWindowPos(const Rect& rc) {
+    if (!native_) return;
+    SDL_SetWindowPosition(native_, static_cast<int>(rc.left * scale_),
+                          static_cast<int>(rc.top * scale_));
+    ResizeClient({rc.Width(), rc.Height()});
+}
+
+void WindowBase::ResizeClient(Size size) {
+    if (!native_ || size.cx <= 0 || size.cy <= 0) return;
+    int w = static_cast<int>(size.cx * scale_), h = static_cast<int>(size.cy * scale_);
+    int cw = 0, ch = 0;
+    SDL_GetWindowSize(native_, &cw, &ch);
+    if (cw == w && ch == h) return;
+    SDL_SetWindowSize(native_, w, h);
+    // Drivers report the new size as an event later; the window takes it now.
+    SendMessage(msg::kSize, 0, msg::PackPoint({size.cx, size.cy}));
+    if (PaintManager* pm = GetPaintManager()) pm->InvalidateAll();
+}
+
+Rect WindowBase::GetDisplayBounds() const {
+    int index = native_ ? SDL_GetWindowDisplayIndex(native_) : 0;
+    if (index < 0) index = 0;
+    SDL_Rect r{0, 0, 1024, 768};
+    SDL_GetDisplayBounds(index, &r);
+    auto L = [this](int v) { return static_cast<int>(v / scale_); };
+    return {L(r.x), L(r.y), L(r.x + r.w), L(r.y + r.h)};
+}
+
+Rect WindowBase::GetWorkArea() const {
+    int index = native_ ? SDL_GetWindowDisplayIndex(native_) : 0;
+    if (index < 0) index = 0;
+    SDL_Rect r{0, 0, 1024, 768};
+    if (SDL_GetDisplayUsableBounds(index, &r) != 0) SDL_GetDisplayBounds(index, &r);
+    auto L = [this](int v) { return static_cast<int>(v / scale_); };
+    return {L(r.x), L(r.y), L(r.x + r.w), L(r.y + r.h)};
+}
+
+void WindowBase::CenterWindow() {
+    if (!native_) return;
+    Rect me = GetWindowRect();
+    Rect area = GetWorkArea();
+    Rect around = owner_ && IsWindow(owner_) && owner_->IsVisible() && !owner_->IsMinimized()
+                      ? owner_->GetWindowRect()
+                      : area;
+    int x = around.left + (around.Width() - me.Width()) / 2;
+    int y = around.top + (around.Height() - me.Height()) / 2;
+    x = std::clamp(x, area.left, std::max(area.left, area.right - me.Width()));
+    y = std::clamp(y, area.top, std::max(area.top, area.bottom - me.Height()));
+    SDL_SetWindowPosition(native_, static_cast<int>(x * scale_), static_cast<int>(y * scale_));
+}
+
+intptr_t WindowBase::SendMessage(uint32_t id, uintptr_t wParam, intptr_t lParam) {
+    detail::BusyScope busy(this);
+    return HandleMessage(id, wParam, lParam);
+}
+
+intptr_t WindowBase::HandleMessage(uint32_t id, uintptr_t wParam, intptr_t lParam) {
+    return DefWindowProc(id, wParam, lParam);
+}
+
+intptr_t WindowBase::DefWindowProc(uint32_t id, uintptr_t wParam, intptr_t lParam) {
+    switch (id) {
+        case msg::kClose:
+            DestroyWindow();
+            return 0;
+        case msg::kSysCommand:
+            switch (wParam & 0xFFF0) {
+                case msg::kScClose:
+                    SendMessage(msg::kClose);
+                    return 0;
+                case msg::kScMinimize:
+                    if (native_) SDL_MinimizeWindow(native_);
+                    return 0;
+                case msg::kScMaximize:
+                    Zoom(true);
+                    return 0;
+                case msg::kScRestore:
+                    if (IsMinimized())
+                        SDL_RestoreWindow(native_);
+                    else
+                        Zoom(false);
+                    return 0;
+                default:
+                    return 0;
+            }
+        case msg::kGetMinMaxInfo: {
+            auto* info = reinterpret_cast<MinMaxInfo*>(lParam);
+            if (info && info->maxSize.cx <= 0) {
+                Rect area = GetWorkArea();
+                info->maxPosition = {area.left, area.top};
+                info->maxSize = {area.Width(), area.Height()};
+            }
+            return 0;
+        }
+        case msg::kNcHitTest:
+            return msg::kHtClient;
+        default:
+            return 0;
+    }
+}
+
+void WindowBase::Zoom(bool zoom) {
+    if (!native_ || zoom == zoomed_) return;
+    if (zoom) {
+        MinMaxInfo info{};
+        SendMessage(msg::kGetMinMaxInfo, 0, reinterpret_cast<intptr_t>(&info));
+        if (info.maxSize.cx <= 0 || info.maxSize.cy <= 0) return;
+        restoreRect_ = GetWindowRect();
+        zoomed_ = true;
+        SetWindowPos({info.maxPosition.x, info.maxPosition.y, info.maxPosition.x + info.maxSize.cx,
+                      info.maxPosition.y + info.maxSize.cy});
+    } else {
+        zoomed_ = false;
+        SetWindowPos(restoreRect_);
+    }
+}
+
+void WindowBase::EnsureBackBuffer() {
+    if (!native_) return;
+    int w = 0, h = 0;
+    SDL_GetWindowSize(native_, &w, &h);
+    w = std::max(w, 1);
+    h = std::max(h, 1);
+    if (backBuffer_ && cairo_image_surface_get_width(backBuffer_) == w &&
+        cairo_image_surface_get_height(backBuffer_) == h)
+        return;
+    if (backBuffer_) cairo_surface_destroy(backBuffer_);
+    backBuffer_ = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+    if (PaintManager* pm = GetPaintManager()) pm->InvalidateAll();
+}
+
+int WindowBase::PaintNow() {
+    PaintManager* pm = GetPaintManager();
+    if (!native_ || !pm) return 0;
+    EditState& st = EditStateOf(this);
+    // Text input (and the IME) is on while an editable box has the focus.
+    EditUI* edit = FocusedEdit(pm);
+    if (edit != st.edit) {
+        st.edit = edit;
+        st.anchor = -1;
+        st.composition.clear();
+    }
+    bool wantInput = edit && !edit->IsReadOnly() && edit->IsEnabled();
+    if (wantInput != st.textInput) {
+        st.textInput = wantInput;
+        if (wantInput)
+            SDL_StartTextInput();
+        else
+            SDL_StopTextInput();
+    }
+    if (!pm->HasDirtyRects() && !pm->IsLayoutNeeded()) return 0;
+    EnsureBackBuffer();
+    if (!backBuffer_) return 0;
+    pm->DoLayout();
+    std::vector<Rect> dirty = pm->TakeDirtyRects();
+    if (dirty.empty()) return 0;
+    Size client{static_cast<int>(cairo_image_surface_get_width(backBuffer_) / scale_),
+                static_cast<int>(cairo_image_surface_get_height(backBuffer_) / scale_)};
+    Rect clientRect{0, 0, client.cx, client.cy};
+
+    cairo_t* cr = cairo_create(backBuffer_);
+    cairo_scale(cr, scale_, scale_);
+    CairoPainter painter(cr, pm);
+    int drawn = 0;
+    for (const Rect& r0 : dirty) {
+        Rect r = r0.Intersect(clientRect);
+        if (r.IsEmpty()) continue;
+        ++drawn;
+        cairo_save(cr);
+        cairo_set_operator(cr, CAIRO_OPERATOR_CLEAR);
+        cairo_rectangle(cr, r.left, r.top, r.Width(), r.Height());
+        cairo_fill(cr);
+        cairo_restore(cr);
+        painter.PushClip({0, 0, client.cx + 1, client.cy + 1}, regionCorner_);
+        painter.FillRect(r, kWindowBackground);
+        pm->Paint(painter, r);
+        painter.PopClip();
+        // The caret, selection and composition of the focused edit box.
+        if (edit && edit->IsVisible() && edit->GetPos().Intersects(r)) {
+            Rect tr = edit->GetPos().Deflate(edit->GetTextPadding());
+            painter.PushClip(edit->GetPos().Intersect(r), {});
+            const std::string shown =
+                edit->IsPasswordMode()
+                    ? std::string(static_cast<size_t>(CodePoints(edit->GetText())), '*')
+                    : edit->GetText();
+            int caretX = tr.left + painter.TextOffset(shown, edit->GetFont(), edit->GetCaret());
+            if (st.anchor >= 0 && st.anchor != edit->GetCaret()) {
+                int ax = tr.left + painter.TextOffset(shown, edit->GetFont(), st.anchor);
+                painter.FillRect(
+                    {std::min(ax, caretX), tr.top + 2, std::max(ax, caretX), tr.bottom - 2},
+                    kSelectionColor);
+            }
+            if (!st.composition.empty()) {
+                Size sz = painter.MeasureText(st.composition, edit->GetFont(), 0, kTextSingleLine);
+                Rect cr2{caretX, tr.top, caretX + sz.cx, tr.bottom};
+                painter.FillRect(cr2, 0xFFFFFFFF);
+                painter.DrawText(cr2, st.composition, edit->GetFont(), 0xFF000000,
+                                 kTextLeft | kTextVCenter | kTextSingleLine);
+                painter.DrawLine({cr2.left, tr.bottom - 3}, {cr2.right, tr.bottom - 3}, 1,
+                                 0xFF000000);
+                caretX = cr2.right;
+            }
+            if (!edit->IsReadOnly())
+                painter.DrawLine({caretX, tr.top + 3}, {caretX, tr.bottom - 3}, 1, 0xFF000000);
+            painter.PopClip();
+            SDL_Rect ir{static_cast<int>(caretX * scale_), static_cast<int>(tr.top * scale_), 1,
+                        static_cast<int>(tr.Height() * scale_)};
+            SDL_SetTextInputRect(&ir);
+        }
+    }
+    cairo_destroy(cr);
+    cairo_surface_flush(backBuffer_);
+    ++paintCount_;
+
+    // Present: copy the redrawn rectangles to the window.
+    SDL_Surface* target = SDL_GetWindowSurface(native_);
+    if (!target) return drawn;
+    SDL_Surface* src = SDL_CreateRGBSurfaceWithFormatFrom(
+        cairo_image_surface_get_data(backBuffer_), cairo_image_surface_get_width(backBuffer_),
+        cairo_image_surface_get_height(backBuffer_), 32,
+        cairo_image_surface_get_stride(backBuffer_), SDL_PIXELFORMAT_ARGB8888);
+    if (!src) return drawn;
+    SDL_SetSurfaceBlendMode(src, SDL_BLENDMODE_NONE);
+    std::vector<SDL_Rect> rects;
+    for (const Rect& r0 : dirty) {
+        Rect r = r0.Intersect(clientRect);
+        if (r.IsEmpty()) continue;
+        SDL_Rect sr{static_cast<int>(r.left * scale_), static_cast<int>(r.top * scale_),
+                    static_cast<int>(std::ceil(r.Width() * scale_)) + 1,
+                    static_cast<int>(std::ceil(r.Height() * scale_)) + 1};
+        SDL_Rect dr = sr;
+        SDL_BlitSurface(src, &sr, target, &dr);
+        rects.push_back(dr);
+    }
+    SDL_FreeSurface(src);
+    SDL_UpdateWindowSurfaceRects(native_, rects.data(), static_cast<int>(rects.size()));
+    return drawn;
+}
+
+void WindowBase::SetRegionCorner(Size corner) {
+    if (corner == regionCorner_) return;
+    regionCorner_ = corner;
+    if (PaintManager* pm = GetPaintManager()) pm->InvalidateAll();
+}
+
+bool WindowBase::SaveScreenshot(const std::string& path) {
+    if (!backBuffer_) {
+        if (PaintManager* pm = GetPaintManager()) pm->InvalidateAll();
+        PaintNow();
+    }
+    if (!backBuffer_) return false;
+    return cairo_surface_write_to_png(backBuffer_, path.c_str()) == CAIRO_STATUS_SUCCESS;
+}
+
+void WindowBase::HandleNativeEvent(const void* sdlEvent) {
+    const SDL_Event& e = *static_cast<const SDL_Event*>(sdlEvent);
+    PaintManager* pm = GetPaintManager();
+    auto L = [this](float v) { return static_cast<int>(v / scale_); };
+    switch (e.type) {
+        case SDL_WINDOWEVENT:
+            switch (e.window.event) {
+                case SDL_WINDOWEVENT_EXPOSED:
+                    if (pm) pm->InvalidateAll();
+                    break;
+                case SDL_WINDOWEVENT_SIZE_CHANGED: {
+                    Size s = GetClientSize();
+                    SendMessage(msg::kSize, 0, msg::PackPoint({s.cx, s.cy}));
+                    if (pm) pm->InvalidateAll();
+                    break;
+                }
+                case SDL_WINDOWEVENT_CLOSE:
+                    SendMessage(msg::kSysCommand, msg::kScClose);
+                    break;
+                case SDL_WINDOWEVENT_FOCUS_GAINED:
+                    SendMessage(msg::kActivate, 1);
+                    SendMessage(msg::kSetFocus);
+                    break;
+                case SDL_WINDOWEVENT_FOCUS_LOST:
+                    SendMessage(msg::kActivate, 0);
+                    SendMessage(msg::kKillFocus);
+                    break;
+                case SDL_WINDOWEVENT_LEAVE:
+                    SendMessage(msg::kMouseLeave);
+                    break;
+                default:
+                    break;
+            }
+            break;
+        case SDL_MOUSEMOTION:
+            SendMessage(msg::kMouseMove, 0, msg::PackPoint({L(e.motion.x), L(e.motion.y)}));
+            break;
+        case SDL_MOUSEBUTTONDOWN: {
+            Point p{L(e.button.x), L(e.button.y)};
+            if (e.button.button == SDL_BUTTON_LEFT) {
+                SendMessage(e.button.clicks >= 2 ? msg::kLButtonDblClk : msg::kLButtonDown, 0,
+                            msg::PackPoint(p));
+            } else if (e.button.button == SDL_BUTTON_RIGHT) {
+                // A right click on the caption is a non-client click (the system menu).
+                if (SendMessage(msg::kNcHitTest, 0, msg::PackPoint(p)) == msg::kHtCaption) {
+                    Rect wr = GetWindowRect();
+                    SendMessage(msg::kNcRButtonDown, msg::kHtCaption,
+                                msg::PackPoint({wr.left + p.x, wr.top + p.y}));
+                } else {
+                    SendMessage(msg::kRButtonDown, 0, msg::PackPoint(p));
+                }
+            }
+            break;
+        }
+        case SDL_MOUSEBUTTONUP: {
+            Point p{L(e.button.x), L(e.button.y)};
+            if (e.button.button == SDL_BUTTON_LEFT)
+                SendMessage(msg::kLButtonUp, 0, msg::PackPoint(p));
+            else if (e.button.button == SDL_BUTTON_RIGHT)
+                SendMessage(msg::kRButtonUp, 0, msg::PackPoint(p));
+            break;
+        }
+        case SDL_MOUSEWHEEL: {
+            int notches = e.wheel.y;
+            if (e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED) notches = -notches;
+            if (notches)
+                SendMessage(msg::kMouseWheel,
+                            static_cast<uintptr_t>(static_cast<intptr_t>(notches)));
+            break;
+        }
+        case SDL_KEYDOWN: {
+            int key = KeyFromSdl(e.key.keysym.sym);
+            unsigned mods = ModsFromSdl(e.key.keysym.mod);
+            if (pm && HandleEditKey(key, mods)) break;
+            if (key == kKeyTab && pm) {
+                pm->KeyDown(kKeyTab, mods);  // Shift+Tab goes backwards
+                break;
+            }
+            if (key) SendMessage(msg::kKeyDown, static_cast<uintptr_t>(key));
+            break;
+        }
+        case SDL_KEYUP: {
+            int key = KeyFromSdl(e.key.keysym.sym);
+            if (key) SendMessage(msg::kKeyUp, static_cast<uintptr_t>(key));
+            break;
+        }
+        case SDL_TEXTINPUT: {
+            EditState& st = EditStateOf(this);
+            st.composition.clear();
+            if (EditUI* edit = FocusedEdit(pm)) DeleteSelection(edit, st);
+            if (pm) pm->TypeText(e.text.text);
+            break;
+        }
+        case SDL_TEXTEDITING: {
+            EditState& st = EditStateOf(this);
+            st.composition = e.edit.text;
+            if (EditUI* edit = FocusedEdit(pm)) edit->Invalidate();
+            break;
+        }
+        default:
+            break;
+    }
+}
+
+bool WindowBase::HandleEditKey(int key, unsigned mods) {
+    PaintManager* pm = GetPaintManager();
+    EditUI* edit = FocusedEdit(pm);
+    if (!edit || !edit->IsEnabled()) return false;
+    EditState& st = EditStateOf(this);
+    if (st.edit != edit) {
+        st.edit = edit;
+        st.anchor = -1;
+    }
+    int len = CodePoints(edit->GetText());
+    if (mods & kModControl) {
+        switch (key) {
+            case 'A':
+                st.anchor = 0;
+                edit->SetCaret(len);
+                break;
+            case 'C':
+            case 'X':
+                if (!edit->IsPasswordMode()) SDL_SetClipboardText(SelectedText(edit, st).c_str());
+                if (key == 'X' && !edit->IsReadOnly()) {
+                    if (st.anchor < 0 || st.anchor == edit->GetCaret())
+                        st.anchor = 0, edit->SetCaret(len);
+                    DeleteSelection(edit, st);
+                }
+                break;
+            case 'V':
+                if (!edit->IsReadOnly() && SDL_HasClipboardText()) {
+                    char* clip = SDL_GetClipboardText();
+                    DeleteSelection(edit, st);
+                    if (clip) pm->TypeText(clip);
+                    SDL_free(clip);
+                }
+                break;
+            default:
+                return false;
+        }
+        edit->Invalidate();
+        return true;
+    }
+    bool moving = key == kKeyLeft || key == kKeyRight || key == kKeyHome || key == kKeyEnd;
+    if (moving && (mods & kModShift)) {
+        if (st.anchor < 0) st.anchor = edit->GetCaret();
+        pm->KeyDown(key, mods);
+        edit->Invalidate();
+        return true;
+    }
+    if ((key == kKeyBack || key == kKeyDelete) && DeleteSelection(edit, st)) return true;
+    if (moving || key == kKeyBack || key == kKeyDelete) {
+        st.anchor = -1;
+        pm->KeyDown(key, mods);
+        edit->Invalidate();
+        return true;
+    }
+    return false;
+}
+
+}  // namespace zmt::ui
