@@ -225,30 +225,38 @@ TEST_F(SerialDriverTest, CallsOnAClosedPortFailCleanly) {
 
 TEST_F(SerialDriverTest, CloseMayOverlapTransmitAndReceiveOfTheLinkThread) {
     ASSERT_EQ(QRW_OpenDevice(1, 9600, 'N', 8, 1), 1);
-    std::atomic<bool> closed{false};
-    std::atomic<int> afterClose{0};
-    std::atomic<int> rounds{0};
+    std::atomic<bool> closed{false}, done{false};
+    std::atomic<int> rounds{0}, roundsAfterClose{0}, refusedAfterClose{0};
     std::thread link([&] {
         uint8_t req[8] = {1, 3, 0, 0, 0, 1, 0x84, 0x0A};
         uint8_t buf[64];
-        for (int i = 0; i < 2000 && afterClose < 3; ++i) {
+        while (!done) {
+            const bool wasClosed = closed;
             QRW_Buffer t{req, 8};
-            QRW_Transmit(1, &t, 1);
-            QRW_WaitReceive(1, 2);
+            int sent = QRW_Transmit(1, &t, 1);
+            int waited = QRW_WaitReceive(1, 2);
             QRW_Buffer r{buf, sizeof buf};
             int32_t count = 0;
-            QRW_Receive(1, &r, &count);
+            int got = QRW_Receive(1, &r, &count);
             ++rounds;
-            if (closed) ++afterClose;
+            if (wasClosed) {
+                ++roundsAfterClose;
+                if (sent == 0 && waited == -1 && got == 0 && count == 0) ++refusedAfterClose;
+            }
         }
     });
-    const auto deadline = Clock::now() + 2s;  // let the loop run into the port
-    while (rounds < 5 && Clock::now() < deadline) std::this_thread::yield();
+    auto waitFor = [](auto condition) {
+        const auto deadline = Clock::now() + 5s;
+        while (!condition() && Clock::now() < deadline) std::this_thread::yield();
+    };
+    waitFor([&] { return rounds >= 5; });  // the loop is inside the port
     EXPECT_EQ(QRW_CloseDevice(1), 1);
     closed = true;
+    waitFor([&] { return roundsAfterClose >= 3; });
+    done = true;
     link.join();
-    EXPECT_GE(afterClose.load(), 1);
-    EXPECT_EQ(QRW_WaitReceive(1, 0), -1);
+    EXPECT_GE(roundsAfterClose.load(), 3);
+    EXPECT_EQ(refusedAfterClose.load(), roundsAfterClose.load());
 }
 
 }  // namespace
