@@ -33,4 +33,5 @@ INSERT INTO Resource VALUES (23, 'UsbOpenFailed', '无法打开 USB 连接。请
 INSERT INTO Resource VALUES (24, 'UsbNotOpen', 'USB 连接未打开。请先点击“连接”。', 'The USB link is not connected. Click Connect first.');
 INSERT INTO Resource VALUES (25, 'UsbOpen', 'USB 连接已打开。请先断开连接，再重试。', 'The USB link is connected. Disconnect it first, then try again.');
 INSERT INTO Resource VALUES (26, 'AddressInUse', '该站号已被使用。请选择其他站号。', 'This station address is already in use. Choose another address.');
+INSERT INTO Resource VALUES (27, 'LanguageNotSaved', '无法保存语言设置，语言保持不变。请确认程序的 DataBase 文件夹及其中的 Resource.db 可写。', 'The language could not be saved, so it stays as it is. Check that the program''s DataBase folder and its Resource.db can be written.');
 COMMIT;
