@@ -1,0 +1,94 @@
+#pragma once
+// The main window's layout built headless into a paint manager, with its controller and a
+// shell double that records what the window system would have done.
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/MainFrameController.h"
+#include "core/AppContext.h"
+#include "ui/LayoutBuilder.h"
+#include "ui/PaintManager.h"
+
+namespace zmt::test {
+
+inline std::string SkinFolder(const std::string& language) {
+    return std::string(ZMT_SOURCE_DIR) + "/resources/skin/2.0/" + language;
+}
+
+class FakeShell : public MainFrameShell {
+  public:
+    explicit FakeShell(AppContext& context) : context_(context) {}
+
+    void PostQuit(int code) override { quits.push_back(code); }
+    void Minimize() override { ++minimized; }
+    // Records the message and answers it with the next prepared result (1 when none).
+    void ShowMessage(int textIndex) override {
+        messages.push_back(textIndex);
+        int result = kResultClosed;
+        if (!answers.empty()) {
+            result = answers.front();
+            answers.pop_front();
+        }
+        context_.SetMessageBoxResult(result);
+    }
+    void OpenDeviceManager(ui::ControlUI* card) override { deviceManagerCards.push_back(card); }
+    bool IsRs485Open() const override { return rs485Open; }
+    bool IsCanOpen() const override { return canOpen; }
+    bool IsUsbOpen() const override { return usbOpen; }
+
+    std::vector<int> quits;
+    int minimized = 0;
+    std::vector<int> messages;
+    std::deque<int> answers;
+    std::vector<ui::ControlUI*> deviceManagerCards;
+    bool rs485Open = false;
+    bool canOpen = false;
+    bool usbOpen = false;
+
+  private:
+    AppContext& context_;
+};
+
+class MainWindowFixture {
+  public:
+    explicit MainWindowFixture(const std::string& language = "EN")
+        : shell(context), controller(manager, shell, &context) {
+        ui::PaintManager::SetResourcePath(SkinFolder(language));
+        std::vector<std::string> texts(30);
+        texts[kTextConnectCaption] = "Connect";
+        texts[kTextDisconnectCaption] = "Disconnect";
+        context.SetMessageTexts(texts);
+        context.SetLanguage(kLanguageEnglish);
+        ui::LayoutBuilder builder;
+        auto root = builder.BuildFile("MainWindow.xml", &controller, &manager);
+        for (const auto& m : builder.Messages()) buildMessages.push_back(m.ToString());
+        built = root != nullptr;
+        manager.AttachDialog(std::move(root));
+        manager.AddNotifier(&controller);
+        manager.SetClientSize({1280, 800});
+        controller.OnLayoutAttached();
+        manager.Pump();  // "windowinit", layout
+    }
+    ~MainWindowFixture() { manager.RemoveNotifier(&controller); }
+
+    ui::ControlUI* Find(const std::string& name) const { return manager.FindControl(name); }
+    void Click(const std::string& name) {
+        ui::ControlUI* c = Find(name);
+        ASSERT_NE(c, nullptr) << name;
+        manager.SendNotify(c, ui::notify::kClick);
+    }
+
+    AppContext context;
+    ui::PaintManager manager;
+    FakeShell shell;
+    MainFrameController controller;
+    std::vector<std::string> buildMessages;
+    bool built = false;
+};
+
+}  // namespace zmt::test

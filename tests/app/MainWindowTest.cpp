@@ -1,0 +1,432 @@
+// The main window headless: its layout in both skins, tab switching, exit, the font switch,
+// the order of the dispatch checks and the device-removal messages.
+
+#include <gtest/gtest.h>
+
+#include "app/MainControls.h"
+#include "tests/app/MainWindowFixture.h"
+#include "ui/Controls.h"
+#include "ui/Layouts.h"
+#include "ui/ListUI.h"
+#include "ui/Messages.h"
+
+namespace zmt::test {
+namespace {
+
+struct NamedControl {
+    const char* name;
+    const char* cls;
+};
+
+constexpr NamedControl kNamedControls[] = {
+    {"closebtn", "ButtonUI"},
+    {"maxbtn", "ButtonUI"},
+    {"restorebtn", "ButtonUI"},
+    {"minbtn", "ButtonUI"},
+    {"NewProject", "ButtonUI"},
+    {"LoadProject", "ButtonUI"},
+    {"SaveProject", "ButtonUI"},
+    {"485NetCard", "ButtonUI"},
+    {"ConnectDevice", "ButtonUI"},
+    {"DisConnectDevice", "ButtonUI"},
+    {"OpenDataBase", "ButtonUI"},
+    {"SaveParameters", "ButtonUI"},
+    {"fontswitch", "ButtonUI"},
+    {"ExitApp", "ButtonUI"},
+    {"quitbtn", "ButtonUI"},
+    {"hallswitch", "OptionUI"},
+    {"paramterArea", "OptionUI"},
+    {"MonitorArea", "OptionUI"},
+    {"ShowWaveArea", "OptionUI"},
+    {"switch", "TabLayoutUI"},
+    {"NetBus", "NetBusUI"},
+    {"ParamsettingTree", "TreeViewUI"},
+    {"ParameterList", "ListUI"},
+    {"SelectAllParameter", "CheckBoxUI"},
+    {"SelectAll", "CheckBoxUI"},
+    {"ReadAllParam", "ButtonUI"},
+    {"ReadSelectedParam", "ButtonUI"},
+    {"WriteSelectedParam", "ButtonUI"},
+    {"WriteAllParam", "ButtonUI"},
+    {"ParamCopyButton", "ButtonUI"},
+    {"ParamCancelButton", "ButtonUI"},
+    {"JoinParamSetting", "ButtonUI"},
+    {"CancelParamSetting", "ButtonUI"},
+    {"ParamSettingProgress", "ProgressUI"},
+    {"MonitorNet", "MonitorNetUI"},
+    {"SampleSetting", "SampleSettingUI"},
+    {"SampleBaudRate", "EditUI"},
+    {"SampleCounts", "EditUI"},
+    {"Channel1Edit", "EditUI"},
+    {"Channel2Edit", "EditUI"},
+    {"Channel3Edit", "EditUI"},
+    {"Channel4Edit", "EditUI"},
+    {"StartSample", "ButtonUI"},
+    {"CancelSample", "ButtonUI"},
+};
+
+class MainWindowLayoutTest : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(MainWindowLayoutTest, EveryNamedControlIsThereWithItsClassOnItsPage) {
+    MainWindowFixture w(GetParam());
+    ASSERT_TRUE(w.built);
+    EXPECT_TRUE(w.buildMessages.empty()) << w.buildMessages.front();
+    for (const NamedControl& c : kNamedControls) {
+        ui::ControlUI* control = w.Find(c.name);
+        ASSERT_NE(control, nullptr) << c.name;
+        EXPECT_EQ(control->GetClass(), c.cls) << c.name;
+    }
+    // The bus view and the monitor area are the window's, with their two fixed children.
+    EXPECT_EQ(w.controller.BusView(), w.Find("NetBus"));
+    EXPECT_EQ(w.controller.MonitorArea(), w.Find("MonitorNet"));
+    EXPECT_EQ(w.controller.BusView()->GetCount(), kBusViewFixedChildren);
+    EXPECT_EQ(w.controller.MonitorArea()->GetCount(), kMonitorAreaFixedChildren);
+    auto* sample = dynamic_cast<SampleSettingPanel*>(w.Find("SampleSetting"));
+    ASSERT_NE(sample, nullptr);
+    EXPECT_EQ(sample->GetCount(), 1);
+    EXPECT_TRUE(sample->BuildMessages().empty()) << sample->BuildMessages().front();
+    // Eleven header columns.
+    auto* list = dynamic_cast<ui::ListUI*>(w.Find("ParameterList"));
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->GetHeader()->GetCount(), 11);
+    // The pages: 0 bus view, 1 parameters, 2 monitor area, 3 sampling.
+    auto* tabs = dynamic_cast<ui::TabLayoutUI*>(w.Find("switch"));
+    ASSERT_NE(tabs, nullptr);
+    ASSERT_EQ(tabs->GetCount(), 4);
+    EXPECT_EQ(tabs->GetItemAt(0), w.Find("NetBus"));
+    EXPECT_NE(w.manager.FindSubControlByName(tabs->GetItemAt(1), "ParameterList"), nullptr);
+    EXPECT_EQ(tabs->GetItemAt(2), w.Find("MonitorNet"));
+    EXPECT_EQ(tabs->GetItemAt(3), w.Find("SampleSetting"));
+    EXPECT_EQ(tabs->GetCurSel(), 0);
+    // Start-up: the link captions come from the texts, no link is open yet.
+    EXPECT_EQ(w.Find("ConnectDevice")->GetText(), "Connect");
+    EXPECT_EQ(w.Find("DisConnectDevice")->GetText(), "Disconnect");
+    EXPECT_FALSE(w.Find("DisConnectDevice")->IsEnabled());
+    EXPECT_TRUE(w.Find("ConnectDevice")->IsEnabled());
+    EXPECT_EQ(w.controller.CloseButton(), w.Find("closebtn"));
+    // Skin fonts 0 (large) and 1 (normal, the default) for the font switch.
+    ASSERT_NE(w.manager.GetFont(0), nullptr);
+    ASSERT_NE(w.manager.GetFont(1), nullptr);
+    EXPECT_GT(w.manager.GetFont(0)->size, 17);
+    EXPECT_LE(w.manager.GetFont(1)->size, 17);
+    EXPECT_EQ(w.manager.GetDefaultFont(), *w.manager.GetFont(1));
+}
+
+INSTANTIATE_TEST_SUITE_P(BothSkins, MainWindowLayoutTest, ::testing::Values("EN", "CN"));
+
+TEST(MainWindowTest, TabOptionsSwitchPagesAndTheFileCommands) {
+    MainWindowFixture w;
+    auto* tabs = dynamic_cast<ui::TabLayoutUI*>(w.Find("switch"));
+    ASSERT_NE(tabs, nullptr);
+    struct Step {
+        const char* option;
+        int page;
+        bool fileCommands;
+    };
+    const Step steps[] = {
+        {"paramterArea", 1, true},  {"MonitorArea", 2, false}, {"paramterArea", 1, true},
+        {"ShowWaveArea", 3, false}, {"hallswitch", 0, false},
+    };
+    for (const Step& s : steps) {
+        // A real click: the group selects the option and notifies "selectchanged".
+        w.manager.Click(w.Find(s.option));
+        w.manager.Pump();
+        EXPECT_EQ(tabs->GetCurSel(), s.page) << s.option;
+        EXPECT_EQ(w.controller.ShownPage().load(), s.page) << s.option;
+        EXPECT_EQ(w.Find("OpenDataBase")->IsEnabled(), s.fileCommands) << s.option;
+        EXPECT_EQ(w.Find("SaveParameters")->IsEnabled(), s.fileCommands) << s.option;
+    }
+    // The page already shown: the two buttons stay as they are.
+    w.Find("OpenDataBase")->SetEnabled(true);
+    w.manager.SendNotify(w.Find("hallswitch"), ui::notify::kSelectChanged);
+    EXPECT_EQ(tabs->GetCurSel(), 0);
+    EXPECT_TRUE(w.Find("OpenDataBase")->IsEnabled());
+    EXPECT_FALSE(w.Find("SaveParameters")->IsEnabled());
+}
+
+TEST(MainWindowTest, ExitIsRefusedWhileALinkIsOpen) {
+    struct Case {
+        bool rs485, can, usb;
+        int message;  // 0: none, the program quits
+    };
+    const Case cases[] = {
+        {false, false, false, 0}, {true, false, false, 6}, {false, true, false, 5},
+        {false, false, true, 5},  {true, true, true, 6},
+    };
+    for (const char* button : {"closebtn", "ExitApp"}) {
+        for (const Case& c : cases) {
+            MainWindowFixture w;
+            w.shell.rs485Open = c.rs485;
+            w.shell.canOpen = c.can;
+            w.shell.usbOpen = c.usb;
+            w.Click(button);
+            if (c.message == 0) {
+                EXPECT_TRUE(w.shell.messages.empty()) << button;
+                EXPECT_EQ(w.shell.quits, std::vector<int>{0}) << button;
+            } else {
+                EXPECT_EQ(w.shell.messages, std::vector<int>{c.message}) << button;
+                EXPECT_TRUE(w.shell.quits.empty()) << button;
+            }
+        }
+    }
+}
+
+TEST(MainWindowTest, QuitButtonMinimiseAndMaximiseButtons) {
+    MainWindowFixture w;
+    w.shell.rs485Open = true;
+    w.Click("quitbtn");  // no guard
+    EXPECT_EQ(w.shell.quits, std::vector<int>{0});
+    EXPECT_TRUE(w.shell.messages.empty());
+    w.Click("minbtn");
+    EXPECT_EQ(w.shell.minimized, 1);
+    w.Click("maxbtn");
+    w.Click("restorebtn");
+    EXPECT_EQ(w.shell.quits.size(), 1u);
+    EXPECT_EQ(w.shell.minimized, 1);
+}
+
+TEST(MainWindowTest, FontSwitchPicksSkinFontByTheDefaultSize) {
+    MainWindowFixture w;
+    const ui::FontSpec large = *w.manager.GetFont(0);
+    const ui::FontSpec normal = *w.manager.GetFont(1);
+    struct Case {
+        int defaultSize;
+        const ui::FontSpec& expected;
+    };
+    const Case cases[] = {{17, large}, {18, normal}, {12, large}, {40, normal}};
+    for (const Case& c : cases) {
+        ui::FontSpec current = w.manager.GetDefaultFont();
+        current.size = c.defaultSize;
+        current.bold = true;
+        w.manager.SetDefaultFont(current);
+        w.manager.DoLayout();
+        ASSERT_FALSE(w.manager.IsLayoutNeeded());
+        w.Click("fontswitch");
+        EXPECT_EQ(w.manager.GetDefaultFont(), c.expected) << c.defaultSize;
+        EXPECT_TRUE(w.manager.IsLayoutNeeded()) << c.defaultSize;
+    }
+}
+
+// --- dispatch order ---------------------------------------------------------------------------
+
+// A control whose class text is given (the classes of other areas).
+class ClassedContainer : public ui::ContainerUI {
+  public:
+    explicit ClassedContainer(std::string cls) : cls_(std::move(cls)) {}
+    std::string_view GetClass() const override { return cls_; }
+
+  private:
+    std::string cls_;
+};
+
+struct Recorder {
+    std::vector<std::string> calls;
+    MainFrameController::Command Make(std::string what) {
+        return [this, what](ui::ControlUI*) { calls.push_back(what); };
+    }
+};
+
+// Builds parent/child chains inside the bus view: outer -> middle -> parent -> button.
+ui::ControlUI* Chain(ui::ContainerUI* host, std::unique_ptr<ui::ContainerUI> outer,
+                     std::unique_ptr<ui::ContainerUI> middle,
+                     std::unique_ptr<ui::ContainerUI> parent, const char* buttonName) {
+    auto button = std::make_unique<ui::ButtonUI>();
+    button->SetName(buttonName);
+    ui::ControlUI* b = parent->Add(std::move(button));
+    middle->Add(std::move(parent));
+    outer->Add(std::move(middle));
+    host->Add(std::move(outer));
+    return b;
+}
+
+std::unique_ptr<ui::ContainerUI> Plain(const std::string& userData = {}) {
+    auto c = std::make_unique<ui::ContainerUI>();
+    c->SetUserData(userData);
+    return c;
+}
+
+TEST(MainWindowTest, ClickChecksRunInOrderAndTheFirstMatchDecides) {
+    MainWindowFixture w;
+    Recorder rec;
+    w.controller.SetParameterRowCommand(rec.Make("row"));
+    w.controller.SetRunControlCommand(rec.Make("run"));
+    w.controller.SetSettingRowWriteCommand(rec.Make("setting"));
+    w.controller.SetCommand("ExitApp", ui::notify::kClick, rec.Make("named"));
+    ui::ContainerUI* host = w.controller.MonitorArea();
+
+    struct Case {
+        const char* what;
+        std::unique_ptr<ui::ContainerUI> outer, middle, parent;
+        std::vector<std::string> expected;
+        bool deviceManager;
+    };
+    std::vector<Case> cases;
+    // A button inside a parameter row (also inside a run-control group and a card).
+    {
+        auto parent = std::make_unique<ClassedContainer>("ListOptionUI");
+        parent->SetUserData("RunControlGroup");
+        cases.push_back({"row",
+                         std::make_unique<ClassedContainer>("ZMT_INVENTER"),
+                         Plain("CommunicationSetting"),
+                         std::move(parent),
+                         {"row"},
+                         false});
+    }
+    // A run-control button (its great-grandparent a setting row and a card).
+    cases.push_back({"run",
+                     std::make_unique<ClassedContainer>("ZMT_SERVO"),
+                     Plain("CommunicationSetting"),
+                     Plain("RunControlGroup"),
+                     {"run"},
+                     false});
+    // The write button of a setting row.
+    {
+        auto outer = std::make_unique<ClassedContainer>("ZMT_INVENTER");
+        outer->SetUserData("CommunicationSetting");
+        cases.push_back({"setting", std::move(outer), Plain(), Plain(), {"setting"}, false});
+    }
+    // A button inside a device card: the device manager, then the named command.
+    cases.push_back({"card",
+                     std::make_unique<ClassedContainer>("ZMT_SERVO"),
+                     Plain(),
+                     Plain(),
+                     {"named"},
+                     true});
+    // Any other button: the named command only.
+    cases.push_back({"named", Plain(), Plain(), Plain(), {"named"}, false});
+
+    for (Case& c : cases) {
+        rec.calls.clear();
+        w.shell.deviceManagerCards.clear();
+        ui::ContainerUI* outer = c.outer.get();
+        ui::ControlUI* button =
+            Chain(host, std::move(c.outer), std::move(c.middle), std::move(c.parent), "ExitApp");
+        w.manager.SendNotify(button, ui::notify::kClick);
+        EXPECT_EQ(rec.calls, c.expected) << c.what;
+        if (c.deviceManager) {
+            EXPECT_EQ(w.shell.deviceManagerCards, std::vector<ui::ControlUI*>{outer}) << c.what;
+        } else {
+            EXPECT_TRUE(w.shell.deviceManagerCards.empty()) << c.what;
+        }
+        EXPECT_TRUE(w.shell.quits.empty()) << c.what;
+    }
+}
+
+TEST(MainWindowTest, NotificationsOtherThanClickAndSelectChanged) {
+    MainWindowFixture w;
+    Recorder rec;
+    w.controller.SetKillFocusCommand(rec.Make("killfocus"));
+    w.controller.SetCommand("SelectAll", ui::notify::kSelectChanged, rec.Make("selectall"));
+    // A check box without parent is ignored; one in the layout reaches its command.
+    ui::CheckBoxUI orphan;
+    orphan.SetName("SelectAll");
+    w.manager.SendNotify(&orphan, ui::notify::kSelectChanged);
+    w.manager.SendNotify(w.Find("SelectAll"), ui::notify::kSelectChanged);
+    w.manager.SendNotify(w.Find("SampleBaudRate"), ui::notify::kKillFocus);
+    for (const char* type : {"itemactivate", "itemclick", "return", "textchanged"}) {
+        w.manager.SendNotify(w.Find("ExitApp"), type);
+    }
+    EXPECT_EQ(rec.calls, (std::vector<std::string>{"selectall", "killfocus"}));
+    EXPECT_TRUE(w.shell.quits.empty());
+    // Commands of areas not built yet answer, doing nothing.
+    for (const char* name : {"NewProject", "ConnectDevice", "ReadAllParam", "StartSample"}) {
+        w.Click(name);
+    }
+    EXPECT_TRUE(w.shell.messages.empty());
+    EXPECT_TRUE(w.shell.quits.empty());
+}
+
+// --- device removal ----------------------------------------------------------------------------
+
+// A device card as the bus view holds it: child 7 is "CurrentCount".
+ui::ContainerUI* AddCard(ui::ContainerUI* busView) {
+    auto card = std::make_unique<ClassedContainer>("ZMT_INVENTER");
+    for (int i = 0; i < 8; ++i) {
+        auto label = std::make_unique<ui::LabelUI>();
+        if (i == 7) label->SetName("CurrentCount");
+        card->Add(std::move(label));
+    }
+    return static_cast<ui::ContainerUI*>(busView->Add(std::move(card)));
+}
+
+void AddDevice(AppContext& ctx, uint32_t address) {
+    auto d = std::make_unique<ProjectDevice>();
+    d->stationAddress = address;
+    ctx.Devices().push_back(std::move(d));
+}
+
+std::string CountText(ui::ContainerUI* card) {
+    return card->GetItemAt(7)->GetText();
+}
+
+struct ThreeDevices : MainWindowFixture {
+    ThreeDevices() {
+        for (uint32_t a : {1u, 2u, 3u}) {
+            cards.push_back(AddCard(controller.BusView()));
+            AddDevice(context, a);
+            auto group = std::make_unique<ui::ContainerUI>();
+            group->SetRegisterAddr(a);
+            controller.MonitorArea()->Add(std::move(group));
+        }
+        controller.RenumberDeviceCards();
+    }
+    std::vector<ui::ContainerUI*> cards;
+};
+
+TEST(MainWindowTest, RemovingTheMiddleCardRenumbersTheRest) {
+    ThreeDevices w;
+    EXPECT_EQ(CountText(w.cards[2]), "-  3  -");
+    w.context.SelectCurrentDevice(2);
+    ASSERT_NE(w.context.CurrentDevice(), nullptr);
+    EXPECT_TRUE(
+        w.controller.HandleOwnMessage(UM_REMOVE_DEVICE, 0, reinterpret_cast<intptr_t>(w.cards[1])));
+    ui::ContainerUI* bus = w.controller.BusView();
+    ASSERT_EQ(bus->GetCount(), kBusViewFixedChildren + 2);
+    EXPECT_EQ(bus->GetItemAt(2), w.cards[0]);
+    EXPECT_EQ(bus->GetItemAt(3), w.cards[2]);
+    EXPECT_EQ(CountText(w.cards[0]), "-  1  -");
+    EXPECT_EQ(CountText(w.cards[2]), "-  2  -");
+    ASSERT_EQ(w.context.Devices().size(), 2u);
+    EXPECT_EQ(w.context.Devices()[0]->stationAddress, 1u);
+    EXPECT_EQ(w.context.Devices()[1]->stationAddress, 3u);
+    EXPECT_EQ(w.context.CurrentDevice(), nullptr);
+    ui::ContainerUI* monitor = w.controller.MonitorArea();
+    ASSERT_EQ(monitor->GetCount(), kMonitorAreaFixedChildren + 2);
+    EXPECT_EQ(monitor->GetItemAt(2)->GetRegisterAddr(), 1u);
+    EXPECT_EQ(monitor->GetItemAt(3)->GetRegisterAddr(), 3u);
+}
+
+TEST(MainWindowTest, RemovingADeviceIsRefusedWhileALinkIsOpenOrTheCardIsGone) {
+    ThreeDevices w;
+    w.context.SelectCurrentDevice(2);
+    w.shell.usbOpen = true;
+    w.controller.HandleOwnMessage(UM_REMOVE_DEVICE, 0, reinterpret_cast<intptr_t>(w.cards[1]));
+    EXPECT_EQ(w.shell.messages, std::vector<int>{25});
+    w.shell.usbOpen = false;
+    // A card that is not one of the bus view's (removed meanwhile, or a fixed item).
+    w.controller.HandleOwnMessage(UM_REMOVE_DEVICE, 0,
+                                  reinterpret_cast<intptr_t>(w.controller.BusView()->GetItemAt(0)));
+    w.controller.HandleOwnMessage(UM_REMOVE_DEVICE, 0, 0);
+    EXPECT_EQ(w.controller.BusView()->GetCount(), kBusViewFixedChildren + 3);
+    EXPECT_EQ(w.context.Devices().size(), 3u);
+    EXPECT_EQ(w.controller.MonitorArea()->GetCount(), kMonitorAreaFixedChildren + 3);
+}
+
+TEST(MainWindowTest, RemovingAllDevices) {
+    ThreeDevices w;
+    w.context.SelectCurrentDevice(3);
+    w.shell.rs485Open = true;
+    w.controller.HandleOwnMessage(UM_REMOVE_ALL_DEVICES, 0, 0);
+    EXPECT_EQ(w.shell.messages, std::vector<int>{6});
+    EXPECT_EQ(w.context.Devices().size(), 3u);
+    w.shell.rs485Open = false;
+    w.controller.HandleOwnMessage(UM_REMOVE_ALL_DEVICES, 0, 0);
+    EXPECT_EQ(w.controller.BusView()->GetCount(), kBusViewFixedChildren);
+    EXPECT_EQ(w.controller.MonitorArea()->GetCount(), kMonitorAreaFixedChildren);
+    EXPECT_TRUE(w.context.Devices().empty());
+    EXPECT_EQ(w.context.CurrentDevice(), nullptr);
+    EXPECT_FALSE(w.controller.HandleOwnMessage(ui::msg::kUser + 9, 0, 0));
+}
+
+}  // namespace
+}  // namespace zmt::test
