@@ -11,9 +11,15 @@ function(zmt_add_test name)
     add_executable(${name} ${T_SOURCES})
     set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
     target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
-    gtest_discover_tests(${name}
-        PROPERTIES LABELS "${T_LABELS}" ENVIRONMENT "ZMT_BIN_DIR=${ZMT_BIN_DIR};SDL_VIDEODRIVER=offscreen"
-        DISCOVERY_TIMEOUT 60)
+    # Every test finds the programs through ZMT_BIN_DIR and runs the UI without a display.
+    # (One variable per property: a list would not survive test discovery.)
+    set(props ENVIRONMENT "ZMT_BIN_DIR=${ZMT_BIN_DIR}"
+              ENVIRONMENT_MODIFICATION "SDL_VIDEODRIVER=set:offscreen")
+    if(T_LABELS)
+        list(APPEND props LABELS "${T_LABELS}")
+    endif()
+    target_compile_definitions(${name} PRIVATE ZMT_BIN_DIR="${ZMT_BIN_DIR}")
+    gtest_discover_tests(${name} PROPERTIES ${props} DISCOVERY_TIMEOUT 60)
 endfunction()
 
 # zmt_add_fuzzer(NAME SOURCES... LIBS ...): a libFuzzer target, built only with ZMT_FUZZ.

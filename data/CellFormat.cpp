@@ -315,7 +315,11 @@ int32_t ParseCellValue(const CellRow* row, bool* isValidInput) {
             case Kind::Fixed: {
                 bool complete = false;
                 const double d = LeadingDecimal(text, &complete);
-                value = TruncateToInt32(d * info.scale);
+                // Truncated toward zero, but the product is first nudged outwards by far
+                // less than the smallest typed step: "0.29" * 100 is 28.999999999999996 in
+                // binary and must be written as 29, the value the cell shows.
+                const double scaled = d * info.scale;
+                value = TruncateToInt32(scaled + scaled * 1e-12);
                 valid = complete;
                 break;
             }

@@ -169,6 +169,12 @@ TEST(ParseCellValueTest, EditBoxesAndDropDowns) {
         {"65.535", "0.001", 65535, true},
         {"1.2345", "0.0001", 12345, true},
         {"10.019", "0.01", 1001, true},  // truncated toward zero
+        {"0.29", "0.01", 29, true},      // not 28: the binary product lies just below 29
+        {"1.13", "0.01", 113, true},
+        {"-0.29", "0.01", -29, true},
+        {"0.2899", "0.01", 28, true},
+        {"8.2", "0.1", 82, true},
+        {"0.0003", "0.0001", 3, true},
         {"-2.5", "0.1", -25, true},
         {"Input not fit!", "0.1", 0, false},
         {"", "0.1", 0, false},
