@@ -7,6 +7,8 @@ AppContext::AppContext() {
     // documents and tables, the named events, the timeouts and the settings record.
     workMode_.Set(ModeNormal);
     namedEvents_ = std::make_unique<NamedEventTable>();
+    deviceCatalog_ = std::make_unique<DeviceCatalog>();
+    wizardSelection_ = std::make_unique<CatalogEntry>();
     namedEvents_->CreateNamedEvent("OscilloscopeEvent", true, false);
     namedEvents_->CreateNamedEvent("ParameterEvent", true, false);
     namedEvents_->CreateNamedEvent("MonitorEvent", true, false);
@@ -20,6 +22,8 @@ AppContext::~AppContext() {
     namedEvents_.reset();
     currentDevice_ = nullptr;
     devices_.clear();
+    deviceCatalog_.reset();
+    wizardSelection_.reset();
     rs485Card_.reset();  // ends a link thread still running, before the queues go
     exchange_.reset();
     replyQueue_.reset();

@@ -19,6 +19,7 @@
 #include "core/NamedEvent.h"
 #include "core/Owned.h"
 #include "core/Thread.h"
+#include "data/DeviceCatalog.h"
 #include "data/ProjectDevice.h"
 
 namespace zmt {
@@ -135,6 +136,10 @@ class AppContext {
     // The database of the first device whose station address is the current address.
     DeviceDatabase* GetCurrentDeviceDatabase() const;
 
+    // --- device catalog and the new-project wizard's selection ---
+    DeviceCatalog& GetDeviceCatalog() { return *deviceCatalog_; }
+    CatalogEntry& WizardSelection() { return *wizardSelection_; }
+
     // --- named events ---
     int CreateNamedEvent(const std::string& name, bool manualReset, bool initiallySignalled) {
         return namedEvents_->CreateNamedEvent(name, manualReset, initiallySignalled);
@@ -154,6 +159,8 @@ class AppContext {
     int paramAreaAddress_ = 0;
     std::unique_ptr<NamedEventTable> namedEvents_;
     std::vector<std::unique_ptr<ProjectDevice>> devices_;
+    std::unique_ptr<DeviceCatalog> deviceCatalog_;
+    std::unique_ptr<CatalogEntry> wizardSelection_;
     ProjectDevice* currentDevice_ = nullptr;  // points into devices_ or is null
     int currentDeviceAddress_ = 0;
     int commTimeoutMs_ = 100;
