@@ -1,0 +1,143 @@
+// The main window on the offscreen display, built as the program builds it: its layout
+// from the shipped skin, the bus started by its creation, the system menu on a right click
+// on the caption, the language switch through it, and the quit button.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+
+#include "app/LanguageStore.h"
+#include "app/MainFrameWnd.h"
+#include "app/StudioMain.h"
+#include "comm/NetLayerThread.h"
+#include "core/AppContext.h"
+#include "data/SqliteDb.h"
+#include "monitor/MonitorLayerThread.h"
+#include "param/ParameterLayerThread.h"
+#include "ui/automation/Answers.h"
+#include "ui/automation/AutomationServer.h"
+#include "ui/sdl/Menu.h"
+#include "ui/sdl/MessageLoop.h"
+
+namespace zmt {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string BinDir() {
+    const char* bin = std::getenv("ZMT_BIN_DIR");
+    return bin ? bin : "";
+}
+
+class StudioScreenTest : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() {
+        std::string error;
+        ASSERT_TRUE(ui::InitBackend(&error)) << error;
+        ASSERT_TRUE(LoadLanguageResources(BinDir() + "/DataBase/Resource.db", &error)) << error;
+        App().SetLanguage(kLanguageEnglish);
+        ui::PaintManager::SetResourcePath(SkinFolderFor(BinDir(), kLanguageEnglish));
+        window_ = new MainFrameWnd();
+        ASSERT_TRUE(window_->Create(nullptr, "", kMainWindowStyle, 0, kMainWindowRect));
+        window_->ShowWindow(true);
+        App().SetMainWindow(window_);
+    }
+    static void TearDownTestSuite() {
+        App().SetMainWindow(nullptr);
+        delete window_;
+        window_ = nullptr;
+        App().StopWorkers();
+    }
+    void SetUp() override { ui::MessageLoop::Instance().ResetQuit(); }
+    void TearDown() override { ui::MessageLoop::Instance().ResetQuit(); }
+
+    static bool Pump(const std::function<bool()>& done) {
+        return ui::MessageLoop::Instance().RunUntil(done, std::chrono::milliseconds(5000));
+    }
+
+    static MainFrameWnd* window_;
+};
+
+MainFrameWnd* StudioScreenTest::window_ = nullptr;
+
+TEST_F(StudioScreenTest, CreationBuildsTheLayoutAndStartsTheBus) {
+    EXPECT_EQ(window_->GetWindowClassName(), "UIMainFrame");
+    EXPECT_EQ(window_->GetClassStyle(), 8u);
+    EXPECT_TRUE(window_->BuildMessages().empty()) << window_->BuildMessages().front();
+    ui::PaintManager& pm = window_->Manager();
+    for (const char* name : {"closebtn", "switch", "NetBus", "ParameterList", "MonitorNet",
+                             "SampleSetting", "StartSample", "Channel4Edit"}) {
+        EXPECT_NE(pm.FindControl(name), nullptr) << name;
+    }
+    EXPECT_EQ(window_->BusView(), pm.FindControl("NetBus"));
+    EXPECT_EQ(window_->MonitorArea(), pm.FindControl("MonitorNet"));
+    EXPECT_EQ(pm.FindControl("ConnectDevice")->GetText(), App().MessageText(14));
+    Pump([&] { return !pm.FindControl("DisConnectDevice")->IsEnabled(); });
+    EXPECT_FALSE(pm.FindControl("DisConnectDevice")->IsEnabled());
+    // The bus: queues, exchange thread, the three services attached and running.
+    ASSERT_TRUE(window_->BusStarted());
+    EXPECT_NE(App().RequestQueue(), nullptr);
+    EXPECT_NE(App().ReplyQueue(), nullptr);
+    EXPECT_NE(App().PriorityRequestQueue(), nullptr);
+    ASSERT_NE(App().Exchange(), nullptr);
+    EXPECT_TRUE(App().Exchange()->IsRunning());
+    EXPECT_TRUE(window_->Services().Monitor()->IsRunning());
+    EXPECT_TRUE(window_->Services().Network()->IsRunning());
+    EXPECT_TRUE(window_->Services().Parameter()->IsRunning());
+    // The automation interface sees the whole tree.
+    const std::string tree = ui::automation::RunCommand("tree");
+    EXPECT_NE(tree.find("\"ok\":true"), std::string::npos);
+    for (const char* name : {"ShowWaveArea", "SampleBaudRate", "ParamSettingProgress"}) {
+        EXPECT_NE(tree.find(name), std::string::npos) << name;
+    }
+}
+
+TEST_F(StudioScreenTest, CaptionRightClickOpensTheSystemMenuAndOnlyOkSwitchesTheLanguage) {
+    const fs::path db = fs::temp_directory_path() / "zmt-studio-screen-Resource.db";
+    fs::copy_file(BinDir() + "/DataBase/Resource.db", db, fs::copy_options::overwrite_existing);
+    window_->Controller().SetResourceDatabasePath(db.string());
+
+    for (int answer : {3, 2}) {
+        ASSERT_EQ(ui::MenuObserver::Instance().ReceiverCount(), 0);
+        const ui::Rect wr = window_->GetWindowRect();
+        window_->SendMessage(ui::msg::kNcRButtonDown, ui::msg::kHtCaption,
+                             ui::msg::PackPoint({wr.left + 300, wr.top + 20}));
+        ASSERT_EQ(ui::MenuObserver::Instance().ReceiverCount(), 1);
+        // The menu marks English; choosing Chinese asks question 22, answered in advance.
+        EXPECT_NE(ui::automation::RunCommand("text MenuWnd/SelectEnglish").find("English"),
+                  std::string::npos);
+        ui::automation::SetPendingAnswer(std::to_string(answer));
+        const std::string r = ui::automation::RunCommand("click MenuWnd/MenuChinese");
+        EXPECT_NE(r.find("\"ok\":true"), std::string::npos) << r;
+        const bool quits = answer == 2;
+        Pump([&] {
+            return ui::MenuObserver::Instance().ReceiverCount() == 0 &&
+                   !ui::automation::HasPendingAnswer() &&
+                   (!quits || ui::MessageLoop::Instance().IsQuitPending());
+        });
+        EXPECT_EQ(ui::MenuObserver::Instance().ReceiverCount(), 0);
+        EXPECT_FALSE(ui::automation::HasPendingAnswer());
+        EXPECT_EQ(App().GetMessageBoxResult(), answer);
+        EXPECT_EQ(ui::MessageLoop::Instance().IsQuitPending(), quits) << answer;
+        SqliteDb check;
+        check.open(db.string(), SqliteDb::OpenMode::ReadOnly);
+        auto t = check.loadTable("select Selected from Language where LanguageIndex = 2");
+        t.selectRow(0);
+        EXPECT_EQ(t.intCell(0), quits ? 1 : 0) << answer;
+        check.close();
+        ui::MessageLoop::Instance().ResetQuit();
+        App().SetLanguage(kLanguageEnglish);
+    }
+    fs::remove(db);
+}
+
+TEST_F(StudioScreenTest, QuitButtonPostsTheQuitMessage) {
+    ui::PaintManager& pm = window_->Manager();
+    pm.SendNotify(pm.FindControl("quitbtn"), ui::notify::kClick);
+    EXPECT_TRUE(ui::MessageLoop::Instance().IsQuitPending());
+    EXPECT_EQ(ui::MessageLoop::Instance().QuitCode(), 0);
+}
+
+}  // namespace
+}  // namespace zmt
