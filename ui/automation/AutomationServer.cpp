@@ -7,6 +7,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <future>
@@ -109,7 +110,7 @@ Point Centre(ControlUI* c) {
 }
 
 // Keys: plain characters are typed; {ENTER} {TAB} {ESC} {BACK} {DEL} {LEFT} {RIGHT} {UP}
-// {DOWN} {HOME} {END} {SPACE} are pressed.
+// {DOWN} {HOME} {END} {SPACE} are pressed. Without a paint manager the keys are only checked.
 bool SendKeys(PaintManager* pm, const std::string& keys, std::string& error) {
     static const std::pair<const char*, int> kNamed[] = {
         {"ENTER", kKeyReturn}, {"RETURN", kKeyReturn}, {"TAB", kKeyTab},   {"ESC", kKeyEscape},
@@ -132,14 +133,15 @@ bool SendKeys(PaintManager* pm, const std::string& keys, std::string& error) {
                 error = "unknown key {" + name + "}";
                 return false;
             }
-            if (!text.empty()) pm->TypeText(text), text.clear();
-            pm->Key(key);
+            if (pm && !text.empty()) pm->TypeText(text);
+            text.clear();
+            if (pm) pm->Key(key);
             i = close;
         } else {
             text.push_back(keys[i]);
         }
     }
-    if (!text.empty()) pm->TypeText(text);
+    if (pm && !text.empty()) pm->TypeText(text);
     return true;
 }
 
@@ -202,6 +204,11 @@ std::string RunCommand(const std::string& rawLine) {
     }
 
     // Commands on one control.
+    static const char* const kControlCommands[] = {"click", "rclick",  "dblclick", "notify",
+                                                   "text",  "settext", "select",   "key"};
+    if (std::find(std::begin(kControlCommands), std::end(kControlCommands), cmd) ==
+        std::end(kControlCommands))
+        return Err("unknown command " + cmd);
     if (a.size() < 2) return Err("usage: " + cmd + " NAME ...");
     // Input runs as a task of its own after the answer is sent, so an action that opens a
     // modal window (a nested loop) does not hold up the reply.
@@ -214,9 +221,7 @@ std::string RunCommand(const std::string& rawLine) {
             return Err(spec + " is not visible");
         if (cmd == "key") {
             // Check the keys now; errors are answered.
-            std::string keys = a.size() > 2 ? a[2] : std::string();
-            for (size_t i = 0; (i = keys.find('{', i)) != std::string::npos; ++i)
-                if (keys.find('}', i) == std::string::npos) return Err("unclosed { in keys");
+            if (!SendKeys(nullptr, a.size() > 2 ? a[2] : std::string(), error)) return Err(error);
         }
         WindowHandle window = t.window;
         std::string control =

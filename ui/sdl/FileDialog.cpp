@@ -104,6 +104,7 @@ class FileDialogWnd : public SkinWindow {
         ResizeClient(paintManager_.GetInitSize());
         paintManager_.SetClientSize(GetClientSize());
         list_ = static_cast<ListUI*>(paintManager_.FindControl("fd_list"));
+        if (list_) list_->GetHeader()->SetVisible(false);  // one column, no header
         std::string title = options_.title;
         if (title.empty()) title = options_.mode == FileDialogMode::Open ? "Open" : "Save";
         Set("fd_title", title);

@@ -142,6 +142,8 @@ void MenuWnd::OnCreate() {
             [](ControlUI* c) { return c->GetInterface("Menu") != nullptr; }, kFindAll);
         list_ = found ? static_cast<MenuList*>(found->GetInterface("Menu")) : nullptr;
     }
+    // A menu has no column header (an empty header would still take room in the list).
+    if (list_ && list_->GetHeader()) list_->GetHeader()->SetVisible(false);
     // The items take the clicks: what sits inside an item (a check mark) is only shown.
     int width = root->GetFixedWidth(), height = 0;
     if (list_) {

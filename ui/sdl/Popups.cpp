@@ -38,6 +38,7 @@ class ComboDropWnd : public SkinWindow {
         list->SetBorderColor(0xFF7A7A7A);
         list->SetBorderSize(1);
         list->EnableScrollBar(true, false);
+        list->GetHeader()->SetVisible(false);  // no columns: the items take all the room
         for (int i = 0; i < combo_->GetCount(); ++i) {
             auto item = std::make_unique<ListLabelElementUI>();
             item->SetText(combo_->GetItemAt(i)->GetText());

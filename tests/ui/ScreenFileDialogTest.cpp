@@ -1,0 +1,96 @@
+// File dialogs: filter patterns, the folder listing (folders first, hidden entries left
+// out), a pending answer, and a dialog driven to open a file and to save with the default
+// extension.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "ScreenTestUtil.h"
+#include "ui/automation/Answers.h"
+#include "ui/sdl/FileDialog.h"
+#include "ui/sdl/LoopInternal.h"
+
+namespace zmt::ui::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+class FileDialogTest : public ScreenTest {
+  protected:
+    void SetUp() override {
+        ScreenTest::SetUp();
+        dir_ = ::testing::TempDir() + "zmt_file_dialog";
+        fs::remove_all(dir_);
+        fs::create_directories(dir_ + "/sub");
+        fs::create_directories(dir_ + "/.hidden");
+        for (const char* f : {"b.parameters", "a.parameters", "notes.txt", ".secret.parameters"})
+            std::ofstream(dir_ + "/" + f) << "x";
+    }
+    std::string dir_;
+};
+
+TEST_F(FileDialogTest, FilterPatterns) {
+    struct Case {
+        const char* name;
+        const char* filter;
+        bool match;
+    } cases[] = {{"a.parameters", "*.parameters", true},
+                 {"a.txt", "*.parameters", false},
+                 {"a.txt", "*.parameters; *.txt", true},
+                 {"x", "", true},
+                 {"x.proj", "*", true},
+                 {"a.parameters.bak", "*.parameters", false}};
+    for (const auto& c : cases)
+        EXPECT_EQ(MatchesFilter(c.name, c.filter), c.match) << c.name << " " << c.filter;
+}
+
+TEST_F(FileDialogTest, ListsFoldersFirstWithoutHiddenEntries) {
+    EXPECT_EQ(ListFolder(dir_, "*.parameters"),
+              (std::vector<std::string>{"sub/", "a.parameters", "b.parameters"}));
+    EXPECT_TRUE(ListFolder(dir_ + "/missing", "*").empty());
+}
+
+TEST_F(FileDialogTest, PendingAnswerIsThePath) {
+    automation::SetPendingAnswer("/tmp/x.parameters");
+    EXPECT_EQ(ShowFileDialog(nullptr, {}), std::optional<std::string>("/tmp/x.parameters"));
+    automation::SetPendingAnswer("0");
+    EXPECT_EQ(ShowFileDialog(nullptr, {}), std::nullopt);
+}
+
+TEST_F(FileDialogTest, OpenPicksAnExistingFileSaveAddsTheExtension) {
+    FileDialogOptions open;
+    open.folder = dir_;
+    open.filter = "*.parameters";
+    PostTask([] {
+        PaintManager* pm = detail::TopWindow()->GetPaintManager();
+        pm->FindControl("fd_name")->SetText("missing.parameters");
+        pm->DoLayout();
+        pm->Click(pm->FindControl("fd_ok"));  // refused: no such file
+        pm->FindControl("fd_name")->SetText("b.parameters");
+        pm->Click(pm->FindControl("fd_ok"));
+    });
+    EXPECT_EQ(ShowFileDialog(nullptr, open), std::optional<std::string>(dir_ + "/b.parameters"));
+
+    FileDialogOptions save = open;
+    save.mode = FileDialogMode::Save;
+    save.defaultExtension = "parameters";
+    PostTask([] {
+        PaintManager* pm = detail::TopWindow()->GetPaintManager();
+        pm->FindControl("fd_name")->SetText("new");
+        pm->DoLayout();
+        pm->Click(pm->FindControl("fd_ok"));
+    });
+    EXPECT_EQ(ShowFileDialog(nullptr, save), std::optional<std::string>(dir_ + "/new.parameters"));
+
+    PostTask([] {
+        PaintManager* pm = detail::TopWindow()->GetPaintManager();
+        pm->DoLayout();
+        pm->Click(pm->FindControl("fd_cancel"));
+    });
+    EXPECT_EQ(ShowFileDialog(nullptr, open), std::nullopt);
+}
+
+}  // namespace
+}  // namespace zmt::ui::test

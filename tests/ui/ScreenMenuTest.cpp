@@ -1,0 +1,102 @@
+// Popup menus: the command of an item is its position + 3 with separators counted, command 1
+// follows and closes every menu, Escape and command 2 close, right clicks are swallowed and
+// the top-left corner stays at the opening point.
+
+#include <gtest/gtest.h>
+
+#include "ScreenTestUtil.h"
+#include "ui/sdl/Menu.h"
+
+namespace zmt::ui::test {
+namespace {
+
+class RecordingMenu : public MenuWnd {
+  public:
+    RecordingMenu(WindowHandle owner, std::vector<int>* log) : MenuWnd(owner), log_(log) {}
+    int Receive(const MenuCommand& cmd) override {
+        log_->push_back(cmd.command);
+        return MenuWnd::Receive(cmd);
+    }
+
+  private:
+    std::vector<int>* log_;  // outlives the menu (the test's)
+};
+
+class MenuTest : public ScreenTest {
+  protected:
+    void SetUp() override {
+        ScreenTest::SetUp();
+        PaintManager::SetResourcePath(ZMT_UI_SCREEN_LAYOUTS);
+        ASSERT_TRUE(
+            owner_.Create(nullptr, "Owner", style::kPopup | style::kVisible, 0, {0, 0, 200, 120}));
+    }
+    void TearDown() override {
+        owner_.DestroyWindow();
+        ScreenTest::TearDown();
+    }
+    RecordingMenu* Open(Point at) {
+        auto* menu = AdoptWindow(std::make_unique<RecordingMenu>(&owner_, &log_));
+        menu->Init(nullptr, "menu.xml", "xml", at);
+        EXPECT_TRUE(IsWindow(menu));
+        PumpIdle();
+        return menu;
+    }
+    LayoutWindow owner_{ScreenLayout("paint.xml")};
+    std::vector<int> log_;
+};
+
+TEST_F(MenuTest, ItemCommandsCountTheSeparatorThenCloseAll) {
+    struct Case {
+        const char* item;
+        int command;
+    } cases[] = {{"first", 3}, {"second", 4}, {"third", 6}};
+    for (const auto& c : cases) {
+        log_.clear();
+        RecordingMenu* menu = Open({40, 40});
+        WindowHandle handle = menu->GetHWND();
+        ControlUI* item = menu->Manager().FindControl(c.item);
+        ASSERT_NE(item, nullptr);
+        menu->Manager().Click(item);
+        EXPECT_EQ(log_, (std::vector<int>{c.command, kMenuCloseAll})) << c.item;
+        PumpUntil([&] { return !IsWindow(handle); });
+        EXPECT_FALSE(IsWindow(handle));
+        EXPECT_EQ(MenuObserver::Instance().ReceiverCount(), 0);
+    }
+}
+
+TEST_F(MenuTest, OpensAtThePointEvenNearTheEdge) {
+    Rect area = owner_.GetWorkArea();
+    Point near{area.right - 5, area.bottom - 5};
+    RecordingMenu* menu = Open(near);
+    Rect r = menu->GetWindowRect();
+    EXPECT_EQ(r.left, near.x);
+    EXPECT_EQ(r.top, near.y);
+    EXPECT_GE(r.Height(), 3 * 26 + 1);
+    WindowHandle handle = menu->GetHWND();
+    menu->SendMessage(msg::kKeyDown, kKeyEscape);
+    PumpUntil([&] { return !IsWindow(handle); });
+    EXPECT_FALSE(IsWindow(handle));
+    EXPECT_TRUE(log_.empty());
+}
+
+TEST_F(MenuTest, RightClickSwallowedAndCommandTwoClosesMenusBelow) {
+    RecordingMenu* menu = Open({10, 10});
+    WindowHandle handle = menu->GetHWND();
+    ControlUI* item = menu->Manager().FindControl("first");
+    Rect pos = item->GetPos();
+    menu->SendMessage(msg::kRButtonDown, 0, msg::PackPoint({pos.left + 2, pos.top + 2}));
+    menu->SendMessage(msg::kRButtonUp, 0, msg::PackPoint({pos.left + 2, pos.top + 2}));
+    PumpIdle();
+    EXPECT_TRUE(log_.empty());
+    EXPECT_TRUE(IsWindow(handle));
+    // A command 2 naming a window that is not above the menu leaves it open.
+    MenuObserver::Instance().Broadcast({kMenuCloseBelow, handle});
+    PumpIdle();
+    EXPECT_TRUE(IsWindow(handle));
+    MenuObserver::Instance().Broadcast({kMenuCloseBelow, &owner_});
+    PumpUntil([&] { return !IsWindow(handle); });
+    EXPECT_FALSE(IsWindow(handle));
+}
+
+}  // namespace
+}  // namespace zmt::ui::test

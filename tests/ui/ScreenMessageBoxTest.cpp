@@ -1,0 +1,94 @@
+// The message box: the three buttons store 1, 2 and 3 in the context and close the box; the
+// text comes from the context's message texts with the number as error code, an unknown
+// number shows the resource error text; both skins have every control; an answer given in
+// advance closes the box at once; closing it from the window manager counts as the close
+// control.
+
+#include <gtest/gtest.h>
+
+#include "ScreenTestUtil.h"
+#include "app/MessageBox.h"
+#include "core/AppContext.h"
+#include "ui/automation/Answers.h"
+#include "ui/sdl/LoopInternal.h"
+
+namespace zmt::ui::test {
+namespace {
+
+class MessageBoxTest : public ScreenTest, public ::testing::WithParamInterface<const char*> {
+  protected:
+    void SetUp() override {
+        ScreenTest::SetUp();
+        PaintManager::SetResourcePath(std::string(ZMT_SKIN_ROOT) + "/" + GetParam());
+        App().SetMessageTexts({"", "First message", "Second message"});
+    }
+    // Runs `inBox` inside the box's modal loop, then shows text `index`.
+    void Show(int index, std::function<void(WindowBase*)> inBox) {
+        PostTask([inBox] {
+            WindowBase* box = detail::TopWindow();
+            ASSERT_NE(box, nullptr);
+            inBox(box);
+        });
+        ShowMessageBox(index, nullptr);
+    }
+};
+
+TEST_P(MessageBoxTest, ButtonsStoreTheirResults) {
+    struct Case {
+        const char* button;
+        int result;
+    } cases[] = {{"close_praph_btn", 1}, {"MessageBoxOKBtn", 2}, {"MessageBoxCancelBtn", 3}};
+    for (const auto& c : cases) {
+        App().SetMessageBoxResult(0);
+        std::string name;
+        Show(1, [&](WindowBase* box) {
+            name = box->GetName();
+            PaintManager* pm = box->GetPaintManager();
+            pm->DoLayout();
+            pm->Click(pm->FindControl(c.button));
+        });
+        EXPECT_EQ(name, "MessageBox");
+        EXPECT_EQ(App().GetMessageBoxResult(), c.result) << c.button;
+        EXPECT_EQ(detail::TopWindow(), nullptr);
+    }
+}
+
+TEST_P(MessageBoxTest, ShowsTextAndNumberOrTheResourceError) {
+    struct Case {
+        int index;
+        const char* text;
+    } cases[] = {{2, "Second message"},
+                 {1, "First message"},
+                 {3, "Resource Database Error!"},
+                 {0, "Resource Database Error!"},
+                 {-4, "Resource Database Error!"}};
+    for (const auto& c : cases) {
+        std::string code, text;
+        Show(c.index, [&](WindowBase* box) {
+            PaintManager* pm = box->GetPaintManager();
+            code = pm->FindControl("Edit_ErrorCode")->GetText();
+            text = pm->FindControl("Edit_HelpShow")->GetText();
+            static_cast<MessageBoxWnd*>(box)->Answer(kResultOk);
+        });
+        EXPECT_EQ(code, std::to_string(c.index));
+        EXPECT_EQ(text, c.text);
+    }
+}
+
+TEST_P(MessageBoxTest, PendingAnswerAndWindowManagerClose) {
+    App().SetMessageBoxResult(2);
+    automation::SetPendingAnswer("3");
+    ShowMessageBox(1, nullptr);
+    EXPECT_EQ(App().GetMessageBoxResult(), 3);
+    EXPECT_FALSE(automation::HasPendingAnswer());
+
+    // An earlier "yes" must not survive a box closed by the window manager.
+    App().SetMessageBoxResult(2);
+    Show(1, [](WindowBase* box) { box->SendMessage(msg::kSysCommand, msg::kScClose); });
+    EXPECT_EQ(App().GetMessageBoxResult(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Skins, MessageBoxTest, ::testing::Values("EN", "CN"));
+
+}  // namespace
+}  // namespace zmt::ui::test

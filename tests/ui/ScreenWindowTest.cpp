@@ -1,0 +1,196 @@
+// Windows on the offscreen display: modal results and input blocking, the secondary-window
+// creation, the window pattern's hit test and zoom buttons, edit boxes and combo drop-downs
+// driven by input, and the loop's FIFO posting from several threads.
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "ScreenTestUtil.h"
+#include "ui/ComboUI.h"
+#include "ui/Controls.h"
+#include "ui/sdl/LoopInternal.h"
+
+namespace zmt::ui::test {
+namespace {
+
+class WindowTest : public ScreenTest {};
+
+// Records the client size the window had when its layout was about to be built.
+class SizeProbeWindow : public LayoutWindow {
+  public:
+    using LayoutWindow::LayoutWindow;
+    Size sizeAtCreate;
+
+  protected:
+    intptr_t OnCreateMessage() override {
+        sizeAtCreate = GetClientSize();
+        return LayoutWindow::OnCreateMessage();
+    }
+};
+
+TEST_F(WindowTest, ModalResultAndOwnerInputBlocked) {
+    LayoutWindow owner(ScreenLayout("paint.xml"));
+    ASSERT_TRUE(
+        owner.Create(nullptr, "Owner", style::kPopup | style::kVisible, 0, {0, 0, 200, 120}));
+    LayoutWindow dialog(ScreenLayout("dialog.xml"));
+    ASSERT_TRUE(dialog.Create(&owner, "Dialog", style::kPopup, 0, {0, 0, 350, 500}));
+    bool ownerBlocked = false, dialogTakesInput = false, modalFlag = false;
+    PostTask([&] {
+        ownerBlocked = !detail::AcceptsInput(&owner);
+        dialogTakesInput = detail::AcceptsInput(&dialog);
+        modalFlag = dialog.IsModal();
+        dialog.Close(42);
+    });
+    EXPECT_EQ(dialog.ShowModal(), 42);
+    EXPECT_TRUE(ownerBlocked);
+    EXPECT_TRUE(dialogTakesInput);
+    EXPECT_TRUE(modalFlag);
+    EXPECT_FALSE(IsWindow(&dialog));
+    EXPECT_TRUE(detail::AcceptsInput(&owner));
+    owner.DestroyWindow();
+}
+
+TEST_F(WindowTest, QuitEndsModalLoopAndStaysPending) {
+    LayoutWindow dialog(ScreenLayout("dialog.xml"));
+    ASSERT_TRUE(dialog.Create(nullptr, "Dialog", style::kPopup, 0, {0, 0, 350, 500}));
+    PostQuitMessage(7);
+    EXPECT_EQ(dialog.ShowModal(), kIdCancel);
+    EXPECT_TRUE(MessageLoop::Instance().IsQuitPending());
+    EXPECT_EQ(MessageLoop::Instance().QuitCode(), 7);
+}
+
+TEST_F(WindowTest, SecondaryWindowStartsAt350x500AndTakesTheLayoutSize) {
+    auto window = std::make_unique<SizeProbeWindow>(ScreenLayout("dialog.xml"));
+    SizeProbeWindow* raw = window.get();
+    Size during, created;
+    std::string name;
+    PostTask([&] {
+        during = raw->GetClientSize();
+        created = raw->sizeAtCreate;
+        name = raw->GetName();
+        raw->Close(5);
+    });
+    EXPECT_EQ(RunSecondaryWindow(std::move(window), nullptr, "ParamCopyWnd"), 5);
+    EXPECT_EQ(created, (Size{350, 500}));
+    EXPECT_EQ(during, (Size{300, 200}));
+    EXPECT_EQ(name, "ParamCopyWnd");
+}
+
+TEST_F(WindowTest, HitTestCaptionLabelDragsButtonClicksEdgesResize) {
+    LayoutWindow w(ScreenLayout("paint.xml"));
+    ASSERT_TRUE(w.Create(nullptr, "Paint", style::kPopup, 0, {0, 0, 200, 120}));
+    PumpIdle();
+    struct Case {
+        Point pt;
+        int expected;
+    } cases[] = {
+        {{30, 10}, msg::kHtCaption},  // label "caplbl" in the caption
+        {{160, 10}, msg::kHtClient},  // button "capbtn" in the caption
+        {{100, 60}, msg::kHtClient},  // below the caption
+        {{1, 60}, msg::kHtLeft},     {{198, 60}, msg::kHtRight},        {{100, 1}, msg::kHtTop},
+        {{1, 1}, msg::kHtTopLeft},   {{199, 119}, msg::kHtBottomRight},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(w.SendMessage(msg::kNcHitTest, 0, msg::PackPoint(c.pt)), c.expected)
+            << c.pt.x << "," << c.pt.y;
+    w.DestroyWindow();
+}
+
+TEST_F(WindowTest, MaximiseAndRestoreSwapTheZoomButtons) {
+    LayoutWindow w(ScreenLayout("dialog.xml"));
+    ASSERT_TRUE(
+        w.Create(nullptr, "Dialog", style::kPopup | style::kVisible, 0, {10, 10, 360, 510}));
+    PumpIdle();
+    Rect before = w.GetWindowRect();
+    w.SendMessage(msg::kSysCommand, msg::kScMaximize);
+    EXPECT_TRUE(w.IsZoomed());
+    EXPECT_FALSE(w.Manager().FindControl("maxbtn")->IsOwnVisible());
+    EXPECT_TRUE(w.Manager().FindControl("restorebtn")->IsOwnVisible());
+    Rect area = w.GetWorkArea();
+    EXPECT_EQ(w.GetClientSize(), (Size{area.Width(), area.Height()}));
+    w.SendMessage(msg::kSysCommand, msg::kScRestore);
+    EXPECT_FALSE(w.IsZoomed());
+    EXPECT_TRUE(w.Manager().FindControl("maxbtn")->IsOwnVisible());
+    EXPECT_EQ(w.GetClientSize(), (Size{before.Width(), before.Height()}));
+    // Closing a secondary window from the window manager closes it, not the program.
+    w.SendMessage(msg::kSysCommand, msg::kScClose);
+    PumpUntil([&] { return !IsWindow(&w); });
+    EXPECT_FALSE(IsWindow(&w));
+    EXPECT_FALSE(MessageLoop::Instance().IsQuitPending());
+}
+
+TEST_F(WindowTest, EditTypingAndComboDropDownThroughInput) {
+    LayoutWindow w(ScreenLayout("dialog.xml"));
+    ASSERT_TRUE(w.Create(nullptr, "Dialog", style::kPopup | style::kVisible, 0, {0, 0, 300, 200}));
+    PumpIdle();
+    PaintManager& pm = w.Manager();
+    auto* edit = static_cast<EditUI*>(pm.FindControl("edit"));
+    pm.Click(edit);
+    pm.TypeText("12中");
+    pm.Key(kKeyBack);
+    PumpIdle();
+    EXPECT_EQ(edit->GetText(), "12");
+
+    auto* combo = static_cast<ComboUI*>(pm.FindControl("combo"));
+    pm.Click(combo);
+    WindowBase* drop = nullptr;
+    PumpUntil([&] {
+        for (WindowBase* x : detail::AllWindows())
+            if (x->GetWindowClassName() == "ComboDrop" || x->GetName() == "ComboDrop") drop = x;
+        return drop != nullptr;
+    });
+    ASSERT_NE(drop, nullptr);
+    PaintManager* dpm = drop->GetPaintManager();
+    dpm->DoLayout();
+    ControlUI* list = dpm->GetRoot();
+    auto* list2 = static_cast<ListUI*>(list->GetInterface("List"));
+    ASSERT_NE(list2, nullptr);
+    ASSERT_EQ(list2->GetCount(), 2);
+    dpm->Click(list2->GetItemAt(1));
+    PumpUntil([&] { return !IsWindow(drop); });
+    EXPECT_EQ(combo->GetCurSel(), 1);
+    EXPECT_EQ(combo->GetText(), "two");
+    EXPECT_NE(std::find(w.notes.begin(), w.notes.end(), "itemselect:combo"), w.notes.end());
+    w.DestroyWindow();
+}
+
+TEST_F(WindowTest, TasksAndMessagesFromSeveralThreadsArriveInOrder) {
+    // A window that records the messages posted to it, in one sequence with the tasks.
+    struct Recorder : LayoutWindow {
+        using LayoutWindow::LayoutWindow;
+        std::vector<std::pair<int, int>>* log = nullptr;
+        intptr_t HandleMessage(uint32_t id, uintptr_t wParam, intptr_t lParam) override {
+            if (id == msg::kUser + 7)
+                log->emplace_back(static_cast<int>(wParam), static_cast<int>(lParam));
+            return LayoutWindow::HandleMessage(id, wParam, lParam);
+        }
+    };
+    std::vector<std::pair<int, int>> log;  // (thread, sequence), UI thread only
+    Recorder w(ScreenLayout("paint.xml"));
+    w.log = &log;
+    ASSERT_TRUE(w.Create(nullptr, "Recorder", style::kPopup, 0, {0, 0, 200, 120}));
+    constexpr int kThreads = 4, kPerThread = 500;
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([t, &log, &w] {
+            for (int i = 0; i < kPerThread; ++i) {
+                if (i % 2 == 0)
+                    PostTask([t, i, &log] { log.emplace_back(t, i); });
+                else
+                    PostMessage(&w, msg::kUser + 7, static_cast<uintptr_t>(t), i);
+            }
+        });
+    }
+    EXPECT_TRUE(PumpUntil([&] { return log.size() == size_t{kThreads * kPerThread}; }));
+    for (auto& th : threads) th.join();
+    std::vector<int> next(kThreads, 0);
+    for (auto [t, i] : log) {
+        EXPECT_EQ(i, next[t]) << "thread " << t;
+        next[t] = i + 1;
+    }
+    w.DestroyWindow();
+}
+
+}  // namespace
+}  // namespace zmt::ui::test
