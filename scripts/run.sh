@@ -1,15 +1,13 @@
 #!/bin/sh
-# `make run`: starts the program with its demo project on the simulated drive.
-# The drive simulator runs on a pseudo-terminal pinned to serial port 1 and is stopped
-# when the program ends. Until the main window exists, runs the bus benchmark and, when
-# the link tools exist, reads a register of the simulator through zmt-cli.
+# `make run`: builds when needed, then starts zmt-studio with serial port 1 (COM1) pinned to
+# the drive simulator's pseudo-terminal; the simulator stops when the program ends
+# (scripts/run-studio.sh). Arguments are passed on to the program.
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
 bin="$root/build/bin"
-if [ -x "$bin/zmt-studio" ] && [ -x "$bin/zmt-drive-sim" ]; then
-    exec "$root/scripts/run-studio.sh"
+if [ ! -x "$bin/zmt-studio" ] || [ ! -x "$bin/zmt-drive-sim" ]; then
+    cmake -S "$root" -B "$root/build" >/dev/null
+    cmake --build "$root/build" -j "$(nproc)" --target zmt-studio zmt-drive-sim zmt_databases \
+        zmt_skin zmt_skin_art
 fi
-if [ -x "$bin/zmt-drive-sim" ] && [ -x "$bin/zmt-cli" ]; then
-    exec "$root/scripts/demo-link.sh"
-fi
-exec "$bin/bench-bus"
+exec "$root/scripts/run-studio.sh" "$@"

@@ -1,0 +1,42 @@
+#!/bin/sh
+# Starts the drive simulator on a pseudo-terminal, pins serial port 1 (COM1) to it for this
+# run, starts zmt-studio (arguments are passed on, e.g. --automation SOCKET) and stops the
+# simulator when the program ends. The simulator plays stations 1 and 2.
+set -eu
+root=$(cd "$(dirname "$0")/.." && pwd)
+bin="${ZMT_BIN_DIR:-$root/build/bin}"
+work=$(mktemp -d)
+sim_pid=""
+cleanup() {
+    if [ -n "$sim_pid" ]; then
+        kill "$sim_pid" 2>/dev/null || true
+        wait "$sim_pid" 2>/dev/null || true
+    fi
+    rm -rf "$work"
+}
+trap cleanup EXIT
+trap 'exit 130' INT TERM
+
+"$bin/zmt-drive-sim" --pty --station 1,2 >"$work/sim.out" 2>"$work/sim.err" &
+sim_pid=$!
+# The simulator's first line names its pseudo-terminal.
+i=0
+while ! grep -q '^PTY ' "$work/sim.out" 2>/dev/null; do
+    i=$((i + 1))
+    if [ "$i" -gt 100 ] || ! kill -0 "$sim_pid" 2>/dev/null; then
+        echo "run-studio: the drive simulator did not start" >&2
+        cat "$work/sim.err" >&2 || true
+        exit 1
+    fi
+    sleep 0.05
+done
+pty=$(sed -n 's/^PTY //p' "$work/sim.out" | head -n 1)
+export ZMT_SERIAL_PORTS="1=$pty"
+echo "drive simulator (stations 1 and 2) on $pty, pinned as COM1"
+
+if [ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ] && [ -z "${SDL_VIDEODRIVER:-}" ]; then
+    echo "run-studio: no display (DISPLAY is not set); for a run without one use SDL_VIDEODRIVER=offscreen" >&2
+fi
+status=0
+"$bin/zmt-studio" "$@" || status=$?
+exit "$status"
