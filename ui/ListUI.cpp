@@ -475,16 +475,14 @@ void ListUI::DoEvent(UiEvent& event) {
 }
 
 void ListUI::SetPos(const Rect& rc, bool needInvalidate) {
-    VerticalLayoutUI::SetPos(rc, needInvalidate);
-    if (!header_->IsOwnVisible()) {
-        // A hidden header still gives the columns: lay it out where it would be.
-        Rect inner = InnerRect();
-        Size sz = header_->EstimateSize({inner.Width(), inner.Height()});
-        header_->SetPos({inner.left, inner.top, inner.right, inner.top + sz.cy}, false);
-    }
-    // Rows that place their children in the columns need the header's rectangles, which
-    // exist only now when the header is laid out after them: lay the body out again.
-    body_->SetPos(body_->GetPos(), false);
+    // The header on top at its height (none while it has no columns), the body below. A
+    // hidden header is still laid out: its columns place the rows.
+    ControlUI::SetPos(rc, needInvalidate);
+    Rect inner = InnerRect();
+    int headerHeight = header_->EstimateSize({inner.Width(), inner.Height()}).cy;
+    header_->SetPos({inner.left, inner.top, inner.right, inner.top + headerHeight}, false);
+    int bodyTop = header_->IsOwnVisible() ? inner.top + headerHeight : inner.top;
+    body_->SetPos({inner.left, std::min(bodyTop, inner.bottom), inner.right, inner.bottom}, false);
 }
 
 }  // namespace zmt::ui

@@ -32,7 +32,7 @@ TreeNodeUI::TreeNodeUI() {
 
     auto indent = std::make_unique<ControlUI>();
     indent_ = indent.get();
-    indent_->SetFixedWidth(0);
+    indent_->SetVisible(false);
     indent_->SetMouseEnabled(false);
     header_->Add(std::move(indent));
 
@@ -87,7 +87,10 @@ int TreeNodeUI::GetTreeLevel() const {
 }
 
 void TreeNodeUI::UpdateIndent() {
-    indent_->SetFixedWidth(GetTreeLevel() * indentStep_);
+    // A top-level node has no indent (a width of 0 would stretch).
+    int width = GetTreeLevel() * indentStep_;
+    indent_->SetVisible(width > 0);
+    if (width > 0) indent_->SetFixedWidth(width);
     for (int i = 0; i < childBox_->GetCount(); ++i)
         static_cast<TreeNodeUI*>(childBox_->GetItemAt(i))->UpdateIndent();
 }
