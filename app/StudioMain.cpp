@@ -24,7 +24,8 @@ constexpr int kExitStartFailed = 1;
 void TellStartFailure(const std::string& programFolder, const std::string& text) {
     std::fprintf(stderr, "zmt-studio: %s\n", text.c_str());
     std::string error;
-    if (!ui::InitBackend(&error)) return;
+    // Without a screen (the offscreen driver) nobody could close the box.
+    if (!ui::InitBackend(&error) || ui::BackendDriver() == "offscreen") return;
     ui::PaintManager::SetResourcePath(SkinFolderFor(programFolder, kLanguageEnglish));
     auto* box = ui::AdoptWindow(std::make_unique<MessageBoxWnd>());
     const uint32_t style = ui::kSecondaryWindowStyle & ~ui::style::kVisible;

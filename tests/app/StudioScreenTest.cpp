@@ -4,8 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
 #include <chrono>
+
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 
 #include "app/LanguageStore.h"
 #include "app/MainFrameWnd.h"
@@ -137,6 +142,25 @@ TEST_F(StudioScreenTest, QuitButtonPostsTheQuitMessage) {
     pm.SendNotify(pm.FindControl("quitbtn"), ui::notify::kClick);
     EXPECT_TRUE(ui::MessageLoop::Instance().IsQuitPending());
     EXPECT_EQ(ui::MessageLoop::Instance().QuitCode(), 0);
+}
+
+// The program itself, copied into a folder without a DataBase folder.
+TEST(StudioStartTest, AnUnreadableResourceDatabaseIsToldAndEndsTheProgram) {
+    const fs::path dir =
+        fs::temp_directory_path() / ("zmt-studio-nodb-" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    fs::copy_file(BinDir() + "/zmt-studio", dir / "zmt-studio",
+                  fs::copy_options::overwrite_existing);
+    const std::string err = (dir / "stderr.txt").string();
+    const std::string cmd =
+        "SDL_VIDEODRIVER=offscreen timeout 20 " + (dir / "zmt-studio").string() + " 2>" + err;
+    const int status = std::system(cmd.c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    std::ifstream in(err);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find("Resource.db"), std::string::npos) << text;
+    fs::remove_all(dir);
 }
 
 }  // namespace
