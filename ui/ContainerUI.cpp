@@ -278,6 +278,12 @@ ControlUI* ContainerUI::FindControlImpl(bool (*match)(ControlUI*, const void*), 
         for (auto& item : items_)
             if (ControlUI* found = item->FindControlImpl(match, ctx, flags, pt)) return found;
     }
+    if (!(flags & kFindHitTest)) {
+        // The scroll bars are part of the tree too (hit tests looked at them first).
+        for (ScrollBarUI* bar : {vScroll_.get(), hScroll_.get()})
+            if (bar)
+                if (ControlUI* found = bar->FindControlImpl(match, ctx, flags, pt)) return found;
+    }
     if (!(flags & kFindMeFirst) && selfMatches && match(this, ctx)) return this;
     return nullptr;
 }

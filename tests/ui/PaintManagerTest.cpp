@@ -256,3 +256,69 @@ TEST(PaintManager, PaintingVisitsVisibleControlsWithBalancedClips) {
 
 }  // namespace
 }  // namespace zmt::ui
+
+namespace zmt::ui {
+namespace {
+
+// A group that handles presses on its background (and on the labels inside it).
+class Group : public HorizontalLayoutUI {
+  public:
+    std::vector<std::string> got;
+    void DoEvent(UiEvent& event) override {
+        if (event.type == EventType::ButtonDown)
+            got.push_back("left");
+        else if (event.type == EventType::RightButtonDown)
+            got.push_back("right");
+        else if (event.type == EventType::ContextMenu)
+            got.push_back("menu");
+        else
+            HorizontalLayoutUI::DoEvent(event);
+    }
+};
+
+struct GroupFactory : ControlFactory {
+    std::unique_ptr<ControlUI> CreateControl(std::string_view name) override {
+        if (name == "Group") return std::make_unique<Group>();
+        return nullptr;
+    }
+};
+
+TEST(PaintManager, PressesOnLabelsReachTheirContainerButtonsKeepThem) {
+    GroupFactory factory;
+    Window w(R"(<VerticalLayout><Group name="g" height="40"><Label name="l" width="50"/>
+                <Button name="b" width="50"/></Group></VerticalLayout>)",
+             {300, 100}, &factory);
+    auto* g = w.Find<Group>("g");
+    w.pm.Click(w.Find("l"));
+    w.pm.Click(w.Find("l"), MouseButton::Right);
+    w.pm.Click(Point{200, 20});  // the group's own background
+    w.pm.Click(w.Find("b"));
+    w.pm.Click(w.Find("b"), MouseButton::Right);
+    EXPECT_EQ(g->got, (std::vector<std::string>{"left", "right", "menu", "left", "right", "menu"}));
+}
+
+TEST(PaintManager, ScrollBarArrowsTrackAndThumbDrag) {
+    Window w(R"(<VerticalLayout name="box" vscrollbar="true" scrollstepsize="10">
+                  <Control height="1000"/></VerticalLayout>)",
+             {200, 100});
+    auto* box = w.Find<ContainerUI>("box");
+    ScrollBarUI* bar = box->GetVerticalScrollBar();
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(bar->GetPos(), (Rect{188, 0, 200, 100}));
+    EXPECT_EQ(bar->GetScrollRange(), 900);
+    w.pm.Click(Point{194, 95});  // down arrow
+    EXPECT_EQ(box->GetScrollPos().cy, 10);
+    w.pm.Click(Point{194, 80});  // track below the thumb: a page
+    EXPECT_EQ(box->GetScrollPos().cy, 110);
+    // Dragging the thumb to the bottom of the track reaches the end of the range.
+    Rect thumb = bar->ThumbRect();
+    w.pm.MouseDown({194, thumb.top + 1});
+    w.pm.MouseMove({194, thumb.top + 1 + 200});
+    w.pm.MouseUp({194, thumb.top + 1 + 200});
+    EXPECT_EQ(box->GetScrollPos().cy, 900);
+    w.pm.Click(Point{194, 2});  // up arrow
+    EXPECT_EQ(box->GetScrollPos().cy, 890);
+}
+
+}  // namespace
+}  // namespace zmt::ui
