@@ -99,7 +99,7 @@ TEST(ResourceTextsTest, UnreadableDatabaseIsExplainedInEnglish) {
     EXPECT_EQ(texts.texts, std::vector<std::string>{"previous"});
 }
 
-TEST(ShippedResourcesTest, TwentySixTextsInBothLanguagesEnglishSelected) {
+TEST(ShippedResourcesTest, EveryTextInBothLanguagesEnglishSelected) {
     const std::string bin = test::BinDir();
     if (bin.empty()) GTEST_SKIP() << "ZMT_BIN_DIR not set";
     const std::string path = DatabasePath(bin, "Resource.db");
@@ -109,9 +109,10 @@ TEST(ShippedResourcesTest, TwentySixTextsInBothLanguagesEnglishSelected) {
     ASSERT_TRUE(LoadResourceTexts(path, chinese, nullptr, kResourceChinese));
     EXPECT_EQ(selected.language, kResourceEnglish);
     EXPECT_EQ(selected.texts, english.texts);
-    ASSERT_EQ(english.texts.size(), 26u);
-    ASSERT_EQ(chinese.texts.size(), 26u);
-    for (int n = 1; n <= 26; ++n) {
+    // The 26 texts the windows use, and 27: a language switch that could not be saved.
+    ASSERT_EQ(english.texts.size(), 27u);
+    ASSERT_EQ(chinese.texts.size(), english.texts.size());
+    for (int n = 1; n <= static_cast<int>(english.texts.size()); ++n) {
         EXPECT_FALSE(ResourceText(english, n).empty()) << n;
         EXPECT_FALSE(ResourceText(chinese, n).empty()) << n;
         EXPECT_NE(ResourceText(english, n), ResourceText(chinese, n)) << n;
