@@ -40,8 +40,10 @@ std::string Err(const std::string& text) {
 }
 
 std::string RectJson(const Rect& r) {
-    return "[" + std::to_string(r.left) + "," + std::to_string(r.top) + "," +
-           std::to_string(r.right) + "," + std::to_string(r.bottom) + "]";
+    std::string out = "[";
+    out.append(std::to_string(r.left)).append(",").append(std::to_string(r.top)).append(",");
+    out.append(std::to_string(r.right)).append(",").append(std::to_string(r.bottom)).append("]");
+    return out;
 }
 
 WindowBase* FindWindowNamed(const std::string& name) {
@@ -183,7 +185,9 @@ std::string RunCommand(const std::string& rawLine) {
     }
     if (cmd == "answer") {
         if (a.size() < 2) return Err("usage: answer RESULT");
-        SetPendingAnswer(a[1] + (a.size() > 2 ? " " + a[2] : ""));
+        std::string answer = a[1];
+        if (a.size() > 2) answer.append(" ").append(a[2]);
+        SetPendingAnswer(std::move(answer));
         return Ok();
     }
     if (cmd == "wait") {

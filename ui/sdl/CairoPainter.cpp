@@ -7,8 +7,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <list>
 #include <map>
 #include <memory>
+#include <unordered_map>
 
 #include "ui/PaintManager.h"
 
@@ -159,24 +161,114 @@ void ClearSkinImageCache() {
 
 // --- painter --------------------------------------------------------------------------------
 
-struct PangoState {
-    PangoContext* context = nullptr;
-    std::map<std::pair<int, bool>, PangoFontDescription*> fonts;
-    ~PangoState() {
-        for (auto& [k, d] : fonts) pango_font_description_free(d);
-        if (context) g_object_unref(context);
+// The text side of a window's painting: one Pango context, the font descriptions of the
+// window's fonts and the texts laid out lately (reused while they do not change, since
+// shaping is the costly part of drawing text).
+class TextCache {
+  public:
+    TextCache() {
+        context_ = pango_font_map_create_context(pango_cairo_font_map_get_default());
+        cairo_font_options_t* opts = cairo_font_options_create();
+        cairo_font_options_set_antialias(opts, CAIRO_ANTIALIAS_GRAY);
+        cairo_font_options_set_hint_style(opts, CAIRO_HINT_STYLE_SLIGHT);
+        pango_cairo_context_set_font_options(context_, opts);
+        cairo_font_options_destroy(opts);
     }
+    ~TextCache() {
+        for (auto& e : lru_) g_object_unref(e.layout);
+        for (auto& [k, d] : fonts_) pango_font_description_free(d);
+        g_object_unref(context_);
+    }
+    TextCache(const TextCache&) = delete;
+    TextCache& operator=(const TextCache&) = delete;
+
+    void Update(cairo_t* cr) { pango_cairo_update_context(cr, context_); }
+
+    // A laid-out text: `width` > 0 with wrap wraps (or with ellipsis cuts) at that width.
+    PangoLayout* Get(const PaintManager* fontTable, std::string_view text, int fontId,
+                     unsigned style, int width, bool wrap, bool ellipsis, Size* pixelSize) {
+        FontSpec spec = fontTable ? fontTable->ResolveFont(fontId) : FontSpec{};
+        bool bold = spec.bold || (style & kTextBold);
+        std::string fontKey = spec.name + "\x1f" + std::to_string(spec.size) + (bold ? "b" : "") +
+                              (spec.italic ? "i" : "") + (spec.underline ? "u" : "");
+        unsigned align = wrap ? (style & (kTextCenter | kTextRight)) : 0;
+        std::string key = fontKey + "\x1f" + std::to_string(align) + "\x1f" +
+                          std::to_string(wrap || ellipsis ? width : 0) + (wrap ? "w" : "") +
+                          (ellipsis ? "e" : "") + "\x1f" + std::string(text);
+        auto hit = index_.find(key);
+        if (hit != index_.end()) {
+            lru_.splice(lru_.begin(), lru_, hit->second);
+            if (pixelSize) *pixelSize = hit->second->size;
+            return hit->second->layout;
+        }
+        PangoLayout* layout = pango_layout_new(context_);
+        pango_layout_set_font_description(layout, Font(fontKey, spec, bold));
+        pango_layout_set_text(layout, text.data(), static_cast<int>(text.size()));
+        if (spec.underline) {
+            PangoAttrList* attrs = pango_attr_list_new();
+            pango_attr_list_insert(attrs, pango_attr_underline_new(PANGO_UNDERLINE_SINGLE));
+            pango_layout_set_attributes(layout, attrs);
+            pango_attr_list_unref(attrs);
+        }
+        if (wrap && width > 0) {
+            pango_layout_set_width(layout, width * PANGO_SCALE);
+            pango_layout_set_wrap(layout, PANGO_WRAP_WORD_CHAR);
+            pango_layout_set_alignment(layout, (style & kTextCenter)  ? PANGO_ALIGN_CENTER
+                                               : (style & kTextRight) ? PANGO_ALIGN_RIGHT
+                                                                      : PANGO_ALIGN_LEFT);
+        } else {
+            pango_layout_set_single_paragraph_mode(layout, TRUE);
+            if (ellipsis && width > 0) {
+                pango_layout_set_width(layout, width * PANGO_SCALE);
+                pango_layout_set_ellipsize(layout, PANGO_ELLIPSIZE_END);
+            }
+        }
+        Entry e{key, layout, {}};
+        pango_layout_get_pixel_size(layout, &e.size.cx, &e.size.cy);
+        lru_.push_front(std::move(e));
+        index_[lru_.front().key] = lru_.begin();
+        while (lru_.size() > kMaxLayouts) {
+            index_.erase(lru_.back().key);
+            g_object_unref(lru_.back().layout);
+            lru_.pop_back();
+        }
+        if (pixelSize) *pixelSize = lru_.front().size;
+        return layout;
+    }
+
+  private:
+    static constexpr size_t kMaxLayouts = 2048;
+    struct Entry {
+        std::string key;
+        PangoLayout* layout;  // owned
+        Size size;
+    };
+    PangoFontDescription* Font(const std::string& key, const FontSpec& spec, bool bold) {
+        auto it = fonts_.find(key);
+        if (it != fonts_.end()) return it->second;
+        std::string family = spec.name + kFallbackFaces;
+        PangoFontDescription* d = pango_font_description_new();
+        pango_font_description_set_family(d, family.c_str());
+        pango_font_description_set_absolute_size(d, std::max(1, spec.size) * PANGO_SCALE);
+        pango_font_description_set_weight(d, bold ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL);
+        pango_font_description_set_style(d, spec.italic ? PANGO_STYLE_ITALIC : PANGO_STYLE_NORMAL);
+        fonts_.emplace(key, d);
+        return d;
+    }
+
+    PangoContext* context_;
+    std::map<std::string, PangoFontDescription*> fonts_;  // owned
+    std::list<Entry> lru_;                                // most recently used first
+    std::unordered_map<std::string, std::list<Entry>::iterator> index_;
 };
 
-CairoPainter::CairoPainter(cairo_t* cr, const PaintManager* fonts) : cr_(cr), fonts_(fonts) {
-    pango_ = std::make_unique<PangoState>();
-    auto& st = pango_;
-    st->context = pango_cairo_create_context(cr_);
-    cairo_font_options_t* opts = cairo_font_options_create();
-    cairo_font_options_set_antialias(opts, CAIRO_ANTIALIAS_GRAY);
-    cairo_font_options_set_hint_style(opts, CAIRO_HINT_STYLE_SLIGHT);
-    pango_cairo_context_set_font_options(st->context, opts);
-    cairo_font_options_destroy(opts);
+std::shared_ptr<TextCache> MakeTextCache() {
+    return std::make_shared<TextCache>();
+}
+
+CairoPainter::CairoPainter(cairo_t* cr, const PaintManager* fonts, std::shared_ptr<TextCache> cache)
+    : cr_(cr), fonts_(fonts), text_(cache ? std::move(cache) : MakeTextCache()) {
+    text_->Update(cr_);
 }
 
 CairoPainter::~CairoPainter() {
@@ -229,67 +321,24 @@ void CairoPainter::DrawLine(Point from, Point to, int width, Color c) {
     cairo_stroke(cr_);
 }
 
-static PangoLayout* MakeLayout(PangoState& st, const PaintManager* fonts, std::string_view text,
-                               int fontId, unsigned style) {
-    bool bold = (style & kTextBold) != 0;
-    auto key = std::make_pair(fontId, bold);
-    auto it = st.fonts.find(key);
-    if (it == st.fonts.end()) {
-        FontSpec spec = fonts ? fonts->ResolveFont(fontId) : FontSpec{};
-        std::string family = spec.name + kFallbackFaces;
-        PangoFontDescription* d = pango_font_description_new();
-        pango_font_description_set_family(d, family.c_str());
-        pango_font_description_set_absolute_size(d, std::max(1, spec.size) * PANGO_SCALE);
-        pango_font_description_set_weight(
-            d, spec.bold || bold ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL);
-        pango_font_description_set_style(d, spec.italic ? PANGO_STYLE_ITALIC : PANGO_STYLE_NORMAL);
-        it = st.fonts.emplace(key, d).first;
-    }
-    PangoLayout* layout = pango_layout_new(st.context);
-    pango_layout_set_font_description(layout, it->second);
-    pango_layout_set_text(layout, text.data(), static_cast<int>(text.size()));
-    if (fonts && fonts->ResolveFont(fontId).underline) {
-        PangoAttrList* attrs = pango_attr_list_new();
-        pango_attr_list_insert(attrs, pango_attr_underline_new(PANGO_UNDERLINE_SINGLE));
-        pango_layout_set_attributes(layout, attrs);
-        pango_attr_list_unref(attrs);
-    }
-    return layout;
-}
-
 void CairoPainter::DrawText(const Rect& r, std::string_view text, int fontId, Color c,
                             unsigned style) {
     if (text.empty() || r.IsEmpty()) return;
-    PangoState& st = *pango_;
-    pango_cairo_update_context(cr_, st.context);
-    PangoLayout* layout = MakeLayout(st, fonts_, text, fontId, style);
     bool wrap = (style & kTextWordBreak) && !(style & kTextSingleLine);
-    if (wrap) {
-        pango_layout_set_width(layout, r.Width() * PANGO_SCALE);
-        pango_layout_set_wrap(layout, PANGO_WRAP_WORD_CHAR);
-        pango_layout_set_alignment(layout, (style & kTextCenter)  ? PANGO_ALIGN_CENTER
-                                           : (style & kTextRight) ? PANGO_ALIGN_RIGHT
-                                                                  : PANGO_ALIGN_LEFT);
-    } else {
-        pango_layout_set_single_paragraph_mode(layout, TRUE);
-        if (style & kTextEndEllipsis) {
-            pango_layout_set_width(layout, r.Width() * PANGO_SCALE);
-            pango_layout_set_ellipsize(layout, PANGO_ELLIPSIZE_END);
-        }
-    }
-    int w = 0, h = 0;
-    pango_layout_get_pixel_size(layout, &w, &h);
+    bool ellipsis = !wrap && (style & kTextEndEllipsis);
+    Size sz;
+    PangoLayout* layout = text_->Get(fonts_, text, fontId, style, r.Width(), wrap, ellipsis, &sz);
     double x = r.left, y = r.top;
     if (!wrap) {
         if (style & kTextCenter)
-            x = r.left + (r.Width() - w) / 2.0;
+            x = r.left + (r.Width() - sz.cx) / 2.0;
         else if (style & kTextRight)
-            x = r.right - w;
+            x = r.right - sz.cx;
     }
     if (style & kTextVCenter)
-        y = r.top + (r.Height() - h) / 2.0;
+        y = r.top + (r.Height() - sz.cy) / 2.0;
     else if (style & kTextBottom)
-        y = r.bottom - h;
+        y = r.bottom - sz.cy;
     cairo_save(cr_);
     cairo_rectangle(cr_, r.left, r.top, r.Width(), r.Height());
     cairo_clip(cr_);
@@ -297,24 +346,15 @@ void CairoPainter::DrawText(const Rect& r, std::string_view text, int fontId, Co
     cairo_move_to(cr_, std::floor(x), std::floor(y));
     pango_cairo_show_layout(cr_, layout);
     cairo_restore(cr_);
-    g_object_unref(layout);
 }
 
 Size CairoPainter::MeasureText(std::string_view text, int fontId, int maxWidth, unsigned style) {
-    PangoState& st = *pango_;
-    PangoLayout* layout =
-        MakeLayout(st, fonts_, text.empty() ? std::string_view(" ") : text, fontId, style);
-    if ((style & kTextWordBreak) && maxWidth > 0) {
-        pango_layout_set_width(layout, maxWidth * PANGO_SCALE);
-        pango_layout_set_wrap(layout, PANGO_WRAP_WORD_CHAR);
-    } else {
-        pango_layout_set_single_paragraph_mode(layout, TRUE);
-    }
-    int w = 0, h = 0;
-    pango_layout_get_pixel_size(layout, &w, &h);
-    g_object_unref(layout);
-    if (text.empty()) w = 0;
-    return {w, h};
+    bool wrap = (style & kTextWordBreak) && maxWidth > 0;
+    Size sz;
+    text_->Get(fonts_, text.empty() ? std::string_view(" ") : text, fontId, style, maxWidth, wrap,
+               false, &sz);
+    if (text.empty()) sz.cx = 0;
+    return sz;
 }
 
 int CairoPainter::TextOffset(std::string_view text, int fontId, int index) {
@@ -325,12 +365,10 @@ int CairoPainter::TextOffset(std::string_view text, int fontId, int index) {
         while (byte < text.size() && (static_cast<unsigned char>(text[byte]) & 0xC0) == 0x80)
             ++byte;
     }
-    PangoState& st = *pango_;
-    PangoLayout* layout = MakeLayout(st, fonts_, text, fontId, kTextSingleLine);
-    pango_layout_set_single_paragraph_mode(layout, TRUE);
+    PangoLayout* layout =
+        text_->Get(fonts_, text, fontId, kTextSingleLine, 0, false, false, nullptr);
     PangoRectangle pos;
     pango_layout_index_to_pos(layout, static_cast<int>(byte), &pos);
-    g_object_unref(layout);
     return PANGO_PIXELS(pos.x);
 }
 

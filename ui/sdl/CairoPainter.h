@@ -15,11 +15,16 @@ typedef struct _cairo_surface cairo_surface_t;
 namespace zmt::ui {
 
 class PaintManager;
+// The Pango context, fonts and laid-out texts one window's painters share (UI thread).
+class TextCache;
+std::shared_ptr<TextCache> MakeTextCache();
 
 class CairoPainter : public Painter {
   public:
     // Draws on `cr` (not owned); fonts come from `fonts` (may be null: the default face).
-    CairoPainter(cairo_t* cr, const PaintManager* fonts);
+    // Painters of one window pass the window's text cache; without one the painter has its own.
+    CairoPainter(cairo_t* cr, const PaintManager* fonts,
+                 std::shared_ptr<TextCache> cache = nullptr);
     ~CairoPainter() override;
 
     void FillRect(const Rect& r, Color c) override;
@@ -42,7 +47,7 @@ class CairoPainter : public Painter {
     cairo_t* cr_;
     const PaintManager* fonts_;
     int clipDepth_ = 0;
-    std::unique_ptr<struct PangoState> pango_;
+    std::shared_ptr<TextCache> text_;
 };
 
 // A painter on a surface of its own, for measuring text (layout before the first paint).

@@ -450,7 +450,8 @@ int WindowBase::PaintNow() {
 
     cairo_t* cr = cairo_create(backBuffer_);
     cairo_scale(cr, scale_, scale_);
-    CairoPainter painter(cr, pm);
+    if (!textCache_) textCache_ = MakeTextCache();
+    CairoPainter painter(cr, pm, textCache_);
     int drawn = 0;
     for (const Rect& r0 : dirty) {
         Rect r = r0.Intersect(clientRect);

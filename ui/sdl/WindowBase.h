@@ -159,6 +159,7 @@ class WindowBase {
     Size regionCorner_;
     cairo_surface_t* backBuffer_ = nullptr;             // owned
     std::unique_ptr<class MeasuringPainter> measurer_;  // the paint manager's text measurer
+    std::shared_ptr<class TextCache> textCache_;        // laid-out texts of this window
     uint64_t paintCount_ = 0;
     uint32_t lastClickTicks_ = 0;
     Point lastClickPt_{-100, -100};
