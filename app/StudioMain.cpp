@@ -10,6 +10,7 @@
 #include "data/DeviceDatabaseLoader.h"
 #include "data/ResourceTexts.h"
 #include "ui/automation/AutomationServer.h"
+#include "ui/sdl/CairoPainter.h"
 #include "ui/sdl/MessageLoop.h"
 
 namespace zmt {
@@ -119,6 +120,7 @@ int RunStudio(int argc, char** argv) {
     App().SetMainWindow(nullptr);
     window.reset();
     App().StopWorkers();
+    ui::ClearSkinImageCache();
     ui::ShutdownBackend();
     return code;
 }

@@ -22,8 +22,15 @@
 #include "param/ParameterLayerThread.h"
 #include "ui/automation/Answers.h"
 #include "ui/automation/AutomationServer.h"
+#include "ui/sdl/CairoPainter.h"
 #include "ui/sdl/Menu.h"
 #include "ui/sdl/MessageLoop.h"
+
+// Font caches that fontconfig and Pango keep for the life of the process are not leaks of
+// this program; LeakSanitizer is told so.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libfontconfig.so\nleak:libpangoft2-1.0.so\nleak:libpango-1.0.so\n";
+}
 
 namespace zmt {
 namespace {
@@ -53,6 +60,8 @@ class StudioScreenTest : public ::testing::Test {
         delete window_;
         window_ = nullptr;
         App().StopWorkers();
+        ui::ClearSkinImageCache();
+        ui::ShutdownBackend();
     }
     void SetUp() override { ui::MessageLoop::Instance().ResetQuit(); }
     void TearDown() override { ui::MessageLoop::Instance().ResetQuit(); }
