@@ -2,6 +2,7 @@
 // follows and closes every menu, Escape and command 2 close, right clicks are swallowed and
 // the top-left corner stays at the opening point.
 
+#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include "ScreenTestUtil.h"
@@ -96,6 +97,22 @@ TEST_F(MenuTest, RightClickSwallowedAndCommandTwoClosesMenusBelow) {
     MenuObserver::Instance().Broadcast({kMenuCloseBelow, &owner_});
     PumpUntil([&] { return !IsWindow(handle); });
     EXPECT_FALSE(IsWindow(handle));
+}
+
+TEST_F(MenuTest, PressOutsideClosesWithoutCommand) {
+    RecordingMenu* menu = Open({60, 60});
+    WindowHandle handle = menu->GetHWND();
+    SDL_Event press{};
+    press.type = SDL_MOUSEBUTTONDOWN;
+    press.button.windowID = SDL_GetWindowID(owner_.GetNativeWindow());
+    press.button.button = SDL_BUTTON_LEFT;
+    press.button.clicks = 1;
+    press.button.x = 5;
+    press.button.y = 100;
+    SDL_PushEvent(&press);
+    PumpUntil([&] { return !IsWindow(handle); });
+    EXPECT_FALSE(IsWindow(handle));
+    EXPECT_EQ(log_, (std::vector<int>{kMenuCloseAll}));
 }
 
 }  // namespace

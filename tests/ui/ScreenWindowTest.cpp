@@ -2,6 +2,7 @@
 // creation, the window pattern's hit test and zoom buttons, edit boxes and combo drop-downs
 // driven by input, and the loop's FIFO posting from several threads.
 
+#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <thread>
@@ -152,6 +153,37 @@ TEST_F(WindowTest, EditTypingAndComboDropDownThroughInput) {
     EXPECT_EQ(combo->GetCurSel(), 1);
     EXPECT_EQ(combo->GetText(), "two");
     EXPECT_NE(std::find(w.notes.begin(), w.notes.end(), "itemselect:combo"), w.notes.end());
+    w.DestroyWindow();
+}
+
+TEST_F(WindowTest, ToolTipAppearsOverItsControlAndGoesOnPress) {
+    LayoutWindow w(ScreenLayout("dialog.xml"));
+    ASSERT_TRUE(w.Create(nullptr, "Dialog", style::kPopup | style::kVisible, 0, {0, 0, 300, 200}));
+    PumpIdle();
+    Rect r = w.Manager().FindControl("okbtn")->GetPos();
+    SDL_Event ev{};
+    ev.type = SDL_MOUSEMOTION;
+    ev.motion.windowID = SDL_GetWindowID(w.GetNativeWindow());
+    ev.motion.x = (r.left + r.right) / 2;
+    ev.motion.y = (r.top + r.bottom) / 2;
+    SDL_PushEvent(&ev);
+    auto findTip = [] {
+        for (WindowBase* x : detail::AllWindows())
+            if (x->GetWindowClassName() == "ToolTipWnd") return x;
+        return static_cast<WindowBase*>(nullptr);
+    };
+    ASSERT_TRUE(PumpUntil([&] { return findTip() != nullptr; }));
+    WindowBase* tip = findTip();
+    EXPECT_EQ(tip->GetPaintManager()->GetRoot()->GetText(), "Confirm");
+    SDL_Event press{};
+    press.type = SDL_MOUSEBUTTONDOWN;
+    press.button.windowID = ev.motion.windowID;
+    press.button.button = SDL_BUTTON_LEFT;
+    press.button.clicks = 1;
+    press.button.x = ev.motion.x;
+    press.button.y = ev.motion.y;
+    SDL_PushEvent(&press);
+    EXPECT_TRUE(PumpUntil([&] { return findTip() == nullptr; }));
     w.DestroyWindow();
 }
 

@@ -25,6 +25,9 @@ void PopModal(WindowBase* window);
 // Whether input for `window` is delivered while modal windows are open: the innermost
 // modal window and the windows it owns (menus, drop-downs) take input, others do not.
 bool AcceptsInput(WindowBase* window);
+// Called before a mouse press is delivered to `window` (open menus close on a press
+// outside them).
+void SetMouseDownHook(void (*hook)(WindowBase* window));
 // Wakes the loop from its wait (any thread).
 void WakeLoop();
 // Marks a window as busy in a handler (it is not destroyed until the handler returns).

@@ -97,7 +97,17 @@ Size MenuElement::EstimateSize(Size available) {
 
 // --- menu window --------------------------------------------------------------------------------
 
-MenuWnd::MenuWnd(WindowHandle owner) : SkinWindow(WindowKind::Secondary), menuOwner_(owner) {}
+namespace {
+// A press in a window that is not a menu closes every open menu, without a command.
+void CloseMenusOnOutsidePress(WindowBase* window) {
+    if (MenuObserver::Instance().ReceiverCount() == 0 || dynamic_cast<MenuWnd*>(window)) return;
+    MenuObserver::Instance().Broadcast({kMenuCloseAll, nullptr});
+}
+}  // namespace
+
+MenuWnd::MenuWnd(WindowHandle owner) : SkinWindow(WindowKind::Secondary), menuOwner_(owner) {
+    detail::SetMouseDownHook(&CloseMenusOnOutsidePress);
+}
 
 MenuWnd::~MenuWnd() {
     MenuObserver::Instance().RemoveReceiver(this);

@@ -53,6 +53,7 @@ struct LoopState {
     std::map<WindowBase*, int> busy;
     std::map<int, LoopTimer> timers;
     int nextTimerId = 1;
+    void (*mouseDownHook)(WindowBase*) = nullptr;
 };
 
 LoopState& State() {
@@ -121,6 +122,10 @@ WindowBase* TopWindow() {
     for (auto it = s.windows.rbegin(); it != s.windows.rend(); ++it)
         if ((*it)->IsVisible()) return *it;
     return s.windows.empty() ? nullptr : s.windows.back();
+}
+
+void SetMouseDownHook(void (*hook)(WindowBase* window)) {
+    State().mouseDownHook = hook;
 }
 
 void PushModal(WindowBase* window) {
@@ -361,6 +366,8 @@ bool MessageLoop::RunOnce(std::chrono::milliseconds maxWait) {
             continue;
         }
         detail::BusyScope busy(w);
+        if (e.type == SDL_MOUSEBUTTONDOWN && s.mouseDownHook) s.mouseDownHook(w);
+        if (!IsWindow(w)) continue;
         w->HandleNativeEvent(&e);
     }
 

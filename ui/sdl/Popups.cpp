@@ -1,5 +1,7 @@
 // The combo box's drop-down list: a topmost pop-up under the combo with one element per item;
 // a click selects the item in the combo and closes the list, as do Escape and a focus loss.
+// Tooltips: a control's tooltip text appears beside the pointer after it rested on the
+// control for a moment, and goes on a press, when the pointer leaves or moves elsewhere.
 
 #include <SDL.h>
 
@@ -86,7 +88,95 @@ WindowHandle WindowOfManager(PaintManager* pm) {
     return detail::FindWindowById(SDL_GetWindowID(static_cast<SDL_Window*>(pm->GetNativeWindow())));
 }
 
+constexpr auto kToolTipDelay = std::chrono::milliseconds(500);
+constexpr Point kToolTipOffset{12, 20};
+
+class ToolTipWnd : public SkinWindow {
+  public:
+    explicit ToolTipWnd(std::string text) : text_(std::move(text)) {}
+    std::string GetSkinFile() const override { return {}; }
+    std::string_view GetWindowClassName() const override { return "ToolTipWnd"; }
+
+  protected:
+    intptr_t OnCreateMessage() override {
+        auto label = std::make_unique<LabelUI>();
+        label->SetText(text_);
+        label->SetBkColor(0xFFFFFFE1);
+        label->SetBorderColor(0xFF767676);
+        label->SetBorderSize(1);
+        label->SetTextPadding({6, 2, 6, 2});
+        Manager().AttachDialog(std::move(label));
+        Size sz = Manager().MeasureText(text_, kDefaultFontId, 0, kTextSingleLine);
+        ResizeClient({sz.cx + 14, sz.cy + 8});
+        Manager().SetClientSize(GetClientSize());
+        return 0;
+    }
+    intptr_t HandleMessage(uint32_t id, uintptr_t wParam, intptr_t lParam) override {
+        if (id == msg::kNcHitTest) return msg::kHtClient;
+        return SkinWindow::HandleMessage(id, wParam, lParam);
+    }
+
+  private:
+    std::string text_;
+};
+
+struct ToolTipState {
+    WindowHandle owner = nullptr;
+    ControlUI* control = nullptr;  // compared only, never dereferenced after it changed
+    int timer = 0;
+    WindowHandle tip = nullptr;
+};
+ToolTipState& Tip() {
+    static ToolTipState state;
+    return state;
+}
+
 }  // namespace
+
+void HideToolTip() {
+    ToolTipState& t = Tip();
+    if (t.timer) MessageLoop::Instance().KillTimer(t.timer);
+    t.timer = 0;
+    if (IsWindow(t.tip)) t.tip->DestroyWindow();
+    t.tip = nullptr;
+    t.owner = nullptr;
+    t.control = nullptr;
+}
+
+void ForgetToolTipOwner(WindowBase* window) {
+    if (Tip().owner == window) HideToolTip();
+}
+
+void TrackToolTip(WindowBase* window, PaintManager* pm) {
+    ToolTipState& t = Tip();
+    ControlUI* hot = pm->GetHot();
+    if (window == t.owner && hot == t.control) return;
+    HideToolTip();
+    if (!hot || hot->GetToolTip().empty()) return;
+    t.owner = window;
+    t.control = hot;
+    t.timer = MessageLoop::Instance().SetTimer(kToolTipDelay, [] {
+        ToolTipState& s = Tip();
+        MessageLoop::Instance().KillTimer(s.timer);
+        s.timer = 0;
+        if (!IsWindow(s.owner) || !s.owner->GetPaintManager() ||
+            s.owner->GetPaintManager()->GetHot() != s.control)
+            return;
+        PaintManager* opm = s.owner->GetPaintManager();
+        Rect wr = s.owner->GetWindowRect();
+        Point at{wr.left + opm->GetMousePos().x + kToolTipOffset.x,
+                 wr.top + opm->GetMousePos().y + kToolTipOffset.y};
+        auto* tip = AdoptWindow(std::make_unique<ToolTipWnd>(s.control->GetToolTip()));
+        if (!tip->Create(s.owner, "ToolTip", style::kPopup,
+                         style::kExNoActivate | style::kExTopmost,
+                         {at.x, at.y, at.x + 10, at.y + 10})) {
+            detail::DiscardAdopted(tip);
+            return;
+        }
+        tip->ShowWindow(true, false);
+        s.tip = tip;
+    });
+}
 
 void InstallPopupHandlers() {
     ComboUI::SetDropDownHandler([](ComboUI* combo) {

@@ -31,6 +31,7 @@ class SkinWindow : public WindowBase, public NotifyReceiver {
     PaintManager* GetPaintManager() override { return &paintManager_; }
     PaintManager& Manager() { return paintManager_; }
     unsigned GetClassStyle() const override { return 8; }
+    bool WantsShape() const override { return true; }
     WindowKind Kind() const { return kind_; }
 
     // The layout file of the window, relative to the skin folder.

@@ -1,6 +1,7 @@
 #include "ui/sdl/WindowBase.h"
 
 #include <SDL.h>
+#include <SDL_shape.h>
 #include <cairo.h>
 
 #include <algorithm>
@@ -10,11 +11,17 @@
 
 #include "ui/Controls.h"
 #include "ui/PaintManager.h"
+#include "ui/WindowPattern.h"
 #include "ui/sdl/CairoPainter.h"
 #include "ui/sdl/LoopInternal.h"
 #include "ui/sdl/MessageLoop.h"
 
 namespace zmt::ui {
+
+// Tooltips (Popups.cpp).
+void TrackToolTip(WindowBase* window, PaintManager* pm);
+void HideToolTip();
+void ForgetToolTipOwner(WindowBase* window);
 
 namespace {
 
@@ -186,10 +193,23 @@ bool WindowBase::Create(WindowHandle owner, std::string_view name, uint32_t styl
     if (!(exStyle & style::kExToolWindow)) flags |= SDL_WINDOW_RESIZABLE;
     if (exStyle & style::kExToolWindow) flags |= SDL_WINDOW_UTILITY | SDL_WINDOW_SKIP_TASKBAR;
     if (exStyle & style::kExTopmost) flags |= SDL_WINDOW_ALWAYS_ON_TOP;
+    if (exStyle & style::kExNoActivate)
+        flags = SDL_WINDOW_BORDERLESS | SDL_WINDOW_HIDDEN | SDL_WINDOW_TOOLTIP;
     int w = std::max(1, static_cast<int>(rc.Width() * scale_));
     int h = std::max(1, static_cast<int>(rc.Height() * scale_));
-    native_ = SDL_CreateWindow(name_.c_str(), static_cast<int>(rc.left * scale_),
-                               static_cast<int>(rc.top * scale_), w, h, flags);
+    // Rounded corners need a shaped window; X11 has them (the SHAPE extension).
+    if (WantsShape() && BackendDriver() == "x11" && !(flags & SDL_WINDOW_TOOLTIP)) {
+        native_ = SDL_CreateShapedWindow(name_.c_str(), static_cast<unsigned>(std::max(0, rc.left)),
+                                         static_cast<unsigned>(std::max(0, rc.top)),
+                                         static_cast<unsigned>(w), static_cast<unsigned>(h), flags);
+        shaped_ = native_ != nullptr;
+        if (native_)
+            SDL_SetWindowPosition(native_, static_cast<int>(rc.left * scale_),
+                                  static_cast<int>(rc.top * scale_));
+    }
+    if (!native_)
+        native_ = SDL_CreateWindow(name_.c_str(), static_cast<int>(rc.left * scale_),
+                                   static_cast<int>(rc.top * scale_), w, h, flags);
     if (!native_) return false;
     destroyed_ = false;
     detail::RegisterWindow(this);
@@ -261,6 +281,7 @@ void WindowBase::Close(int result) {
 void WindowBase::DestroyWindow() {
     if (!native_ || destroyed_) return;
     destroyed_ = true;
+    ForgetToolTipOwner(this);
     SendMessage(msg::kDestroy);
     EditState& st = EditStateOf(this);
     if (st.textInput) SDL_StopTextInput();
@@ -438,6 +459,7 @@ int WindowBase::PaintNow() {
         else
             SDL_StopTextInput();
     }
+    ApplyShape();
     if (!pm->HasDirtyRects() && !pm->IsLayoutNeeded()) return 0;
     EnsureBackBuffer();
     if (!backBuffer_) return 0;
@@ -531,7 +553,41 @@ int WindowBase::PaintNow() {
 void WindowBase::SetRegionCorner(Size corner) {
     if (corner == regionCorner_) return;
     regionCorner_ = corner;
+    shapeSize_ = {};
     if (PaintManager* pm = GetPaintManager()) pm->InvalidateAll();
+}
+
+void WindowBase::ApplyShape() {
+    if (!shaped_ || !native_) return;
+    int w = 0, h = 0;
+    SDL_GetWindowSize(native_, &w, &h);
+    if (w <= 0 || h <= 0 || (shapeSize_ == Size{w, h})) return;
+    SDL_Surface* mask = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
+    if (!mask) return;
+    SDL_FillRect(mask, nullptr, 0xFFFFFFFF);
+    if (regionCorner_.cx > 0 && regionCorner_.cy > 0) {
+        // Only the four corner boxes can lie outside the rounded rectangle.
+        RoundRegion region{{0, 0, w + 1, h + 1},
+                           {static_cast<int>(regionCorner_.cx * scale_),
+                            static_cast<int>(regionCorner_.cy * scale_)}};
+        int cx = std::min(w, region.corner.cx), cy = std::min(h, region.corner.cy);
+        SDL_LockSurface(mask);
+        for (int y = 0; y < h; ++y) {
+            if (y >= cy && y < h - cy) continue;
+            auto* row = reinterpret_cast<uint32_t*>(static_cast<unsigned char*>(mask->pixels) +
+                                                    y * mask->pitch);
+            for (int x = 0; x < w; ++x) {
+                if (x >= cx && x < w - cx) continue;
+                if (!RegionContains(region, {x, y})) row[x] = 0;
+            }
+        }
+        SDL_UnlockSurface(mask);
+    }
+    SDL_WindowShapeMode mode{};
+    mode.mode = ShapeModeBinarizeAlpha;
+    mode.parameters.binarizationCutoff = 128;
+    if (SDL_SetWindowShape(native_, mask, &mode) == 0) shapeSize_ = {w, h};
+    SDL_FreeSurface(mask);
 }
 
 bool WindowBase::SaveScreenshot(const std::string& path) {
@@ -571,6 +627,7 @@ void WindowBase::HandleNativeEvent(const void* sdlEvent) {
                     SendMessage(msg::kKillFocus);
                     break;
                 case SDL_WINDOWEVENT_LEAVE:
+                    HideToolTip();
                     SendMessage(msg::kMouseLeave);
                     break;
                 default:
@@ -579,8 +636,10 @@ void WindowBase::HandleNativeEvent(const void* sdlEvent) {
             break;
         case SDL_MOUSEMOTION:
             SendMessage(msg::kMouseMove, 0, msg::PackPoint({L(e.motion.x), L(e.motion.y)}));
+            if (native_ && pm) TrackToolTip(this, pm);
             break;
         case SDL_MOUSEBUTTONDOWN: {
+            HideToolTip();
             Point p{L(e.button.x), L(e.button.y)};
             if (e.button.button == SDL_BUTTON_LEFT) {
                 SendMessage(e.button.clicks >= 2 ? msg::kLButtonDblClk : msg::kLButtonDown, 0,

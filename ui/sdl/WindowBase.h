@@ -37,6 +37,7 @@ inline constexpr uint32_t kThickFrame = 0x00040000;
 // Extended style bits.
 inline constexpr uint32_t kExTopmost = 0x00000008;
 inline constexpr uint32_t kExToolWindow = 0x00000080;
+inline constexpr uint32_t kExNoActivate = 0x08000000;  // never takes the focus (tooltips)
 }  // namespace style
 
 // Style of every secondary window (pop-up, visible, clip siblings and children, caption,
@@ -134,13 +135,17 @@ class WindowBase {
     // Called after kNcDestroy, when the native window is gone.
     virtual void OnFinalMessage() {}
     // The window's region is a rounded rectangle with this corner ellipse ((0, 0): a plain
-    // rectangle). Pixels outside it are left transparent.
+    // rectangle). Pixels outside it are left transparent, and where the display supports
+    // shaped windows (X11) they are cut out of the window.
     void SetRegionCorner(Size corner);
+    // Whether the window is created as a shaped window where the display supports it.
+    virtual bool WantsShape() const { return false; }
 
   private:
     friend class MessageLoop;
     void HandleNativeEvent(const void* sdlEvent);
     void EnsureBackBuffer();
+    void ApplyShape();
     void Zoom(bool zoom);
     // Selection, clipboard and caret keys of the focused edit box; true when handled.
     bool HandleEditKey(int key, unsigned mods);
@@ -157,7 +162,9 @@ class WindowBase {
     Rect restoreRect_;
     float scale_ = 1.0f;
     Size regionCorner_;
-    cairo_surface_t* backBuffer_ = nullptr;             // owned
+    bool shaped_ = false;                    // created as a shaped window
+    Size shapeSize_;                         // device size the current shape was made for
+    cairo_surface_t* backBuffer_ = nullptr;  // owned
     std::unique_ptr<class MeasuringPainter> measurer_;  // the paint manager's text measurer
     std::shared_ptr<class TextCache> textCache_;        // laid-out texts of this window
     uint64_t paintCount_ = 0;
