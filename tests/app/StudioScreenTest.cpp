@@ -31,6 +31,12 @@
 extern "C" const char* __lsan_default_suppressions() {
     return "leak:libfontconfig.so\nleak:libpangoft2-1.0.so\nleak:libpango-1.0.so\n";
 }
+// Pango loads fonts on a GLib thread of its own; fontconfig (not instrumented) guards its
+// caches with synchronisation ThreadSanitizer cannot see.
+extern "C" const char* __tsan_default_suppressions() {
+    return "called_from_lib:libfontconfig.so\ncalled_from_lib:libglib-2.0.so\n"
+           "race:libfontconfig.so\n";
+}
 
 namespace zmt {
 namespace {
