@@ -26,14 +26,10 @@
 #include "ui/sdl/Menu.h"
 #include "ui/sdl/MessageLoop.h"
 
-// Font caches that fontconfig and Pango keep for the life of the process are not leaks of
-// this program; LeakSanitizer is told so.
-extern "C" const char* __lsan_default_suppressions() {
-    return "leak:libfontconfig.so\nleak:libpangoft2-1.0.so\nleak:libpango-1.0.so\n";
-}
 // Pango loads fonts on a GLib thread of its own; fontconfig (not instrumented) guards its
-// caches with synchronisation ThreadSanitizer cannot see.
-extern "C" const char* __tsan_default_suppressions() {
+// caches with synchronisation ThreadSanitizer cannot see. Weak: a list the back end
+// brings itself takes precedence.
+extern "C" __attribute__((weak)) const char* __tsan_default_suppressions() {
     return "called_from_lib:libfontconfig.so\ncalled_from_lib:libglib-2.0.so\n"
            "race:libfontconfig.so\n";
 }
