@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "ScreenTestUtil.h"
+#include "ui/sdl/LoopInternal.h"
 #include "ui/sdl/Menu.h"
 
 namespace zmt::ui::test {
@@ -97,6 +98,32 @@ TEST_F(MenuTest, RightClickSwallowedAndCommandTwoClosesMenusBelow) {
     MenuObserver::Instance().Broadcast({kMenuCloseBelow, &owner_});
     PumpUntil([&] { return !IsWindow(handle); });
     EXPECT_FALSE(IsWindow(handle));
+}
+
+TEST_F(MenuTest, SubmenuItemsCountInTheirOwnListAndCloseBothMenus) {
+    RecordingMenu* menu = Open({20, 20});
+    WindowHandle top = menu->GetHWND();
+    EXPECT_FALSE(menu->Manager().FindControl("sub1")->IsVisible());  // shown by the submenu
+    menu->Manager().Click(menu->Manager().FindControl("more"));
+    MenuWnd* sub = nullptr;
+    PumpUntil([&] {
+        for (WindowBase* w : detail::AllWindows())
+            if (w != top && dynamic_cast<MenuWnd*>(w)) sub = static_cast<MenuWnd*>(w);
+        return sub != nullptr;
+    });
+    ASSERT_NE(sub, nullptr);
+    EXPECT_EQ(sub->GetOwner(), top);
+    EXPECT_EQ(sub->GetWindowRect().left, menu->GetWindowRect().right);
+    EXPECT_TRUE(log_.empty() || log_ == std::vector<int>{kMenuCloseBelow});
+    log_.clear();
+    WindowHandle subHandle = sub->GetHWND();
+    PumpIdle();
+    sub->Manager().Click(sub->Manager().FindControl("sub2"));
+    // Only the top menu records; it hears the submenu's item command (position 1 + 3).
+    EXPECT_EQ(log_, (std::vector<int>{4, kMenuCloseAll}));
+    PumpUntil([&] { return !IsWindow(top) && !IsWindow(subHandle); });
+    EXPECT_FALSE(IsWindow(top));
+    EXPECT_FALSE(IsWindow(subHandle));
 }
 
 TEST_F(MenuTest, PressOutsideClosesWithoutCommand) {

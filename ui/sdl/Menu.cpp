@@ -160,9 +160,14 @@ void MenuWnd::OnCreate() {
         for (int i = 0; i < list_->GetCount(); ++i) {
             ControlUI* item = list_->GetItemAt(i);
             if (auto* e = static_cast<MenuElement*>(item->GetInterface("MenuElement"))) {
-                for (int k = 0; k < e->GetCount(); ++k)
-                    if (!e->GetItemAt(k)->GetInterface("MenuElement"))
-                        e->GetItemAt(k)->SetMouseEnabled(false);
+                // Sub-items are shown by the submenu, not inside the row.
+                for (int k = 0; k < e->GetCount(); ++k) {
+                    ControlUI* child = e->GetItemAt(k);
+                    if (child->GetInterface("MenuElement"))
+                        child->SetVisible(false);
+                    else
+                        child->SetMouseEnabled(false);
+                }
             }
             if (!item->IsOwnVisible()) continue;
             Size sz = item->EstimateSize({kMenuMinWidth, kMenuItemHeight});
@@ -192,9 +197,48 @@ void MenuWnd::Notify(Notification& msg) {
     }
 }
 
+namespace {
+std::unique_ptr<MenuElement> CloneMenuElement(const MenuElement& from) {
+    auto e = std::make_unique<MenuElement>();
+    e->SetName(from.GetName());
+    e->SetText(from.GetText());
+    e->SetUserData(from.GetUserData());
+    e->SetEnabled(from.IsEnabled());
+    for (MenuElement* sub : from.SubItems()) {
+        ControlUI* added = e->Add(CloneMenuElement(*sub));
+        added->SetVisible(false);
+    }
+    return e;
+}
+}  // namespace
+
+intptr_t MenuWnd::OnCreateMessage() {
+    if (!ownerElement_) return SkinWindow::OnCreateMessage();
+    // A submenu: the sub-items of the element it opens from.
+    auto list = std::make_unique<MenuList>();
+    list->SetBkColor(0xFFFFFFFF);
+    list->SetBorderColor(0xFF808080);
+    list->SetBorderSize(1);
+    for (MenuElement* sub : ownerElement_->SubItems()) list->Add(CloneMenuElement(*sub));
+    paintManager_.AttachDialog(std::move(list));
+    paintManager_.AddNotifier(this);
+    OnCreate();
+    return 0;
+}
+
 void MenuWnd::ItemClicked(ControlUI* item) {
     auto* element = static_cast<MenuElement*>(item->GetInterface("MenuElement"));
-    if (!element || !list_ || element->HasSubItems()) return;
+    if (!element || !list_) return;
+    WindowHandle me = GetHWND();
+    if (element->HasSubItems()) {
+        // Close the submenus already open below this menu, then open this item's.
+        MenuObserver::Instance().Broadcast({kMenuCloseBelow, me});
+        Rect wr = GetWindowRect();
+        const Rect& pos = element->GetPos();
+        MenuWnd* sub = AdoptWindow(std::make_unique<MenuWnd>(me));
+        sub->Init(element, {}, "xml", {wr.left + pos.right, wr.top + pos.top});
+        return;
+    }
     int position = list_->GetItemIndex(item);
     if (position < 0) return;
     list_->SelectItem(position, false);

@@ -97,6 +97,7 @@ class MenuWnd : public SkinWindow, public MenuReceiver, public ControlFactory {
     Point GetOpenPoint() const { return point_; }
 
   protected:
+    intptr_t OnCreateMessage() override;
     void OnCreate() override;
     void OnFinalMessage() override;
 

@@ -5,6 +5,10 @@
 // OnFinalMessage runs. ShowModal runs a nested message loop until the window is gone while
 // input to every other window (its owner included) is dropped; other windows keep painting.
 //
+// Native frame messages: kNcHitTest carries the pointer in client coordinates in lParam and
+// answers one of the msg::kHt* values; kNcRButtonDown (a right press on the caption)
+// carries the pointer in screen coordinates; kGetMinMaxInfo points lParam at a MinMaxInfo.
+//
 // Lifetime: a window object is owned by its creator, or handed to the message loop with
 // AdoptWindow(); an adopted window is destroyed by the loop after its final message (the
 // way a window "deletes itself").
