@@ -3,7 +3,9 @@
 // driven by input, and the loop's FIFO posting from several threads.
 
 #include <SDL.h>
+
 #include <gtest/gtest.h>
+#include <cstring>
 
 #include <thread>
 
@@ -153,6 +155,62 @@ TEST_F(WindowTest, EditTypingAndComboDropDownThroughInput) {
     EXPECT_EQ(combo->GetCurSel(), 1);
     EXPECT_EQ(combo->GetText(), "two");
     EXPECT_NE(std::find(w.notes.begin(), w.notes.end(), "itemselect:combo"), w.notes.end());
+    w.DestroyWindow();
+}
+
+// Native key and text events as SDL delivers them to the focused window.
+void PushKey(WindowBase& w, SDL_Keycode key, uint16_t mod = KMOD_NONE) {
+    SDL_Event ev{};
+    ev.type = SDL_KEYDOWN;
+    ev.key.windowID = SDL_GetWindowID(w.GetNativeWindow());
+    ev.key.keysym.sym = key;
+    ev.key.keysym.mod = mod;
+    SDL_PushEvent(&ev);
+}
+void PushText(WindowBase& w, const char* text, bool composing) {
+    SDL_Event ev{};
+    ev.type = composing ? SDL_TEXTEDITING : SDL_TEXTINPUT;
+    char* dst = composing ? ev.edit.text : ev.text.text;
+    std::strncpy(dst, text, SDL_TEXTINPUTEVENT_TEXT_SIZE - 1);
+    ev.text.windowID = SDL_GetWindowID(w.GetNativeWindow());
+    SDL_PushEvent(&ev);
+}
+
+TEST_F(WindowTest, EditSelectionClipboardAndImeComposition) {
+    LayoutWindow w(ScreenLayout("dialog.xml"));
+    ASSERT_TRUE(w.Create(nullptr, "Dialog", style::kPopup | style::kVisible, 0, {0, 0, 300, 200}));
+    PumpIdle();
+    auto* edit = static_cast<EditUI*>(w.Manager().FindControl("edit"));
+    w.Manager().Click(edit);
+    PumpIdle();
+    // Composition shows nothing in the text until it is committed.
+    PushText(w, "zhong", true);
+    PumpIdle();
+    EXPECT_EQ(edit->GetText(), "");
+    PushText(w, "中文", false);
+    PumpIdle();
+    EXPECT_EQ(edit->GetText(), "中文");
+    // Select all, copy, go to the end, paste: the text twice.
+    PushKey(w, SDLK_a, KMOD_LCTRL);
+    PushKey(w, SDLK_c, KMOD_LCTRL);
+    PushKey(w, SDLK_END);
+    PushKey(w, SDLK_v, KMOD_LCTRL);
+    PumpIdle();
+    EXPECT_EQ(edit->GetText(), "中文中文");
+    // Shift+Left twice selects the last two characters; typing replaces them.
+    PushKey(w, SDLK_LEFT, KMOD_LSHIFT);
+    PushKey(w, SDLK_LEFT, KMOD_LSHIFT);
+    PushText(w, "x", false);
+    PumpIdle();
+    EXPECT_EQ(edit->GetText(), "中文x");
+    // Select all and cut: empty, and the clipboard holds the text.
+    PushKey(w, SDLK_a, KMOD_LCTRL);
+    PushKey(w, SDLK_x, KMOD_LCTRL);
+    PumpIdle();
+    EXPECT_EQ(edit->GetText(), "");
+    char* clip = SDL_GetClipboardText();
+    EXPECT_STREQ(clip, "中文x");
+    SDL_free(clip);
     w.DestroyWindow();
 }
 
