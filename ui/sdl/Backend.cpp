@@ -79,3 +79,12 @@ extern "C" const char* __lsan_default_suppressions() {
     return "leak:libfontconfig.so\nleak:libcairo.so\nleak:libpixman-1.so\n";
 }
 #endif
+
+#if defined(__SANITIZE_THREAD__)
+// Pango resolves fonts on threads of its own and hands the results over with glib's futex
+// locks, which the race detector cannot see inside these uninstrumented libraries.
+extern "C" const char* __tsan_default_suppressions() {
+    return "race:libfontconfig.so\nrace:libpangoft2-1.0.so\nrace:libglib-2.0.so\n"
+           "race:libpango-1.0.so\nrace:libharfbuzz.so\n";
+}
+#endif
