@@ -120,7 +120,7 @@ WindowBase* TopWindow() {
     LoopState& s = State();
     if (!s.modalStack.empty()) return s.modalStack.back();
     for (auto it = s.windows.rbegin(); it != s.windows.rend(); ++it)
-        if ((*it)->IsVisible()) return *it;
+        if ((*it)->IsVisible() && !((*it)->GetExStyle() & style::kExNoActivate)) return *it;
     return s.windows.empty() ? nullptr : s.windows.back();
 }
 
@@ -405,6 +405,19 @@ bool MessageLoop::RunOnce(std::chrono::milliseconds maxWait) {
         detail::BusyScope busy(w);
         if (PaintManager* pm = w->GetPaintManager()) pm->Pump();
         if (IsWindow(w)) w->PaintNow();
+    }
+
+    // Text input (and the IME) follows the edit box focused in the window that has the
+    // keyboard (the top window when the display reports none).
+    SDL_Window* keyboard = SDL_GetKeyboardFocus();
+    WindowBase* typing = keyboard ? detail::FindWindowById(SDL_GetWindowID(keyboard)) : nullptr;
+    if (!typing) typing = detail::TopWindow();
+    bool wantText = typing && typing->WantsTextInput();
+    if (wantText != static_cast<bool>(SDL_IsTextInputActive())) {
+        if (wantText)
+            SDL_StartTextInput();
+        else
+            SDL_StopTextInput();
     }
 
     // 7. Adopted windows that are gone, unless a handler or a modal loop still uses them.

@@ -138,7 +138,6 @@ struct EditState {
     EditUI* edit = nullptr;  // the focused edit box the state belongs to; not owned
     int anchor = -1;         // selection from anchor to caret; -1 = none
     std::string composition;
-    bool textInput = false;
 };
 
 namespace {
@@ -284,7 +283,6 @@ void WindowBase::DestroyWindow() {
     ForgetToolTipOwner(this);
     SendMessage(msg::kDestroy);
     EditState& st = EditStateOf(this);
-    if (st.textInput) SDL_StopTextInput();
     EditStates().erase(this);
     SDL_SetWindowHitTest(native_, nullptr, nullptr);
     SDL_DestroyWindow(native_);
@@ -451,14 +449,6 @@ int WindowBase::PaintNow() {
         st.anchor = -1;
         st.composition.clear();
     }
-    bool wantInput = edit && !edit->IsReadOnly() && edit->IsEnabled();
-    if (wantInput != st.textInput) {
-        st.textInput = wantInput;
-        if (wantInput)
-            SDL_StartTextInput();
-        else
-            SDL_StopTextInput();
-    }
     ApplyShape();
     if (!pm->HasDirtyRects() && !pm->IsLayoutNeeded()) return 0;
     EnsureBackBuffer();
@@ -548,6 +538,11 @@ int WindowBase::PaintNow() {
     SDL_FreeSurface(src);
     SDL_UpdateWindowSurfaceRects(native_, rects.data(), static_cast<int>(rects.size()));
     return drawn;
+}
+
+bool WindowBase::WantsTextInput() {
+    EditUI* edit = FocusedEdit(GetPaintManager());
+    return native_ && edit && !edit->IsReadOnly() && edit->IsEnabled() && edit->IsVisible();
 }
 
 void WindowBase::SetRegionCorner(Size corner) {

@@ -132,6 +132,8 @@ class WindowBase {
     // Paints the dirty rectangles of the paint manager now and presents them; answers how
     // many rectangles were drawn. The loop calls this once per turn.
     int PaintNow();
+    // True while an editable edit box has the focus (text input and the IME are then on).
+    bool WantsTextInput();
     // Display scale: logical pixels times this are device pixels.
     float Scale() const { return scale_; }
 
