@@ -4,6 +4,7 @@
 #include <string>
 
 #include "cli/Commands.h"
+#include "core/JsonText.h"
 #include "data/CellFormat.h"
 #include "data/DeviceDatabaseLoader.h"
 #include "data/ResourceTexts.h"
@@ -15,36 +16,7 @@ namespace {
 
 // A JSON string literal of a database text (invalid UTF-8 bytes become '?').
 std::string Json(const std::string& text) {
-    const std::string utf8 = Utf8ToAnsi(text);
-    std::string out = "\"";
-    for (unsigned char c : utf8) {
-        switch (c) {
-            case '"':
-                out += "\\\"";
-                break;
-            case '\\':
-                out += "\\\\";
-                break;
-            case '\n':
-                out += "\\n";
-                break;
-            case '\r':
-                out += "\\r";
-                break;
-            case '\t':
-                out += "\\t";
-                break;
-            default:
-                if (c < 0x20) {
-                    char buffer[8];
-                    std::snprintf(buffer, sizeof buffer, "\\u%04x", c);
-                    out += buffer;
-                } else {
-                    out += static_cast<char>(c);
-                }
-        }
-    }
-    return out + "\"";
+    return "\"" + JsonEscape(Utf8ToAnsi(text)) + "\"";
 }
 
 std::string Num(int32_t v) {

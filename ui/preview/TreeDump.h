@@ -6,11 +6,12 @@
 
 #include <string>
 
+#include "core/JsonText.h"  // JsonEscape
+
 namespace zmt::ui {
 
 class ControlUI;
 
 std::string DumpTreeJson(ControlUI* root, int indent = 2);
-std::string JsonEscape(const std::string& text);
 
 }  // namespace zmt::ui

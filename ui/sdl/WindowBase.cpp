@@ -282,7 +282,6 @@ void WindowBase::DestroyWindow() {
     destroyed_ = true;
     ForgetToolTipOwner(this);
     SendMessage(msg::kDestroy);
-    EditState& st = EditStateOf(this);
     EditStates().erase(this);
     SDL_SetWindowHitTest(native_, nullptr, nullptr);
     SDL_DestroyWindow(native_);
