@@ -242,7 +242,7 @@ void MainFrameController::SwitchTab(int index) {
 void MainFrameController::SwitchFont() {
     const int id =
         manager_.GetDefaultFont().size > kFontSwitchSize ? kNormalSkinFont : kLargeSkinFont;
-    const ui::FontSpec* font = manager_.GetFont(id);
+    const ui::FontInfo* font = manager_.GetFont(id);
     if (!font) return;
     manager_.SetDefaultFont(*font);
     if (ui::ControlUI* root = manager_.GetRoot()) root->NeedUpdate();

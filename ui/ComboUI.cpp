@@ -153,8 +153,8 @@ void ComboUI::DoEvent(UiEvent& event) {
 }
 
 bool ComboUI::SetAttribute(std::string_view name, std::string_view value) {
-    auto image = [&](ImageSpec& member) {
-        if (auto s = ParseImageSpec(value)) member = *s;
+    auto image = [&](ImageAttr& member) {
+        if (auto s = ParseImageAttr(value)) member = *s;
         Invalidate();
         return true;
     };
@@ -180,7 +180,7 @@ bool ComboUI::SetAttribute(std::string_view name, std::string_view value) {
 }
 
 void ComboUI::PaintStatusImage(Painter& painter) {
-    const ImageSpec* img = &normalImage_;
+    const ImageAttr* img = &normalImage_;
     if (!IsEnabled() && !disabledImage_.IsEmpty())
         img = &disabledImage_;
     else if (IsPushed() && !pushedImage_.IsEmpty())

@@ -42,13 +42,13 @@ class ComboUI : public ContainerUI {
     void DoPaint(Painter& painter, const Rect& dirty) override;
 
     const Rect& GetDropBoxSize() const { return dropBox_; }
-    const ImageSpec& GetNormalImage() const { return normalImage_; }
+    const ImageAttr& GetNormalImage() const { return normalImage_; }
 
   private:
     void Reindex();
     int curSel_ = -1;
     Rect dropBox_{0, 0, 0, 150};
-    ImageSpec normalImage_, hotImage_, pushedImage_, disabledImage_;
+    ImageAttr normalImage_, hotImage_, pushedImage_, disabledImage_;
 };
 
 }  // namespace zmt::ui

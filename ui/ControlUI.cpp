@@ -290,8 +290,8 @@ void ControlUI::SetBkColor(Color c) {
 
 void ControlUI::SetBkImage(std::string_view image) {
     ZMT_UI_ASSERT_CONTROL_THREAD();
-    if (auto spec = ParseImageSpec(image)) {
-        bkImage_ = std::move(*spec);
+    if (auto attr = ParseImageAttr(image)) {
+        bkImage_ = std::move(*attr);
         Invalidate();
     }
 }
@@ -548,7 +548,7 @@ void ControlUI::PaintBorder(Painter& painter) {
         painter.FillRect({pos_.left, pos_.bottom - b.bottom, pos_.right, pos_.bottom}, color);
 }
 
-bool ControlUI::DrawImage(Painter& painter, const ImageSpec& image) {
+bool ControlUI::DrawImage(Painter& painter, const ImageAttr& image) {
     if (image.IsEmpty()) return false;
     return painter.DrawImage(pos_, image);
 }

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "ui/Geometry.h"
-#include "ui/ImageSpec.h"
+#include "ui/ImageAttr.h"
 #include "ui/Painter.h"
 #include "ui/UiEvent.h"
 
@@ -138,8 +138,8 @@ class ControlUI {
     // --- look ---------------------------------------------------------------------------
     Color GetBkColor() const { return bkColor_; }
     void SetBkColor(Color c);
-    const ImageSpec& GetBkImage() const { return bkImage_; }
-    void SetBkImage(std::string_view image);  // image attribute text (see ImageSpec)
+    const ImageAttr& GetBkImage() const { return bkImage_; }
+    void SetBkImage(std::string_view image);  // image attribute text (see ImageAttr)
     Color GetBorderColor() const { return borderColor_; }
     void SetBorderColor(Color c);
     Color GetFocusBorderColor() const { return focusBorderColor_; }
@@ -184,7 +184,7 @@ class ControlUI {
     virtual void PaintText(Painter& painter);
     virtual void PaintBorder(Painter& painter);
     // Draws an image attribute; false when the painter could not load it.
-    bool DrawImage(Painter& painter, const ImageSpec& image);
+    bool DrawImage(Painter& painter, const ImageAttr& image);
 
     // Handles one event. The base handles focus, hot tracking, cursor and timer events
     // and passes mouse, wheel and key events it does not handle up to its parent.
@@ -238,7 +238,7 @@ class ControlUI {
     Rect floatPos_;
 
     Color bkColor_ = 0;
-    ImageSpec bkImage_;
+    ImageAttr bkImage_;
     Color borderColor_ = 0;
     Color focusBorderColor_ = 0;
     Rect borderRect_;

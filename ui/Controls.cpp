@@ -124,7 +124,7 @@ void LabelUI::PaintText(Painter& painter) {
                 break;
             }
             case MarkupRun::Kind::Icon: {
-                ImageSpec icon;
+                ImageAttr icon;
                 icon.file = run.text;
                 Size sz = painter.ImageSize(run.text);
                 if (sz.cx <= 0) sz = {lineHeight, lineHeight};
@@ -182,8 +182,8 @@ unsigned ButtonUI::GetControlFlags() const {
 #define ZMT_IMAGE_SETTER(Class, Name, member)    \
     void Class::Name(std::string_view image) {   \
         ZMT_UI_ASSERT_CONTROL_THREAD();          \
-        if (auto spec = ParseImageSpec(image)) { \
-            member = std::move(*spec);           \
+        if (auto attr = ParseImageAttr(image)) { \
+            member = std::move(*attr);           \
             Invalidate();                        \
         }                                        \
     }
@@ -881,13 +881,13 @@ bool ScrollBarUI::SetAttribute(std::string_view name, std::string_view value) {
     } else if (name == "thumbcolor") {
         if (auto c = ParseColor(value)) thumbColor_ = *c;
     } else if (name == "thumbnormalimage") {
-        if (auto s = ParseImageSpec(value)) thumbImage_ = *s;
+        if (auto s = ParseImageAttr(value)) thumbImage_ = *s;
     } else if (name == "railnormalimage") {
-        if (auto s = ParseImageSpec(value)) railImage_ = *s;
+        if (auto s = ParseImageAttr(value)) railImage_ = *s;
     } else if (name == "button1normalimage") {
-        if (auto s = ParseImageSpec(value)) button1Image_ = *s;
+        if (auto s = ParseImageAttr(value)) button1Image_ = *s;
     } else if (name == "button2normalimage") {
-        if (auto s = ParseImageSpec(value)) button2Image_ = *s;
+        if (auto s = ParseImageAttr(value)) button2Image_ = *s;
     } else if (name.find("image") != std::string_view::npos || name == "showbutton1" ||
                name == "showbutton2") {
         return true;  // state images of the parts: accepted, drawn with the normal ones

@@ -54,15 +54,15 @@ class ButtonUI : public LabelUI {
     void PaintStatusImage(Painter& painter) override;
     Color CurrentTextColor() const override;
 
-    const ImageSpec& GetNormalImage() const { return normalImage_; }
+    const ImageAttr& GetNormalImage() const { return normalImage_; }
     void SetNormalImage(std::string_view image);
-    const ImageSpec& GetHotImage() const { return hotImage_; }
+    const ImageAttr& GetHotImage() const { return hotImage_; }
     void SetHotImage(std::string_view image);
-    const ImageSpec& GetPushedImage() const { return pushedImage_; }
+    const ImageAttr& GetPushedImage() const { return pushedImage_; }
     void SetPushedImage(std::string_view image);
-    const ImageSpec& GetFocusedImage() const { return focusedImage_; }
+    const ImageAttr& GetFocusedImage() const { return focusedImage_; }
     void SetFocusedImage(std::string_view image);
-    const ImageSpec& GetDisabledImage() const { return disabledImage_; }
+    const ImageAttr& GetDisabledImage() const { return disabledImage_; }
     void SetDisabledImage(std::string_view image);
     Color GetHotTextColor() const { return hotTextColor_; }
     void SetHotTextColor(Color c);
@@ -72,7 +72,7 @@ class ButtonUI : public LabelUI {
     void SetHotBkColor(Color c);
 
   protected:
-    ImageSpec normalImage_, hotImage_, pushedImage_, focusedImage_, disabledImage_;
+    ImageAttr normalImage_, hotImage_, pushedImage_, focusedImage_, disabledImage_;
     Color hotTextColor_ = 0, pushedTextColor_ = 0, hotBkColor_ = 0;
 };
 
@@ -96,9 +96,9 @@ class OptionUI : public ButtonUI {
     // Changes the selected state; `notify` says whether "selectchanged" is sent.
     virtual void Selected(bool selected, bool notify = true);
 
-    const ImageSpec& GetSelectedImage() const { return selectedImage_; }
+    const ImageAttr& GetSelectedImage() const { return selectedImage_; }
     void SetSelectedImage(std::string_view image);
-    const ImageSpec& GetSelectedHotImage() const { return selectedHotImage_; }
+    const ImageAttr& GetSelectedHotImage() const { return selectedHotImage_; }
     void SetSelectedHotImage(std::string_view image);
     Color GetSelectedTextColor() const { return selectedTextColor_; }
     void SetSelectedTextColor(Color c);
@@ -106,7 +106,7 @@ class OptionUI : public ButtonUI {
   protected:
     std::string group_;
     bool selected_ = false;
-    ImageSpec selectedImage_, selectedHotImage_;
+    ImageAttr selectedImage_, selectedHotImage_;
     Color selectedTextColor_ = 0;
 };
 
@@ -201,7 +201,7 @@ class ProgressUI : public LabelUI {
     int GetValue() const { return value_; }
     // Stored as given; drawn clamped into min..max.
     void SetValue(int value);
-    const ImageSpec& GetForeImage() const { return foreImage_; }
+    const ImageAttr& GetForeImage() const { return foreImage_; }
     void SetForeImage(std::string_view image);
     Color GetForeColor() const { return foreColor_; }
     void SetForeColor(Color c);
@@ -213,7 +213,7 @@ class ProgressUI : public LabelUI {
     int min_ = 0;
     int max_ = 100;
     int value_ = 0;
-    ImageSpec foreImage_;
+    ImageAttr foreImage_;
     Color foreColor_ = 0;
 };
 
@@ -254,7 +254,7 @@ class ScrollBarUI : public ControlUI {
     int lineSize_ = 8;
     int dragStartPos_ = -1;
     Point dragStart_;
-    ImageSpec thumbImage_, railImage_, button1Image_, button2Image_;
+    ImageAttr thumbImage_, railImage_, button1Image_, button2Image_;
     Color thumbColor_ = 0xFFC0C0C0;
 };
 

@@ -187,7 +187,7 @@ void LayoutBuilder::ApplyWindow(const XmlElement& window, PaintManager* manager)
     int fontIndex = 0;
     for (const XmlElement& child : window.children) {
         if (EqualsNoCase(child.name, "Font")) {
-            FontSpec font;
+            FontInfo font;
             int id = fontIndex;
             bool isDefault = false;
             for (const XmlAttribute& a : child.attributes) {

@@ -74,18 +74,18 @@ void PaintManager::SetClientSize(Size size) {
 
 // --- fonts -----------------------------------------------------------------------------
 
-void PaintManager::AddFont(int id, const FontSpec& font) {
+void PaintManager::AddFont(int id, const FontInfo& font) {
     if (fonts_.find(id) == fonts_.end()) fontOrder_.push_back(id);
     fonts_[id] = font;
 }
 
-const FontSpec* PaintManager::GetFont(int id) const {
+const FontInfo* PaintManager::GetFont(int id) const {
     auto it = fonts_.find(id);
     return it == fonts_.end() ? nullptr : &it->second;
 }
 
-const FontSpec& PaintManager::ResolveFont(int id) const {
-    if (const FontSpec* f = GetFont(id)) return *f;
+const FontInfo& PaintManager::ResolveFont(int id) const {
+    if (const FontInfo* f = GetFont(id)) return *f;
     return defaultFont_;
 }
 
@@ -93,7 +93,7 @@ std::vector<int> PaintManager::GetFontIds() const {
     return fontOrder_;
 }
 
-void PaintManager::SetDefaultFont(const FontSpec& font) {
+void PaintManager::SetDefaultFont(const FontInfo& font) {
     defaultFont_ = font;
     needLayout_ = true;
     InvalidateAll();

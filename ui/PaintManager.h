@@ -47,13 +47,13 @@ class ManualClock : public Clock {
     TimePoint now_{};
 };
 
-struct FontSpec {
+struct FontInfo {
     std::string name = "WenQuanYi Micro Hei";
     int size = 12;  // pixels
     bool bold = false;
     bool underline = false;
     bool italic = false;
-    friend bool operator==(const FontSpec&, const FontSpec&) = default;
+    friend bool operator==(const FontInfo&, const FontInfo&) = default;
 };
 
 // Mouse buttons of the synthetic input.
@@ -103,14 +103,14 @@ class PaintManager {
 
     // --- fonts --------------------------------------------------------------------------
     // Font table of the skin: Font elements in file order (their `id`, or their position).
-    void AddFont(int id, const FontSpec& font);
-    const FontSpec* GetFont(int id) const;  // nullptr when the id is unknown
+    void AddFont(int id, const FontInfo& font);
+    const FontInfo* GetFont(int id) const;  // nullptr when the id is unknown
     // The font of `id`, or the default font for kDefaultFontId and unknown ids.
-    const FontSpec& ResolveFont(int id) const;
+    const FontInfo& ResolveFont(int id) const;
     int GetFontCount() const { return static_cast<int>(fonts_.size()); }
     std::vector<int> GetFontIds() const;
-    const FontSpec& GetDefaultFont() const { return defaultFont_; }
-    void SetDefaultFont(const FontSpec& font);
+    const FontInfo& GetDefaultFont() const { return defaultFont_; }
+    void SetDefaultFont(const FontInfo& font);
 
     // Default attribute lists per element class ("Button" or "ButtonUI"), applied before a
     // built control's own attributes.
@@ -260,9 +260,9 @@ class PaintManager {
     Size minInfo_;
     Size maxInfo_;
 
-    std::map<int, FontSpec> fonts_;
+    std::map<int, FontInfo> fonts_;
     std::vector<int> fontOrder_;
-    FontSpec defaultFont_;
+    FontInfo defaultFont_;
     std::map<std::string, std::string, std::less<>> defaultAttributes_;
     std::map<std::string, std::vector<OptionUI*>, std::less<>> optionGroups_;
 

@@ -67,8 +67,8 @@ Size RecordingPainter::MeasureText(std::string_view text, int, int maxWidth, uns
     (void)CodePoints;
     return {longest, lines * lineHeight};
 }
-bool RecordingPainter::DrawImage(const Rect& controlRect, const ImageSpec& spec) {
-    calls_.push_back("image " + R(ImageDestRect(spec, controlRect)) + " " + spec.file);
+bool RecordingPainter::DrawImage(const Rect& controlRect, const ImageAttr& attr) {
+    calls_.push_back("image " + R(ImageDestRect(attr, controlRect)) + " " + attr.file);
     return true;
 }
 Size RecordingPainter::ImageSize(std::string_view) {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "ui/Geometry.h"
-#include "ui/ImageSpec.h"
+#include "ui/ImageAttr.h"
 
 namespace zmt::ui {
 
@@ -45,9 +45,9 @@ class Painter {
     // Size the text takes in font `fontId`; with kTextWordBreak and maxWidth > 0, wrapped
     // at that width.
     virtual Size MeasureText(std::string_view text, int fontId, int maxWidth, unsigned style) = 0;
-    // Draws an image of the skin into `controlRect` as `spec` describes. False when the
+    // Draws an image of the skin into `controlRect` as `attr` describes. False when the
     // image file cannot be loaded (nothing is drawn).
-    virtual bool DrawImage(const Rect& controlRect, const ImageSpec& spec) = 0;
+    virtual bool DrawImage(const Rect& controlRect, const ImageAttr& attr) = 0;
     // Pixel size of a skin image, (0, 0) when it cannot be loaded.
     virtual Size ImageSize(std::string_view file) = 0;
     // Clipping: every drawing is limited to the intersection of the pushed rectangles;
@@ -71,7 +71,7 @@ class RecordingPainter : public Painter {
     void DrawText(const Rect& r, std::string_view text, int fontId, Color c,
                   unsigned style) override;
     Size MeasureText(std::string_view text, int fontId, int maxWidth, unsigned style) override;
-    bool DrawImage(const Rect& controlRect, const ImageSpec& spec) override;
+    bool DrawImage(const Rect& controlRect, const ImageAttr& attr) override;
     Size ImageSize(std::string_view file) override;
     void PushClip(const Rect& r, Size round) override;
     void PopClip() override;

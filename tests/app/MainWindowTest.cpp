@@ -187,15 +187,15 @@ TEST(MainWindowTest, QuitButtonMinimiseAndMaximiseButtons) {
 
 TEST(MainWindowTest, FontSwitchPicksSkinFontByTheDefaultSize) {
     MainWindowFixture w;
-    const ui::FontSpec large = *w.manager.GetFont(0);
-    const ui::FontSpec normal = *w.manager.GetFont(1);
+    const ui::FontInfo large = *w.manager.GetFont(0);
+    const ui::FontInfo normal = *w.manager.GetFont(1);
     struct Case {
         int defaultSize;
-        const ui::FontSpec& expected;
+        const ui::FontInfo& expected;
     };
     const Case cases[] = {{17, large}, {18, normal}, {12, large}, {40, normal}};
     for (const Case& c : cases) {
-        ui::FontSpec current = w.manager.GetDefaultFont();
+        ui::FontInfo current = w.manager.GetDefaultFont();
         current.size = c.defaultSize;
         current.bold = true;
         w.manager.SetDefaultFont(current);

@@ -4,7 +4,7 @@
 
 using namespace zmt;
 
-TEST(AppContext, FreshContextHasSpecifiedDefaults) {
+TEST(AppContext, FreshContextHasItsDefaults) {
     AppContext ctx;
     EXPECT_EQ(ctx.GetWorkMode(), ModeNormal);
     EXPECT_EQ(ctx.GetCommCardType(), kCardRs485);

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "ui/ControlUI.h"
-#include "ui/ImageSpec.h"
+#include "ui/ImageAttr.h"
 #include "ui/Markup.h"
 
 namespace zmt::ui {
@@ -34,32 +34,32 @@ TEST(Parse, NumbersRectanglesSizesColours) {
 }
 
 TEST(Parse, ImageStrings) {
-    auto plain = ParseImageSpec("pc.png");
+    auto plain = ParseImageAttr("pc.png");
     ASSERT_TRUE(plain);
     EXPECT_EQ(plain->file, "pc.png");
     EXPECT_FALSE(plain->dest.has_value());
 
     // Blanks after '=' and a trailing blank inside the quotes, as skins write them.
-    auto digit = ParseImageSpec("file='ToloNumber.png' dest= '0,0,31,43' source='217,0,248,43' ");
+    auto digit = ParseImageAttr("file='ToloNumber.png' dest= '0,0,31,43' source='217,0,248,43' ");
     ASSERT_TRUE(digit);
     EXPECT_EQ(digit->file, "ToloNumber.png");
     EXPECT_EQ(digit->dest, (Rect{0, 0, 31, 43}));
     EXPECT_EQ(digit->source, (Rect{217, 0, 248, 43}));
 
-    auto full = ParseImageSpec(
+    auto full = ParseImageAttr(
         "file='btn.png' corner='2,3,2,2' fade='200' mask='#FFFF00FF' xtiled='true' hole='true'");
     ASSERT_TRUE(full);
     EXPECT_EQ(full->corner, (Rect{2, 3, 2, 2}));
     EXPECT_EQ(full->fade, 200);
     EXPECT_EQ(full->mask, 0xFFFF00FFu);
     EXPECT_TRUE(full->xtiled && full->hole && !full->ytiled);
-    EXPECT_EQ(ParseImageSpec("file='x' fade='999'")->fade, 255);
+    EXPECT_EQ(ParseImageAttr("file='x' fade='999'")->fade, 255);
 
-    EXPECT_TRUE(ParseImageSpec("")->IsEmpty());
-    EXPECT_FALSE(ParseImageSpec("file='open").has_value());
-    EXPECT_FALSE(ParseImageSpec("file='a' dest='1,2'").has_value());
-    EXPECT_FALSE(ParseImageSpec("file=").has_value());
-    EXPECT_EQ(ParseImageSpec("file")->file, "file");
+    EXPECT_TRUE(ParseImageAttr("")->IsEmpty());
+    EXPECT_FALSE(ParseImageAttr("file='open").has_value());
+    EXPECT_FALSE(ParseImageAttr("file='a' dest='1,2'").has_value());
+    EXPECT_FALSE(ParseImageAttr("file=").has_value());
+    EXPECT_EQ(ParseImageAttr("file")->file, "file");
     EXPECT_EQ(ImageDestRect(*digit, {100, 50, 300, 150}), (Rect{100, 50, 131, 93}));
 }
 

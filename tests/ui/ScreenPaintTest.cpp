@@ -97,7 +97,7 @@ TEST_F(PaintTest, ImagesHonourSourceDestCornerFadeAndMissingFiles) {
     {
         CairoPainter painter(cr, nullptr);
         struct Case {
-            std::string spec;
+            std::string attr;
             Rect control;
             Point probe;
             uint32_t expected;
@@ -113,14 +113,14 @@ TEST_F(PaintTest, ImagesHonourSourceDestCornerFadeAndMissingFiles) {
             {"file='" + file + "' corner='10,0,10,0'", {0, 40, 100, 60}, {95, 50}, 0xFF0000FF},
         };
         for (const auto& c : cases) {
-            auto spec = ParseImageSpec(c.spec);
-            ASSERT_TRUE(spec) << c.spec;
-            EXPECT_TRUE(painter.DrawImage(c.control, *spec)) << c.spec;
+            auto attr = ParseImageAttr(c.attr);
+            ASSERT_TRUE(attr) << c.attr;
+            EXPECT_TRUE(painter.DrawImage(c.control, *attr)) << c.attr;
             cairo_surface_flush(target);
             auto* px =
                 reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(target) +
                                             c.probe.y * cairo_image_surface_get_stride(target));
-            EXPECT_EQ(px[c.probe.x], c.expected) << c.spec;
+            EXPECT_EQ(px[c.probe.x], c.expected) << c.attr;
         }
         // Corner cells keep their size: on a 100-wide control the left 10 pixels are red.
         auto* row = reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(target) +
@@ -134,9 +134,9 @@ TEST_F(PaintTest, ImagesHonourSourceDestCornerFadeAndMissingFiles) {
         {
             CairoPainter p2(cr2, nullptr);
             EXPECT_TRUE(
-                p2.DrawImage({0, 0, 20, 20}, *ParseImageSpec("file='" + file + "' fade='0'")));
+                p2.DrawImage({0, 0, 20, 20}, *ParseImageAttr("file='" + file + "' fade='0'")));
             EXPECT_FALSE(
-                p2.DrawImage({0, 0, 20, 20}, *ParseImageSpec("file='/nonexistent/x.png'")));
+                p2.DrawImage({0, 0, 20, 20}, *ParseImageAttr("file='/nonexistent/x.png'")));
             EXPECT_EQ(p2.ImageSize("/nonexistent/x.png"), (Size{}));
             EXPECT_EQ(p2.ImageSize(file), (Size{20, 20}));
         }

@@ -59,19 +59,19 @@ struct Target {
 };
 
 // "Window/Control" or "Control" (searched in the top window first, then newest first).
-Target FindTarget(const std::string& spec, std::string& error) {
+Target FindTarget(const std::string& qualifiedName, std::string& error) {
     Target t;
-    std::string controlName = spec;
+    std::string controlName = qualifiedName;
     std::vector<WindowBase*> order;
-    size_t slash = spec.find('/');
+    size_t slash = qualifiedName.find('/');
     if (slash != std::string::npos) {
-        WindowBase* w = FindWindowNamed(spec.substr(0, slash));
+        WindowBase* w = FindWindowNamed(qualifiedName.substr(0, slash));
         if (!w) {
-            error = "no window named " + spec.substr(0, slash);
+            error = "no window named " + qualifiedName.substr(0, slash);
             return t;
         }
         order.push_back(w);
-        controlName = spec.substr(slash + 1);
+        controlName = qualifiedName.substr(slash + 1);
     } else {
         if (WindowBase* top = detail::TopWindow()) order.push_back(top);
         std::vector<WindowBase*> all = detail::AllWindows();
@@ -217,19 +217,19 @@ std::string RunCommand(const std::string& rawLine) {
     // Input runs as a task of its own after the answer is sent, so an action that opens a
     // modal window (a nested loop) does not hold up the reply.
     if (cmd == "notify" || cmd == "click" || cmd == "rclick" || cmd == "dblclick" || cmd == "key") {
-        std::string spec = cmd == "notify" ? (a.size() > 2 ? a[2] : std::string()) : a[1];
-        if (spec.empty()) return Err("usage: notify TYPE NAME");
-        Target t = FindTarget(spec, error);
+        std::string attr = cmd == "notify" ? (a.size() > 2 ? a[2] : std::string()) : a[1];
+        if (attr.empty()) return Err("usage: notify TYPE NAME");
+        Target t = FindTarget(attr, error);
         if (!t.control) return Err(error);
         if (cmd != "notify" && cmd != "key" && !t.control->IsVisible())
-            return Err(spec + " is not visible");
+            return Err(attr + " is not visible");
         if (cmd == "key") {
             // Check the keys now; errors are answered.
             if (!SendKeys(nullptr, a.size() > 2 ? a[2] : std::string(), error)) return Err(error);
         }
         WindowHandle window = t.window;
         std::string control =
-            spec.substr(spec.find('/') == std::string::npos ? 0 : spec.find('/') + 1);
+            attr.substr(attr.find('/') == std::string::npos ? 0 : attr.find('/') + 1);
         std::string arg = a.size() > 2 ? a[2] : std::string();
         std::string type = a[1];
         PostTask([window, control, cmd, arg, type] {

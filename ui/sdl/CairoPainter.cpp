@@ -187,10 +187,10 @@ class TextCache {
     // A laid-out text: `width` > 0 with wrap wraps (or with ellipsis cuts) at that width.
     PangoLayout* Get(const PaintManager* fontTable, std::string_view text, int fontId,
                      unsigned style, int width, bool wrap, bool ellipsis, Size* pixelSize) {
-        FontSpec spec = fontTable ? fontTable->ResolveFont(fontId) : FontSpec{};
-        bool bold = spec.bold || (style & kTextBold);
-        std::string fontKey = spec.name + "\x1f" + std::to_string(spec.size) + (bold ? "b" : "") +
-                              (spec.italic ? "i" : "") + (spec.underline ? "u" : "");
+        FontInfo attr = fontTable ? fontTable->ResolveFont(fontId) : FontInfo{};
+        bool bold = attr.bold || (style & kTextBold);
+        std::string fontKey = attr.name + "\x1f" + std::to_string(attr.size) + (bold ? "b" : "") +
+                              (attr.italic ? "i" : "") + (attr.underline ? "u" : "");
         unsigned align = wrap ? (style & (kTextCenter | kTextRight)) : 0;
         std::string key = fontKey + "\x1f" + std::to_string(align) + "\x1f" +
                           std::to_string(wrap || ellipsis ? width : 0) + (wrap ? "w" : "") +
@@ -202,9 +202,9 @@ class TextCache {
             return hit->second->layout;
         }
         PangoLayout* layout = pango_layout_new(context_);
-        pango_layout_set_font_description(layout, Font(fontKey, spec, bold));
+        pango_layout_set_font_description(layout, Font(fontKey, attr, bold));
         pango_layout_set_text(layout, text.data(), static_cast<int>(text.size()));
-        if (spec.underline) {
+        if (attr.underline) {
             PangoAttrList* attrs = pango_attr_list_new();
             pango_attr_list_insert(attrs, pango_attr_underline_new(PANGO_UNDERLINE_SINGLE));
             pango_layout_set_attributes(layout, attrs);
@@ -243,15 +243,15 @@ class TextCache {
         PangoLayout* layout;  // owned
         Size size;
     };
-    PangoFontDescription* Font(const std::string& key, const FontSpec& spec, bool bold) {
+    PangoFontDescription* Font(const std::string& key, const FontInfo& attr, bool bold) {
         auto it = fonts_.find(key);
         if (it != fonts_.end()) return it->second;
-        std::string family = spec.name + kFallbackFaces;
+        std::string family = attr.name + kFallbackFaces;
         PangoFontDescription* d = pango_font_description_new();
         pango_font_description_set_family(d, family.c_str());
-        pango_font_description_set_absolute_size(d, std::max(1, spec.size) * PANGO_SCALE);
+        pango_font_description_set_absolute_size(d, std::max(1, attr.size) * PANGO_SCALE);
         pango_font_description_set_weight(d, bold ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL);
-        pango_font_description_set_style(d, spec.italic ? PANGO_STYLE_ITALIC : PANGO_STYLE_NORMAL);
+        pango_font_description_set_style(d, attr.italic ? PANGO_STYLE_ITALIC : PANGO_STYLE_NORMAL);
         fonts_.emplace(key, d);
         return d;
     }
@@ -372,22 +372,22 @@ int CairoPainter::TextOffset(std::string_view text, int fontId, int index) {
     return PANGO_PIXELS(pos.x);
 }
 
-bool CairoPainter::DrawImage(const Rect& controlRect, const ImageSpec& spec) {
-    if (spec.IsEmpty()) return false;
-    cairo_surface_t* image = LoadSkinImage(spec.file, spec.mask.value_or(0), spec.mask.has_value());
+bool CairoPainter::DrawImage(const Rect& controlRect, const ImageAttr& attr) {
+    if (attr.IsEmpty()) return false;
+    cairo_surface_t* image = LoadSkinImage(attr.file, attr.mask.value_or(0), attr.mask.has_value());
     if (!image) return false;
     Rect whole{0, 0, cairo_image_surface_get_width(image), cairo_image_surface_get_height(image)};
-    Rect src = spec.source ? spec.source->Intersect(whole) : whole;
+    Rect src = attr.source ? attr.source->Intersect(whole) : whole;
     if (src.IsEmpty()) return false;
-    Rect dst = ImageDestRect(spec, controlRect);
+    Rect dst = ImageDestRect(attr, controlRect);
     if (dst.IsEmpty()) return true;
-    double alpha = std::clamp(spec.fade, 0, 255) / 255.0;
+    double alpha = std::clamp(attr.fade, 0, 255) / 255.0;
     if (alpha <= 0) return true;
-    if (spec.xtiled || spec.ytiled) {
-        DrawTiled(cr_, image, src, dst, spec.xtiled, spec.ytiled, alpha);
+    if (attr.xtiled || attr.ytiled) {
+        DrawTiled(cr_, image, src, dst, attr.xtiled, attr.ytiled, alpha);
         return true;
     }
-    const Rect& c = spec.corner;
+    const Rect& c = attr.corner;
     if (c.left == 0 && c.top == 0 && c.right == 0 && c.bottom == 0) {
         DrawPart(cr_, image, src, dst, alpha);
         return true;
@@ -404,7 +404,7 @@ bool CairoPainter::DrawImage(const Rect& controlRect, const ImageSpec& spec) {
     int dy[4] = {dst.top, dst.top + dt, dst.bottom - db, dst.bottom};
     for (int row = 0; row < 3; ++row) {
         for (int col = 0; col < 3; ++col) {
-            if (spec.hole && row == 1 && col == 1) continue;
+            if (attr.hole && row == 1 && col == 1) continue;
             DrawPart(cr_, image, {sx[col], sy[row], sx[col + 1], sy[row + 1]},
                      {dx[col], dy[row], dx[col + 1], dy[row + 1]}, alpha);
         }

@@ -35,7 +35,7 @@ class CairoPainter : public Painter {
     void DrawText(const Rect& r, std::string_view text, int fontId, Color c,
                   unsigned style) override;
     Size MeasureText(std::string_view text, int fontId, int maxWidth, unsigned style) override;
-    bool DrawImage(const Rect& controlRect, const ImageSpec& spec) override;
+    bool DrawImage(const Rect& controlRect, const ImageAttr& attr) override;
     Size ImageSize(std::string_view file) override;
     void PushClip(const Rect& r, Size round) override;
     void PopClip() override;

@@ -12,7 +12,7 @@
 
 namespace zmt::ui {
 
-struct ImageSpec {
+struct ImageAttr {
     std::string file;
     std::optional<Rect> source;  // part of the image file to draw; whole file when absent
     std::optional<Rect> dest;    // target inside the control's rectangle; whole control when absent
@@ -24,15 +24,15 @@ struct ImageSpec {
     bool hole = false;  // with corner: leave the centre cell out
 
     bool IsEmpty() const { return file.empty(); }
-    friend bool operator==(const ImageSpec&, const ImageSpec&) = default;
+    friend bool operator==(const ImageAttr&, const ImageAttr&) = default;
 };
 
-// Parses an image attribute. An empty text gives an empty spec; text it cannot read gives
+// Parses an image attribute. An empty text gives an empty attribute; text it cannot read gives
 // nullopt. Blanks around '=' and inside quotes are accepted.
-std::optional<ImageSpec> ParseImageSpec(std::string_view text);
+std::optional<ImageAttr> ParseImageAttr(std::string_view text);
 
-// The target rectangle of `spec` drawn into a control at `controlRect`: the dest rectangle
+// The target rectangle of `attr` drawn into a control at `controlRect`: the dest rectangle
 // offset to the control, or the control's own rectangle.
-Rect ImageDestRect(const ImageSpec& spec, const Rect& controlRect);
+Rect ImageDestRect(const ImageAttr& attr, const Rect& controlRect);
 
 }  // namespace zmt::ui

@@ -1,4 +1,4 @@
-#include "ui/ImageSpec.h"
+#include "ui/ImageAttr.h"
 
 #include <cctype>
 
@@ -11,20 +11,20 @@ bool IsSpace(char c) {
 
 }  // namespace
 
-std::optional<ImageSpec> ParseImageSpec(std::string_view text) {
-    ImageSpec spec;
+std::optional<ImageAttr> ParseImageAttr(std::string_view text) {
+    ImageAttr attr;
     size_t i = 0;
     auto skip = [&] {
         while (i < text.size() && IsSpace(text[i])) ++i;
     };
     skip();
-    if (i == text.size()) return spec;
+    if (i == text.size()) return attr;
     // A bare file name: no quote and no '=' in the text.
     if (text.find('\'') == std::string_view::npos && text.find('=') == std::string_view::npos) {
         size_t end = text.size();
         while (end > i && IsSpace(text[end - 1])) --end;
-        spec.file = std::string(text.substr(i, end - i));
-        return spec;
+        attr.file = std::string(text.substr(i, end - i));
+        return attr;
     }
     while (true) {
         skip();
@@ -44,40 +44,40 @@ std::optional<ImageSpec> ParseImageSpec(std::string_view text) {
         std::string_view value = text.substr(valueStart, i - valueStart);
         ++i;
         if (name == "file" || name == "res") {
-            spec.file = std::string(value);
+            attr.file = std::string(value);
         } else if (name == "source") {
             auto r = ParseRect(value);
             if (!r) return std::nullopt;
-            spec.source = *r;
+            attr.source = *r;
         } else if (name == "dest") {
             auto r = ParseRect(value);
             if (!r) return std::nullopt;
-            spec.dest = *r;
+            attr.dest = *r;
         } else if (name == "corner") {
             auto r = ParseRect(value);
             if (!r) return std::nullopt;
-            spec.corner = *r;
+            attr.corner = *r;
         } else if (name == "fade") {
             auto v = ParseInt(value);
             if (!v) return std::nullopt;
-            spec.fade = std::clamp(*v, 0, 255);
+            attr.fade = std::clamp(*v, 0, 255);
         } else if (name == "mask") {
             auto c = ParseColor(value);
             if (!c) return std::nullopt;
-            spec.mask = *c;
+            attr.mask = *c;
         } else if (name == "xtiled" || name == "ytiled" || name == "hole") {
             auto b = ParseBool(value);
             if (!b) return std::nullopt;
-            (name == "xtiled" ? spec.xtiled : name == "ytiled" ? spec.ytiled : spec.hole) = *b;
+            (name == "xtiled" ? attr.xtiled : name == "ytiled" ? attr.ytiled : attr.hole) = *b;
         }
         // Other keys (restype and the like) are accepted and ignored.
     }
-    return spec;
+    return attr;
 }
 
-Rect ImageDestRect(const ImageSpec& spec, const Rect& controlRect) {
-    if (!spec.dest) return controlRect;
-    return spec.dest->Offset(controlRect.left, controlRect.top);
+Rect ImageDestRect(const ImageAttr& attr, const Rect& controlRect) {
+    if (!attr.dest) return controlRect;
+    return attr.dest->Offset(controlRect.left, controlRect.top);
 }
 
 }  // namespace zmt::ui
