@@ -71,55 +71,7 @@ void* VerticalLayoutUI::GetInterface(std::string_view name) {
 }
 
 void VerticalLayoutUI::SetPos(const Rect& rc, bool needInvalidate) {
-    ControlUI::SetPos(rc, needInvalidate);
-    Rect inner = InnerRect();
-    Size scroll = GetScrollPos();
-    bool scrollable = GetVerticalScrollBar() != nullptr;
-
-    // 1. Measure the flowing children.
-    std::vector<ControlUI*> flow;
-    std::vector<AxisItem> axis;
-    std::vector<Size> est;
-    int available = inner.Height();
-    for (auto& item : items_) {
-        ControlUI* c = item.get();
-        if (!c->IsOwnVisible()) continue;
-        if (c->IsFloat()) {
-            SetFloatPos(c);
-            continue;
-        }
-        Size sz = c->EstimateSize({inner.Width(), inner.Height()});
-        flow.push_back(c);
-        est.push_back(sz);
-        AxisItem a{sz.cy, c->GetMinHeight(), c->GetMaxHeight()};
-        // In scrolling content a stretching child takes its minimum height.
-        if (scrollable && a.fixed == 0) a.fixed = std::max(a.min, 0);
-        axis.push_back(a);
-        available -= c->GetPadding().top + c->GetPadding().bottom;
-    }
-    if (!flow.empty()) available -= GetChildPadding() * static_cast<int>(flow.size() - 1);
-
-    // 2. Share the height.
-    std::vector<int> heights = DistributeAxis(axis, available);
-
-    // 3. Place top to bottom.
-    int y = inner.top - scroll.cy;
-    int cxNeeded = 0, cyNeeded = 0;
-    for (size_t i = 0; i < flow.size(); ++i) {
-        ControlUI* c = flow[i];
-        const Rect& pad = c->GetPadding();
-        int w = est[i].cx > 0 ? est[i].cx : inner.Width() - pad.left - pad.right;
-        w = c->ClampWidth(std::max(0, w));
-        y += pad.top;
-        Rect r{inner.left + pad.left - scroll.cx, y, 0, y + heights[i]};
-        r.right = r.left + w;
-        c->SetPos(r, false);
-        y += heights[i] + pad.bottom + GetChildPadding();
-        cxNeeded = std::max(cxNeeded, w + pad.left + pad.right);
-        cyNeeded += heights[i] + pad.top + pad.bottom;
-    }
-    if (!flow.empty()) cyNeeded += GetChildPadding() * static_cast<int>(flow.size() - 1);
-    ProcessScrollBar(pos_.Deflate(GetInset()), cxNeeded, cyNeeded);
+    LayOutLine(rc, needInvalidate, Axis::Vertical);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -134,15 +86,29 @@ void* HorizontalLayoutUI::GetInterface(std::string_view name) {
 }
 
 void HorizontalLayoutUI::SetPos(const Rect& rc, bool needInvalidate) {
-    ControlUI::SetPos(rc, needInvalidate);
-    Rect inner = InnerRect();
-    Size scroll = GetScrollPos();
-    bool scrollable = GetHorizontalScrollBar() != nullptr;
+    LayOutLine(rc, needInvalidate, Axis::Horizontal);
+}
 
+// ---------------------------------------------------------------------------------------
+
+void BoxLayoutUI::LayOutLine(const Rect& rc, bool needInvalidate, Axis axis) {
+    ControlUI::SetPos(rc, needInvalidate);
+    const bool vertical = axis == Axis::Vertical;
+    const Rect inner = InnerRect();
+    const Size scroll = GetScrollPos();
+    const bool scrollable =
+        (vertical ? GetVerticalScrollBar() : GetHorizontalScrollBar()) != nullptr;
+    // Padding before and after a child along the line, and before and after it across.
+    auto before = [vertical](const Rect& p) { return vertical ? p.top : p.left; };
+    auto after = [vertical](const Rect& p) { return vertical ? p.bottom : p.right; };
+    auto acrossBefore = [vertical](const Rect& p) { return vertical ? p.left : p.top; };
+    auto acrossAfter = [vertical](const Rect& p) { return vertical ? p.right : p.bottom; };
+
+    // 1. Measure the flowing children.
     std::vector<ControlUI*> flow;
-    std::vector<AxisItem> axis;
+    std::vector<AxisItem> items;
     std::vector<Size> est;
-    int available = inner.Width();
+    int available = vertical ? inner.Height() : inner.Width();
     for (auto& item : items_) {
         ControlUI* c = item.get();
         if (!c->IsOwnVisible()) continue;
@@ -153,32 +119,45 @@ void HorizontalLayoutUI::SetPos(const Rect& rc, bool needInvalidate) {
         Size sz = c->EstimateSize({inner.Width(), inner.Height()});
         flow.push_back(c);
         est.push_back(sz);
-        AxisItem a{sz.cx, c->GetMinWidth(), c->GetMaxWidth()};
+        AxisItem a = vertical ? AxisItem{sz.cy, c->GetMinHeight(), c->GetMaxHeight()}
+                              : AxisItem{sz.cx, c->GetMinWidth(), c->GetMaxWidth()};
+        // In scrolling content a stretching child takes its minimum size.
         if (scrollable && a.fixed == 0) a.fixed = std::max(a.min, 0);
-        axis.push_back(a);
-        available -= c->GetPadding().left + c->GetPadding().right;
+        items.push_back(a);
+        available -= before(c->GetPadding()) + after(c->GetPadding());
     }
-    if (!flow.empty()) available -= GetChildPadding() * static_cast<int>(flow.size() - 1);
+    const int gaps = flow.empty() ? 0 : GetChildPadding() * static_cast<int>(flow.size() - 1);
+    available -= gaps;
 
-    std::vector<int> widths = DistributeAxis(axis, available);
+    // 2. Share the length of the line.
+    std::vector<int> lengths = DistributeAxis(items, available);
 
-    int x = inner.left - scroll.cx;
-    int cxNeeded = 0, cyNeeded = 0;
+    // 3. Place the children one after the other.
+    int at = vertical ? inner.top - scroll.cy : inner.left - scroll.cx;
+    const int acrossStart = vertical ? inner.left - scroll.cx : inner.top - scroll.cy;
+    const int acrossSpace = vertical ? inner.Width() : inner.Height();
+    int alongNeeded = gaps, acrossNeeded = 0;
     for (size_t i = 0; i < flow.size(); ++i) {
         ControlUI* c = flow[i];
         const Rect& pad = c->GetPadding();
-        int h = est[i].cy > 0 ? est[i].cy : inner.Height() - pad.top - pad.bottom;
-        h = c->ClampHeight(std::max(0, h));
-        x += pad.left;
-        Rect r{x, inner.top + pad.top - scroll.cy, x + widths[i], 0};
-        r.bottom = r.top + h;
+        const int estimated = vertical ? est[i].cx : est[i].cy;
+        int extent = estimated > 0 ? estimated : acrossSpace - acrossBefore(pad) - acrossAfter(pad);
+        extent =
+            vertical ? c->ClampWidth(std::max(0, extent)) : c->ClampHeight(std::max(0, extent));
+        at += before(pad);
+        const int across = acrossStart + acrossBefore(pad);
+        Rect r = vertical ? Rect{across, at, across + extent, at + lengths[i]}
+                          : Rect{at, across, at + lengths[i], across + extent};
         c->SetPos(r, false);
-        x += widths[i] + pad.right + GetChildPadding();
-        cyNeeded = std::max(cyNeeded, h + pad.top + pad.bottom);
-        cxNeeded += widths[i] + pad.left + pad.right;
+        at += lengths[i] + after(pad) + GetChildPadding();
+        acrossNeeded = std::max(acrossNeeded, extent + acrossBefore(pad) + acrossAfter(pad));
+        alongNeeded += lengths[i] + before(pad) + after(pad);
     }
-    if (!flow.empty()) cxNeeded += GetChildPadding() * static_cast<int>(flow.size() - 1);
-    ProcessScrollBar(pos_.Deflate(GetInset()), cxNeeded, cyNeeded);
+    if (vertical) {
+        ProcessScrollBar(pos_.Deflate(GetInset()), acrossNeeded, alongNeeded);
+    } else {
+        ProcessScrollBar(pos_.Deflate(GetInset()), alongNeeded, acrossNeeded);
+    }
 }
 
 // ---------------------------------------------------------------------------------------

@@ -8,14 +8,22 @@
 
 namespace zmt::ui {
 
-class VerticalLayoutUI : public ContainerUI {
+// What the vertical and horizontal layouts share: one line of children along an axis.
+class BoxLayoutUI : public ContainerUI {
+  protected:
+    enum class Axis { Vertical, Horizontal };
+    // Places the children along `axis` inside `rc` and updates the scroll range.
+    void LayOutLine(const Rect& rc, bool needInvalidate, Axis axis);
+};
+
+class VerticalLayoutUI : public BoxLayoutUI {
   public:
     std::string_view GetClass() const override;
     void* GetInterface(std::string_view name) override;
     void SetPos(const Rect& rc, bool needInvalidate = true) override;
 };
 
-class HorizontalLayoutUI : public ContainerUI {
+class HorizontalLayoutUI : public BoxLayoutUI {
   public:
     std::string_view GetClass() const override;
     void* GetInterface(std::string_view name) override;
