@@ -6,6 +6,9 @@
 
 #include <filesystem>
 #include <fstream>
+#include <string>
+
+#include <unistd.h>
 
 #include "ScreenTestUtil.h"
 #include "ui/automation/Answers.h"
@@ -21,12 +24,17 @@ class FileDialogTest : public ScreenTest {
   protected:
     void SetUp() override {
         ScreenTest::SetUp();
-        dir_ = ::testing::TempDir() + "zmt_file_dialog";
+        // One folder per process: ctest runs the cases of this fixture side by side.
+        dir_ = ::testing::TempDir() + "zmt_file_dialog_" + std::to_string(::getpid());
         fs::remove_all(dir_);
         fs::create_directories(dir_ + "/sub");
         fs::create_directories(dir_ + "/.hidden");
         for (const char* f : {"b.parameters", "a.parameters", "notes.txt", ".secret.parameters"})
             std::ofstream(dir_ + "/" + f) << "x";
+    }
+    void TearDown() override {
+        fs::remove_all(dir_);
+        ScreenTest::TearDown();
     }
     std::string dir_;
 };
