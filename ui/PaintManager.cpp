@@ -10,6 +10,23 @@
 namespace zmt::ui {
 namespace {
 
+// Appends `p` once; false for null or a pointer already listed.
+template <class T>
+bool AddOnce(std::vector<T*>& list, T* p) {
+    if (!p || std::find(list.begin(), list.end(), p) != list.end()) return false;
+    list.push_back(p);
+    return true;
+}
+
+// Removes `p`; false when it is not listed.
+template <class T>
+bool RemoveOnce(std::vector<T*>& list, T* p) {
+    auto it = std::find(list.begin(), list.end(), p);
+    if (it == list.end()) return false;
+    list.erase(it);
+    return true;
+}
+
 std::string& InstancePath() {
     static std::string path;
     return path;
@@ -248,17 +265,11 @@ void PaintManager::SetHot(ControlUI* control) {
 // --- notifications ---------------------------------------------------------------------
 
 bool PaintManager::AddNotifier(NotifyReceiver* receiver) {
-    if (!receiver || std::find(receivers_.begin(), receivers_.end(), receiver) != receivers_.end())
-        return false;
-    receivers_.push_back(receiver);
-    return true;
+    return AddOnce(receivers_, receiver);
 }
 
 bool PaintManager::RemoveNotifier(NotifyReceiver* receiver) {
-    auto it = std::find(receivers_.begin(), receivers_.end(), receiver);
-    if (it == receivers_.end()) return false;
-    receivers_.erase(it);
-    return true;
+    return RemoveOnce(receivers_, receiver);
 }
 
 void PaintManager::SendNotify(ControlUI* sender, std::string_view type, uintptr_t wParam,
@@ -311,28 +322,16 @@ void PaintManager::ProcessPostedNotifications() {
 // --- message handlers ------------------------------------------------------------------
 
 bool PaintManager::AddPreMessageFilter(ui::MessageHandler* filter) {
-    if (!filter || std::find(preFilters_.begin(), preFilters_.end(), filter) != preFilters_.end())
-        return false;
-    preFilters_.push_back(filter);
-    return true;
+    return AddOnce(preFilters_, filter);
 }
 bool PaintManager::RemovePreMessageFilter(ui::MessageHandler* filter) {
-    auto it = std::find(preFilters_.begin(), preFilters_.end(), filter);
-    if (it == preFilters_.end()) return false;
-    preFilters_.erase(it);
-    return true;
+    return RemoveOnce(preFilters_, filter);
 }
 bool PaintManager::AddMessageFilter(ui::MessageHandler* filter) {
-    if (!filter || std::find(filters_.begin(), filters_.end(), filter) != filters_.end())
-        return false;
-    filters_.push_back(filter);
-    return true;
+    return AddOnce(filters_, filter);
 }
 bool PaintManager::RemoveMessageFilter(ui::MessageHandler* filter) {
-    auto it = std::find(filters_.begin(), filters_.end(), filter);
-    if (it == filters_.end()) return false;
-    filters_.erase(it);
-    return true;
+    return RemoveOnce(filters_, filter);
 }
 
 bool PaintManager::MessageHandler(uint32_t id, uintptr_t wParam, intptr_t lParam,
