@@ -17,6 +17,7 @@
 #include "comm/ZMT_485NetCard.h"
 #include "core/AppContext.h"
 #include "core/BusParticipant.h"
+#include "core/HexText.h"
 #include "drivers/serial/SerialDriver.h"
 #include "drivers/serial/SerialPortMap.h"
 
@@ -174,16 +175,6 @@ std::optional<int> ResolvePort(const std::string& port, std::string& error) {
     return std::nullopt;
 }
 
-std::string Hex(const uint8_t* b, size_t n) {
-    std::string s;
-    char t[4];
-    for (size_t i = 0; i < n; ++i) {
-        std::snprintf(t, sizeof t, i ? " %02X" : "%02X", b[i]);
-        s += t;
-    }
-    return s;
-}
-
 // The command's own bus participant: replies arrive in its queue. It has no thread of its
 // own; the command waits on the queue.
 class CliParticipant : public BusParticipant {
@@ -241,7 +232,8 @@ class LinkSession {
             card_->SetTrace([t0](TraceDirection dir, const uint8_t* bytes, size_t length) {
                 double s = std::chrono::duration<double>(Clock::now() - t0).count();
                 std::fprintf(stderr, "[%10.6f] %s %s\n", s,
-                             dir == TraceDirection::Sent ? "TX" : "RX", Hex(bytes, length).c_str());
+                             dir == TraceDirection::Sent ? "TX" : "RX",
+                             HexBytes(bytes, length).c_str());
             });
         }
         if (!card_->Open()) {

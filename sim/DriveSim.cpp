@@ -25,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "core/HexText.h"
 #include "sim/SimOptions.h"
 
 namespace zmt::sim {
@@ -93,16 +94,6 @@ void Drain(int fd) {
     while (::read(fd, buf, sizeof buf) > 0) {
     }
     ::fcntl(fd, F_SETFL, flags);
-}
-
-std::string Hex(const uint8_t* b, size_t n) {
-    std::string s;
-    char t[4];
-    for (size_t i = 0; i < n; ++i) {
-        std::snprintf(t, sizeof t, i ? " %02X" : "%02X", b[i]);
-        s += t;
-    }
-    return s;
 }
 
 struct ModbusFree {
@@ -257,8 +248,9 @@ void DriveSim::Answer(const uint8_t* request, int length, int station) {
     const Fault* fault = FaultFor(number);
     if (o_.verbose)
         std::fprintf(stderr, "sim: #%llu station %d <- %s%s%s\n",
-                     static_cast<unsigned long long>(number), station, Hex(request, length).c_str(),
-                     fault ? "  fault " : "", fault ? FaultName(fault->kind) : "");
+                     static_cast<unsigned long long>(number), station,
+                     HexBytes(request, length).c_str(), fault ? "  fault " : "",
+                     fault ? FaultName(fault->kind) : "");
     std::vector<uint8_t> reply;
     if (!Compose(request, length, station, reply)) return;  // broadcast: no answer
     if (fault && fault->kind == FaultKind::Drop) return;
@@ -313,7 +305,7 @@ void DriveSim::Answer(const uint8_t* request, int length, int station) {
     if (o_.verbose)
         std::fprintf(stderr, "sim: #%llu station %d -> %s\n",
                      static_cast<unsigned long long>(number), station,
-                     Hex(reply.data(), reply.size()).c_str());
+                     HexBytes(reply.data(), reply.size()).c_str());
 }
 
 void DriveSim::Serve() {
