@@ -7,8 +7,6 @@
 namespace zmt {
 
 namespace {
-thread_local Thread* tCurrentThread = nullptr;
-
 // Nice value for a priority level; levels above normal need privileges and fall back to
 // normal when refused.
 int NiceForLevel(uint32_t level) {
@@ -36,8 +34,6 @@ void Thread::StopIfRunning() {
     StopImpl();
 }
 
-Thread* Thread::Current() { return tCurrentThread; }
-
 int Thread::Start() {
     if (control_->started.exchange(true)) return -1;
     // Marked running before the thread exists, so that a Stop right after Start waits.
@@ -55,7 +51,6 @@ int Thread::Start() {
 }
 
 void Thread::Entry(Thread* self, std::shared_ptr<ThreadControl> control) {
-    tCurrentThread = self;
     control->threadId = static_cast<uint32_t>(::syscall(SYS_gettid));
     int nice = NiceForLevel(control->priorityLevel);
     if (nice != 0) ::setpriority(PRIO_PROCESS, control->threadId.load(), nice);
@@ -71,7 +66,6 @@ void Thread::Entry(Thread* self, std::shared_ptr<ThreadControl> control) {
         control->ended = true;
     }
     control->endCv.notify_all();
-    tCurrentThread = nullptr;
 }
 
 int Thread::Stop() { return StopImpl(); }

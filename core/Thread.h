@@ -64,9 +64,6 @@ public:
         return waker_.WaitFor(std::chrono::milliseconds(ms));
     }
 
-    // The Thread running on the calling thread, or nullptr on threads not started here.
-    static Thread* Current();
-
 protected:
     // Stops the thread when it is still running. Derived destructors call this before they
     // release anything their Run uses.
