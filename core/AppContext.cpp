@@ -49,18 +49,7 @@ ExChangeThread* AppContext::StartExchangeThread() {
     return exchange_.get();
 }
 
-void AppContext::RegisterWorker(Thread* worker) {
-    std::lock_guard<std::mutex> lock(workersMutex_);
-    workers_.push_back(worker);
-}
-
 void AppContext::StopWorkers() {
-    std::vector<Thread*> workers;
-    {
-        std::lock_guard<std::mutex> lock(workersMutex_);
-        workers.swap(workers_);
-    }
-    for (Thread* w : workers) w->Stop();
     if (exchange_) exchange_->Stop();
 }
 

@@ -70,16 +70,13 @@ class AppContext {
     // missing).
     ExChangeThread* StartExchangeThread();
     ExChangeThread* Exchange() const { return exchange_.get(); }
-    // Stops every worker the context knows of (services first, then the exchange thread).
-    // Called before the context goes away.
+    // Stops the exchange thread. The services' owner (the main window) ends them first;
+    // called before the context goes away.
     void StopWorkers();
-    // Service threads register here so that StopWorkers reaches them; not owned.
-    void RegisterWorker(Thread* worker);
 
     // --- work mode ---
     int GetWorkMode() const { return workMode_.Get(); }
     void SetWorkMode(int mode) { workMode_.Set(mode); }
-    GuardedInt& WorkModeValue() { return workMode_; }
 
     // --- communication ---
     int GetCommCardType() const { return commCardType_; }
@@ -176,8 +173,6 @@ class AppContext {
     std::unique_ptr<FrameQueue> requestQueue_;
     std::unique_ptr<FrameQueue> priorityRequestQueue_;
     std::unique_ptr<ExChangeThread> exchange_;
-    std::mutex workersMutex_;  // protects workers_
-    std::vector<Thread*> workers_;
 };
 
 // The process's context.
