@@ -6,15 +6,15 @@
 #include <atomic>
 #include <memory>
 
+#include "core/BusParticipant.h"
+#include "core/ChangeNotice.h"
+
 namespace zmt {
 
 class AppContext;
 class MonitorLayerThread;
 class NetLayerThread;
 class ParameterLayerThread;
-namespace ui {
-class PaintManager;
-}
 
 class BusServices {
   public:
@@ -23,18 +23,19 @@ class BusServices {
 
     // Creates the shared queues and starts the exchange thread, then creates the monitor,
     // network and parameter services, attaches them to the exchange thread and starts them,
-    // in that order. `shownPage` is the main tab page published by the UI thread. False when
-    // a thread could not be started.
-    bool Start(AppContext& context, ui::PaintManager* manager, const std::atomic<int>* shownPage);
+    // in that order. Each is handed the parts of the context it works on and `notices`, the
+    // road of its change notices to the UI thread (may be null); `shownPage` is the main
+    // tab page published by the UI thread. False when a thread could not be started.
+    bool Start(AppContext& context, NoticePoster* notices, const std::atomic<int>* shownPage);
 
     MonitorLayerThread* Monitor() const { return monitor_.get(); }
     NetLayerThread* Network() const { return network_.get(); }
     ParameterLayerThread* Parameter() const { return parameter_.get(); }
 
   private:
-    std::unique_ptr<MonitorLayerThread> monitor_;
-    std::unique_ptr<NetLayerThread> network_;
-    std::unique_ptr<ParameterLayerThread> parameter_;
+    ParticipantPtr<MonitorLayerThread> monitor_;
+    ParticipantPtr<NetLayerThread> network_;
+    ParticipantPtr<ParameterLayerThread> parameter_;
 };
 
 }  // namespace zmt

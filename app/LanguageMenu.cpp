@@ -1,6 +1,6 @@
 #include "app/LanguageMenu.h"
 
-#include "core/AppContext.h"
+#include "app/AppContext.h"
 #include "ui/Controls.h"
 #include "ui/PaintManager.h"
 

@@ -3,9 +3,9 @@
 #include <cstdio>
 #include <mutex>
 
+#include "app/AppContext.h"
 #include "app/LanguageStore.h"
 #include "app/MainControls.h"
-#include "core/AppContext.h"
 #include "data/ResourceTexts.h"
 #include "ui/Controls.h"
 #include "ui/Layouts.h"
@@ -49,14 +49,6 @@ std::string CommandKey(std::string_view type, std::string_view name) {
     key += ':';
     key += name;
     return key;
-}
-
-ui::ControlUI* GreatGrandparent(ui::ControlUI* c) {
-    ui::ControlUI* p = c->GetParent();
-    if (!p) return nullptr;
-    p = p->GetParent();
-    if (!p) return nullptr;
-    return p->GetParent();
 }
 
 }  // namespace
@@ -171,24 +163,40 @@ void MainFrameController::OnClick(ui::ControlUI* sender) {
         return;
     }
     if (sender == maxBtn_ || sender == restoreBtn_) return;
-    ui::ControlUI* parent = sender->GetParent();
-    if (parent && parent->GetClass() == "ListOptionUI") {
-        if (rowCommand_) rowCommand_(sender);
-        return;
-    }
-    if (parent && parent->GetUserData() == "RunControlGroup") {
-        if (runCommand_) runCommand_(sender);
-        return;
-    }
-    ui::ControlUI* ggp = GreatGrandparent(sender);
-    if (ggp && ggp->GetUserData() == "CommunicationSetting") {
-        if (settingWriteCommand_) settingWriteCommand_(sender);
-        return;
-    }
-    if (ggp && (ggp->GetClass() == "ZMT_INVENTER" || ggp->GetClass() == "ZMT_SERVO")) {
-        shell_.OpenDeviceManager(ggp);
+    // The area that holds the sender decides first; what it leaves runs by name.
+    if (AreaController* area = AreaOf(sender)) {
+        if (area->OnClick(sender)) return;
     }
     RunNamedCommand(sender, ui::notify::kClick);
+}
+
+AreaController* MainFrameController::AreaOf(ui::ControlUI* control) {
+    AreaController* areas[] = {&parameterArea_, &monitorArea_, &busView_, &samplingArea_};
+    for (ui::ControlUI* c = control; c; c = c->GetParent()) {
+        for (AreaController* area : areas) {
+            if (c->GetName() == area->RootName()) return area;
+        }
+    }
+    return nullptr;
+}
+
+void MainFrameController::ApplyNotice(const ChangeNotice& notice) {
+    if (const auto* heard = std::get_if<StationHeardNotice>(&notice)) {
+        busView_.Apply(*heard);
+    } else if (const auto* value = std::get_if<ParameterValueNotice>(&notice)) {
+        parameterArea_.Apply(*value);
+    } else if (const auto* text = std::get_if<LinkTextNotice>(&notice)) {
+        // One box per burst: the burst's others arrive while it is on screen or soon after.
+        const auto now = clock_();
+        const bool inBurst =
+            linkTextSeenAt_ != Clock::time_point{} && now - linkTextSeenAt_ < kLinkTextQuietTime;
+        linkTextSeenAt_ = now;
+        if (showingLinkText_ || inBurst) return;
+        showingLinkText_ = true;
+        shell_.ShowText(text->text, text->caption);
+        showingLinkText_ = false;
+        linkTextSeenAt_ = clock_();
+    }
 }
 
 bool MainFrameController::HandleOwnMessage(uint32_t id, uintptr_t, intptr_t lParam) {

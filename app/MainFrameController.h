@@ -7,11 +7,15 @@
 // minimising, message boxes and the modal windows of other areas.
 
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <map>
 #include <string>
 #include <string_view>
 
+#include "app/AreaControllers.h"
+#include "core/ChangeNotice.h"
+#include "core/MessageNumbers.h"
 #include "ui/ContainerUI.h"
 #include "ui/Notify.h"
 #include "ui/PaintManager.h"
@@ -20,10 +24,7 @@ namespace zmt {
 
 class AppContext;
 
-// Messages of the main window's own (posted by the popup menus).
-inline constexpr uint32_t UM_SWITCH_LANGUAGE = 0x0400 + 1;
-inline constexpr uint32_t UM_REMOVE_ALL_DEVICES = 0x0400 + 2;
-inline constexpr uint32_t UM_REMOVE_DEVICE = 0x0400 + 3;  // lParam: the device card
+// The messages of the main window's own (UM_*) are numbered in core/MessageNumbers.h.
 
 // Numbered texts the main window shows.
 inline constexpr int kTextCanOrUsbOpen = 5;
@@ -56,6 +57,9 @@ class MainFrameShell {
     // Shows numbered message `textIndex` modally over the main window; the box stores its
     // result in the application context.
     virtual void ShowMessage(int textIndex) = 0;
+    // Shows a text that has no number (what a link has for the user, such as
+    // "ERR_MACADDR") modally over the main window.
+    virtual void ShowText(const std::string& text, const std::string& caption) = 0;
     // Opens the device manager window of a device card modally.
     virtual void OpenDeviceManager(ui::ControlUI* card) = 0;
     // Whether the RS-485 port, the CAN adapter and the USB link are open.
@@ -97,9 +101,29 @@ class MainFrameController : public ui::NotifyReceiver, public ui::ControlFactory
     // Handlers of other areas. A named command without a handler of its own goes to a
     // handler that does nothing.
     void SetCommand(const std::string& name, std::string_view type, Command command);
-    void SetParameterRowCommand(Command command) { rowCommand_ = std::move(command); }
-    void SetRunControlCommand(Command command) { runCommand_ = std::move(command); }
-    void SetSettingRowWriteCommand(Command command) { settingWriteCommand_ = std::move(command); }
+    void SetParameterRowCommand(Command command) {
+        parameterArea_.SetRowCommand(std::move(command));
+    }
+    void SetRunControlCommand(Command command) {
+        monitorArea_.SetRunControlCommand(std::move(command));
+    }
+    void SetSettingRowWriteCommand(Command command) {
+        monitorArea_.SetSettingRowWriteCommand(std::move(command));
+    }
+    // The areas' controllers.
+    ParameterAreaController& ParameterArea() { return parameterArea_; }
+    MonitorAreaController& MonitorAreaCommands() { return monitorArea_; }
+    BusViewController& BusViewCommands() { return busView_; }
+    // The area whose subtree holds `control`, or null.
+    AreaController* AreaOf(ui::ControlUI* control);
+
+    // --- change notices of the services (UI thread, in posting order) ------------------------
+    // A link's text is shown at most once per burst: not while one is on screen, and not
+    // again until the link has been quiet for kLinkTextQuietTime after it closed.
+    void ApplyNotice(const ChangeNotice& notice);
+    using Clock = std::chrono::steady_clock;
+    static constexpr auto kLinkTextQuietTime = std::chrono::seconds(1);
+    void SetClock(std::function<Clock::time_point()> clock) { clock_ = std::move(clock); }
     // "killfocus" of an edit inside a parameter row or a setting row.
     void SetKillFocusCommand(Command command) { killFocusCommand_ = std::move(command); }
 
@@ -153,7 +177,14 @@ class MainFrameController : public ui::NotifyReceiver, public ui::ControlFactory
     std::string resourceDbPath_;
     // Named commands by "type:name".
     std::map<std::string, Command, std::less<>> commands_;
-    Command rowCommand_, runCommand_, settingWriteCommand_, killFocusCommand_;
+    Command killFocusCommand_;
+    ParameterAreaController parameterArea_;
+    MonitorAreaController monitorArea_;
+    BusViewController busView_{shell_};
+    SamplingAreaController samplingArea_;
+    bool showingLinkText_ = false;        // a link's text is on screen; the burst's others are not
+    Clock::time_point linkTextSeenAt_{};  // the last link text of the burst arrived then
+    std::function<Clock::time_point()> clock_ = [] { return Clock::now(); };
 };
 
 }  // namespace zmt

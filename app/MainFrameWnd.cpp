@@ -1,20 +1,28 @@
 #include "app/MainFrameWnd.h"
 
+#include <cstdio>
+
+#include "app/AppContext.h"
 #include "app/MessageBox.h"
 #include "app/SysMenu.h"
 #include "comm/ZMT_485NetCard.h"
-#include "core/AppContext.h"
+#include "param/ParameterLayerThread.h"
+#include "ui/sdl/LoopInternal.h"
 #include "ui/sdl/MessageLoop.h"
 
 namespace zmt {
 
 MainFrameWnd::MainFrameWnd()
-    : ui::SkinWindow(ui::WindowKind::Main), controller_(paintManager_, *this) {}
+    : ui::SkinWindow(ui::WindowKind::Main),
+      controller_(paintManager_, *this),
+      notices_(paintManager_, [this](const ChangeNotice& n) { controller_.ApplyNotice(n); }) {}
 
 MainFrameWnd::~MainFrameWnd() {
     // The window goes first (it may still deliver notifications), the services after it.
     if (GetNativeWindow()) DestroyWindow();
     if (App().MainWindow() == this) App().SetMainWindow(nullptr);
+    App().Links().Serial().SetNoticePoster(nullptr);
+    notices_.Close();
 }
 
 std::unique_ptr<ui::ControlUI> MainFrameWnd::CreateControl(std::string_view elementName) {
@@ -25,7 +33,13 @@ void MainFrameWnd::OnCreate() {
     // The layout is attached and the window receives its notifications; now the chrome
     // buttons and link captions, then the bus: queues, exchange thread, the services.
     controller_.OnLayoutAttached();
-    busStarted_ = services_.Start(App(), &paintManager_, &controller_.ShownPage());
+    busStarted_ = services_.Start(App(), &notices_, &controller_.ShownPage());
+    if (ParameterLayerThread* parameter = services_.Parameter()) {
+        controller_.ParameterArea().SetGenerationSource(
+            [parameter] { return parameter->ListGeneration(); });
+    }
+    // What the links have for the user comes the same road.
+    App().Links().Serial().SetNoticePoster(&notices_);
 }
 
 void MainFrameWnd::Notify(ui::Notification& msg) {
@@ -50,6 +64,21 @@ void MainFrameWnd::Minimize() {
 
 void MainFrameWnd::ShowMessage(int textIndex) {
     ShowMessageBox(textIndex, this);
+}
+
+void MainFrameWnd::ShowText(const std::string& text, const std::string& caption) {
+    // The box of the numbered messages, with the text and no number.
+    auto* box = ui::AdoptWindow(std::make_unique<MessageBoxWnd>());
+    if (!box->Create(
+            this, "MessageBox", ui::kSecondaryWindowStyle & ~ui::style::kVisible, 0,
+            {0, 0, ui::kSecondaryWindowInitialSize.cx, ui::kSecondaryWindowInitialSize.cy})) {
+        std::fprintf(stderr, "zmt-studio: %s: %s\n", caption.c_str(), text.c_str());
+        ui::detail::DiscardAdopted(box);
+        return;
+    }
+    box->CenterWindow();
+    box->SetMessage(0, text);
+    box->ShowModal();
 }
 
 void MainFrameWnd::OpenDeviceManager(ui::ControlUI*) {

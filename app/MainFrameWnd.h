@@ -8,6 +8,7 @@
 
 #include "app/BusServices.h"
 #include "app/MainFrameController.h"
+#include "app/UiNoticePoster.h"
 #include "ui/sdl/SkinWindow.h"
 
 namespace zmt {
@@ -42,6 +43,7 @@ class MainFrameWnd : public ui::SkinWindow, public ui::ControlFactory, public Ma
     void PostQuit(int code) override;
     void Minimize() override;
     void ShowMessage(int textIndex) override;
+    void ShowText(const std::string& text, const std::string& caption) override;
     void OpenDeviceManager(ui::ControlUI* card) override;
     bool IsRs485Open() const override;
     bool IsCanOpen() const override;
@@ -52,6 +54,8 @@ class MainFrameWnd : public ui::SkinWindow, public ui::ControlFactory, public Ma
 
   private:
     MainFrameController controller_;
+    // The services post to the poster: it goes after them.
+    UiNoticePoster notices_;
     BusServices services_;
     bool busStarted_ = false;
 };

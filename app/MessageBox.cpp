@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <string>
 
-#include "core/AppContext.h"
+#include "app/AppContext.h"
 #include "data/ResourceTexts.h"
 #include "ui/automation/Answers.h"
 #include "ui/sdl/LoopInternal.h"

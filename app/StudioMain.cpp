@@ -3,10 +3,10 @@
 #include <cstdio>
 #include <memory>
 
+#include "app/AppContext.h"
 #include "app/MainFrameWnd.h"
 #include "app/MessageBox.h"
 #include "comm/ZMT_485NetCard.h"
-#include "core/AppContext.h"
 #include "data/DeviceDatabaseLoader.h"
 #include "data/ResourceTexts.h"
 #include "ui/automation/AutomationServer.h"

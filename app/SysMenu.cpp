@@ -1,7 +1,7 @@
 #include "app/SysMenu.h"
 
+#include "app/AppContext.h"
 #include "app/MainFrameController.h"
-#include "core/AppContext.h"
 #include "ui/sdl/MessageLoop.h"
 
 namespace zmt {

@@ -1,7 +1,7 @@
 // ports, read, write, bench: exchanges with drives over the real runtime. A command sets up
-// what the program sets up (the context's queues and exchange thread, the RS-485 card, its
-// link thread) and takes part in the bus as a "ServerThread" of its own: requests go onto
-// the request queue, replies come back through the exchange thread.
+// what the program sets up (the bus part: queues and exchange thread; the RS-485 link and
+// its link thread) and takes part in the bus as a "ServerThread" of its own: requests go
+// onto the request queue, replies come back through the exchange thread. It links no UI.
 
 #include <algorithm>
 #include <chrono>
@@ -12,11 +12,12 @@
 #include <vector>
 
 #include "cli/Commands.h"
-#include "comm/LinkNotice.h"
+#include "comm/CommSettings.h"
+#include "comm/SerialLink.h"
 #include "comm/SerialPorts.h"
-#include "comm/ZMT_485NetCard.h"
-#include "core/AppContext.h"
+#include "core/BusContext.h"
 #include "core/BusParticipant.h"
+#include "core/ChangeNotice.h"
 #include "core/HexText.h"
 #include "drivers/serial/SerialDriver.h"
 #include "drivers/serial/SerialPortMap.h"
@@ -147,33 +148,39 @@ std::string ParseLinkOptions(const Args& args, Kind kind, LinkOptions& o) {
     return {};
 }
 
-// "COM3" or "3": that number; anything else is a device path, which gets a number of its
-// own for this run (the one it already has, or the highest free one).
-std::optional<int> ResolvePort(const std::string& port, std::string& error) {
+// Where --port points: a COM number, or a device path handed to the link as it is.
+struct PortChoice {
+    int number = 0;
+    std::string path;  // empty: the device the number stands for
+};
+
+// "COM3" or "3": that number; anything else is a device path, opened directly (under the
+// number it already has, else under the highest number, for this run only).
+std::optional<PortChoice> ResolvePort(const std::string& port, std::string& error) {
     std::string digits = port;
     if (digits.size() > 3 && (digits.compare(0, 3, "COM") == 0 || digits.compare(0, 3, "com") == 0))
         digits = digits.substr(3);
     long n;
-    if (ParseNumber(digits, 0, 1000000, n)) return static_cast<int>(n);  // range checked on open
+    if (ParseNumber(digits, 0, 1000000, n))
+        return PortChoice{static_cast<int>(n), {}};  // range checked on open
     if (port.find('/') == std::string::npos) {
         error = "--port: '" + port + "' is neither COMn nor a device path";
         return std::nullopt;
     }
-    auto map = ListSerialPortMap();
-    for (const auto& e : map)
-        if (e.path == port) return e.number;
-    for (int free = kSerialPortMax; free >= kSerialPortMin; --free) {
-        bool taken = std::any_of(map.begin(), map.end(), [&](auto& e) { return e.number == free; });
-        if (taken) continue;
-        const char* old = std::getenv(kSerialPortsEnv);
-        std::string pins = std::to_string(free) + "=" + port;
-        if (old && *old) pins = std::string(old) + "," + pins;
-        ::setenv(kSerialPortsEnv, pins.c_str(), 1);
-        return free;
-    }
-    error = "--port: every COM number is taken; pin the device in " + UserPortsConfigFile();
-    return std::nullopt;
+    PortChoice choice{kSerialPortMax, port};
+    for (const auto& e : ListSerialPortMap())
+        if (e.path == port) choice.number = e.number;
+    return choice;
 }
+
+// What the link has for the user goes to stderr.
+class StderrPoster : public NoticePoster {
+  public:
+    void Post(ChangeNotice notice) override {
+        if (const auto* t = std::get_if<LinkTextNotice>(&notice))
+            std::fprintf(stderr, "%s: %s\n", t->caption.c_str(), t->text.c_str());
+    }
+};
 
 // The command's own bus participant: replies arrive in its queue. It has no thread of its
 // own; the command waits on the queue.
@@ -181,7 +188,6 @@ class CliParticipant : public BusParticipant {
   public:
     CliParticipant() : BusParticipant(kServerThreadName, kReceiveQueueCapacity) {}
     ~CliParticipant() override { Shutdown(); }
-    void Run() override {}
 
     // The next frame, or nothing once `deadline` has passed.
     std::optional<CommFrame> WaitFrame(Clock::time_point deadline) {
@@ -201,43 +207,41 @@ class LinkSession {
   public:
     explicit LinkSession(const LinkOptions& o) : o_(o) {}
     ~LinkSession() {
-        if (card_ && card_->IsOpen()) card_->Close();
+        if (link_ && link_->IsOpen()) link_->Close();
+        link_.reset();
         participant_.Shutdown();
-        SetLinkNoticeSink(nullptr);
+        bus_.StopWorkers();
     }
 
     // 0, or the exit status for a port that cannot be opened.
     int Open(std::string& error) {
-        auto number = ResolvePort(o_.port, error);
-        if (!number) return kExitUsage;
-        AppContext& ctx = App();
-        SetLinkNoticeSink(&notices_);
-        ctx.CreateSharedQueues();
-        ExChangeThread* exchange = ctx.StartExchangeThread();
-        if (!ctx.Rs485Card()) InstallCards(ctx);
-        card_ = ctx.Rs485Card();
-        ctx.SetCommTimeout(o_.timeoutMs);
-        ctx.SetCommResendCount(o_.resends);
+        auto port = ResolvePort(o_.port, error);
+        if (!port) return kExitUsage;
+        bus_.CreateSharedQueues();
+        ExChangeThread* exchange = bus_.StartExchangeThread();
         exchange->Attach(&participant_);
-        participant_.SetExchange(exchange);
 
-        card_->SetPort(*number);
-        card_->SetBaudRate(o_.baud);
-        card_->SetParity(o_.parity);
-        card_->SetDataBits(o_.dataBits);
-        card_->SetStopBits(o_.stopBits);
-        card_->SetByteTimeout(ctx.GetCommSettings().serial.frameTimeoutMs);
+        SerialSettings& line = settings_.serial;
+        line.comPort = port->number;
+        line.baudRate = o_.baud;
+        line.parity = o_.parity;
+        line.dataBits = o_.dataBits;
+        line.stopBits = o_.stopBits;
+        line.commTimeoutMs = o_.timeoutMs;
+        line.resendCount = o_.resends;
+        link_ = std::make_unique<SerialLink>(bus_, line, &notices_);
+        link_->SetDevicePath(port->path);
         if (o_.trace) {
             const auto t0 = Clock::now();
-            card_->SetTrace([t0](TraceDirection dir, const uint8_t* bytes, size_t length) {
+            link_->SetTrace([t0](TraceDirection dir, const uint8_t* bytes, size_t length) {
                 double s = std::chrono::duration<double>(Clock::now() - t0).count();
                 std::fprintf(stderr, "[%10.6f] %s %s\n", s,
                              dir == TraceDirection::Sent ? "TX" : "RX",
                              HexBytes(bytes, length).c_str());
             });
         }
-        if (!card_->Open()) {
-            error = card_->LastError();
+        if (!link_->Open()) {
+            error = link_->LastError();
             return kExitPort;
         }
         if (o_.resends < 1)
@@ -248,20 +252,24 @@ class LinkSession {
 
     // One exchange: the reply or timeout frame, or nothing when the runtime did not answer.
     std::optional<CommFrame> Exchange(const CommFrame& request) {
-        if (!App().RequestQueue()->Push(request)) return std::nullopt;
-        const int attempts = std::max(1, card_->GetLinkThread()->GetResendCount() + 1);
+        if (!bus_.RequestQueue()->Push(request)) return std::nullopt;
+        SerialPortThread* thread = link_->GetLinkThread();
+        const int attempts = std::max(1, thread->GetResendCount() + 1);
+        // Every unanswered attempt is followed by the guard's silence.
+        const int guardMs = std::max(thread->GetReplyTimeout(), kLateGuardFloorMs);
         const auto deadline =
-            Clock::now() +
-            std::chrono::milliseconds(attempts * card_->GetLinkThread()->GetReplyTimeout() +
-                                      kReplyMarginMs);
+            Clock::now() + std::chrono::milliseconds(
+                               attempts * (thread->GetReplyTimeout() + guardMs) + kReplyMarginMs);
         return participant_.WaitFrame(deadline);
     }
 
   private:
     const LinkOptions& o_;
-    StderrNoticeSink notices_;
+    BusContext bus_;
+    CommSettings settings_;
+    StderrPoster notices_;
     CliParticipant participant_;
-    ZMT_485NetCard* card_ = nullptr;  // owned by the context
+    std::unique_ptr<SerialLink> link_;
 };
 
 // Prints the reply as the commands do; returns the exit status.

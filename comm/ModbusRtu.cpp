@@ -2,7 +2,6 @@
 
 #include <cstring>
 
-#include "comm/LinkNotice.h"
 #include "drivers/serial/SerialDriver.h"
 
 namespace zmt {
@@ -21,7 +20,7 @@ uint16_t ModbusCrc16(const uint8_t* bytes, uint8_t length) {
 }
 
 void QrwTransport::EvaluateReplyCount(int32_t bytes) {
-    QRW_EvaluateReplyCount(bytes);
+    QRW_EvaluatePortReplyCount(*port_, bytes);
 }
 
 int QrwTransport::Transmit(const uint8_t* bytes, uint32_t length) {
@@ -42,6 +41,68 @@ int QrwTransport::WaitReceive(int32_t maxWaitMs) {
     return QRW_WaitReceive(*port_, maxWaitMs);
 }
 
+bool ReplyAnswersRequest(const CommFrame& request, const CommFrame& reply) {
+    if ((reply.macAddress & 0xFF) != (request.macAddress & 0xFF)) return false;
+    if (request.functionCode == kFuncRead) {
+        if (reply.functionCode == kFuncReadException) return true;
+        return reply.functionCode == kFuncRead && reply.dataLength == 2 * request.registerCount;
+    }
+    if (request.functionCode == kFuncWrite) {
+        if (reply.functionCode == kFuncWriteException) return true;
+        // An echo of another register or another value is no confirmation of this write.
+        return reply.functionCode == kFuncWrite &&
+               reply.RegisterAddress() == request.RegisterAddress() &&
+               reply.Word(0) == request.Word(0);
+    }
+    return false;
+}
+
+namespace {
+// The length a reply to `request` with function byte `function` has, or 0 when that
+// function cannot answer it.
+size_t ReplyLengthFor(const CommFrame& request, uint8_t function) {
+    if (request.functionCode == kFuncRead) {
+        if (function == 0x03) return 2 * static_cast<size_t>(request.registerCount) + 5;
+        if (function == 0x83) return 5;
+    } else if (request.functionCode == kFuncWrite) {
+        if (function == 0x06) return 8;
+        if (function == 0x86) return 5;
+    }
+    return 0;
+}
+}  // namespace
+
+int FindReply(const uint8_t* bytes, size_t length, const CommFrame& request, CommFrame& reply,
+              size_t* consumed) {
+    if (consumed) *consumed = 0;
+    if (!bytes || length == 0) return kRtuNothing;
+    // A codec that only knows the request's register, for the replies that do not repeat it.
+    struct Decoder : SerialTransport {
+        void EvaluateReplyCount(int32_t) override {}
+        int Transmit(const uint8_t*, uint32_t) override { return 1; }
+        int Receive(uint8_t*, uint32_t*) override { return 0; }
+        int WaitReceive(int32_t) override { return 0; }
+    } none;
+    ModbusRtuCodec codec(none);
+    codec.SetLastRegister(request);
+    const uint8_t station = static_cast<uint8_t>(request.macAddress & 0xFF);
+    for (size_t at = 0; at + kRtuMinReply <= length; ++at) {
+        if (bytes[at] != station) continue;
+        const size_t n = ReplyLengthFor(request, bytes[at + 1]);
+        if (n == 0 || at + n > length) continue;
+        CommFrame candidate = ZeroFrame();
+        if (codec.DecodeReply(bytes + at, n, candidate) != kRtuOk) continue;
+        if (!ReplyAnswersRequest(request, candidate)) continue;
+        reply = candidate;
+        if (consumed) *consumed = at + n;
+        return kRtuOk;
+    }
+    // Nothing answers the request: say what the bytes from the first one are.
+    CommFrame ignored = ZeroFrame();
+    const int r = codec.DecodeReply(bytes, length, ignored);
+    return r == kRtuOk ? kRtuBadLength : r;
+}
+
 int ModbusRtuCodec::TransmitFrame(const CommFrame& request) {
     // 1. The request's head.
     uint8_t out[kRtuRequestBytes] = {};
@@ -49,9 +110,10 @@ int ModbusRtuCodec::TransmitFrame(const CommFrame& request) {
     out[1] = static_cast<uint8_t>(request.functionCode & 0xFF);
     out[2] = static_cast<uint8_t>(request.registerAddrHigh & 0xFF);
     out[3] = static_cast<uint8_t>(request.registerAddrLow & 0xFF);
-    // 2. Read and exception replies do not repeat the register address.
-    lastRegisterHigh_ = out[2];
-    lastRegisterLow_ = out[3];
+    // 2. Read and exception replies do not repeat the register address. What arrived for
+    //    an earlier request is no reply to this one.
+    SetLastRegister(request);
+    receivedLength_ = 0;
     int32_t expected = 0;
     if (request.functionCode == kFuncRead) {
         // 3. Read: register count, reply of 2 * count + 5 bytes.
@@ -86,6 +148,26 @@ int ModbusRtuCodec::ReceiveFrame(CommFrame& reply) {
     return DecodeReply(buffer, length, reply);
 }
 
+int ModbusRtuCodec::ReceiveReply(const CommFrame& request, CommFrame& reply) {
+    uint8_t buffer[kRtuReceiveBuffer];
+    uint32_t length = sizeof buffer;
+    if (transport_.Receive(buffer, &length) != 1 || length == 0) return kRtuNothing;
+    if (length > sizeof buffer) length = sizeof buffer;
+    if (trace_) trace_(TraceDirection::Received, buffer, length);
+    // Keep the newest bytes when more arrived than any reply can need.
+    if (receivedLength_ + length > sizeof received_) {
+        const size_t drop = receivedLength_ + length - sizeof received_;
+        std::memmove(received_, received_ + drop, receivedLength_ - drop);
+        receivedLength_ -= drop;
+    }
+    std::memcpy(received_ + receivedLength_, buffer, length);
+    receivedLength_ += length;
+    size_t consumed = 0;
+    const int r = FindReply(received_, receivedLength_, request, reply, &consumed);
+    if (r == kRtuOk) receivedLength_ = 0;
+    return r;
+}
+
 int ModbusRtuCodec::DecodeReply(const uint8_t* bytes, size_t length, CommFrame& reply) const {
     // 2. Length limits.
     if (length > kRtuMaxReply) return kRtuTooLong;
@@ -97,10 +179,7 @@ int ModbusRtuCodec::DecodeReply(const uint8_t* bytes, size_t length, CommFrame& 
     // 4. Station.
     reply = ZeroFrame();
     reply.macAddress = bytes[0];
-    if (reply.macAddress > kRtuMaxStation) {
-        PostLinkNotice("ERR_MACADDR", "Err");
-        return kRtuBadStation;
-    }
+    if (reply.macAddress > kRtuMaxStation) return kRtuBadStation;  // the link tells the user
     // 5. By function. Every field read lies within the received bytes and every byte
     // written within the frame: the lengths are checked against the reply's kind first.
     const size_t payload = length - 2;  // bytes before the CRC

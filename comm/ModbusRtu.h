@@ -5,6 +5,11 @@
 //
 // The codec talks to the line through a SerialTransport: the serial-driver calls in the
 // program, a scripted line in the tests.
+//
+// Matching a reply to its request: the bytes that arrive after a request are collected,
+// and the reply is the first position where a well-formed reply for that request starts
+// (station, function, length and CRC agree, and a write echo repeats the register and the
+// value). A glitch byte before the reply (common at RS-485 turnaround) is skipped that way.
 
 #include <cstddef>
 #include <cstdint>
@@ -50,6 +55,18 @@ class SerialTransport {
     virtual int WaitReceive(int32_t maxWaitMs) = 0;
 };
 
+// Whether `reply` is the answer to `request`: same station; for a read, a read reply of
+// the requested count or a read exception; for a write, the echo of the same register and
+// value or a write exception.
+bool ReplyAnswersRequest(const CommFrame& request, const CommFrame& reply);
+
+// Looks for the first position in `bytes` where a well-formed reply to `request` starts.
+// kRtuOk with `reply` set when found; otherwise the result of decoding from the first
+// byte (kRtuNothing for no bytes). `consumed` is how many bytes led up to and include the
+// reply.
+int FindReply(const uint8_t* bytes, size_t length, const CommFrame& request, CommFrame& reply,
+              size_t* consumed = nullptr);
+
 // The serial-driver calls on one port number.
 class QrwTransport : public SerialTransport {
   public:
@@ -77,12 +94,20 @@ class ModbusRtuCodec {
     int TransmitFrame(const CommFrame& request);
     // Polls the transport once and decodes what it delivered.
     int ReceiveFrame(CommFrame& reply);
+    // Polls the transport once, adds what it delivered to the bytes received since the
+    // request was sent, and looks there for the reply to `request` (FindReply).
+    int ReceiveReply(const CommFrame& request, CommFrame& reply);
 
     // Decodes the reply bytes (the part of ReceiveFrame after the driver).
     int DecodeReply(const uint8_t* bytes, size_t length, CommFrame& reply) const;
 
     void SetTrace(FrameTrace trace) { trace_ = std::move(trace); }
     uint32_t LastRegisterHigh() const { return lastRegisterHigh_; }
+    // The register the replies that do not repeat it refer to.
+    void SetLastRegister(const CommFrame& request) {
+        lastRegisterHigh_ = request.registerAddrHigh & 0xFF;
+        lastRegisterLow_ = request.registerAddrLow & 0xFF;
+    }
     uint32_t LastRegisterLow() const { return lastRegisterLow_; }
 
   private:
@@ -90,6 +115,9 @@ class ModbusRtuCodec {
     FrameTrace trace_;
     uint32_t lastRegisterHigh_ = 0;
     uint32_t lastRegisterLow_ = 0;
+    // Bytes received since the request was sent (a few replies' worth at most).
+    uint8_t received_[2 * kRtuReceiveBuffer] = {};
+    size_t receivedLength_ = 0;
 };
 
 }  // namespace zmt

@@ -25,15 +25,32 @@ int ExChangeThread::Stop() {
     return Thread::Stop();
 }
 
+ParticipantRole RoleForName(const std::string& name) {
+    if (name == kCommThreadName) return ParticipantRole::Link;
+    if (name == kServerThreadName) return ParticipantRole::Service;
+    return ParticipantRole::None;
+}
+
 void ExChangeThread::Attach(ThreadObserver* observer) {
     std::lock_guard<std::mutex> lock(observersMutex_);
+    if (observer) {
+        // The role is decided here, once, from the name the participant gives.
+        observer->role_ = RoleForName(observer->GetName());
+        observer->exchange_ = this;
+    }
     observers_.push_back(observer);
 }
 
 void ExChangeThread::Detach(ThreadObserver* observer) {
     std::lock_guard<std::mutex> lock(observersMutex_);
-    observers_.erase(std::remove(observers_.begin(), observers_.end(), observer),
-                     observers_.end());
+    observers_.erase(std::remove(observers_.begin(), observers_.end(), observer), observers_.end());
+    if (observer && observer->exchange_ == this) observer->exchange_ = nullptr;
+}
+
+bool ExChangeThread::HasWork() const {
+    for (FrameQueue* q : {replyQueue_, requestQueue_, priorityRequestQueue_})
+        if (q && q->HasFrames()) return true;
+    return false;
 }
 
 void ExChangeThread::ClearQueues() {
@@ -41,11 +58,11 @@ void ExChangeThread::ClearQueues() {
     if (requestQueue_) requestQueue_->Clear();
 }
 
-void ExChangeThread::Deliver(const CommFrame& frame, const char* name) {
-    ThreadMessage msg{&frame, kFrameSize, kMsgFrame};
+void ExChangeThread::Deliver(const CommFrame& frame, ParticipantRole role) {
+    const ThreadMessage msg = ThreadMessage::Frame(frame);
     const uint32_t self = GetThreadId();
     for (ThreadObserver* o : observers_) {
-        if (o && o->GetName() == name) o->Notify(self, msg);
+        if (o && o->role_ == role) o->Notify(self, msg);
     }
 }
 
@@ -54,30 +71,33 @@ bool ExChangeThread::DeliverOnce() {
     bool moved = false;
     CommFrame frame = ZeroFrame();
     if (replyQueue_ && replyQueue_->Pop(frame)) {
-        Deliver(frame, kServerThreadName);
+        Deliver(frame, ParticipantRole::Service);
         moved = true;
     }
     frame = ZeroFrame();
     if (priorityRequestQueue_ && priorityRequestQueue_->Pop(frame)) {
-        Deliver(frame, kCommThreadName);
+        Deliver(frame, ParticipantRole::Link);
         moved = true;
     }
     frame = ZeroFrame();
     if (requestQueue_ && requestQueue_->Pop(frame)) {
-        Deliver(frame, kCommThreadName);
+        Deliver(frame, ParticipantRole::Link);
         moved = true;
     }
     return moved;
 }
 
 void ExChangeThread::Run() {
-    // One frame per queue per cycle; between cycles the thread waits up to one worker
-    // cycle, and a push onto any of its queues ends the wait at once. A backlog therefore
-    // drains at the bus's pace (about 100 frames per second per queue) plus one frame per
-    // new push, so the services' small receive queues are never flooded.
+    // One frame per queue per cycle; after a cycle that moved frames the thread waits up
+    // to one worker cycle, and a push onto any of its queues ends the wait at once. A
+    // backlog therefore drains at the bus's pace (about 100 frames per second per queue)
+    // plus one frame per new push, so the services' small receive queues are never
+    // flooded. With every queue empty it sleeps until a push wakes it.
     while (!quit_.load()) {
-        DeliverOnce();
-        WaitForWork();
+        if (DeliverOnce() || HasWork())
+            WaitForWork();
+        else
+            WaitForWork(kWaitForever);
     }
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // The router of the frame bus. Each cycle it hands one reply to every "ServerThread"
 // participant, then one priority request and one ordinary request to every
-// "CommThread" participant, in attachment order.
+// "CommThread" participant, in attachment order. Attach decides a participant's role
+// from its name once and tells the participant which exchange it is attached to.
 
 #include <mutex>
 #include <vector>
@@ -14,15 +15,15 @@ namespace zmt {
 
 // Owner of the observer list.
 class ThreadReporter {
-public:
+  public:
     virtual ~ThreadReporter() = default;
 
-protected:
+  protected:
     std::vector<ThreadObserver*> observers_;  // attachment order; guarded by the subclass
 };
 
 class ExChangeThread : public ThreadReporter, public Thread {
-public:
+  public:
     // The three shared queues outlive this thread.
     ExChangeThread(FrameQueue* replyQueue, FrameQueue* requestQueue,
                    FrameQueue* priorityRequestQueue);
@@ -39,8 +40,9 @@ public:
     // One delivery pass: at most one frame from each queue. True when a frame moved.
     bool DeliverOnce();
 
-private:
-    void Deliver(const CommFrame& frame, const char* name);
+  private:
+    void Deliver(const CommFrame& frame, ParticipantRole role);
+    bool HasWork() const;
 
     std::mutex observersMutex_;  // protects observers_; held by a whole delivery pass
     FrameQueue* replyQueue_;

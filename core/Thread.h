@@ -14,28 +14,29 @@
 
 namespace zmt {
 
-inline constexpr int kStopWaitMs = 5000;     // how long Stop waits for Run to return
-inline constexpr int kWorkerCycleMs = 10;    // the longest a worker loop waits for work
+inline constexpr int kStopWaitMs = 5000;   // how long Stop waits for Run to return
+inline constexpr int kWorkerCycleMs = 10;  // the longest waiting work waits for a worker
+inline constexpr int kWaitForever = -1;    // WaitForWork: until woken
 
 // Control block of one Thread. Shared with the running thread so that it stays valid
 // even for a thread that Stop had to give up on.
 struct ThreadControl {
-    uint32_t stackSize = 0;          // 0 = system default
+    uint32_t stackSize = 0;  // 0 = system default
     std::atomic<bool> started{false};
     std::atomic<bool> running{false};
     std::atomic<bool> stopRequested{false};
     std::atomic<bool> created{false};
-    uint32_t priorityLevel = 5;      // 0 highest .. 4 idle, other values normal
+    uint32_t priorityLevel = 5;  // 0 highest .. 4 idle, other values normal
     std::atomic<uint32_t> threadId{0};
     int stopWaitMs = kStopWaitMs;
 
-    std::mutex endMutex;             // protects ended
+    std::mutex endMutex;  // protects ended
     std::condition_variable endCv;
-    bool ended = false;              // set by the thread entry after Run returned
+    bool ended = false;  // set by the thread entry after Run returned
 };
 
 class Thread {
-public:
+  public:
     Thread();
     virtual ~Thread();
     Thread(const Thread&) = delete;
@@ -59,17 +60,21 @@ public:
     // The loop's wake-up signal (see Waker). Stop wakes it too.
     Waker& WakeSignal() { return waker_; }
     void Wake() { waker_.Wake(); }
-    // Waits for work at most `ms` (one worker cycle by default).
+    // Waits for work at most `ms` (one worker cycle by default; kWaitForever: until woken).
     bool WaitForWork(int ms = kWorkerCycleMs) {
+        if (ms < 0) {
+            waker_.Wait();
+            return true;
+        }
         return waker_.WaitFor(std::chrono::milliseconds(ms));
     }
 
-protected:
+  protected:
     // Stops the thread when it is still running. Derived destructors call this before they
     // release anything their Run uses.
     void StopIfRunning();
 
-private:
+  private:
     static void Entry(Thread* self, std::shared_ptr<ThreadControl> control);
     int StopImpl();
 
@@ -80,7 +85,7 @@ private:
 
 // An integer with its own lock, used for the work mode.
 class GuardedInt {
-public:
+  public:
     GuardedInt() = default;
     ~GuardedInt() { Set(1); }
     int Get() const {
@@ -92,7 +97,7 @@ public:
         value_ = v;
     }
 
-private:
+  private:
     mutable std::mutex mutex_;  // protects value_
     int value_ = 1;
 };

@@ -10,13 +10,20 @@
 namespace zmt {
 
 class Waker {
-public:
+  public:
     void Wake() {
         {
             std::lock_guard<std::mutex> lock(mutex_);
             pending_ = true;
         }
         cv_.notify_one();
+    }
+
+    // Waits until woken.
+    void Wait() {
+        std::unique_lock<std::mutex> lock(mutex_);
+        cv_.wait(lock, [this] { return pending_; });
+        pending_ = false;
     }
 
     // Waits until woken or until `timeout` has passed. Returns true when woken.
@@ -27,7 +34,7 @@ public:
         return woken;
     }
 
-private:
+  private:
     std::mutex mutex_;  // protects pending_
     std::condition_variable cv_;
     bool pending_ = false;

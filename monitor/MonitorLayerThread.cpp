@@ -2,47 +2,38 @@
 
 #include <mutex>
 
-#include "core/AppContext.h"
-
 namespace zmt {
 
-MonitorLayerThread::MonitorLayerThread(ui::PaintManager* manager, const std::atomic<int>* shownPage,
-                                       AppContext* context)
+MonitorLayerThread::MonitorLayerThread(BusContext& bus, ProjectState& project,
+                                       const std::atomic<int>* shownPage, NoticePoster* notices)
     : BusParticipant(kServerThreadName, kReceiveQueueCapacity),
-      manager_(manager),
+      bus_(bus),
+      project_(project),
       shownPage_(shownPage),
-      context_(context) {}
+      notices_(notices) {
+    // A change of the work mode is work for this service (sampling starts or ends).
+    bus_.WorkMode().AddListener(&WakeSignal());
+}
 
 MonitorLayerThread::~MonitorLayerThread() {
     Shutdown();
-}
-
-AppContext& MonitorLayerThread::Context() const {
-    return context_ ? *context_ : App();
+    bus_.WorkMode().RemoveListener(&WakeSignal());
 }
 
 bool MonitorLayerThread::RunOnce() {
-    AppContext& ctx = Context();
     CommFrame frame;
-    const int mode = ctx.GetWorkMode();
-    // 1. Sampling: one frame per pass belongs to the sampler; none exists yet.
-    if (mode == ModeSampling) return Queue().Pop(frame);
-    // 2. Normal mode on the monitor page: poll the area and apply one reply, under the
-    //    device list lock. The area has no monitor groups yet, so nothing is queued.
-    if (mode == ModeNormal && ctx.MainWindow() && shownPage_ &&
-        shownPage_->load() == kMonitorPage) {
-        std::lock_guard<std::recursive_mutex> lock(ctx.DeviceListLock());
-        return Queue().Pop(frame);
+    if (!Queue().Pop(frame)) return false;
+    const int mode = bus_.WorkMode().Get();
+    // 1. Sampling: the frame belongs to the sampler; none exists yet.
+    if (mode == ModeSampling) return true;
+    // 2. Normal mode on the monitor page: apply the reply to the monitor rows, under the
+    //    device list lock. The area has no monitor groups yet.
+    if (mode == ModeNormal && shownPage_ && shownPage_->load() == kMonitorPage) {
+        std::lock_guard<std::recursive_mutex> lock(project_.DeviceListLock());
+        return true;
     }
-    // 3. Any other case: the frames wait in the queue.
-    return false;
-}
-
-void MonitorLayerThread::Run() {
-    while (!QuitRequested()) {
-        RunOnce();
-        WaitForWork();
-    }
+    // 3. Any other case: nobody listens; the frame is dropped.
+    return true;
 }
 
 }  // namespace zmt

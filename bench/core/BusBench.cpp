@@ -20,13 +20,17 @@ namespace {
 constexpr int kLatencyRounds = 2000;
 constexpr int kThroughputFrames = 5000;
 
-double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+double Ms(Clock::duration d) {
+    return std::chrono::duration<double, std::milli>(d).count();
+}
 
 // Answers every request with a read reply carrying the same sequence number.
 class LinkStandIn : public BusParticipant {
-public:
+  public:
     LinkStandIn(FrameQueue& replies, std::vector<Clock::time_point>& arrived)
-        : BusParticipant("CommThread", kTransmitQueueCapacity), replies_(replies), arrived_(arrived) {}
+        : BusParticipant("CommThread", kTransmitQueueCapacity),
+          replies_(replies),
+          arrived_(arrived) {}
     ~LinkStandIn() override { Shutdown(); }
     void Run() override {
         while (!QuitRequested()) {
@@ -43,13 +47,13 @@ public:
         }
     }
 
-private:
+  private:
     FrameQueue& replies_;
     std::vector<Clock::time_point>& arrived_;
 };
 
 class ServiceStandIn : public BusParticipant {
-public:
+  public:
     explicit ServiceStandIn(std::vector<Clock::time_point>& arrived)
         : BusParticipant("ServerThread", kReceiveQueueCapacity), arrived_(arrived) {}
     ~ServiceStandIn() override { Shutdown(); }
@@ -68,7 +72,7 @@ public:
     }
     std::atomic<int> received{0};
 
-private:
+  private:
     std::vector<Clock::time_point>& arrived_;
 };
 
@@ -90,8 +94,6 @@ int main() {
     ExChangeThread exchange(&reply, &request, &priority);
     LinkStandIn link(reply, atLink);
     ServiceStandIn service(atService);
-    link.SetExchange(&exchange);
-    service.SetExchange(&exchange);
     exchange.Attach(&link);
     exchange.Attach(&service);
     exchange.Start();
@@ -106,14 +108,15 @@ int main() {
         sent[i] = Clock::now();
         request.Push(Request(i));
         while (service.received.load() == before) std::this_thread::yield();
-        hops.push_back(Ms(atLink[i] - sent[i]));        // service -> link
-        hops.push_back(Ms(atService[i] - atLink[i]));   // link -> service
+        hops.push_back(Ms(atLink[i] - sent[i]));       // service -> link
+        hops.push_back(Ms(atService[i] - atLink[i]));  // link -> service
     }
     std::sort(hops.begin(), hops.end());
     double median = hops[hops.size() / 2];
     double p99 = hops[hops.size() * 99 / 100];
-    std::printf("latency: %d round trips, hop min %.3f ms, median %.3f ms, p99 %.3f ms, max %.3f ms\n",
-                kLatencyRounds, hops.front(), median, p99, hops.back());
+    std::printf(
+        "latency: %d round trips, hop min %.3f ms, median %.3f ms, p99 %.3f ms, max %.3f ms\n",
+        kLatencyRounds, hops.front(), median, p99, hops.back());
 
     // 2. Throughput: keep the request queue fed and count completed round trips.
     int base = service.received.load();

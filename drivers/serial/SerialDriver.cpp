@@ -38,13 +38,15 @@ struct OpenPort {
     int bitsPerChar = 10;
     std::vector<uint8_t> pending;  // bytes of the reply being received
     Clock::time_point lastByteAt;
+    int32_t byteTimeoutMs = kDefaultByteTimeoutMs;  // the silence that ends a reply
+    int32_t expectedReply = 0;                      // length of the next reply; 0 unknown
 };
 
 std::mutex gPortsMutex;  // protects gPorts (the slots, not the ports' contents)
 std::shared_ptr<OpenPort> gPorts[kSerialPortMax + 1];
 
-std::atomic<int32_t> gByteTimeoutMs{kDefaultByteTimeoutMs};
-std::atomic<int32_t> gExpectedReply{0};
+// The byte timeout a port gets when it is opened (QRW_SetByteTimeout).
+std::atomic<int32_t> gDefaultByteTimeoutMs{kDefaultByteTimeoutMs};
 
 thread_local std::string tLastError;
 
@@ -82,7 +84,7 @@ speed_t BaudConstant(int32_t baud) {
 // The silence that ends a reply: the byte timeout, but never shorter than two characters
 // of the line, so that a slow line does not cut its own replies apart.
 Clock::duration GapOf(const OpenPort& p) {
-    auto setting = std::chrono::milliseconds(std::max<int32_t>(1, gByteTimeoutMs.load()));
+    auto setting = std::chrono::milliseconds(std::max<int32_t>(1, p.byteTimeoutMs));
     auto twoChars = std::chrono::microseconds(2LL * p.bitsPerChar * 1000000 / p.baudRate + 1);
     return std::max<Clock::duration>(setting, twoChars);
 }
@@ -104,7 +106,7 @@ void Pump(OpenPort& p) {
 // p.mutex.
 size_t CompleteLength(const OpenPort& p, Clock::time_point now) {
     if (p.pending.empty()) return 0;
-    size_t expected = static_cast<size_t>(std::max<int32_t>(0, gExpectedReply.load()));
+    size_t expected = static_cast<size_t>(std::max<int32_t>(0, p.expectedReply));
     if (expected > 0 && p.pending.size() >= expected) return expected;
     if (p.pending.size() >= kExceptionReplyBytes && (p.pending[1] & 0x80))
         return kExceptionReplyBytes;
@@ -129,6 +131,11 @@ bool IsSupportedParity(char parity) {
 
 int QRW_OpenDevice(int32_t port, int32_t baudRate, char parity, int32_t dataBits,
                    int32_t stopBits) {
+    return QRW_OpenDevicePath(port, {}, baudRate, parity, dataBits, stopBits);
+}
+
+int QRW_OpenDevicePath(int32_t port, const std::string& devicePath, int32_t baudRate, char parity,
+                       int32_t dataBits, int32_t stopBits) {
     tLastError.clear();
     const std::string com = "COM" + std::to_string(port);
     if (port < kSerialPortMin || port > kSerialPortMax)
@@ -145,7 +152,7 @@ int QRW_OpenDevice(int32_t port, int32_t baudRate, char parity, int32_t dataBits
         return Fail(kSerialBadSettings, com + ": stop bits must be 1 or 2");
     if (FindPort(port)) return Fail(kSerialBusy, com + " is already open");
 
-    const std::string path = SerialPortPath(port);
+    const std::string path = devicePath.empty() ? SerialPortPath(port) : devicePath;
     if (path.empty())
         return Fail(kSerialBadPortNumber,
                     com + ": no serial port has that number (see 'zmt-cli ports'; pin one in " +
@@ -222,6 +229,7 @@ int QRW_OpenDevice(int32_t port, int32_t baudRate, char parity, int32_t dataBits
     p->path = path;
     p->baudRate = baudRate;
     p->bitsPerChar = 1 + dataBits + (parity == 'N' ? 0 : 1) + stopBits;
+    p->byteTimeoutMs = gDefaultByteTimeoutMs.load();
     {
         std::lock_guard<std::mutex> lock(gPortsMutex);
         if (gPorts[port]) {  // opened by another thread meanwhile
@@ -252,13 +260,45 @@ int QRW_CloseDevice(int32_t port) {
     return 1;
 }
 
+namespace {
+// Applies `apply` to every open port.
+template <class F>
+void ForEachOpenPort(F apply) {
+    for (int32_t port = kSerialPortMin; port <= kSerialPortMax; ++port) {
+        if (auto p = FindPort(port)) {
+            std::lock_guard<std::mutex> lock(p->mutex);
+            apply(*p);
+        }
+    }
+}
+}  // namespace
+
 int QRW_SetByteTimeout(int32_t ms) {
-    gByteTimeoutMs = ms < 1 ? 1 : ms;
+    const int32_t v = ms < 1 ? 1 : ms;
+    gDefaultByteTimeoutMs = v;
+    ForEachOpenPort([v](OpenPort& p) { p.byteTimeoutMs = v; });
+    return 1;
+}
+
+int QRW_SetPortByteTimeout(int32_t port, int32_t ms) {
+    auto p = FindPort(port);
+    if (!p) return 0;
+    std::lock_guard<std::mutex> lock(p->mutex);
+    p->byteTimeoutMs = ms < 1 ? 1 : ms;
     return 1;
 }
 
 int QRW_EvaluateReplyCount(int32_t bytes) {
-    gExpectedReply = bytes < 0 ? 0 : bytes;
+    const int32_t v = bytes < 0 ? 0 : bytes;
+    ForEachOpenPort([v](OpenPort& p) { p.expectedReply = v; });
+    return 1;
+}
+
+int QRW_EvaluatePortReplyCount(int32_t port, int32_t bytes) {
+    auto p = FindPort(port);
+    if (!p) return 0;
+    std::lock_guard<std::mutex> lock(p->mutex);
+    p->expectedReply = bytes < 0 ? 0 : bytes;
     return 1;
 }
 

@@ -39,11 +39,21 @@ enum SerialOpenResult : int {
 };
 
 int QRW_OpenDevice(int32_t port, int32_t baudRate, char parity, int32_t dataBits, int32_t stopBits);
+// The same on the device `devicePath` (empty: the path the number stands for); the port
+// is then known by `port` until it is closed.
+int QRW_OpenDevicePath(int32_t port, const std::string& devicePath, int32_t baudRate, char parity,
+                       int32_t dataBits, int32_t stopBits);
 int QRW_CloseDevice(int32_t port);
-// The silence that ends a reply; takes effect for later receptions, open port or not.
+// The silence that ends a reply, for every open port and the ports opened later.
 int QRW_SetByteTimeout(int32_t ms);
-// The length of the next reply; the reply is complete when that many bytes are in.
+// The same for one open port only (each port keeps its own).
+int QRW_SetPortByteTimeout(int32_t port, int32_t ms);
+// The length of the next reply on every open port; the reply is complete when that many
+// bytes are in.
 int QRW_EvaluateReplyCount(int32_t bytes);
+// The same for one open port only.
+int QRW_EvaluatePortReplyCount(int32_t port, int32_t bytes);
+
 // Sends the buffers. Input still waiting from an earlier exchange (a late reply, the
 // rest of a damaged one) is discarded first, so it can never pass for the answer.
 int QRW_Transmit(int32_t port, const QRW_Buffer* buffers, int32_t count);

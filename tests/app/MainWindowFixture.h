@@ -5,12 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "app/AppContext.h"
 #include "app/MainFrameController.h"
-#include "core/AppContext.h"
 #include "ui/LayoutBuilder.h"
 #include "ui/PaintManager.h"
 
@@ -36,6 +37,11 @@ class FakeShell : public MainFrameShell {
         }
         context_.SetMessageBoxResult(result);
     }
+    // Records the text; `whileShown` runs as if the modal box's loop ran posted tasks.
+    void ShowText(const std::string& text, const std::string& caption) override {
+        texts.push_back(caption + ":" + text);
+        if (whileShown) whileShown();
+    }
     void OpenDeviceManager(ui::ControlUI* card) override { deviceManagerCards.push_back(card); }
     bool IsRs485Open() const override { return rs485Open; }
     bool IsCanOpen() const override { return canOpen; }
@@ -45,6 +51,8 @@ class FakeShell : public MainFrameShell {
     int minimized = 0;
     std::vector<int> messages;
     std::deque<int> answers;
+    std::vector<std::string> texts;
+    std::function<void()> whileShown;
     std::vector<ui::ControlUI*> deviceManagerCards;
     bool rs485Open = false;
     bool canOpen = false;

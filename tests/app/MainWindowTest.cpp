@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "app/MainControls.h"
+#include "app/UiNoticePoster.h"
 #include "tests/app/MainWindowFixture.h"
 #include "ui/Controls.h"
 #include "ui/Layouts.h"
@@ -245,62 +248,65 @@ std::unique_ptr<ui::ContainerUI> Plain(const std::string& userData = {}) {
     return c;
 }
 
-TEST(MainWindowTest, ClickChecksRunInOrderAndTheFirstMatchDecides) {
+TEST(MainWindowTest, ClicksGoToTheAreaThatHoldsTheSenderThenToTheNamedCommand) {
     MainWindowFixture w;
     Recorder rec;
     w.controller.SetParameterRowCommand(rec.Make("row"));
     w.controller.SetRunControlCommand(rec.Make("run"));
     w.controller.SetSettingRowWriteCommand(rec.Make("setting"));
     w.controller.SetCommand("ExitApp", ui::notify::kClick, rec.Make("named"));
-    ui::ContainerUI* host = w.controller.MonitorArea();
+    auto* parameterPage = dynamic_cast<ui::ContainerUI*>(w.Find("ParameterPage"));
+    ui::ContainerUI* monitorArea = w.controller.MonitorArea();
+    ui::ContainerUI* busView = w.controller.BusView();
+    ASSERT_TRUE(parameterPage && monitorArea && busView);
 
     struct Case {
         const char* what;
+        ui::ContainerUI* host;
         std::unique_ptr<ui::ContainerUI> outer, middle, parent;
         std::vector<std::string> expected;
         bool deviceManager;
     };
-    std::vector<Case> cases;
-    // A button inside a parameter row (also inside a run-control group and a card).
-    {
+    // Each chain looks like every kind of row at once; the area decides what it is.
+    auto rowLike = [] {
         auto parent = std::make_unique<ClassedContainer>("ListOptionUI");
         parent->SetUserData("RunControlGroup");
-        cases.push_back({"row",
-                         std::make_unique<ClassedContainer>("ZMT_INVENTER"),
-                         Plain("CommunicationSetting"),
-                         std::move(parent),
-                         {"row"},
-                         false});
-    }
-    // A run-control button (its great-grandparent a setting row and a card).
-    cases.push_back({"run",
-                     std::make_unique<ClassedContainer>("ZMT_SERVO"),
-                     Plain("CommunicationSetting"),
-                     Plain("RunControlGroup"),
-                     {"run"},
-                     false});
-    // The write button of a setting row.
-    {
+        return parent;
+    };
+    auto cardLike = [] {
         auto outer = std::make_unique<ClassedContainer>("ZMT_INVENTER");
         outer->SetUserData("CommunicationSetting");
-        cases.push_back({"setting", std::move(outer), Plain(), Plain(), {"setting"}, false});
-    }
-    // A button inside a device card: the device manager, then the named command.
-    cases.push_back({"card",
-                     std::make_unique<ClassedContainer>("ZMT_SERVO"),
+        return outer;
+    };
+    std::vector<Case> cases;
+    // The parameter page: a button inside a parameter row.
+    cases.push_back({"row", parameterPage, cardLike(), Plain(), rowLike(), {"row"}, false});
+    // ... a button of the page that is in no row: its named command.
+    cases.push_back({"page button",
+                     parameterPage,
+                     cardLike(),
                      Plain(),
-                     Plain(),
+                     Plain("RunControlGroup"),
                      {"named"},
-                     true});
-    // Any other button: the named command only.
-    cases.push_back({"named", Plain(), Plain(), Plain(), {"named"}, false});
+                     false});
+    // The monitor area: run control first, then the write button of a setting row.
+    cases.push_back({"run", monitorArea, cardLike(), Plain(), rowLike(), {"run"}, false});
+    cases.push_back({"setting", monitorArea, cardLike(), Plain(), Plain(), {"setting"}, false});
+    // The bus view: a button inside a device card opens the device manager, then its named
+    // command runs; rows and settings mean nothing there.
+    cases.push_back({"card", busView, cardLike(), Plain(), rowLike(), {"named"}, true});
+    {
+        auto servo = std::make_unique<ClassedContainer>("ZMT_SERVO");
+        cases.push_back(
+            {"servo card", busView, std::move(servo), Plain(), Plain(), {"named"}, true});
+    }
 
     for (Case& c : cases) {
         rec.calls.clear();
         w.shell.deviceManagerCards.clear();
         ui::ContainerUI* outer = c.outer.get();
         ui::ControlUI* button =
-            Chain(host, std::move(c.outer), std::move(c.middle), std::move(c.parent), "ExitApp");
+            Chain(c.host, std::move(c.outer), std::move(c.middle), std::move(c.parent), "ExitApp");
         w.manager.SendNotify(button, ui::notify::kClick);
         EXPECT_EQ(rec.calls, c.expected) << c.what;
         if (c.deviceManager) {
@@ -310,6 +316,56 @@ TEST(MainWindowTest, ClickChecksRunInOrderAndTheFirstMatchDecides) {
         }
         EXPECT_TRUE(w.shell.quits.empty()) << c.what;
     }
+    // Outside every area (the chrome): the named command only.
+    rec.calls.clear();
+    w.Click("ExitApp");
+    EXPECT_TRUE(w.shell.messages.empty());
+}
+
+TEST(MainWindowTest, NoticesOfAnOlderParameterListAreDropped) {
+    MainWindowFixture w;
+    uint64_t generation = 4;
+    w.controller.ParameterArea().SetGenerationSource([&] { return generation; });
+    auto value = [](uint64_t g) { return ParameterValueNotice{3, 0x0102, 7, kFuncRead, g}; };
+    w.controller.ApplyNotice(value(4));
+    w.controller.ApplyNotice(value(3));  // posted before the list was rebuilt
+    EXPECT_EQ(w.controller.ParameterArea().AppliedCount(), 1);
+    generation = 5;  // resumed after a rebuild
+    w.controller.ApplyNotice(value(4));
+    w.controller.ApplyNotice(value(5));
+    EXPECT_EQ(w.controller.ParameterArea().AppliedCount(), 2);
+    w.controller.ApplyNotice(StationHeardNotice{9});
+    EXPECT_EQ(w.controller.BusViewCommands().LastStationHeard(), 9u);
+}
+
+TEST(MainWindowTest, ALinkTextIsShownOncePerBurstThroughThePostedTasks) {
+    MainWindowFixture w;
+    UiNoticePoster poster(w.manager, [&](const ChangeNotice& n) { w.controller.ApplyNotice(n); });
+    auto now = MainFrameController::Clock::now();
+    w.controller.SetClock([&] { return now; });
+    // While the box is up, its loop runs the tasks posted meanwhile: the rest of the burst.
+    w.shell.whileShown = [&] { w.manager.RunPostedTasks(); };
+    std::thread worker([&] {
+        for (int i = 0; i < 5; ++i) poster.Post(LinkTextNotice{"ERR_MACADDR", "Err"});
+    });
+    worker.join();
+    EXPECT_TRUE(w.shell.texts.empty()) << "nothing is shown from the worker's thread";
+    w.manager.RunPostedTasks();
+    EXPECT_EQ(w.shell.texts, std::vector<std::string>{"Err:ERR_MACADDR"});
+    // More of the burst soon after: not shown. A later burst is shown again; after Close
+    // nothing more is.
+    now += MainFrameController::kLinkTextQuietTime / 2;
+    poster.Post(LinkTextNotice{"ERR_MACADDR", "Err"});
+    w.manager.RunPostedTasks();
+    EXPECT_EQ(w.shell.texts.size(), 1u);
+    now += MainFrameController::kLinkTextQuietTime * 2;
+    poster.Post(LinkTextNotice{"ERR_MACADDR", "Err"});
+    w.manager.RunPostedTasks();
+    EXPECT_EQ(w.shell.texts.size(), 2u);
+    poster.Post(LinkTextNotice{"ERR_MACADDR", "Err"});
+    poster.Close();
+    w.manager.RunPostedTasks();
+    EXPECT_EQ(w.shell.texts.size(), 2u);
 }
 
 TEST(MainWindowTest, NotificationsOtherThanClickAndSelectChanged) {

@@ -12,11 +12,11 @@
 #include <fstream>
 #include <iterator>
 
+#include "app/AppContext.h"
 #include "app/LanguageStore.h"
 #include "app/MainFrameWnd.h"
 #include "app/StudioMain.h"
 #include "comm/NetLayerThread.h"
-#include "core/AppContext.h"
 #include "data/SqliteDb.h"
 #include "monitor/MonitorLayerThread.h"
 #include "param/ParameterLayerThread.h"

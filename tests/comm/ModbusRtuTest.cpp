@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "comm/LinkNotice.h"
 #include "comm/ModbusRtu.h"
 
 namespace zmt {
@@ -36,14 +35,6 @@ class ScriptedLine : public SerialTransport {
     int32_t expected = -1;
     std::vector<Bytes> sent;
     std::deque<Bytes> replies;
-};
-
-class CountingSink : public LinkNoticeSink {
-  public:
-    void LinkNotice(const std::string& text, const std::string& caption) override {
-        texts.push_back(caption + ":" + text);
-    }
-    std::vector<std::string> texts;
 };
 
 Bytes WithCrc(Bytes b) {
@@ -178,9 +169,7 @@ TEST(ModbusRtuCodec, DecodesAndRejectsReplies) {
     }
 }
 
-TEST(ModbusRtuCodec, StationAbove247IsReportedWithoutBlockingAndYieldsNoFrame) {
-    CountingSink sink;
-    SetLinkNoticeSink(&sink);
+TEST(ModbusRtuCodec, StationAbove247YieldsNoFrame) {
     ScriptedLine line;
     ModbusRtuCodec codec(line);
     line.replies.push_back(WithCrc({248, 0x03, 0x02, 0x12, 0x34}));
@@ -188,8 +177,72 @@ TEST(ModbusRtuCodec, StationAbove247IsReportedWithoutBlockingAndYieldsNoFrame) {
     CommFrame f = ZeroFrame();
     EXPECT_EQ(codec.ReceiveFrame(f), kRtuBadStation);
     EXPECT_EQ(codec.ReceiveFrame(f), kRtuOk);
-    SetLinkNoticeSink(nullptr);
-    EXPECT_EQ(sink.texts, std::vector<std::string>{"Err:ERR_MACADDR"});
+}
+
+// The reply to a request is the first position where a well-formed reply for it starts.
+TEST(FindReply, SkipsWhatPrecedesTheReplyAndRefusesWhatAnswersSomethingElse) {
+    const CommFrame read = MakeReadRequest(1, 0x0102, 1);
+    const CommFrame write = MakeWriteRequest(1, 0x2001, 0xABCD);
+    const Bytes readReply = WithCrc({0x01, 0x03, 0x02, 0x12, 0x34});
+    auto after = [](Bytes head, const Bytes& tail) {
+        head.insert(head.end(), tail.begin(), tail.end());
+        return head;
+    };
+    struct Case {
+        const char* name;
+        CommFrame request;
+        Bytes bytes;
+        bool found;
+        size_t consumed = 0;
+    };
+    const Case cases[] = {
+        {"clean read reply", read, readReply, true, 7},
+        {"one glitch byte first", read, after({0x00}, readReply), true, 8},
+        {"glitch that looks like the station", read, after({0x01}, readReply), true, 8},
+        {"three glitch bytes", read, after({0xFF, 0x01, 0x03}, readReply), true, 10},
+        {"reply cut short", read, Bytes(readReply.begin(), readReply.end() - 1), false},
+        {"another station", read, WithCrc({0x02, 0x03, 0x02, 0x12, 0x34}), false},
+        {"another count", read, WithCrc({0x01, 0x03, 0x04, 0x12, 0x34, 0, 0}), false},
+        {"read exception", read, after({0x00}, WithCrc({0x01, 0x83, 0x02})), true, 6},
+        {"write echo", write, WithCrc({0x01, 0x06, 0x20, 0x01, 0xAB, 0xCD}), true, 8},
+        {"echo of another value", write, WithCrc({0x01, 0x06, 0x20, 0x01, 0xAB, 0xCE}), false},
+        {"echo of another register", write, WithCrc({0x01, 0x06, 0x20, 0x02, 0xAB, 0xCD}), false},
+        {"write exception", write, WithCrc({0x01, 0x86, 0x02}), true, 5},
+        {"read reply to a write", write, readReply, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CommFrame f = ZeroFrame();
+        size_t consumed = 99;
+        const int r = FindReply(c.bytes.data(), c.bytes.size(), c.request, f, &consumed);
+        EXPECT_EQ(r == kRtuOk, c.found) << r;
+        if (!c.found) continue;
+        EXPECT_EQ(consumed, c.consumed);
+        EXPECT_TRUE(ReplyAnswersRequest(c.request, f));
+    }
+}
+
+TEST(ModbusRtuCodec, ReplyAfterAGlitchByteIsJoinedAcrossReceptions) {
+    ScriptedLine line;
+    ModbusRtuCodec codec(line);
+    const CommFrame read = MakeReadRequest(1, 0x0102, 1);
+    codec.TransmitFrame(read);
+    // The driver completes at the expected length: the glitch byte and all but the last
+    // byte of the reply, then the last byte after the silence.
+    Bytes reply = WithCrc({0x01, 0x03, 0x02, 0x12, 0x34});
+    Bytes first{0x00};
+    first.insert(first.end(), reply.begin(), reply.end() - 1);
+    line.replies.push_back(first);
+    line.replies.push_back({reply.back()});
+    CommFrame f = ZeroFrame();
+    EXPECT_NE(codec.ReceiveReply(read, f), kRtuOk);
+    ASSERT_EQ(codec.ReceiveReply(read, f), kRtuOk);
+    EXPECT_EQ(f.Word(0), 0x1234);
+    EXPECT_EQ(f.RegisterAddress(), 0x0102);
+    // What arrived for this request is no reply to the next one.
+    line.replies.push_back({0x00});
+    codec.TransmitFrame(read);
+    EXPECT_NE(codec.ReceiveReply(read, f), kRtuOk);
 }
 
 }  // namespace

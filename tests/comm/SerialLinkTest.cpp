@@ -9,11 +9,13 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <thread>
 #include <vector>
 
+#include "comm/SerialLink.h"
 #include "comm/SerialPortThread.h"
 #include "comm/ZMT_485NetCard.h"
-#include "core/AppContext.h"
+#include "core/BusContext.h"
 #include "drivers/serial/SerialDriver.h"
 #include "tests/comm/SimProcess.h"
 
@@ -162,22 +164,100 @@ TEST_F(SerialLinkTest, UnansweredRequestIsSentOncePlusResendsThenTimesOut) {
     EXPECT_GE(took, 180ms);  // three full timeouts
 }
 
-TEST_F(SerialLinkTest, LateReplyBeforeTheResendsTimeoutIsTaken) {
-    // Every answer comes 300 ms late: after the first timeout (200 ms), before the
-    // resend's (400 ms).
+TEST_F(SerialLinkTest, LateReplyDuringTheGuardIsTakenWithoutAResend) {
+    // Every answer comes 300 ms late: after the timeout (200 ms), during the guard's
+    // silence that follows it, before anything else went out.
     Start({"--fault", "late:1", "--late-ms", "300"}, 200, 1);
     auto r = Exchange(MakeReadRequest(1, 0x0042, 1));
     ASSERT_TRUE(r);
     EXPECT_EQ(r->functionCode, kFuncRead);
     EXPECT_EQ(r->Word(0), 0x0042);
-    EXPECT_EQ(link_->Transmissions(), 2u);
+    EXPECT_EQ(link_->Transmissions(), 1u);
     EXPECT_FALSE(NextFrame(replies_, waker_, 0ms)) << "no timeout frame after the reply";
 }
 
+TEST_F(SerialLinkTest, SlowDriveGivesRightValuesOrTimeoutsNeverAnotherRequestsValue) {
+    // Reads of two registers alternate (each register holds its own address). The drive
+    // answers after the timeout (but within the timeout plus the guard time): with a slow
+    // turnaround, or some answers late.
+    struct Case {
+        std::vector<std::string> args;
+        int32_t timeoutMs;
+    };
+    const Case cases[] = {
+        {{"--turnaround-ms", "120"}, 50},
+        {{"--turnaround-ms", "120"}, 80},
+        {{"--turnaround-ms", "120"}, 100},
+        {{"--turnaround-ms", "150"}, 60},
+        {{"--fault", "late:2", "--late-ms", "150"}, 100},
+        {{"--fault", "late:3", "--late-ms", "180"}, 100},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args[1] + " at " + std::to_string(c.timeoutMs) + " ms");
+        Start(c.args, c.timeoutMs, 1);
+        int answered = 0;
+        for (int i = 0; i < 8; ++i) {
+            const uint16_t reg = i % 2 ? 0x0011 : 0x0022;
+            auto r = Exchange(MakeReadRequest(1, reg, 1), 5s);
+            ASSERT_TRUE(r) << i;
+            if (r->functionCode == kFuncNoAnswer) continue;
+            ASSERT_EQ(r->functionCode, kFuncRead) << i;
+            EXPECT_EQ(r->Word(0), reg) << i << ": the value of another request";
+            ++answered;
+        }
+        EXPECT_GT(answered, 0);
+        TearDown();
+    }
+}
+
+TEST_F(SerialLinkTest, GlitchByteBeforeTheReplyIsSkipped) {
+    // A scripted line: every reply comes with one stray byte in front, as at an RS-485
+    // turnaround.
+    class GlitchyLine : public SerialTransport {
+      public:
+        void EvaluateReplyCount(int32_t) override {}
+        int Transmit(const uint8_t* bytes, uint32_t length) override {
+            if (length < 8) return 0;
+            std::vector<uint8_t> r{0x00, bytes[0], 0x03, 0x02, bytes[2], bytes[3]};
+            const uint16_t crc = ModbusCrc16(r.data() + 1, 5);
+            r.push_back(static_cast<uint8_t>(crc & 0xFF));
+            r.push_back(static_cast<uint8_t>(crc >> 8));
+            std::lock_guard<std::mutex> lock(mutex_);
+            pending_ = r;
+            return 1;
+        }
+        int Receive(uint8_t* buffer, uint32_t* length) override {
+            std::lock_guard<std::mutex> lock(mutex_);
+            if (pending_.empty() || *length < pending_.size()) return 0;
+            std::copy(pending_.begin(), pending_.end(), buffer);
+            *length = static_cast<uint32_t>(pending_.size());
+            pending_.clear();
+            return 1;
+        }
+        int WaitReceive(int32_t) override {
+            std::lock_guard<std::mutex> lock(mutex_);
+            return pending_.empty() ? 0 : 1;
+        }
+
+      private:
+        std::mutex mutex_;  // protects pending_
+        std::vector<uint8_t> pending_;
+    };
+    replies_.SetConsumerWaker(&waker_);
+    link_ = std::make_unique<SerialPortThread>(&replies_, std::make_unique<GlitchyLine>());
+    ASSERT_EQ(link_->Start(), 0);
+    auto r = Exchange(MakeReadRequest(5, 0x0123, 1));
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->functionCode, kFuncRead);
+    EXPECT_EQ(r->macAddress, 5u);
+    EXPECT_EQ(r->Word(0), 0x0123);
+    EXPECT_EQ(link_->Transmissions(), 1u);
+}
+
 TEST_F(SerialLinkTest, ReplyAfterTheFinalTimeoutIsNotTakenForTheNextRequest) {
-    // Every answer comes 400 ms late: station 1's after its request timed out (100 ms and
-    // one resend), while the link already serves station 2.
-    Start({"--station", "1,2", "--fault", "late:1", "--late-ms", "400"}, 100, 1);
+    // Every answer comes 600 ms late: station 1's after its request timed out (100 ms, the
+    // guard's silence, one resend), while the link already serves station 2.
+    Start({"--station", "1,2", "--fault", "late:1", "--late-ms", "600"}, 100, 1);
     auto first = Exchange(MakeReadRequest(1, 0x0010, 1));
     ASSERT_TRUE(first);
     EXPECT_EQ(first->functionCode, kFuncNoAnswer);
@@ -215,8 +295,6 @@ TEST_F(SerialLinkTest, DamagedAndForeignAnswersCountAsNoAnswer) {
         {"bad-crc:1", {}},
         {"garbage:1", {}},
         {"wrong-station:1", {}},
-        // Pauses longer than the byte timeout cut the answer in two damaged halves.
-        {"split:1", {"--split-gap-ms", "60"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.fault);
@@ -230,6 +308,17 @@ TEST_F(SerialLinkTest, DamagedAndForeignAnswersCountAsNoAnswer) {
         EXPECT_EQ(link_->Transmissions(), 2u);
         TearDown();
     }
+}
+
+TEST_F(SerialLinkTest, AnswerSplitBeyondTheByteTimeoutIsJoinedByItsCrc) {
+    // The pause cuts the answer in two deliveries; together they are the reply.
+    Start({"--fault", "split:1", "--split-gap-ms", "60"}, 300, 1);
+    QRW_SetByteTimeout(15);
+    auto r = Exchange(MakeReadRequest(1, 0x0005, 1));
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->functionCode, kFuncRead);
+    EXPECT_EQ(r->Word(0), 0x0005);
+    EXPECT_EQ(link_->Transmissions(), 1u);
 }
 
 TEST_F(SerialLinkTest, AnswerSplitWithinTheByteTimeoutIsJoined) {
@@ -295,7 +384,7 @@ TEST(SerialPortThreadSettings, KeepTheirBounds) {
     EXPECT_EQ(link.GetPort(), 10);
 }
 
-// The card over the whole runtime: context queues, exchange thread, link thread.
+// The card over the whole runtime: the bus part's queues, exchange thread, link thread.
 class Rs485CardTest : public ::testing::Test {
   protected:
     class Service : public BusParticipant {
@@ -307,12 +396,31 @@ class Rs485CardTest : public ::testing::Test {
 
     void TearDown() override { service_.Shutdown(); }
 
-    AppContext ctx_;
+    // Opens the card on `port` pinned to a simulator serving station 4.
+    void OpenOnSim(ZMT_485NetCard& card, test::SimProcess& sim, int32_t port) {
+        ASSERT_FALSE(sim.PtyPath().empty());
+        ::setenv("ZMT_SERIAL_PORTS", (std::to_string(port) + "=" + sim.PtyPath()).c_str(), 1);
+        ExChangeThread* exchange = bus_.StartExchangeThread();
+        exchange->Attach(&service_);
+        card.SetPort(port);
+        ASSERT_TRUE(card.Open()) << card.LastError();
+    }
+    void ExpectAnswered(uint16_t reg) {
+        bus_.RequestQueue()->Push(MakeReadRequest(4, reg, 1));
+        auto r = NextFrame(service_.Queue(), service_.WakeSignal(), 3s);
+        ASSERT_TRUE(r);
+        EXPECT_EQ(r->macAddress, 4u);
+        EXPECT_EQ(r->Word(0), reg);
+    }
+
+    BusContext bus_;
+    CommSettings settings_;
+    SerialLink link_{bus_, settings_.serial};
     Service service_;
 };
 
 TEST_F(Rs485CardTest, FreshCardHasTheDefaultLineAndNoLink) {
-    ZMT_485NetCard card(&ctx_);
+    ZMT_485NetCard card(link_);
     EXPECT_EQ(card.GetClass(), "485NetCard");
     EXPECT_EQ(card.GetPort(), 1);
     EXPECT_EQ(card.GetBaudRate(), 9600);
@@ -325,9 +433,9 @@ TEST_F(Rs485CardTest, FreshCardHasTheDefaultLineAndNoLink) {
 }
 
 TEST_F(Rs485CardTest, PortAbove10IsRefusedBeforeOpening) {
-    ctx_.StartExchangeThread();
+    bus_.StartExchangeThread();
     ::setenv("ZMT_SERIAL_PORTS", "", 1);
-    ZMT_485NetCard card(&ctx_);
+    ZMT_485NetCard card(link_);
     card.SetPort(11);
     EXPECT_FALSE(card.Open());
     EXPECT_NE(card.LastError().find("1 to 10"), std::string::npos) << card.LastError();
@@ -337,38 +445,125 @@ TEST_F(Rs485CardTest, PortAbove10IsRefusedBeforeOpening) {
 
 TEST_F(Rs485CardTest, OpenedCardCarriesRequestsFromTheBusAndCloses) {
     test::SimProcess sim({"--station", "4"});
-    ASSERT_FALSE(sim.PtyPath().empty());
-    ::setenv("ZMT_SERIAL_PORTS", ("3=" + sim.PtyPath()).c_str(), 1);
-    ExChangeThread* exchange = ctx_.StartExchangeThread();
-    exchange->Attach(&service_);
-    service_.SetExchange(exchange);
-    InstallCards(ctx_);
-    ZMT_485NetCard* card = ctx_.Rs485Card();
-    ASSERT_NE(card, nullptr);
-    card->SetReplyTimeout(300);
-    card->SetResendCount(2);
-    EXPECT_EQ(ctx_.GetCommTimeout(), 300);
-    EXPECT_EQ(ctx_.GetCommResendCount(), 2);
-    card->SetPort(3);
-    ASSERT_TRUE(card->Open()) << card->LastError();
-    EXPECT_TRUE(card->IsOpen());
-    ASSERT_NE(card->GetLinkThread(), nullptr);
-    EXPECT_EQ(card->GetLinkThread()->GetReplyTimeout(), 300);
-    EXPECT_EQ(card->GetLinkThread()->GetResendCount(), 2);
-    EXPECT_EQ(card->GetLinkThread()->GetPort(), 3);
-    EXPECT_FALSE(card->LinkBusy());
+    ZMT_485NetCard card(link_);
+    card.SetReplyTimeout(300);
+    card.SetResendCount(2);
+    EXPECT_EQ(settings_.serial.commTimeoutMs, 300) << "the settings record is their home";
+    EXPECT_EQ(settings_.serial.resendCount, 2);
+    OpenOnSim(card, sim, 3);
+    EXPECT_TRUE(card.IsOpen());
+    ASSERT_NE(card.GetLinkThread(), nullptr);
+    EXPECT_EQ(card.GetLinkThread()->GetReplyTimeout(), 300);
+    EXPECT_EQ(card.GetLinkThread()->GetResendCount(), 2);
+    EXPECT_EQ(card.GetLinkThread()->GetPort(), 3);
+    EXPECT_FALSE(card.LinkBusy());
+    ExpectAnswered(0x0123);
 
-    ctx_.RequestQueue()->Push(MakeReadRequest(4, 0x0123, 1));
-    auto r = NextFrame(service_.Queue(), service_.WakeSignal(), 3s);
-    ASSERT_TRUE(r);
-    EXPECT_EQ(r->macAddress, 4u);
-    EXPECT_EQ(r->Word(0), 0x0123);
-
-    EXPECT_TRUE(card->Close());
-    EXPECT_FALSE(card->IsOpen());
-    EXPECT_EQ(card->GetLinkThread(), nullptr);
-    EXPECT_TRUE(card->LinkBusy());
+    EXPECT_TRUE(card.Close());
+    EXPECT_FALSE(card.IsOpen());
+    EXPECT_EQ(card.GetLinkThread(), nullptr);
+    EXPECT_TRUE(card.LinkBusy());
     EXPECT_EQ(QRW_DevicePath(3), "");
+}
+
+TEST_F(Rs485CardTest, LineSettingsChangedWhileOpenApplyOnTheNextOpenAndNeverLoseThePort) {
+    test::SimProcess sim({"--station", "4"});
+    ZMT_485NetCard card(link_);
+    OpenOnSim(card, sim, 3);
+    // Another port and line while open: the open port stays open and in use...
+    card.SetPort(5);
+    card.SetBaudRate(19200);
+    card.SetParity('E');
+    EXPECT_EQ(card.GetPort(), 5);
+    ExpectAnswered(0x0042);
+    // ... and Close closes the port that is open, not the one now set.
+    EXPECT_TRUE(card.Close());
+    EXPECT_EQ(QRW_DevicePath(3), "") << "the open port was lost";
+    EXPECT_EQ(QRW_DevicePath(5), "");
+    // The next open uses the new settings.
+    ::setenv("ZMT_SERIAL_PORTS", ("5=" + sim.PtyPath()).c_str(), 1);
+    card.SetBaudRate(9600);
+    card.SetParity('N');
+    ASSERT_TRUE(card.Open()) << card.LastError();
+    EXPECT_EQ(card.GetLinkThread()->GetPort(), 5);
+    EXPECT_NE(QRW_DevicePath(5), "");
+    ExpectAnswered(0x0043);
+    EXPECT_TRUE(card.Close());
+}
+
+TEST_F(Rs485CardTest, ADevicePathIsOpenedDirectlyWithoutThePortMap) {
+    test::SimProcess sim({"--station", "4"});
+    ASSERT_FALSE(sim.PtyPath().empty());
+    ::setenv("ZMT_SERIAL_PORTS", "", 1);
+    bus_.StartExchangeThread()->Attach(&service_);
+    link_.SetDevicePath(sim.PtyPath());
+    settings_.serial.comPort = 7;
+    ASSERT_TRUE(link_.Open()) << link_.LastError();
+    EXPECT_EQ(QRW_DevicePath(7), sim.PtyPath());
+    ExpectAnswered(0x0007);
+    EXPECT_TRUE(link_.Close());
+}
+
+TEST_F(Rs485CardTest, ReplyFromAStationNoDriveCanHaveIsToldOncePerBurst) {
+    class Collect : public NoticePoster {
+      public:
+        void Post(ChangeNotice n) override {
+            std::lock_guard<std::mutex> lock(mutex);
+            if (auto* t = std::get_if<LinkTextNotice>(&n)) texts.push_back(t->text);
+        }
+        std::mutex mutex;  // protects texts
+        std::vector<std::string> texts;
+    } notices;
+    // A scripted line that answers every request from station 248.
+    class Station248 : public SerialTransport {
+      public:
+        void EvaluateReplyCount(int32_t) override {}
+        int Transmit(const uint8_t*, uint32_t) override {
+            std::lock_guard<std::mutex> lock(mutex_);
+            uint8_t r[] = {248, 0x03, 0x02, 0x00, 0x01, 0, 0};
+            const uint16_t crc = ModbusCrc16(r, 5);
+            r[5] = static_cast<uint8_t>(crc & 0xFF);
+            r[6] = static_cast<uint8_t>(crc >> 8);
+            pending_.assign(r, r + sizeof r);
+            return 1;
+        }
+        int Receive(uint8_t* buffer, uint32_t* length) override {
+            std::lock_guard<std::mutex> lock(mutex_);
+            if (pending_.empty()) return 0;
+            std::copy(pending_.begin(), pending_.end(), buffer);
+            *length = static_cast<uint32_t>(pending_.size());
+            pending_.clear();
+            return 1;
+        }
+        int WaitReceive(int32_t ms) override {
+            {
+                std::lock_guard<std::mutex> lock(mutex_);
+                if (!pending_.empty()) return 1;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+            return 0;
+        }
+
+      private:
+        std::mutex mutex_;  // protects pending_
+        std::vector<uint8_t> pending_;
+    };
+    FrameQueue replies(kReplyQueueCapacity);
+    Waker waker;
+    replies.SetConsumerWaker(&waker);
+    {
+        SerialPortThread link(&replies, std::make_unique<Station248>(), &notices);
+        link.SetReplyTimeout(50);
+        ASSERT_EQ(link.Start(), 0);
+        for (int i = 0; i < 3; ++i) {
+            link.TransmitQueue().Push(MakeReadRequest(1, 0, 1));
+            auto r = NextFrame(replies, waker, 3s);
+            ASSERT_TRUE(r);
+            EXPECT_EQ(r->functionCode, kFuncNoAnswer);
+        }
+    }
+    replies.SetConsumerWaker(nullptr);
+    EXPECT_EQ(notices.texts, std::vector<std::string>{"ERR_MACADDR"});
 }
 
 }  // namespace

@@ -16,7 +16,7 @@ namespace {
 
 // Records every frame delivered to it, with a global delivery sequence number.
 class Recorder : public ThreadObserver {
-public:
+  public:
     Recorder(std::string name, std::atomic<int>& seq) : name_(std::move(name)), seq_(seq) {}
     std::string GetName() const override { return name_; }
     void Notify(uint32_t, const ThreadMessage& m) override {
@@ -29,14 +29,14 @@ public:
     std::vector<CommFrame> frames;
     std::vector<int> order;
 
-private:
+  private:
     std::string name_;
     std::atomic<int>& seq_;
 };
 
 // A participant whose loop only waits; frames pile up in its queue.
 class IdleParticipant : public BusParticipant {
-public:
+  public:
     using BusParticipant::BusParticipant;
     ~IdleParticipant() override { Shutdown(); }
     void Run() override {
@@ -58,7 +58,8 @@ TEST(ExChange, RoutesByNameInAttachmentOrder) {
     std::atomic<int> seq{0};
     Recorder server1("ServerThread", seq), link("CommThread", seq), server2("ServerThread", seq),
         other("ThreadObserver", seq), lower("serverthread", seq);
-    for (ThreadObserver* o : std::initializer_list<ThreadObserver*>{&server1, &link, &server2, &other, &lower})
+    for (ThreadObserver* o :
+         std::initializer_list<ThreadObserver*>{&server1, &link, &server2, &other, &lower})
         bus.exchange.Attach(o);
     bus.exchange.Attach(nullptr);  // null entries are skipped
 
@@ -93,7 +94,8 @@ TEST(ExChange, PriorityRequestGoesOutFirstAndOneFramePerQueuePerPass) {
 TEST(ExChange, ParticipantIgnoresMessagesOfOtherLength) {
     IdleParticipant p("CommThread", 4);
     CommFrame f = MakeReadRequest(1, 1, 1);
-    for (int32_t len : {0, 31, 32, kFrameSize - 1, kFrameSize + 1}) p.Notify(0, {&f, len, kMsgFrame});
+    for (int32_t len : {0, 31, 32, kFrameSize - 1, kFrameSize + 1})
+        p.Notify(0, {&f, len, kMsgFrame});
     EXPECT_FALSE(p.Queue().HasFrames());
     p.Notify(0, {&f, kFrameSize, kMsgFrame});
     EXPECT_TRUE(p.Queue().HasFrames());
@@ -115,7 +117,6 @@ TEST(ExChange, ClearQueuesClearsReplyAndRequestOnly) {
 TEST(ExChange, RunningThreadWakesOnPushAndDetachStopsDelivery) {
     Bus bus;
     IdleParticipant link("CommThread", kTransmitQueueCapacity);
-    link.SetExchange(&bus.exchange);
     bus.exchange.Attach(&link);
     ASSERT_EQ(bus.exchange.Start(), 0);
 
@@ -146,7 +147,6 @@ TEST(ExChange, ParticipantDestroyedWhileExchangeRunsIsDetachedFirst) {
     ASSERT_EQ(bus.exchange.Start(), 0);
     for (int round = 0; round < 20; ++round) {
         auto link = std::make_unique<IdleParticipant>("CommThread", 8);
-        link->SetExchange(&bus.exchange);
         bus.exchange.Attach(link.get());
         ASSERT_EQ(link->Start(), 0);
         for (int i = 0; i < 20; ++i) bus.request.Push(MakeReadRequest(1, 1, 1));

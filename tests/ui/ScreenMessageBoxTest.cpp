@@ -7,8 +7,8 @@
 #include <gtest/gtest.h>
 
 #include "ScreenTestUtil.h"
+#include "app/AppContext.h"
 #include "app/MessageBox.h"
-#include "core/AppContext.h"
 #include "ui/automation/Answers.h"
 #include "ui/sdl/LoopInternal.h"
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "core/AppContext.h"
+#include "app/AppContext.h"
 
 using namespace zmt;
 
@@ -18,7 +18,8 @@ TEST(AppContext, FreshContextHasItsDefaults) {
     EXPECT_EQ(s.serial.parity, 'N');
     EXPECT_EQ(s.serial.dataBits, 8);
     EXPECT_EQ(s.serial.stopBits, 1);
-    EXPECT_EQ(s.serial.commTimeoutMs, 500);
+    // The record is the one home of the timeout the context hands to links.
+    EXPECT_EQ(s.serial.commTimeoutMs, 100);
     EXPECT_EQ(s.serial.frameTimeoutMs, 50);
     EXPECT_EQ(s.can.deviceType, 21);
     EXPECT_EQ(s.can.baudKbps, 1000);

@@ -1,6 +1,7 @@
 #pragma once
-// The communication settings record kept in the context: three groups with their
-// defaults. The settings window and project files read and write it.
+// The communication settings record: three groups with their defaults. It is the one home
+// of the line settings: the cards, the link threads, the settings window and project files
+// all read and write this record.
 
 #include <cstdint>
 
@@ -12,7 +13,9 @@ struct SerialSettings {
     char parity = 'N';  // 'N', 'O', 'E', 'M', 'S'
     int32_t dataBits = 8;
     int32_t stopBits = 1;
-    int32_t commTimeoutMs = 500;
+    // The reply timeout a link starts with. The links have always started with 100 ms
+    // until settings are applied; the settings file brings its own value.
+    int32_t commTimeoutMs = 100;
     int32_t frameTimeoutMs = 50;
     int32_t resendCount = 1;
 };

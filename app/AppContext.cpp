@@ -1,0 +1,29 @@
+#include "app/AppContext.h"
+
+#include "comm/ZMT_485NetCard.h"
+
+namespace zmt {
+
+AppContext::AppContext() = default;
+
+AppContext::~AppContext() {
+    StopWorkers();
+    rs485Card_.reset();
+    messageTexts_.clear();
+}
+
+std::string AppContext::MessageText(int number) const {
+    if (number < 0 || static_cast<std::size_t>(number) >= messageTexts_.size()) return {};
+    return messageTexts_[number];
+}
+
+AppContext& App() {
+    static AppContext context;
+    return context;
+}
+
+void InstallCards(AppContext& context) {
+    context.SetRs485Card(Own(std::make_unique<ZMT_485NetCard>(context.Links().Serial())));
+}
+
+}  // namespace zmt

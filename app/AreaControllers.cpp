@@ -1,0 +1,57 @@
+#include "app/AreaControllers.h"
+
+#include "app/MainFrameController.h"
+
+namespace zmt {
+
+namespace {
+ui::ControlUI* GreatGrandparent(ui::ControlUI* c) {
+    ui::ControlUI* p = c->GetParent();
+    if (!p) return nullptr;
+    p = p->GetParent();
+    if (!p) return nullptr;
+    return p->GetParent();
+}
+}  // namespace
+
+bool ParameterAreaController::OnClick(ui::ControlUI* sender) {
+    ui::ControlUI* parent = sender->GetParent();
+    if (parent && parent->GetClass() == "ListOptionUI") {
+        if (rowCommand_) rowCommand_(sender);
+        return true;
+    }
+    return false;
+}
+
+void ParameterAreaController::Apply(const ParameterValueNotice& notice) {
+    if (generation_ && notice.generation != generation_()) return;  // for an older list
+    ++applied_;
+}
+
+bool MonitorAreaController::OnClick(ui::ControlUI* sender) {
+    ui::ControlUI* parent = sender->GetParent();
+    if (parent && parent->GetUserData() == "RunControlGroup") {
+        if (runCommand_) runCommand_(sender);
+        return true;
+    }
+    ui::ControlUI* ggp = GreatGrandparent(sender);
+    if (ggp && ggp->GetUserData() == "CommunicationSetting") {
+        if (settingWriteCommand_) settingWriteCommand_(sender);
+        return true;
+    }
+    return false;
+}
+
+bool BusViewController::OnClick(ui::ControlUI* sender) {
+    ui::ControlUI* ggp = GreatGrandparent(sender);
+    if (ggp && (ggp->GetClass() == "ZMT_INVENTER" || ggp->GetClass() == "ZMT_SERVO")) {
+        shell_.OpenDeviceManager(ggp);
+    }
+    return false;  // the named command runs as well
+}
+
+void BusViewController::Apply(const StationHeardNotice& notice) {
+    lastHeard_ = notice.station;
+}
+
+}  // namespace zmt

@@ -1,0 +1,92 @@
+#pragma once
+// The areas of the main window and the controllers that own their commands. The main
+// window's dispatch asks which area's subtree holds the sender of a notification and
+// hands it to that area's controller; an area's controller also applies the change
+// notices the services post for it (on the UI thread, in posting order).
+//
+// Areas: the parameter page ("ParameterPage"), the monitor area ("MonitorNet"), the bus
+// view ("NetBus") and the sampling panel ("SampleSetting").
+
+#include <cstdint>
+#include <functional>
+#include <string_view>
+
+#include "core/ChangeNotice.h"
+#include "ui/ControlUI.h"
+
+namespace zmt {
+
+class MainFrameShell;
+
+class AreaController {
+  public:
+    // Handler of a command; the sender is the control that sent the notification.
+    using Command = std::function<void(ui::ControlUI* sender)>;
+
+    virtual ~AreaController() = default;
+    // The name of the control whose subtree is the area.
+    virtual std::string_view RootName() const = 0;
+    // A click inside the area. True when the area handled it; false: the main window runs
+    // the sender's named command.
+    virtual bool OnClick(ui::ControlUI* sender) {
+        (void)sender;
+        return false;
+    }
+};
+
+// The parameter page: the buttons inside parameter rows, and the parameter values the
+// parameter service posts.
+class ParameterAreaController : public AreaController {
+  public:
+    std::string_view RootName() const override { return "ParameterPage"; }
+    bool OnClick(ui::ControlUI* sender) override;
+
+    void SetRowCommand(Command command) { rowCommand_ = std::move(command); }
+    // The parameter list's current generation (the parameter service's); notices of
+    // another generation were made for a list that no longer exists and are dropped.
+    void SetGenerationSource(std::function<uint64_t()> source) { generation_ = std::move(source); }
+    void Apply(const ParameterValueNotice& notice);
+    // Replies applied to the current list.
+    int AppliedCount() const { return applied_; }
+
+  private:
+    Command rowCommand_;
+    std::function<uint64_t()> generation_;
+    int applied_ = 0;
+};
+
+// The monitor area: run-control buttons and the write buttons of setting rows.
+class MonitorAreaController : public AreaController {
+  public:
+    std::string_view RootName() const override { return "MonitorNet"; }
+    bool OnClick(ui::ControlUI* sender) override;
+    void SetRunControlCommand(Command command) { runCommand_ = std::move(command); }
+    void SetSettingRowWriteCommand(Command command) { settingWriteCommand_ = std::move(command); }
+
+  private:
+    Command runCommand_, settingWriteCommand_;
+};
+
+// The bus view: device cards (a button inside one opens the device manager), and the
+// stations the network service heard.
+class BusViewController : public AreaController {
+  public:
+    explicit BusViewController(MainFrameShell& shell) : shell_(shell) {}
+    std::string_view RootName() const override { return "NetBus"; }
+    bool OnClick(ui::ControlUI* sender) override;
+    void Apply(const StationHeardNotice& notice);
+    // The station heard last (0: none yet).
+    uint32_t LastStationHeard() const { return lastHeard_; }
+
+  private:
+    MainFrameShell& shell_;
+    uint32_t lastHeard_ = 0;
+};
+
+// The sampling panel: only named commands so far.
+class SamplingAreaController : public AreaController {
+  public:
+    std::string_view RootName() const override { return "SampleSetting"; }
+};
+
+}  // namespace zmt

@@ -1,0 +1,94 @@
+#pragma once
+// The links part of the application context: which card type connects, the settings
+// record (the one home of line settings, timeouts and resend counts), and the UI-free link
+// objects. The cards of the UI are shells over these links.
+
+#include <memory>
+
+#include "comm/CommSettings.h"
+#include "comm/SerialLink.h"
+#include "core/BusContext.h"
+
+namespace zmt {
+
+enum CommCardType : int {
+    kCardRs485 = 1,  // "COM"
+    kCardCan = 2,    // "CANBUS"
+    kCardUsb = 3,    // "USB"
+};
+
+class LinkContext {
+  public:
+    explicit LinkContext(BusContext& bus)
+        : serial_(std::make_unique<SerialLink>(bus, settings_.serial)) {}
+    LinkContext(const LinkContext&) = delete;
+    LinkContext& operator=(const LinkContext&) = delete;
+
+    int GetCommCardType() const { return cardType_; }
+    void SetCommCardType(int type) { cardType_ = type; }
+    CommSettings& Settings() { return settings_; }
+    SerialLink& Serial() { return *serial_; }
+
+    // The reply timeout and resend count a link of the selected card type starts with.
+    int GetCommTimeout() const;
+    void SetCommTimeout(int ms);
+    int GetCommResendCount() const;
+    void SetCommResendCount(int n);
+
+  private:
+    CommSettings settings_;
+    int cardType_ = kCardRs485;
+    std::unique_ptr<SerialLink> serial_;  // reads settings_.serial
+};
+
+inline int LinkContext::GetCommTimeout() const {
+    switch (cardType_) {
+        case kCardCan:
+            return settings_.can.commTimeoutMs;
+        case kCardUsb:
+            return settings_.usb.commTimeoutMs;
+        default:
+            return settings_.serial.commTimeoutMs;
+    }
+}
+
+inline void LinkContext::SetCommTimeout(int ms) {
+    switch (cardType_) {
+        case kCardCan:
+            settings_.can.commTimeoutMs = ms;
+            break;
+        case kCardUsb:
+            settings_.usb.commTimeoutMs = ms;
+            break;
+        default:
+            serial_->SetReplyTimeout(ms);
+            break;
+    }
+}
+
+inline int LinkContext::GetCommResendCount() const {
+    switch (cardType_) {
+        case kCardCan:
+            return settings_.can.resendCount;
+        case kCardUsb:
+            return settings_.usb.resendCount;
+        default:
+            return settings_.serial.resendCount;
+    }
+}
+
+inline void LinkContext::SetCommResendCount(int n) {
+    switch (cardType_) {
+        case kCardCan:
+            settings_.can.resendCount = n;
+            break;
+        case kCardUsb:
+            settings_.usb.resendCount = n;
+            break;
+        default:
+            serial_->SetResendCount(n);
+            break;
+    }
+}
+
+}  // namespace zmt

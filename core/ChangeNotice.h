@@ -1,0 +1,45 @@
+#pragma once
+// The one road from a worker to the UI thread. A worker updates the model (devices,
+// values) itself and then posts a typed change notice; the UI thread applies the notices
+// in the order they were posted. Workers never touch a control.
+//
+// The poster is injected: the program's poster hands each notice to the UI thread's task
+// queue, the command-line tool's writes link notices to stderr, tests collect them.
+
+#include <cstdint>
+#include <string>
+#include <variant>
+
+namespace zmt {
+
+// A station answered (any reply but a timeout frame), in normal work mode.
+struct StationHeardNotice {
+    uint32_t station = 0;
+};
+
+// A parameter reply was stored in the devices' records. `generation` is the parameter
+// list's generation the reply belongs to: the UI drops notices of an older list.
+struct ParameterValueNotice {
+    uint32_t station = 0;
+    uint16_t registerAddress = 0;
+    uint16_t value = 0;
+    int32_t functionCode = 0;
+    uint64_t generation = 0;
+};
+
+// Something a link has for the user, such as "ERR_MACADDR".
+struct LinkTextNotice {
+    std::string text;
+    std::string caption;
+};
+
+using ChangeNotice = std::variant<StationHeardNotice, ParameterValueNotice, LinkTextNotice>;
+
+class NoticePoster {
+  public:
+    virtual ~NoticePoster() = default;
+    // Any thread; returns at once. Notices of one poster are applied in posting order.
+    virtual void Post(ChangeNotice notice) = 0;
+};
+
+}  // namespace zmt
