@@ -1,6 +1,7 @@
 #include "data/CellFormat.h"
 
-#include <charconv>
+#include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 
@@ -61,42 +62,71 @@ bool IsHexDigit(char c) {
     return IsDigit(c) || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
 }
 
-// Reads the leading decimal number of a text (blanks, sign, digits, point, digits,
-// exponent); 0 when the text does not start with one. `complete` tells whether the
-// number was all the text held.
-double LeadingDecimal(std::string_view text, bool* complete) {
+// Strips blanks from both ends.
+std::string_view Trimmed(std::string_view text) {
+    while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
+    while (!text.empty() && IsBlank(text.back())) text.remove_suffix(1);
+    return text;
+}
+
+// Reads the whole text (blanks around it allowed) as a decimal number (sign, digits,
+// point, digits, exponent) and answers it times 10^decimals, truncated toward zero and
+// saturated to 32 bits; no value when the text is no such number. The digits are taken
+// exactly, never through binary floating point, so "0.0007" scaled by 10000 is 7.
+std::optional<int32_t> ScaledDecimal(std::string_view text, int decimals) {
+    text = Trimmed(text);
     size_t i = 0;
-    while (i < text.size() && IsBlank(text[i])) ++i;
-    const size_t start = i;
     bool negative = false;
     if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
         negative = text[i] == '-';
         ++i;
     }
-    const size_t numberStart = i;
+    std::string digits;      // the significant digits, without leading zeros
+    long integerDigits = 0;  // the position of the point relative to `digits`
     size_t mantissaDigits = 0;
-    while (i < text.size() && IsDigit(text[i])) ++i, ++mantissaDigits;
-    if (i < text.size() && text[i] == '.') {
-        ++i;
-        while (i < text.size() && IsDigit(text[i])) ++i, ++mantissaDigits;
-    }
-    if (mantissaDigits == 0) {
-        if (complete) *complete = false;
-        return 0.0;
-    }
-    if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
-        size_t j = i + 1;
-        if (j < text.size() && (text[j] == '+' || text[j] == '-')) ++j;
-        if (j < text.size() && IsDigit(text[j])) {
-            while (j < text.size() && IsDigit(text[j])) ++j;
-            i = j;
+    bool point = false;
+    for (; i < text.size(); ++i) {
+        if (IsDigit(text[i])) {
+            ++mantissaDigits;
+            if (digits.empty() && text[i] == '0') {
+                if (point) --integerDigits;  // a zero between the point and the first digit
+                continue;
+            }
+            digits.push_back(text[i]);
+            if (!point) ++integerDigits;
+        } else if (text[i] == '.' && !point) {
+            point = true;
+        } else {
+            break;
         }
     }
-    double value = 0.0;
-    std::from_chars(text.data() + numberStart, text.data() + i, value, std::chars_format::general);
-    (void)start;
-    if (complete) *complete = i == text.size();
-    return negative ? -value : value;
+    if (mantissaDigits == 0) return std::nullopt;
+    long exponent = 0;
+    if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
+        ++i;
+        bool negativeExponent = false;
+        if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
+            negativeExponent = text[i] == '-';
+            ++i;
+        }
+        if (i == text.size() || !IsDigit(text[i])) return std::nullopt;
+        for (; i < text.size() && IsDigit(text[i]); ++i) {
+            if (exponent < 100000) exponent = exponent * 10 + (text[i] - '0');
+        }
+        if (negativeExponent) exponent = -exponent;
+    }
+    if (i != text.size()) return std::nullopt;
+
+    // The value is 0.<digits> × 10^(integerDigits + exponent); scaled, the first `whole`
+    // digits form its integer part and the rest is cut off.
+    const long whole = integerDigits + exponent + decimals;
+    constexpr int64_t kSaturated = int64_t{1} << 32;
+    int64_t value = 0;
+    for (long k = 0; k < whole && value < kSaturated; ++k) {
+        value = value * 10 + (k < static_cast<long>(digits.size()) ? digits[k] - '0' : 0);
+    }
+    if (negative) value = -value;
+    return static_cast<int32_t>(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX));
 }
 
 // Whole text is an optionally signed decimal integer.
@@ -122,6 +152,135 @@ int32_t HexValue(std::string_view text, size_t count) {
     int32_t v = 0;
     for (size_t i = 0; i < count; ++i) v = v * 16 + HexDigitValue(i < text.size() ? text[i] : '\0');
     return v;
+}
+
+const char* HexFormat(int digits) {
+    return digits == 2 ? "%02X" : digits == 3 ? "%03X" : "%04X";
+}
+
+// Register contents are 16 bits: a value is written as its low 16 bits, so only values
+// that read back as themselves (unsigned, or negative in two's complement) can be written.
+constexpr int32_t kLowestWritable = -32768;
+constexpr int32_t kHighestWritable = 65535;
+
+// Whether a raw value can be shown at all under the code: the digits of codes "2" to "6"
+// hold only so much ("6" shows its low byte as two decimal digits, so 0 to 99).
+bool CodeCanShow(const CodeInfo& info, int32_t v) {
+    switch (info.kind) {
+        case Kind::Hex:
+            return v >= 0 && v < (1 << (4 * info.digits));
+        case Kind::Digits5:
+            return v >= 0 && v <= 99999;
+        case Kind::HexDotDec:
+            return v >= 0 && v <= 0xFFFF && (v & 0xFF) <= 99;
+        default:
+            return true;
+    }
+}
+
+// The text a known code shows for a value that passed the range test.
+std::string ShownText(const CodeInfo& info, int32_t v) {
+    switch (info.kind) {
+        case Kind::Hex:
+            return Printf(HexFormat(info.digits), static_cast<unsigned>(v));
+        case Kind::Digits5:
+            return Printf("%05d", v);
+        case Kind::HexDotDec:
+            return Printf("%02X.%02d", static_cast<unsigned>(v >> 8), static_cast<int>(v & 0xFF));
+        case Kind::Fixed: {
+            // The quotient is taken to single precision before printing: 65535 under
+            // "0.01" shows 655.35.
+            const float q = static_cast<float>(static_cast<double>(v) / info.scale);
+            return Printf(FixedFormat(info.digits), static_cast<double>(q));
+        }
+        default:
+            return Printf("%d", v);
+    }
+}
+
+// What typed text stands for under a code and its limits.
+struct InputCheck {
+    const char* message = nullptr;  // null: accepted
+    int32_t value = 0;              // the raw value that will be written when accepted
+};
+
+InputCheck Reject(const char* message) {
+    return {message, 0};
+}
+
+// The one test of typed text, shared by validation (which shows its verdict) and parsing
+// (which refuses to write what it rejects): the value checked is the value written.
+InputCheck CheckInput(std::string_view text, const CodeInfo& info, int32_t minimum,
+                      int32_t maximum) {
+    int32_t v = 0;
+    switch (info.kind) {
+        case Kind::Decimal: {
+            const std::string_view number = Trimmed(text);
+            if (!IsInteger(number)) return Reject(kTextInputError);
+            v = LeadingInt(number);
+            if (v < minimum) return Reject(kTextTooSmall);
+            if (v > maximum) return Reject(kTextTooLarge);
+            break;
+        }
+        case Kind::Hex: {
+            const size_t n = static_cast<size_t>(info.digits);
+            if (text.size() != n) return Reject(kTextNotFit);
+            for (char c : text) {
+                if (!IsHexDigit(c)) return Reject(kTextInputError);
+            }
+            v = HexValue(text, n);
+            const int r = HexRangeCheck(v, maximum, minimum, info.digits);
+            if (r == 1) return Reject(kTextTooLarge);
+            if (r == -1) return Reject(kTextTooSmall);
+            break;
+        }
+        case Kind::Digits5: {
+            if (text.size() != 5) return Reject(kTextNotFit);
+            for (char c : text) {
+                if (!IsDigit(c)) return Reject(kTextInputError);
+            }
+            // Each decimal digit is a setting of its own with its own range.
+            v = LeadingInt(text);
+            for (int i = 0; i < 5; ++i) {
+                const int32_t p = Pow10(i);
+                if ((v / p) % 10 < (minimum / p) % 10) return Reject(kTextTooSmall);
+                if ((v / p) % 10 > (maximum / p) % 10) return Reject(kTextTooLarge);
+            }
+            break;
+        }
+        case Kind::HexDotDec: {
+            if (text.size() != 5) return Reject(kTextNotFit);
+            if (text[2] != '.' || !IsHexDigit(text[0]) || !IsHexDigit(text[1]) ||
+                !IsDigit(text[3]) || !IsDigit(text[4])) {
+                return Reject(kTextInputError);
+            }
+            // The high part is hexadecimal, as it is shown and sent; the low part decimal.
+            const int32_t hi = 16 * HexDigitValue(text[0]) + HexDigitValue(text[1]);
+            const int32_t lo = 10 * HexDigitValue(text[3]) + HexDigitValue(text[4]);
+            if (hi > (maximum >> 8) || lo > (maximum & 0xFF)) return Reject(kTextTooLarge);
+            if (hi < (minimum >> 8)) return Reject(kTextTooSmall);
+            // Each part in its range is not enough: the value written is the whole word.
+            v = (hi << 8) | lo;
+            if (v > maximum) return Reject(kTextTooLarge);
+            if (v < minimum) return Reject(kTextTooSmall);
+            break;
+        }
+        case Kind::Fixed: {
+            const std::optional<int32_t> scaled = ScaledDecimal(text, info.digits);
+            if (!scaled) return Reject(kTextInputError);
+            v = *scaled;
+            if (v < minimum) return Reject(kTextTooSmall);
+            if (v > maximum) return Reject(kTextTooLarge);
+            break;
+        }
+        default:
+            return {};
+    }
+    // Limits beyond 16 bits must not let through a value that would be written as
+    // another one.
+    if (v < kLowestWritable) return Reject(kTextTooSmall);
+    if (v > kHighestWritable) return Reject(kTextTooLarge);
+    return {nullptr, v};
 }
 
 }  // namespace
@@ -151,25 +310,10 @@ std::optional<std::string> FormatRawValue(int32_t v, std::string_view code, int3
     const CodeInfo info = Classify(code);
     if (info.kind == Kind::Unlisted) return std::nullopt;
     if (info.kind == Kind::Decimal) return Printf("%d", v);
-    if (v < minimum || v > maximum) return std::string(kTextDatabaseError);
-    switch (info.kind) {
-        case Kind::Hex: {
-            const char* format = info.digits == 2 ? "%02X" : info.digits == 3 ? "%03X" : "%04X";
-            return Printf(format, static_cast<unsigned>(v));
-        }
-        case Kind::Digits5:
-            return Printf("%05d", v);
-        case Kind::HexDotDec:
-            return Printf("%02X.%02d", static_cast<unsigned>(v >> 8), static_cast<int>(v & 0xFF));
-        case Kind::Fixed: {
-            // The quotient is taken to single precision before printing: 65535 under
-            // "0.01" shows 655.35.
-            const float q = static_cast<float>(static_cast<double>(v) / info.scale);
-            return Printf(FixedFormat(info.digits), static_cast<double>(q));
-        }
-        default:
-            return std::nullopt;
+    if (v < minimum || v > maximum || !CodeCanShow(info, v)) {
+        return std::string(kTextDatabaseError);
     }
+    return ShownText(info, v);
 }
 
 void FormatCellValue(ValueCell* cell, const CellRow* row) {
@@ -185,96 +329,10 @@ void ValidateCellInput(ValueCell* cell, const std::string* code, int32_t minimum
     if (!cell || !code) return;
     const CodeInfo info = Classify(*code);
     if (info.kind == Kind::Unlisted) return;
-    const std::string text = cell->GetText();
-
-    switch (info.kind) {
-        case Kind::Decimal: {
-            const int32_t v = LeadingInt(text);
-            if (v < minimum) {
-                cell->SetText(kTextTooSmall);
-            } else if (v > maximum) {
-                cell->SetText(kTextTooLarge);
-            } else {
-                cell->SetText(Printf("%d", v));
-            }
-            return;
-        }
-        case Kind::Hex: {
-            const size_t n = static_cast<size_t>(info.digits);
-            if (text.size() != n) {
-                cell->SetText(kTextNotFit);
-                return;
-            }
-            const int32_t v = HexValue(text, n);
-            const int r = HexRangeCheck(v, maximum, minimum, info.digits);
-            if (r == 1) {
-                cell->SetText(kTextTooLarge);
-            } else if (r == -1) {
-                cell->SetText(kTextTooSmall);
-            } else {
-                const char* format = n == 2 ? "%02X" : n == 3 ? "%03X" : "%04X";
-                cell->SetText(Printf(format, static_cast<unsigned>(v)));
-            }
-            return;
-        }
-        case Kind::Digits5: {
-            if (text.size() != 5) {
-                cell->SetText(kTextNotFit);
-                return;
-            }
-            // Each decimal digit is a setting of its own with its own range.
-            const int32_t v = LeadingInt(text);
-            for (int i = 0; i < 5; ++i) {
-                const int32_t p = Pow10(i);
-                if ((v / p) % 10 < (minimum / p) % 10) {
-                    cell->SetText(kTextTooSmall);
-                    return;
-                }
-                if ((v / p) % 10 > (maximum / p) % 10) {
-                    cell->SetText(kTextTooLarge);
-                    return;
-                }
-            }
-            cell->SetText(Printf("%05d", v));
-            return;
-        }
-        case Kind::HexDotDec: {
-            if (text.size() != 5) {
-                cell->SetText(kTextNotFit);
-                return;
-            }
-            if (text[2] != '.') {
-                cell->SetText(kTextInputError);
-                return;
-            }
-            // The high part is hexadecimal, as it is shown and sent; the low part decimal.
-            const int32_t hi = 16 * HexDigitValue(text[0]) + HexDigitValue(text[1]);
-            const int32_t lo = 10 * HexDigitValue(text[3]) + HexDigitValue(text[4]);
-            if (hi > (maximum >> 8) || lo > (maximum & 0xFF)) {
-                cell->SetText(kTextTooLarge);
-            } else if (hi < (minimum >> 8)) {
-                cell->SetText(kTextTooSmall);
-            }
-            return;  // an accepted input stays as typed
-        }
-        case Kind::Fixed: {
-            const float f = static_cast<float>(LeadingDecimal(text, nullptr));
-            const int32_t scaled =
-                TruncateToInt32(static_cast<double>(f * static_cast<float>(info.scale)));
-            if (scaled < minimum) {
-                cell->SetText(kTextTooSmall);
-            } else if (scaled > maximum) {
-                cell->SetText(kTextTooLarge);
-            } else {
-                const double t = std::trunc(static_cast<double>(f * 10000.0f));
-                const float shown = static_cast<float>(t) / 10000.0f;
-                cell->SetText(Printf(FixedFormat(info.digits), static_cast<double>(shown)));
-            }
-            return;
-        }
-        default:
-            return;
-    }
+    const InputCheck check = CheckInput(cell->GetText(), info, minimum, maximum);
+    // An accepted input is shown as the value it will be written as, so leaving a cell
+    // that shows a value never changes it.
+    cell->SetText(check.message ? std::string(check.message) : ShownText(info, check.value));
 }
 
 int32_t ParseCellValue(const CellRow* row, bool* isValidInput) {
@@ -295,34 +353,25 @@ int32_t ParseCellValue(const CellRow* row, bool* isValidInput) {
             case Kind::Decimal:
             case Kind::Digits5:
                 value = LeadingInt(text);
-                valid = IsInteger(text) && (info.kind == Kind::Decimal || text.size() == 5);
                 break;
-            case Kind::Hex: {
-                const size_t n = static_cast<size_t>(info.digits);
-                value = HexValue(text, n);
-                valid = text.size() == n;
-                for (size_t i = 0; valid && i < n; ++i) valid = IsHexDigit(text[i]);
+            case Kind::Hex:
+                value = HexValue(text, static_cast<size_t>(info.digits));
                 break;
-            }
             case Kind::HexDotDec: {
                 auto at = [&](size_t i) { return i < text.size() ? text[i] : '\0'; };
                 value = HexDigitValue(at(0)) * 4096 + HexDigitValue(at(1)) * 256 +
                         10 * HexDigitValue(at(3)) + HexDigitValue(at(4));
-                valid = text.size() == 5 && IsHexDigit(text[0]) && IsHexDigit(text[1]) &&
-                        text[2] == '.' && IsDigit(text[3]) && IsDigit(text[4]);
                 break;
             }
-            case Kind::Fixed: {
-                bool complete = false;
-                const double d = LeadingDecimal(text, &complete);
-                // Truncated toward zero, but the product is first nudged outwards by far
-                // less than the smallest typed step: "0.29" * 100 is 28.999999999999996 in
-                // binary and must be written as 29, the value the cell shows.
-                const double scaled = d * info.scale;
-                value = TruncateToInt32(scaled + scaled * 1e-12);
-                valid = complete;
+            case Kind::Fixed:
+                value = ScaledDecimal(text, info.digits).value_or(0);
                 break;
-            }
+        }
+        if (info.kind != Kind::Unlisted) {
+            // Only what validation would accept, within the row's limits, is valid input.
+            const InputCheck check = CheckInput(text, info, row->Minimum(), row->Maximum());
+            valid = check.message == nullptr;
+            if (valid) value = check.value;
         }
     }
     if (isValidInput) *isValidInput = valid;

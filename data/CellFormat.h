@@ -28,7 +28,10 @@ inline constexpr const char* kTextInputError = "Input Error!";
 bool IsKnownDataTypeCode(std::string_view code);
 
 // The display text of raw value `v` under `code`, or no value when the cell is to be
-// left alone (unlisted code). Out-of-range values give "DataBase ERROR!" except under "1".
+// left alone (unlisted code). Values outside the limits, and values the code's digits
+// cannot hold ("2" above FF, "6" with a low byte above 99), give "DataBase ERROR!",
+// except under "1". Every other text it gives passes ValidateCellInput unchanged and
+// parses back to `v`.
 std::optional<std::string> FormatRawValue(int32_t v, std::string_view code, int32_t minimum,
                                           int32_t maximum);
 
@@ -36,8 +39,11 @@ std::optional<std::string> FormatRawValue(int32_t v, std::string_view code, int3
 // missing, the row has no code or the code is unlisted.
 void FormatCellValue(ValueCell* cell, const CellRow* row);
 
-// Replaces the cell's text by its normalised form or by a message; nothing for no code
-// or an unlisted code.
+// Replaces the cell's text by its normalised form (the display of the value it will be
+// written as) or by a message; nothing for no code or an unlisted code. Text that is no
+// number of the code's form ("ZZ" under "2", "abc" under "1") gives "Input Error!";
+// values are checked against the limits and against the 16 bits of a register as they
+// will be written, after truncation.
 void ValidateCellInput(ValueCell* cell, const std::string* code, int32_t minimum, int32_t maximum);
 inline void ValidateCellInput(ValueCell* cell, const std::string& code, int32_t minimum,
                               int32_t maximum) {
@@ -46,10 +52,10 @@ inline void ValidateCellInput(ValueCell* cell, const std::string& code, int32_t 
 
 // The raw value the row's cell stands for (its low 16 bits are sent). A drop-down list
 // answers its selected position (−1 when none). `isValidInput` (when given) is set to
-// false when the cell holds no valid input for the row's code: a message such as
-// "Value too large!", other text that is not of the code's form, or a drop-down list
-// with nothing selected. Such a row must not be written. A row without a cell answers 0
-// and is not valid.
+// false when the cell holds nothing ValidateCellInput would accept for the row's code
+// and limits: a message such as "Value too large!", other text that is not of the
+// code's form, a value outside the limits, or a drop-down list with nothing selected.
+// Such a row must not be written. A row without a cell answers 0 and is not valid.
 int32_t ParseCellValue(const CellRow* row, bool* isValidInput = nullptr);
 
 // '0'..'9' → 0..9, 'A'..'F' and 'a'..'f' → 10..15, anything else 0.

@@ -33,7 +33,10 @@ TEST(FormatCellValueTest, EveryCode) {
         const char* shown;
     } cases[] = {
         {42, "1", 0, 100, "42"},
-        {65436, "1", -100, 100, "65436"},  // no range test for code 1
+        {65436, "1", -100, 100, "65436"},            // no range test for code 1
+        {0x100, "2", 0, 0xFFFF, "DataBase ERROR!"},  // more than two digits hold
+        {0x1000, "3", 0, 0xFFFF, "DataBase ERROR!"},
+        {0x0164, "6", 0, 0xFFFF, "DataBase ERROR!"},  // low byte 100: no two decimal digits
         {0xA5, "2", 0, 255, "A5"},
         {0x5, "2", 0, 255, "05"},
         {0x7F, "3", 0, 4095, "07F"},
@@ -81,8 +84,31 @@ TEST(ValidateCellInputTest, EveryCode) {
     } cases[] = {
         // "1": the leading integer, range-checked.
         {"42", "1", 0, 100, "42"},
-        {"+7xyz", "1", 0, 100, "7"},
-        {"abc", "1", 1, 100, "Value too small!"},
+        {"+7", "1", 0, 100, "7"},
+        {" 42 ", "1", 0, 100, "42"},
+        // Text that is no number of the code's form is an error, never 0.
+        {"+7xyz", "1", 0, 100, "Input Error!"},
+        {"abc", "1", 0, 100, "Input Error!"},
+        {"abc", "1", 1, 100, "Input Error!"},
+        {"", "1", 0, 100, "Input Error!"},
+        {"ZZ", "2", 0, 255, "Input Error!"},
+        {"0G", "2", 0, 255, "Input Error!"},
+        {"12a45", "5", 0, 99999, "Input Error!"},
+        {"-1234", "5", 0, 99999, "Input Error!"},
+        {"0A.30", "6", 0, 0xFF63, "0A.30"},
+        {"0a.30", "6", 0, 0xFF63, "0A.30"},
+        {"0G.30", "6", 0, 0xFF63, "Input Error!"},
+        {"05.3x", "6", 0, 0xFF63, "Input Error!"},
+        {"abc", "0.01", 0, 1000, "Input Error!"},
+        {"1.2.3", "0.01", 0, 1000, "Input Error!"},
+        {".", "0.01", 0, 1000, "Input Error!"},
+        {"1e", "0.01", 0, 1000, "Input Error!"},
+        {"inf", "0.1", 0, 100, "Input Error!"},
+        // Limits beyond 16 bits never let through a value written as another one.
+        {"70000", "1", 0, 100000, "Value too large!"},
+        {"-40000", "1", -100000, 0, "Value too small!"},
+        {"-32768", "1", -100000, 0, "-32768"},
+        {"7000.0", "0.1", 0, 100000, "Value too large!"},
         {"-5", "1", 0, 100, "Value too small!"},
         {"101", "1", 0, 100, "Value too large!"},
         {"99999999999", "1", 0, 100, "Value too large!"},
@@ -115,17 +141,24 @@ TEST(ValidateCellInputTest, EveryCode) {
         {"1A.30", "6", 0, 0x1A30, "1A.30"},
         // Fixed-point decimals.
         {"10", "0.01", 0, 1000, "10.00"},
-        {"10.005", "0.01", 0, 1000, "10.01"},
+        // Accepted text shows the value that is written: truncated, never above the
+        // maximum (10.005 was shown as 10.01 and written as 1001 through single precision).
+        {"10.005", "0.01", 0, 1000, "10.00"},
+        {"10.005", "0.01", 0, 1001, "10.00"},
+        {"0.0007", "0.0001", 0, 65535, "0.0007"},
+        {".5", "0.1", 0, 100, "0.5"},
+        {"5.", "0.1", 0, 100, "5.0"},
+        {"-0.00", "0.01", 0, 100, "0.00"},
         {"10.02", "0.01", 0, 1000, "Value too large!"},
         {"-0.5", "0.01", 0, 1000, "Value too small!"},
-        {"abc", "0.01", 0, 1000, "0.00"},
-        {"abc", "0.01", 1, 1000, "Value too small!"},
         {"1.2345", "0.0001", 0, 20000, "1.2345"},
         {"2.5", "0.1", 0, 100, "2.5"},
         {"1e3", "0.1", 0, 100000, "1000.0"},
-        {"inf", "0.1", 0, 100, "0.0"},
         {"1e30", "0.1", 0, 100, "Value too large!"},
-        {"0.0015", "0.001", 0, 100, "0.002"},
+        {"0.0015", "0.001", 0, 100, "0.001"},
+        {"1e-3", "0.001", 0, 100, "0.001"},
+        {"0.00001e5", "0.01", 0, 100, "1.00"},
+        {"1e99999999", "0.01", 0, 100, "Value too large!"},
         // Unlisted codes leave the text.
         {"anything", "7", 0, 1, "anything"},
         {"anything", "", 0, 1, "anything"},
@@ -179,17 +212,40 @@ TEST(ParseCellValueTest, EditBoxesAndDropDowns) {
         {"Input not fit!", "0.1", 0, false},
         {"", "0.1", 0, false},
         {"", "1", 0, false},
-        {"12", "7", 0, true},  // unlisted code: written as 0
+        {"ZZ", "2", 0, false},
+        {"abc", "1", 0, false},
+        {"12a45", "5", 12, false},
+        {"abc", "0.01", 0, false},
+        {"123456", "1", 123456, false},  // beyond the row's maximum
+        {"12", "7", 0, true},            // unlisted code: written as 0
         {"12", nullptr, 0, true},
     };
     for (const auto& c : cases) {
         PlainValueCell cell(c.text);
         PlainCellRow row;
         if (c.code) row.code = c.code;
+        row.minimum = -100000;
+        row.maximum = 99999;
         row.cell = &cell;
         bool valid = !c.valid;
         EXPECT_EQ(ParseCellValue(&row, &valid), c.value) << c.code << " '" << c.text << "'";
         EXPECT_EQ(valid, c.valid) << c.code << " '" << c.text << "'";
+    }
+
+    // The row's own limits decide, as validation does: what is above the maximum after
+    // truncation is never valid input.
+    {
+        PlainValueCell cell("10.005");
+        PlainCellRow row;
+        row.code = "0.01";
+        row.maximum = 1000;
+        row.cell = &cell;
+        bool valid = false;
+        EXPECT_EQ(ParseCellValue(&row, &valid), 1000);
+        EXPECT_TRUE(valid);
+        cell.SetText("10.02");
+        ParseCellValue(&row, &valid);
+        EXPECT_FALSE(valid);
     }
 
     PlainDropDownCell list(2);
@@ -250,6 +306,68 @@ TEST(ValidateThenParseTest, NormalisedTextIsWrittenAsTheDisplayedValue) {
         EXPECT_TRUE(valid) << c.code << " " << cell.GetText();
         if (row.raw >= 0) {
             EXPECT_EQ(Display(row.raw, c.code, c.min, c.max), cell.GetText()) << c.code;
+        }
+    }
+}
+
+TEST(CellRoundTripTest, EveryShownValueValidatesAndParsesBackToItself) {
+    // Over every 16-bit register content and every code: a value cell left without typing
+    // keeps its text, and writing it sends the value that was read. The limits are each
+    // code's full range.
+    const struct {
+        const char* code;
+        int32_t min, max;
+        int shown;  // how many of the 65536 contents show a value
+    } codes[] = {{"1", 0, 65535, 65536},     {"2", 0, 0xFF, 256},       {"3", 0, 0xFFF, 4096},
+                 {"4", 0, 0xFFFF, 65536},    {"5", 0, 99999, 65536},    {"6", 0, 0xFF63, 256 * 100},
+                 {"0.1", 0, 65535, 65536},   {"0.01", 0, 65535, 65536}, {"0.001", 0, 65535, 65536},
+                 {"0.0001", 0, 65535, 65536}};
+    for (const auto& c : codes) {
+        int shown = 0;
+        int failures = 0;
+        for (int32_t raw = 0; raw <= 0xFFFF && failures < 5; ++raw) {
+            const std::string text = Display(raw, c.code, c.min, c.max);
+            if (text == kTextDatabaseError) continue;
+            ++shown;
+            PlainValueCell cell(text);
+            ValidateCellInput(&cell, std::string(c.code), c.min, c.max);
+            PlainCellRow row;
+            row.code = c.code;
+            row.minimum = c.min;
+            row.maximum = c.max;
+            row.cell = &cell;
+            bool valid = false;
+            const int32_t parsed = ParseCellValue(&row, &valid);
+            if (cell.GetText() != text || parsed != raw || !valid) {
+                ++failures;
+                ADD_FAILURE() << "code " << c.code << " raw " << raw << " shows '" << text
+                              << "', after leaving the cell '" << cell.GetText() << "', parsed "
+                              << parsed << (valid ? "" : " (invalid)");
+            }
+        }
+        EXPECT_EQ(shown, c.shown) << c.code;
+    }
+}
+
+TEST(CellRoundTripTest, AcceptedTextIsWrittenWithinTheLimits) {
+    // Typed decimals near the limits: whatever validation accepts parses to a value inside
+    // them, and the normalised text shows that value.
+    const char* typed[] = {"10.005", "10.0099",  "9.999999", "0.00999", "-0.001", "10.01",
+                           "1e1",    "10.00001", "0.0049",   "10",      "1000e-2"};
+    for (const char* code : {"0.1", "0.01", "0.001", "0.0001"}) {
+        for (const char* t : typed) {
+            PlainValueCell cell(t);
+            ValidateCellInput(&cell, std::string(code), 0, 1000);
+            PlainCellRow row;
+            row.code = code;
+            row.maximum = 1000;
+            row.cell = &cell;
+            bool valid = false;
+            const int32_t v = ParseCellValue(&row, &valid);
+            if (!valid) continue;  // a message
+            EXPECT_GE(v, 0) << code << " " << t;
+            EXPECT_LE(v, 1000) << code << " " << t;
+            EXPECT_EQ(Display(v, code, 0, 1000), cell.GetText()) << code << " " << t;
         }
     }
 }
