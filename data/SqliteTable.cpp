@@ -55,6 +55,11 @@ const char* SqliteTable::cell(int column) const {
     if (column < 0 || column >= columns_) {
         throw SqliteException(kSqliteWrapperError, "Invalid field index requested");
     }
+    // An empty result may still hold its header (empty_result_callbacks): there is no
+    // current row to read then.
+    if (currentRow_ < 0 || currentRow_ >= rows_) {
+        throw SqliteException(kSqliteWrapperError, "Invalid row index requested");
+    }
     // Entry 0 .. columns-1 are the column names.
     return results_[static_cast<size_t>(currentRow_ + 1) * static_cast<size_t>(columns_) +
                     static_cast<size_t>(column)];

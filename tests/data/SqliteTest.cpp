@@ -137,6 +137,19 @@ TEST_F(SqliteDbTest, TableSkipsHeaderChecksBoundsAndReadsNulls) {
     EXPECT_EQ(ThrownText([&] { empty.selectRow(0); }),
               "WRAPPER_ERROR[1000]: Invalid row index requested");
 
+    // With empty_result_callbacks the empty result still carries its column names: the
+    // table has columns but no row, and no cell may be read past the header.
+    db_.execute("PRAGMA empty_result_callbacks = ON");
+    SqliteTable headerOnly = db_.loadTable("select * from T where a = 1000");
+    EXPECT_EQ(headerOnly.rowCount(), 0);
+    EXPECT_EQ(headerOnly.columnCount(), 2);
+    for (int column : {0, 1}) {
+        EXPECT_EQ(ThrownText([&] { headerOnly.cell(column); }),
+                  "WRAPPER_ERROR[1000]: Invalid row index requested");
+        EXPECT_EQ(ThrownText([&] { headerOnly.intCell(column); }),
+                  "WRAPPER_ERROR[1000]: Invalid row index requested");
+    }
+
     // Assignment moves the result array; the source keeps none.
     empty = std::move(t);
     EXPECT_EQ(empty.rowCount(), 3);
