@@ -29,7 +29,9 @@ enum class DatabaseTables { All, ParametersOnly };
 // device in place of its previous one. Answers 1 when the file was read, 0 when no
 // device was given or the file could not be read completely: then the device keeps its
 // previous database untouched and `error` (when given) says which file and why. The file
-// is opened read-only, so a missing file is reported and never created.
+// is opened read-only, so a missing file is reported and never created. Only a regular
+// file is opened, only real tables are read (a view or virtual table is refused), and
+// rows, text sizes and the total work are bounded, so a hostile file costs little.
 int LoadDeviceDatabase(const std::string& path, ProjectDevice* device, std::string* error = nullptr,
                        DatabaseTables tables = DatabaseTables::All);
 

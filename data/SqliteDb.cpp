@@ -90,6 +90,26 @@ SqliteTable SqliteDb::loadTable(const std::string& sql) {
     return SqliteTable(results, rows, columns);
 }
 
+// SQLite calls this every kStepsPerCallback virtual-machine steps; non-zero interrupts.
+namespace {
+constexpr int kStepsPerCallback = 1000;
+}  // namespace
+
+int SqliteDb::CountSteps(void* self) {
+    auto* db = static_cast<SqliteDb*>(self);
+    db->stepsLeft_ -= kStepsPerCallback;
+    return db->stepsLeft_ < 0 ? 1 : 0;
+}
+
+void SqliteDb::limitWork(int maxValueBytes, long long maxSteps) {
+    requireOpen();
+    sqlite3_limit(db_, SQLITE_LIMIT_LENGTH, maxValueBytes);
+    sqlite3_db_config(db_, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
+    sqlite3_db_config(db_, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
+    stepsLeft_ = maxSteps;
+    sqlite3_progress_handler(db_, kStepsPerCallback, &SqliteDb::CountSteps, this);
+}
+
 void SqliteDb::setBusyTimeout(int milliseconds) {
     busyTimeoutMs_ = milliseconds;
     if (db_) sqlite3_busy_timeout(db_, busyTimeoutMs_);

@@ -41,11 +41,19 @@ class SqliteDb {
     void setBusyTimeout(int milliseconds);
     int busyTimeout() const { return busyTimeoutMs_; }
 
+    // Bounds what the open connection may cost when it reads a file nobody vouches for:
+    // no text, blob or row longer than `maxValueBytes` (SQLITE_TOOBIG), and at most about
+    // `maxSteps` virtual-machine steps over all statements (SQLITE_INTERRUPT). Functions
+    // in the file's schema (views, generated columns) may not run with side effects.
+    void limitWork(int maxValueBytes, long long maxSteps);
+
   private:
     void requireOpen() const;
+    static int CountSteps(void* self);
 
     sqlite3* db_ = nullptr;
     int busyTimeoutMs_ = kDefaultBusyTimeoutMs;
+    long long stepsLeft_ = 0;  // limitWork's budget; only SQLite's callback on this thread
 };
 
 }  // namespace zmt

@@ -1,6 +1,9 @@
 // Loading a device database: group membership, column reading, failures, file paths, and
 // the databases we ship.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <climits>
 
 #include <filesystem>
 #include <set>
@@ -68,12 +71,11 @@ TEST_F(LoaderTest, GroupMembershipByCodePrefix) {
          "INSERT INTO OverView VALUES (1, 'F01', 'b', 0);",
          {{"F00.01"}, {"F01.05", "F01.051"}},
          {"F10.00", "P00.00"}},
-        {"empty code takes every record",
+        {"empty code takes nothing",
          "INSERT INTO OverView VALUES (0, '', 'any', 0);"
          "INSERT INTO OverView VALUES (1, NULL, 'null', 0);",
-         {{"F00.01", "F01.05", "F01.051", "F10.00", "P00.00"},
-          {"F00.01", "F01.05", "F01.051", "F10.00", "P00.00"}},
-         {}},
+         {{}, {}},
+         {"F00.01", "F01.05", "F01.051", "F10.00", "P00.00"}},
         {"9-byte code keeps 7 bytes",
          "INSERT INTO OverView VALUES (0, 'F01.051XY', 't', 0);",
          {{"F01.051"}},
@@ -225,6 +227,99 @@ TEST_F(LoaderTest, UnreadableFileLeavesTheDeviceAsItWas) {
     EXPECT_EQ(LoadDeviceDatabase(noSelfDef, nullptr, &error), 0);
     EXPECT_EQ(LoadDeviceDatabase(DatabasePath("../x.db"), &device_, &error), 0);
     EXPECT_EQ(error, "no usable database file name");
+    EXPECT_EQ(device_.database.get(), before);
+}
+
+TEST_F(LoaderTest, RealNumbersAreReadByTheirValue) {
+    ASSERT_EQ(Load("INSERT INTO Parameter VALUES (1, 'F00.01', 2.0, 'n', -3.9, 1.0e+20, 2.7,"
+                   "  '1', '', '', '', -1.0e+20, '', '');"),
+              1);
+    const ParameterRecord& p = *Db().parameters[0];
+    EXPECT_EQ(p.registerAddress, 2);
+    EXPECT_EQ(p.minimum, -3);
+    EXPECT_EQ(p.maximum, INT32_MAX);  // not 1, the leading digit of "1.0e+20"
+    EXPECT_EQ(p.defaultValue, 2);
+    EXPECT_EQ(p.spare11, INT32_MIN);
+}
+
+TEST_F(LoaderTest, HostileFilesAreRefusedQuicklyAndTheDeviceKeepsItsDatabase) {
+    ASSERT_EQ(Load("INSERT INTO OverView VALUES (0, 'F00', 'a', 0);" + Param("F00.01", 1)), 1);
+    const DeviceDatabase* before = device_.database.get();
+    const std::string others =
+        "CREATE TABLE OverView (n, code, title, extra);"
+        "CREATE TABLE OperateWord (id, reg, caption, value);"
+        "CREATE TABLE MonitorParam (id, unit, name, reg, type);"
+        "CREATE TABLE AlarmWord (id, reg, name, number);"
+        "CREATE TABLE StateWord (id, reg, name, ref, kind);"
+        "CREATE TABLE SelfDef (id, name, reg, mn, mx, spare, type);"
+        "CREATE TABLE SelectList (id, reg, extra, choice, text);";
+    const std::string rows = "WITH RECURSIVE c(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM c ";
+    const struct {
+        const char* name;
+        std::string sql;
+        const char* error;
+    } cases[] = {
+        {"recursive view",
+         others + "CREATE VIEW Parameter AS WITH RECURSIVE r(x) AS (SELECT 1 UNION ALL "
+                  "SELECT x + 1 FROM r) SELECT x, 'F', x, 'n', 0, 1, 0, '1', '', '', '', 0, '', '' "
+                  "FROM r;",
+         "Parameter is not a plain table"},
+        {"view of a huge blob",
+         others + "CREATE VIEW Parameter AS SELECT 1, 'F', 1, zeroblob(400000000), 0, 1, 0, '1', "
+                  "'', '', '', 0, '', '';",
+         "Parameter is not a plain table"},
+        {"generated huge blob",
+         others + "CREATE TABLE Parameter (id, FunctionNum, reg, Describe, mn, mx, df, type, mnt, "
+                  "mxt, dft, spare, note, help AS (zeroblob(400000000)));"
+                  "INSERT INTO Parameter (id) VALUES (1);",
+         "too big"},
+        {"generated texts beyond the total",
+         others +
+             "CREATE TABLE Parameter (id, FunctionNum, reg, Describe, mn, mx, df, type, mnt, "
+             "mxt, dft, spare, note, help AS (printf('%.*c', 1000000, 'x')));" +
+             rows + "WHERE i < 100) INSERT INTO Parameter (id) SELECT i FROM c;",
+         "too large"},
+        {"too many rows",
+         std::string(kSchema) + rows +
+             "WHERE i < 65537) INSERT INTO SelectList SELECT i, i, '', 0, 'x' FROM c;",
+         "SelectList has more than 65536 rows"},
+        {"groups times parameters",
+         std::string(kSchema) + rows +
+             "WHERE i < 5000) INSERT INTO OverView SELECT i, 'F', 't', 0 FROM c;" + rows +
+             "WHERE i < 5000) INSERT INTO Parameter SELECT i, 'F' || i, i, 'n', 0, 1, 0, '1', '', "
+             "'', '', 0, '', '' FROM c;",
+         "too many group"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir_.File(std::string("hostile") + std::to_string(++count_));
+        MakeDatabase(path, c.sql);
+        std::string error;
+        EXPECT_EQ(LoadDeviceDatabase(path, &device_, &error), 0);
+        EXPECT_NE(error.find(c.error), std::string::npos) << error;
+        EXPECT_EQ(device_.database.get(), before);
+    }
+
+    // Many groups with an empty code put nothing anywhere.
+    const std::string empty = dir_.File("emptycodes.db");
+    MakeDatabase(empty, std::string(kSchema) + rows +
+                            "WHERE i < 2000) INSERT INTO OverView SELECT i, '', 't', 0 FROM c;" +
+                            rows +
+                            "WHERE i < 2000) INSERT INTO Parameter SELECT i, 'F' || i, i, 'n', 0, "
+                            "1, 0, '1', '', '', '', 0, '', '' FROM c;");
+    ASSERT_EQ(LoadDeviceDatabase(empty, &device_), 1);
+    EXPECT_EQ(Db().groups.size(), 2000u);
+    EXPECT_EQ(Db().parameters.size(), 2000u);
+    for (const auto& g : Db().groups) EXPECT_TRUE(g->parameters.empty());
+    before = device_.database.get();
+
+    // A FIFO is no file to open: it would wait for a writer forever.
+    const std::string fifo = dir_.File("fifo.db");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    std::string error;
+    EXPECT_EQ(LoadDeviceDatabase(fifo, &device_, &error), 0);
+    EXPECT_EQ(error, fifo + ": not a regular file");
+    EXPECT_EQ(LoadDeviceDatabase(dir_.Path().string(), &device_, &error), 0);
     EXPECT_EQ(device_.database.get(), before);
 }
 
