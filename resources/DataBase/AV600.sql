@@ -175,7 +175,7 @@ INSERT INTO Parameter VALUES (131, 'F06.08', 1544, 'AI2 value at maximum', 0, 10
 INSERT INTO Parameter VALUES (132, 'F06.09', 1545, 'AI2 filter time', 0, 1000, 10, '0.01', '0.00s', '10.00s', '0.10s', 0, '', 'AI2 filter time. Range 0.00s to 10.00s, factory setting 0.10s.');
 INSERT INTO Parameter VALUES (133, 'F06.10', 1546, 'AI2 input type', 0, 2, 0, '1', '0', '2', '0', 0, '', 'AI2 input type. Choices: 0: 0 to 10 V; 1: 4 to 20 mA; 2: 0 to 20 mA. Factory setting: 0 (0 to 10 V).');
 INSERT INTO Parameter VALUES (134, 'F06.11', 1547, 'AI below minimum', 0, 1, 0, '1', '0', '1', '0', 0, '', 'AI below minimum. Choices: 0: Use minimum value; 1: Use 0.0%. Factory setting: 0 (Use minimum value).');
-INSERT INTO Parameter VALUES (135, 'F06.12', 1548, 'AI curve selection', 0, 34, 16, '2', '00', '22', '10', 0, 'Units: AI1, tens: AI2', 'Two hexadecimal digits: the units digit picks the curve of AI1, the tens digit that of AI2 (0: curve 1, 1: curve 2, 2: curve 3).');
+INSERT INTO Parameter VALUES (135, 'F06.12', 1548, 'AI curve selection', 0, 22, 10, '5', '00000', '00022', '00010', 0, 'Units: AI1, tens: AI2', 'Decimal digits, each a setting of its own: the units digit picks the curve of AI1, the tens digit that of AI2 (0: curve 1, 1: curve 2, 2: curve 3); the other digits stay 0.');
 INSERT INTO Parameter VALUES (136, 'F06.13', 1549, 'AI wire-break detection level', 0, 1000, 100, '0.1', '0.0%', '100.0%', '10.0%', 0, '', 'AI wire-break detection level. Range 0.0% to 100.0%, factory setting 10.0%.');
 INSERT INTO Parameter VALUES (137, 'F06.14', 1550, 'AI wire-break action', 0, 3, 0, '1', '0', '3', '0', 0, '', 'AI wire-break action. Choices: 0: No action; 1: Warn and keep running; 2: Warn and run at last frequency; 3: Fault and coast to stop. Factory setting: 0 (No action).');
 INSERT INTO Parameter VALUES (138, 'F06.15', 1551, 'Potentiometer dead band', 0, 100, 2, '0.01', '0.00V', '1.00V', '0.02V', 0, '', 'Potentiometer dead band. Range 0.00V to 1.00V, factory setting 0.02V.');
@@ -263,9 +263,9 @@ INSERT INTO Parameter VALUES (211, 'F10.06', 2566, 'Protocol', 0, 2, 0, '1', '0'
 INSERT INTO Parameter VALUES (212, 'F10.07', 2567, 'Write to EEPROM', 0, 1, 1, '1', '0', '1', '1', 0, '', 'Write to EEPROM. Choices: 0: No, RAM only; 1: Yes. Factory setting: 1 (Yes).');
 INSERT INTO Parameter VALUES (213, 'F10.08', 2568, 'CAN baud rate', 0, 6, 5, '1', '0', '6', '5', 0, '0:20k 1:50k 2:100k 3:125k 4:250k 5:500k 6:1M', 'CAN baud rate. Range 0 to 6, factory setting 5.');
 INSERT INTO Parameter VALUES (214, 'F10.09', 2569, 'CAN node address', 1, 127, 1, '1', '1', '127', '1', 0, '', 'CAN node address. Range 1 to 127, factory setting 1.');
-INSERT INTO Parameter VALUES (215, 'F10.10', 2570, 'Response mode', 0, 17, 1, '2', '00', '11', '01', 0, 'Units: write replies, tens: broadcast replies', 'Response mode. Range 00 to 11, factory setting 01.');
+INSERT INTO Parameter VALUES (215, 'F10.10', 2570, 'Response mode', 0, 11, 1, '5', '00000', '00011', '00001', 0, 'Units: write replies, tens: broadcast replies', 'Response mode. Decimal digits, each 0 (off) or 1 (on): the units digit answers writes, the tens digit answers broadcasts; the other digits stay 0. Factory setting 00001.');
 INSERT INTO Parameter VALUES (216, 'F10.11', 2571, 'Communication frequency scaling', 0, 1, 0, '1', '0', '1', '0', 0, '', 'Communication frequency scaling. Choices: 0: 0.01 Hz; 1: 0.1 Hz. Factory setting: 0 (0.01 Hz).');
-INSERT INTO Parameter VALUES (217, 'F10.12', 2572, 'Fault action bits', 0, 273, 0, '3', '000', '111', '000', 0, 'Each hex digit: one action', 'Fault action bits. Range 000 to 111, factory setting 000.');
+INSERT INTO Parameter VALUES (217, 'F10.12', 2572, 'Fault action bits', 0, 111, 0, '5', '00000', '00111', '00000', 0, 'Each digit: one action', 'Fault action bits. Decimal digits, each 0 (off) or 1 (on): the units, tens and hundreds digits switch one fault action each; the other digits stay 0. Factory setting 00000.');
 INSERT INTO Parameter VALUES (218, 'F10.13', 2573, 'Firmware version of the communication card', 0, 25443, 261, '6', '00.00', '63.99', '01.05', 0, 'Read only', 'Firmware version of the communication card. Range 00.00 to 63.99, factory setting 01.05. Read only: the drive sets this value.');
 
 -- F11 Protection
@@ -814,6 +814,15 @@ INSERT INTO SelectList VALUES (481, 3340, 'F13.12', 16, 'EEPROM fault');
 INSERT INTO SelectList VALUES (482, 3340, 'F13.12', 17, 'Ground fault');
 INSERT INTO SelectList VALUES (483, 3340, 'F13.12', 18, 'Encoder fault');
 INSERT INTO SelectList VALUES (484, 3340, 'F13.12', 19, 'Motor overheat');
+INSERT INTO SelectList VALUES (485, 1810, 'F07.18', 0, 'Runs with the drive');
+INSERT INTO SelectList VALUES (486, 1810, 'F07.18', 1, 'Always on');
+INSERT INTO SelectList VALUES (487, 2568, 'F10.08', 0, '20 kbit/s');
+INSERT INTO SelectList VALUES (488, 2568, 'F10.08', 1, '50 kbit/s');
+INSERT INTO SelectList VALUES (489, 2568, 'F10.08', 2, '100 kbit/s');
+INSERT INTO SelectList VALUES (490, 2568, 'F10.08', 3, '125 kbit/s');
+INSERT INTO SelectList VALUES (491, 2568, 'F10.08', 4, '250 kbit/s');
+INSERT INTO SelectList VALUES (492, 2568, 'F10.08', 5, '500 kbit/s');
+INSERT INTO SelectList VALUES (493, 2568, 'F10.08', 6, '1 Mbit/s');
 
 -- Monitor values.
 INSERT INTO MonitorParam VALUES (1, 'Hz', 'Output frequency', 4096, '0.01');

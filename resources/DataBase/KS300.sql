@@ -31,11 +31,11 @@ INSERT INTO Parameter VALUES (7, 'P00.06', 6, 'Braking resistor power', 0, 10000
 INSERT INTO Parameter VALUES (8, 'P00.07', 7, 'Braking resistor value', 1, 1000, 50, '1', '1Ω', '1000Ω', '50Ω', 0, '', 'Braking resistor value. Range 1Ω to 1000Ω, factory setting 50Ω.');
 
 -- P01 Gains
-INSERT INTO Parameter VALUES (9, 'P01.00', 256, 'Position loop gain', 10, 20000, 480, '0.1', '1.01/s', '2000.01/s', '48.01/s', 0, '', 'Position loop gain. Range 1.01/s to 2000.01/s, factory setting 48.01/s.');
+INSERT INTO Parameter VALUES (9, 'P01.00', 256, 'Position loop gain', 10, 20000, 480, '0.1', '1.0/s', '2000.0/s', '48.0/s', 0, '', 'Position loop gain. Range 1.0/s to 2000.0/s, factory setting 48.0/s.');
 INSERT INTO Parameter VALUES (10, 'P01.01', 257, 'Speed loop gain', 10, 20000, 270, '0.1', '1.0Hz', '2000.0Hz', '27.0Hz', 0, '', 'Speed loop gain. Range 1.0Hz to 2000.0Hz, factory setting 27.0Hz.');
 INSERT INTO Parameter VALUES (11, 'P01.02', 258, 'Speed loop integral time', 15, 51200, 2130, '0.01', '0.15ms', '512.00ms', '21.30ms', 0, '', 'Speed loop integral time. Range 0.15ms to 512.00ms, factory setting 21.30ms.');
 INSERT INTO Parameter VALUES (12, 'P01.03', 259, 'Torque filter time', 0, 3000, 79, '0.01', '0.00ms', '30.00ms', '0.79ms', 0, '', 'Torque filter time. Range 0.00ms to 30.00ms, factory setting 0.79ms.');
-INSERT INTO Parameter VALUES (13, 'P01.04', 260, 'Position loop gain 2', 10, 20000, 570, '0.1', '1.01/s', '2000.01/s', '57.01/s', 0, '', 'Position loop gain 2. Range 1.01/s to 2000.01/s, factory setting 57.01/s.');
+INSERT INTO Parameter VALUES (13, 'P01.04', 260, 'Position loop gain 2', 10, 20000, 570, '0.1', '1.0/s', '2000.0/s', '57.0/s', 0, '', 'Position loop gain 2. Range 1.0/s to 2000.0/s, factory setting 57.0/s.');
 INSERT INTO Parameter VALUES (14, 'P01.05', 261, 'Speed loop gain 2', 10, 20000, 270, '0.1', '1.0Hz', '2000.0Hz', '27.0Hz', 0, '', 'Speed loop gain 2. Range 1.0Hz to 2000.0Hz, factory setting 27.0Hz.');
 INSERT INTO Parameter VALUES (15, 'P01.06', 262, 'Gain switching', 0, 3, 0, '1', '0', '3', '0', 0, '', 'Gain switching. Choices: 0: Gain 1 only; 1: By DI; 2: By position deviation; 3: By speed command. Factory setting: 0 (Gain 1 only).');
 INSERT INTO Parameter VALUES (16, 'P01.07', 263, 'Load inertia ratio', 0, 12000, 100, '0.01', '0.00times', '120.00times', '1.00times', 0, '', 'Load inertia ratio. Range 0.00times to 120.00times, factory setting 1.00times.');

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cctype>
 #include <climits>
 
 #include <filesystem>
@@ -428,6 +429,33 @@ TEST(ShippedDatabaseTest, LoadAndFollowTheConventions) {
                 const auto choices = db.ChoicesFor(p.registerAddress);
                 if (!choices.empty()) {
                     EXPECT_EQ(choices.size(), static_cast<size_t>(p.maximum + 1));
+                }
+                // A note that numbers the values ("0: ..., 1: ...") belongs to a list.
+                if (p.noteText.rfind("0:", 0) == 0 && p.noteText.find("1:") != std::string::npos) {
+                    EXPECT_FALSE(choices.empty());
+                }
+                // Settings made of digits with a range each are code "5": a hexadecimal
+                // code would accept digits up to F in every place.
+                if (p.noteText.find("Units") != std::string::npos ||
+                    p.noteText.find("digit") != std::string::npos) {
+                    EXPECT_EQ(p.dataTypeCode, "5");
+                }
+                // The texts shown for the limits and the default start with what the
+                // value cell shows for them.
+                const std::pair<int32_t, const std::string*> shown[] = {
+                    {p.minimum, &p.minimumText},
+                    {p.maximum, &p.maximumText},
+                    {p.defaultValue, &p.defaultText}};
+                for (const auto& [value, text] : shown) {
+                    const auto cell = FormatRawValue(value, p.dataTypeCode, p.minimum, p.maximum);
+                    ASSERT_TRUE(cell.has_value());
+                    EXPECT_EQ(text->rfind(*cell, 0), 0u) << *text << " for " << value;
+                    if (cell->find('.') != std::string::npos && text->size() > cell->size()) {
+                        // "48.01/s" read as 48.0 with a unit "1/s" is no unit text.
+                        EXPECT_FALSE(
+                            std::isdigit(static_cast<unsigned char>((*text)[cell->size()])))
+                            << *text;
+                    }
                 }
                 codes.insert(p.dataTypeCode);
             }
