@@ -21,6 +21,13 @@ for target in "$bin"/fuzz-*; do
         "$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=0 \
             "$work/$name" >"$work/$name.log" 2>&1 || { tail -50 "$work/$name.log"; exit 1; }
     fi
+    # Sanitizer reports abort the target (-fno-sanitize-recover); one that printed a
+    # report and still went on fails the run all the same.
+    if grep -q -e 'runtime error:' -e 'ERROR: AddressSanitizer' -e 'ERROR: LeakSanitizer' \
+        "$work/$name.log"; then
+        tail -50 "$work/$name.log"
+        exit 1
+    fi
     tail -1 "$work/$name.log"
 done
 [ "$found" = 1 ] || echo "fuzz: no fuzz targets built"
