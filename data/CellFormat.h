@@ -30,7 +30,8 @@ bool IsKnownDataTypeCode(std::string_view code);
 // The display text of raw value `v` under `code`, or no value when the cell is to be
 // left alone (unlisted code). Values outside the limits, and values the code's digits
 // cannot hold ("2" above FF, "6" with a low byte above 99), give "DataBase ERROR!",
-// except under "1". Every other text it gives passes ValidateCellInput unchanged and
+// except under "1". Under limits that the code's per-digit rules ("2" to "5") do not
+// narrow further, every other text it gives passes ValidateCellInput unchanged and
 // parses back to `v`.
 std::optional<std::string> FormatRawValue(int32_t v, std::string_view code, int32_t minimum,
                                           int32_t maximum);
