@@ -246,6 +246,9 @@ InputCheck CheckInput(std::string_view text, const CodeInfo& info, int32_t minim
                 if ((v / p) % 10 < (minimum / p) % 10) return Reject(kTextTooSmall);
                 if ((v / p) % 10 > (maximum / p) % 10) return Reject(kTextTooLarge);
             }
+            // Digits in range make the word in range only for limits of five digits.
+            if (v > maximum) return Reject(kTextTooLarge);
+            if (v < minimum) return Reject(kTextTooSmall);
             break;
         }
         case Kind::HexDotDec: {

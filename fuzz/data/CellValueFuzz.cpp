@@ -1,6 +1,8 @@
 // Value cells on arbitrary typed text, codes and limits: validation and parsing never
-// crash, and what validation accepts parses as valid input.
+// crash, and what validation accepts parses as valid input within the limits and shows
+// as the text it left.
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -25,6 +27,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     row.cell = &cell;
     bool valid = false;
     row.raw = zmt::ParseCellValue(&row, &valid);
+    const std::string shown = cell.GetText();
+    const bool message = shown == zmt::kTextTooSmall || shown == zmt::kTextTooLarge ||
+                         shown == zmt::kTextNotFit || shown == zmt::kTextInputError;
+    if (zmt::IsKnownDataTypeCode(code) && !message) {
+        // Accepted text is valid input, within the limits, and shows as itself.
+        if (!valid || row.raw < minimum || row.raw > maximum) std::abort();
+        if (zmt::FormatRawValue(row.raw, code, minimum, maximum) != shown) std::abort();
+    }
     zmt::FormatCellValue(&cell, &row);
     return 0;
 }

@@ -131,6 +131,7 @@ TEST(ValidateCellInputTest, EveryCode) {
         {"1234", "5", 0, 12345, "Input not fit!"},
         {"11111", "5", 1, 22222, "11111"},
         {"11110", "5", 1, 22222, "Value too small!"},
+        {"00000", "5", 100000, 200000, "Value too small!"},  // lower five digits all 0
         // "6": HH.DD, the high part hexadecimal and the low part decimal.
         {"04.50", "6", 0x0100, 0x0530, "Value too large!"},
         {"05.30", "6", 0x0100, 0x0530, "05.30"},
