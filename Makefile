@@ -32,7 +32,9 @@ sanitize: asan tsan
 asan: deps
 	@cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DZMT_SANITIZE=address $(CMAKE_FLAGS) >/dev/null
 	@cmake --build build-asan -j $(JOBS)
-	@LSAN_OPTIONS=suppressions=$(CURDIR)/scripts/lsan.supp ctest --test-dir build-asan --output-on-failure -j $(JOBS)
+	@ASAN_OPTIONS=fast_unwind_on_malloc=0:malloc_context_size=64 \
+		LSAN_OPTIONS=suppressions=$(CURDIR)/scripts/lsan.supp \
+		ctest --test-dir build-asan --output-on-failure -j $(JOBS)
 
 tsan: deps
 	@cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=Debug -DZMT_SANITIZE=thread $(CMAKE_FLAGS) >/dev/null

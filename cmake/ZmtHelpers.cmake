@@ -9,6 +9,12 @@ include(GoogleTest)
 function(zmt_add_test name)
     cmake_parse_arguments(T "" "" "SOURCES;LIBS;LABELS" ${ARGN})
     add_executable(${name} ${T_SOURCES})
+    if(ZMT_SANITIZE STREQUAL "address")
+        # The leak check's suppressions and full allocation stacks (see the file).
+        target_sources(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests/SanitizerDefaults.cpp)
+        target_compile_definitions(${name} PRIVATE
+            ZMT_LSAN_SUPPRESSIONS="${PROJECT_SOURCE_DIR}/scripts/lsan.supp")
+    endif()
     set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
     target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
     # Every test finds the programs through ZMT_BIN_DIR and runs the UI without a display.

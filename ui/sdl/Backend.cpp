@@ -72,14 +72,6 @@ std::string BackendDriver() {
 
 }  // namespace zmt::ui
 
-#if defined(__SANITIZE_ADDRESS__)
-// Fontconfig, Cairo and pixman keep process-wide caches (the font configuration, glyph and
-// image caches) that they never free; they are not leaks of this program.
-extern "C" const char* __lsan_default_suppressions() {
-    return "leak:libfontconfig.so\nleak:libcairo.so\nleak:libpixman-1.so\n";
-}
-#endif
-
 #if defined(__SANITIZE_THREAD__)
 // Pango resolves fonts on threads of its own and hands the results over with glib's futex
 // locks, which the race detector cannot see inside these uninstrumented libraries.
