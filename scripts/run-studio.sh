@@ -1,7 +1,9 @@
 #!/bin/sh
 # Starts the drive simulator on a pseudo-terminal, pins serial port 1 (COM1) to it for this
 # run, starts zmt-studio (arguments are passed on, e.g. --automation SOCKET) and stops the
-# simulator when the program ends. The simulator plays stations 1 and 2.
+# simulator when the program ends. The simulator plays a small plant at 19200 baud with the
+# line's own timing: three AV600 inverters at stations 1-3, an AV200 at 4 and a KS300 servo
+# drive at 5. ZMT_SIM_ARGS adds options (e.g. "--trip overcurrent:30:2 --state FILE").
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
 bin="${ZMT_BIN_DIR:-$root/build/bin}"
@@ -17,7 +19,9 @@ cleanup() {
 trap cleanup EXIT
 trap 'exit 130' INT TERM
 
-"$bin/zmt-drive-sim" --pty --station 1,2 >"$work/sim.out" 2>"$work/sim.err" &
+# shellcheck disable=SC2086 # ZMT_SIM_ARGS is a list of options
+"$bin/zmt-drive-sim" --pty --baud 19200 --line-timing --drive 1-3:AV600 --drive 4:AV200 \
+    --drive 5:KS300 ${ZMT_SIM_ARGS:-} >"$work/sim.out" 2>"$work/sim.err" &
 sim_pid=$!
 # The simulator's first line names its pseudo-terminal.
 i=0
@@ -32,7 +36,7 @@ while ! grep -q '^PTY ' "$work/sim.out" 2>/dev/null; do
 done
 pty=$(sed -n 's/^PTY //p' "$work/sim.out" | head -n 1)
 export ZMT_SERIAL_PORTS="1=$pty"
-echo "drive simulator (stations 1 and 2) on $pty, pinned as COM1"
+echo "drive simulator on $pty, pinned as COM1: AV600 at stations 1-3, AV200 at 4, KS300 at 5"
 
 if [ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ] && [ -z "${SDL_VIDEODRIVER:-}" ]; then
     echo "run-studio: no display (DISPLAY is not set); for a run without one use SDL_VIDEODRIVER=offscreen" >&2

@@ -1,10 +1,12 @@
 // zmt-drive-sim: drives on an RS-485 line, answering Modbus RTU requests.
 //
 // libmodbus frames every request (and checks its CRC) and builds every answer; the
-// simulator decides when and how an answer goes out: the line's own timing, a turnaround
-// pause, and the faults asked for. Several stations share the line: libmodbus serves one
-// station per context, so a request for another of our stations is checked again by a
-// second context set to that station.
+// simulator decides what the answer says (a plain register map, or the drives of
+// sim/drive), when and how it goes out: the line's own timing, a turnaround pause, and the
+// faults asked for. Several stations share the line: libmodbus serves one station per
+// context, so a request for another of our stations is checked again by a second context
+// set to that station. The loop sleeps in poll() while nothing arrives; the drives' models
+// catch up with the clock when they are asked.
 
 #include <errno.h>
 #include <fcntl.h>
@@ -12,6 +14,9 @@
 #include <poll.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <termios.h>
 #include <time.h>
 #include <unistd.h>
@@ -22,11 +27,14 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "core/HexText.h"
-#include "sim/SimOptions.h"
+#include "sim/drive/DrivePlant.h"
+#include "sim/drive/SimOptions.h"
 
 namespace zmt::sim {
 namespace {
@@ -114,10 +122,21 @@ class DriveSim {
   private:
     bool OpenLine();
     bool MakeMaps();
+    bool OpenControl();
+    void AcceptControl();
+    void ReadControl(size_t index);
+    std::string ControlCommand(const std::string& line);
+    bool Serves(int station) const {
+        return plant_.Find(station) != nullptr || maps_.count(station) != 0;
+    }
+    int64_t NowUs(Clock::time_point t) const {
+        return std::chrono::duration_cast<std::chrono::microseconds>(t - start_).count();
+    }
     ModbusPtr NewContext(int fd, int slave) const;
     void Serve();
     void Answer(const uint8_t* request, int length, int station);
-    bool Compose(const uint8_t* request, int length, int station, std::vector<uint8_t>& reply);
+    bool Compose(const uint8_t* request, int length, int station, std::vector<uint8_t>& reply,
+                 Clock::time_point at);
     bool Frame(const std::vector<uint8_t>& withoutCrc, std::vector<uint8_t>& framed);
     const Fault* FaultFor(uint64_t requestNumber) const;
     double CharUs() const {
@@ -133,7 +152,17 @@ class DriveSim {
     ModbusPtr out_;        // builds answers into a pipe
     int checkPipe_[2] = {-1, -1};
     int outPipe_[2] = {-1, -1};
-    std::map<int, MappingPtr> maps_;  // station -> registers
+    std::map<int, MappingPtr> maps_;  // station -> registers (without --drive)
+    DrivePlant plant_;                // the drives (with --drive)
+    MappingPtr scratch_;              // a drive's answer is built from here
+    std::set<int> silenced_;          // stations that do not answer for now
+    int controlFd_ = -1;
+    struct ControlClient {
+        int fd;
+        std::string pending;
+    };
+    std::vector<ControlClient> controlClients_;
+    const Clock::time_point start_ = Clock::now();
     uint64_t requests_ = 0;
     Clock::time_point lineFreeAt_{};
 };
@@ -193,6 +222,15 @@ bool DriveSim::OpenLine() {
 }
 
 bool DriveSim::MakeMaps() {
+    if (!o_.drives.empty()) {
+        std::string error;
+        if (!plant_.Load(o_, error)) {
+            std::fprintf(stderr, "zmt-drive-sim: %s\n", error.c_str());
+            return false;
+        }
+        scratch_.reset(modbus_mapping_new(0, 0, 0x10000, 0));
+        return scratch_ != nullptr;
+    }
     std::map<uint16_t, uint16_t> values;
     if (!o_.registersFile.empty()) {
         std::string error;
@@ -234,9 +272,30 @@ bool DriveSim::Frame(const std::vector<uint8_t>& raw, std::vector<uint8_t>& fram
     return ReadExactly(outPipe_[0], framed.data(), framed.size());
 }
 
-bool DriveSim::Compose(const uint8_t* request, int length, int station,
-                       std::vector<uint8_t>& reply) {
-    int n = modbus_reply(out_.get(), request, length, maps_[station].get());
+bool DriveSim::Compose(const uint8_t* request, int length, int station, std::vector<uint8_t>& reply,
+                       Clock::time_point at) {
+    int n = 0;
+    if (Drive* drive = plant_.Find(station)) {
+        // The drive decides; libmodbus frames its answer from the scratch map.
+        const int function = request[1];
+        const uint16_t address = static_cast<uint16_t>(request[2] << 8 | request[3]);
+        const uint16_t argument = static_cast<uint16_t>(request[4] << 8 | request[5]);
+        sim::Answer a = sim::Answer::IllegalFunction;
+        if (function == MODBUS_FC_READ_HOLDING_REGISTERS) {
+            a = (argument < 1 || argument > MODBUS_MAX_READ_REGISTERS)
+                    ? sim::Answer::IllegalValue
+                    : drive->Read(address, argument, scratch_->tab_registers + address, NowUs(at));
+        } else if (function == MODBUS_FC_WRITE_SINGLE_REGISTER) {
+            a = drive->Write(address, argument, NowUs(at));
+        }
+        n = a == sim::Answer::Ok ? modbus_reply(out_.get(), request, length, scratch_.get())
+                                 : modbus_reply_exception(out_.get(), request, static_cast<int>(a));
+        std::string error;
+        if (!plant_.SaveIfChanged(error))
+            std::fprintf(stderr, "zmt-drive-sim: %s\n", error.c_str());
+    } else {
+        n = modbus_reply(out_.get(), request, length, maps_[station].get());
+    }
     if (n <= 0) return false;
     reply.resize(static_cast<size_t>(n));
     return ReadExactly(outPipe_[0], reply.data(), reply.size());
@@ -251,8 +310,12 @@ void DriveSim::Answer(const uint8_t* request, int length, int station) {
                      static_cast<unsigned long long>(number), station,
                      HexBytes(request, length).c_str(), fault ? "  fault " : "",
                      fault ? FaultName(fault->kind) : "");
+    if (silenced_.count(station)) {
+        if (o_.verbose) std::fprintf(stderr, "sim: station %d is silenced\n", station);
+        return;
+    }
     std::vector<uint8_t> reply;
-    if (!Compose(request, length, station, reply)) return;  // broadcast: no answer
+    if (!Compose(request, length, station, reply, receivedAt)) return;  // broadcast: no answer
     if (fault && fault->kind == FaultKind::Drop) return;
 
     if (fault) {
@@ -311,10 +374,17 @@ void DriveSim::Answer(const uint8_t* request, int length, int station) {
 void DriveSim::Serve() {
     uint8_t request[MODBUS_RTU_MAX_ADU_LENGTH];
     while (!gStop) {
-        pollfd fds[2] = {{lineFd_, POLLIN, 0}, {gSignalPipe[0], POLLIN, 0}};
-        int r = ::poll(fds, 2, 1000);
+        std::vector<pollfd> fds = {{lineFd_, POLLIN, 0}, {gSignalPipe[0], POLLIN, 0}};
+        if (controlFd_ >= 0) fds.push_back({controlFd_, POLLIN, 0});
+        for (const auto& c : controlClients_) fds.push_back({c.fd, POLLIN, 0});
+        int r = ::poll(fds.data(), fds.size(), 1000);
         if (r < 0 && errno != EINTR) break;
         if (gStop) break;
+        if (r > 0 && controlFd_ >= 0) {
+            for (size_t i = controlClients_.size(); i-- > 0;)
+                if (fds[3 + i].revents) ReadControl(i);
+            if (fds[2].revents & POLLIN) AcceptControl();
+        }
         if (r <= 0 || !(fds[0].revents & POLLIN)) {
             if (fds[0].revents & (POLLHUP | POLLERR)) ::usleep(10000);  // no peer yet
             continue;
@@ -334,7 +404,7 @@ void DriveSim::Serve() {
         const int station = request[0];
         const int function = request[1];
         line_ = NewContext(lineFd_, o_.stations.front());
-        if (!maps_.count(station) || (function != 3 && function != 6)) continue;
+        if (!Serves(station) || (function != 3 && function != 6)) continue;
         // Check the request again as that station (its CRC has not been checked yet).
         Drain(checkPipe_[0]);
         WriteAll(checkPipe_[1], request, 8);
@@ -364,7 +434,7 @@ int DriveSim::Run() {
     ::sigaction(SIGTERM, &sa, nullptr);
     ::signal(SIGPIPE, SIG_IGN);
 
-    if (!MakeMaps()) return 1;
+    if (!MakeMaps() || !OpenControl()) return 1;
     check_ = NewContext(checkPipe_[0], o_.stations.front());
     out_ = NewContext(outPipe_[1], o_.stations.front());
     if (!check_ || !out_) return 1;
@@ -377,7 +447,89 @@ int DriveSim::Run() {
     }
     Serve();
     if (!o_.pty) modbus_close(line_.get());
+    for (const auto& c : controlClients_) ::close(c.fd);
+    if (controlFd_ >= 0) {
+        ::close(controlFd_);
+        ::unlink(o_.controlSocket.c_str());
+    }
     return 0;
+}
+
+bool DriveSim::OpenControl() {
+    if (o_.controlSocket.empty()) return true;
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    if (o_.controlSocket.size() >= sizeof addr.sun_path) {
+        std::fprintf(stderr, "zmt-drive-sim: --control: the socket path is too long\n");
+        return false;
+    }
+    std::memcpy(addr.sun_path, o_.controlSocket.c_str(), o_.controlSocket.size() + 1);
+    controlFd_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    // Only our own user may steer the drives.
+    const mode_t old = ::umask(0077);
+    const bool bound = controlFd_ >= 0 &&
+                       ::bind(controlFd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 &&
+                       ::listen(controlFd_, 4) == 0;
+    ::umask(old);
+    if (!bound) {
+        std::fprintf(stderr, "zmt-drive-sim: --control %s: %s\n", o_.controlSocket.c_str(),
+                     std::strerror(errno));
+        return false;
+    }
+    return true;
+}
+
+void DriveSim::AcceptControl() {
+    int fd = ::accept4(controlFd_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+    if (fd >= 0) controlClients_.push_back({fd, {}});
+}
+
+void DriveSim::ReadControl(size_t index) {
+    ControlClient& c = controlClients_[index];
+    char buf[512];
+    ssize_t n = ::read(c.fd, buf, sizeof buf);
+    if (n <= 0 || c.pending.size() > 4096) {
+        if (n < 0 && errno == EAGAIN) return;
+        ::close(c.fd);
+        controlClients_.erase(controlClients_.begin() + static_cast<long>(index));
+        return;
+    }
+    c.pending.append(buf, static_cast<size_t>(n));
+    for (size_t nl; (nl = c.pending.find('\n')) != std::string::npos;) {
+        const std::string answer = ControlCommand(c.pending.substr(0, nl)) + "\n";
+        c.pending.erase(0, nl + 1);
+        WriteAll(c.fd, reinterpret_cast<const uint8_t*>(answer.data()), answer.size());
+    }
+}
+
+// "silence S", "revive S", "trip S KIND": one line in, "ok" or "error: ..." out.
+std::string DriveSim::ControlCommand(const std::string& line) {
+    std::istringstream in(line);
+    std::string verb, stations, kind;
+    in >> verb >> stations >> kind;
+    std::vector<int> list;
+    if (verb.empty()) return "error: empty command";
+    if (!ParseStationList(stations, list)) return "error: '" + stations + "' names no stations";
+    for (int s : list)
+        if (!Serves(s)) return "error: station " + std::to_string(s) + " is not simulated";
+    if (verb == "silence") {
+        silenced_.insert(list.begin(), list.end());
+    } else if (verb == "revive") {
+        for (int s : list) silenced_.erase(s);
+    } else if (verb == "trip") {
+        for (int s : list) {
+            Drive* d = plant_.Find(s);
+            if (!d) return "error: station " + std::to_string(s) + " is no drive";
+            if (!d->TripNow(kind, NowUs(Clock::now())))
+                return "error: station " + std::to_string(s) + " has no alarm '" + kind + "'";
+        }
+        std::string error;
+        plant_.SaveIfChanged(error);
+    } else {
+        return "error: unknown command '" + verb + "' (silence, revive, trip)";
+    }
+    if (o_.verbose) std::fprintf(stderr, "sim: control: %s\n", line.c_str());
+    return "ok";
 }
 
 }  // namespace

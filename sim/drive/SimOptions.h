@@ -15,6 +15,19 @@ struct Fault {
     uint32_t every;  // applied to every Nth request (1 = every request)
 };
 
+// --drive STATIONS:DATABASE: these stations play the drive the database describes.
+struct DriveSpec {
+    std::vector<int> stations;
+    std::string database;  // a file name in the DataBase folder, or a path (has a '/')
+};
+
+// --trip KIND:SECONDS[:STATIONS]: the drive trips after that many seconds of running.
+struct TripSpec {
+    std::string kind;           // an alarm name (or part of it) or an alarm code
+    double seconds = 0;         // of running since the last start
+    std::vector<int> stations;  // empty: every drive
+};
+
 struct SimOptions {
     std::string port;  // device path; empty with --pty
     bool pty = false;
@@ -23,7 +36,12 @@ struct SimOptions {
     int dataBits = 8;
     int stopBits = 1;
     std::vector<int> stations{1};
+    bool stationsGiven = false;
     std::string registersFile;
+    std::vector<DriveSpec> drives;
+    std::string stateFile;
+    std::vector<TripSpec> trips;
+    std::string controlSocket;
     int turnaroundMs = 0;
     bool lineTiming = false;
     std::vector<Fault> faults;
@@ -37,8 +55,15 @@ bool ParseSimOptions(int argc, char** argv, SimOptions& options, std::string& er
 const char* SimUsage();
 const char* FaultName(FaultKind kind);
 
+// Station addresses as a list of numbers and ranges: "1-3,5". False for anything else
+// (a station outside 1..247, an empty item, a range running backwards).
+bool ParseStationList(const std::string& text, std::vector<int>& stations);
+
 // Register values from a file of "ADDRESS VALUE" lines (decimal or 0x hex, '#' comments).
 bool LoadRegisterFile(const std::string& path, std::map<uint16_t, uint16_t>& values,
                       std::string& error);
+// The same from text already read; `name` prefixes the messages.
+bool ParseRegisterText(const std::string& text, const std::string& name,
+                       std::map<uint16_t, uint16_t>& values, std::string& error);
 
 }  // namespace zmt::sim

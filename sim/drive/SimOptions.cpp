@@ -1,4 +1,4 @@
-#include "sim/SimOptions.h"
+#include "sim/drive/SimOptions.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -14,6 +14,15 @@ bool ParseInt(const std::string& text, long min, long max, long& out) {
     char* end = nullptr;
     long v = std::strtol(text.c_str(), &end, 0);
     if (!end || *end != '\0' || v < min || v > max) return false;
+    out = v;
+    return true;
+}
+
+bool ParseSeconds(const std::string& text, double& out) {
+    if (text.empty()) return false;
+    char* end = nullptr;
+    double v = std::strtod(text.c_str(), &end);
+    if (!end || *end != '\0' || !(v >= 0) || v > 1e6) return false;
     out = v;
     return true;
 }
@@ -47,10 +56,34 @@ const char* SimUsage() {
            "  --parity P           N, O, E, M or S (default N; M and S only with --pty)\n"
            "  --data-bits N        6, 7 or 8 (default 8)\n"
            "  --stop-bits N        1 or 2 (default 1)\n"
-           "  --station LIST       station addresses served, e.g. 1,2,5 (default 1)\n"
+           "\n"
+           "Drives (repeatable; stations as a list or range, e.g. 1-3 or 1,2,5):\n"
+           "  --drive STATIONS:DB  these stations play the drive of device database DB: a name\n"
+           "                       in the DataBase folder beside the program (AV600 or\n"
+           "                       AV600.db) or a path. Every parameter starts at its default;\n"
+           "                       writes outside its limits answer exception 3, unknown\n"
+           "                       addresses exception 2. Run commands, monitor values, state\n"
+           "                       and alarm words follow a motor model; the oscilloscope\n"
+           "                       registers 0x0180..0x01AE record 250 samples per channel.\n"
+           "  --state FILE         keep the drives' parameter values in FILE across restarts\n"
+           "                       (read at start, rewritten after every change)\n"
+           "  --trip KIND:SECONDS[:STATIONS]\n"
+           "                       trip after SECONDS of running: KIND is an alarm of the\n"
+           "                       database by name (overcurrent, overvoltage, undervoltage,\n"
+           "                       overheat, ...) or by code. The drive stops, sets its fault\n"
+           "                       bit and alarm code and answers run commands with exception 4\n"
+           "                       until a fault reset (repeatable)\n"
+           "  --control SOCKET     accept 'silence STATIONS', 'revive STATIONS' and\n"
+           "                       'trip STATIONS KIND' lines on this UNIX socket (mode 0600)\n"
+           "                       while running; each line is answered 'ok' or 'error: ...'\n"
+           "\n"
+           "Without --drive every station answers a plain register map:\n"
+           "  --station LIST       station addresses served, e.g. 1,2,5 or 1-4 (default 1)\n"
            "  --registers FILE     initial register values, 'ADDRESS VALUE' per line; the map\n"
            "                       then spans the lowest to the highest address listed.\n"
            "                       Default: every register 0x0000..0xFFFF holds its own address\n"
+           "\n"
+           "Line behaviour:\n"
            "  --turnaround-ms N    pause before every answer (default 0)\n"
            "  --line-timing        never answer faster than the line would carry request and "
            "reply\n"
@@ -59,6 +92,27 @@ const char* SimUsage() {
            "  --late-ms N          delay of a 'late' reply (default 150)\n"
            "  --split-gap-ms N     pause inside a 'split' reply (default 20)\n"
            "  --verbose            log every request and answer to stderr\n";
+}
+
+bool ParseStationList(const std::string& text, std::vector<int>& stations) {
+    std::vector<int> out;
+    std::stringstream list(text);
+    std::string item;
+    while (std::getline(list, item, ',')) {
+        const auto dash = item.find('-');
+        long first, last;
+        if (dash == std::string::npos) {
+            if (!ParseInt(item, 1, 247, first)) return false;
+            last = first;
+        } else if (!ParseInt(item.substr(0, dash), 1, 247, first) ||
+                   !ParseInt(item.substr(dash + 1), 1, 247, last) || last < first) {
+            return false;
+        }
+        for (long n = first; n <= last; ++n) out.push_back(static_cast<int>(n));
+    }
+    if (out.empty() || (!text.empty() && text.back() == ',')) return false;
+    stations = std::move(out);
+    return true;
 }
 
 bool ParseSimOptions(int argc, char** argv, SimOptions& o, std::string& error) {
@@ -104,21 +158,52 @@ bool ParseSimOptions(int argc, char** argv, SimOptions& o, std::string& error) {
             if (!intValue(1, 2, o.stopBits)) return false;
         } else if (a == "--station") {
             if (!value(v)) return false;
-            o.stations.clear();
-            std::stringstream list(v);
-            std::string item;
-            while (std::getline(list, item, ',')) {
-                long n;
-                if (!ParseInt(item, 1, 247, n)) {
-                    error = "--station: '" + item + "' is not a station address from 1 to 247";
-                    return false;
-                }
-                o.stations.push_back(static_cast<int>(n));
-            }
-            if (o.stations.empty()) {
-                error = "--station: no station given";
+            if (!ParseStationList(v, o.stations)) {
+                error = "--station: '" + v + "' is not a list of station addresses from 1 to 247";
                 return false;
             }
+            o.stationsGiven = true;
+        } else if (a == "--drive") {
+            if (!value(v)) return false;
+            const auto colon = v.find(':');
+            DriveSpec d;
+            if (colon == std::string::npos || !ParseStationList(v.substr(0, colon), d.stations) ||
+                colon + 1 == v.size()) {
+                error = "--drive: '" + v + "': use STATIONS:DATABASE, e.g. 1-3:AV600.db";
+                return false;
+            }
+            d.database = v.substr(colon + 1);
+            for (int s : d.stations) {
+                for (const auto& other : o.drives) {
+                    for (int t : other.stations) {
+                        if (s == t) {
+                            error = "--drive: station " + std::to_string(s) + " is given twice";
+                            return false;
+                        }
+                    }
+                }
+            }
+            o.drives.push_back(std::move(d));
+        } else if (a == "--state") {
+            if (!value(o.stateFile)) return false;
+        } else if (a == "--control") {
+            if (!value(o.controlSocket)) return false;
+        } else if (a == "--trip") {
+            if (!value(v)) return false;
+            TripSpec t;
+            const auto c1 = v.find(':');
+            const auto c2 = c1 == std::string::npos ? c1 : v.find(':', c1 + 1);
+            const std::string seconds =
+                c1 == std::string::npos
+                    ? std::string()
+                    : v.substr(c1 + 1, c2 == std::string::npos ? std::string::npos : c2 - c1 - 1);
+            t.kind = v.substr(0, c1);
+            if (t.kind.empty() || !ParseSeconds(seconds, t.seconds) ||
+                (c2 != std::string::npos && !ParseStationList(v.substr(c2 + 1), t.stations))) {
+                error = "--trip: '" + v + "': use KIND:SECONDS[:STATIONS], e.g. overcurrent:5:2";
+                return false;
+            }
+            o.trips.push_back(std::move(t));
         } else if (a == "--registers") {
             if (!value(o.registersFile)) return false;
         } else if (a == "--turnaround-ms") {
@@ -161,6 +246,19 @@ bool ParseSimOptions(int argc, char** argv, SimOptions& o, std::string& error) {
         error = "give either --port PATH or --pty";
         return false;
     }
+    if (!o.drives.empty() && (o.stationsGiven || !o.registersFile.empty())) {
+        error = "--station and --registers do not go with --drive";
+        return false;
+    }
+    if (o.drives.empty() && (!o.stateFile.empty() || !o.trips.empty())) {
+        error = "--state and --trip need --drive";
+        return false;
+    }
+    if (!o.drives.empty()) {
+        o.stations.clear();
+        for (const auto& d : o.drives)
+            o.stations.insert(o.stations.end(), d.stations.begin(), d.stations.end());
+    }
     if (!o.pty && (o.parity == 'M' || o.parity == 'S')) {
         error = "--parity M and S are only available with --pty";
         return false;
@@ -175,6 +273,14 @@ bool LoadRegisterFile(const std::string& path, std::map<uint16_t, uint16_t>& val
         error = path + ": cannot be read";
         return false;
     }
+    std::stringstream text;
+    text << in.rdbuf();
+    return ParseRegisterText(text.str(), path, values, error);
+}
+
+bool ParseRegisterText(const std::string& text, const std::string& name,
+                       std::map<uint16_t, uint16_t>& values, std::string& error) {
+    std::istringstream in(text);
     std::string line;
     int lineNo = 0;
     while (std::getline(in, line)) {
@@ -186,13 +292,13 @@ bool LoadRegisterFile(const std::string& path, std::map<uint16_t, uint16_t>& val
         long a, v;
         if (!(fields >> val) || (fields >> extra) || !ParseInt(addr, 0, 0xFFFF, a) ||
             !ParseInt(val, 0, 0xFFFF, v)) {
-            error = path + ":" + std::to_string(lineNo) + ": expected 'ADDRESS VALUE' (0..65535)";
+            error = name + ":" + std::to_string(lineNo) + ": expected 'ADDRESS VALUE' (0..65535)";
             return false;
         }
         values[static_cast<uint16_t>(a)] = static_cast<uint16_t>(v);
     }
     if (values.empty()) {
-        error = path + ": no registers";
+        error = name + ": no registers";
         return false;
     }
     return true;
