@@ -5,10 +5,13 @@
 #include <errno.h>
 #include <gtest/gtest.h>
 #include <modbus/modbus.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -75,6 +78,7 @@ class Master {
         }
     }
     bool Ok() const { return ctx_ != nullptr; }
+    void SetTimeoutMs(int ms) { modbus_set_response_timeout(ctx_, 0, ms * 1000); }
 
     // 0 answered, the Modbus exception code, or -1 for anything else.
     int Read(int station, int address, int count, uint16_t* values) {
@@ -291,6 +295,48 @@ TEST(DriveSim, SamplingExchangeRecordsTheModel) {
     // DC bus near 513 V, and the set frequency steady at 50.00 Hz.
     for (uint16_t v : samples[2]) EXPECT_NEAR(v, 5130, 150);
     for (uint16_t v : samples[3]) EXPECT_EQ(v, 5000);
+}
+
+// One line to the simulator's control socket; its answer line.
+std::string Control(const std::string& path, const std::string& line) {
+    int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::snprintf(addr.sun_path, sizeof addr.sun_path, "%s", path.c_str());
+    std::string answer;
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0) {
+        const std::string text = line + "\n";
+        if (::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size())) {
+            char c;
+            while (::read(fd, &c, 1) == 1 && c != '\n') answer += c;
+        }
+    }
+    ::close(fd);
+    return answer;
+}
+
+TEST(DriveSim, ControlSocketSilencesRevivesAndTrips) {
+    TempFolder dir;
+    const std::string socket = dir.File("control");
+    std::vector<std::string> args = kPlant;
+    args.insert(args.end(), {"--control", socket});
+    test::SimProcess sim(args);
+    Master m(sim.PtyPath());
+    ASSERT_TRUE(m.Ok());
+    m.SetTimeoutMs(200);
+
+    EXPECT_EQ(Control(socket, "silence 2,4"), "ok");
+    EXPECT_EQ(m.Get(2, kAccelTime), -1);  // no answer at all
+    EXPECT_EQ(m.Get(4, 6), -1);
+    EXPECT_EQ(m.Get(1, kAccelTime), 100);
+    EXPECT_EQ(Control(socket, "revive 2,4"), "ok");
+    EXPECT_EQ(m.Get(2, kAccelTime), 100);
+
+    EXPECT_EQ(Control(socket, "trip 1 overheat"), "ok");
+    EXPECT_EQ(m.Get(1, kAlarmWord), 12);  // heat-sink overheat
+    EXPECT_EQ(m.Get(1, kStateWord), kFault);
+    EXPECT_EQ(Control(socket, "trip 1 nosuchalarm").rfind("error:", 0), 0u);
+    EXPECT_EQ(Control(socket, "silence 9").rfind("error:", 0), 0u);
 }
 
 }  // namespace
