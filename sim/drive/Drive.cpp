@@ -13,6 +13,7 @@ constexpr int64_t kStepUs = 10000;  // the model's step while the motor turns
 constexpr double kPi = 3.14159265358979323846;
 constexpr double kWarningTemperatureC = 70;
 constexpr double kCurrentLimitShare = 1.5;  // of rated current
+constexpr int32_t kJogSpeedRpm = 100;       // a jog speed setting's value at power-on
 
 std::string Lower(const std::string& text) {
     std::string out = text;
@@ -283,7 +284,11 @@ Drive::Drive(int station, std::shared_ptr<const DeviceDatabase> database)
         sp.value = static_cast<uint16_t>(
             std::clamp<double>(std::round(start / roles_.setpointScale), sp.minimum, sp.maximum));
     }
-    if (roles_.jogSpeedSetting >= 0) settings_[roles_.jogSpeedSetting].value = 100;
+    if (roles_.jogSpeedSetting >= 0) {
+        Value& jog = settings_[roles_.jogSpeedSetting];
+        jog.value = static_cast<uint16_t>(std::clamp(kJogSpeedRpm, jog.minimum, jog.maximum));
+    }
+    RefreshRatings();
 }
 
 void Drive::Map(uint16_t address, Kind kind, int index) {
