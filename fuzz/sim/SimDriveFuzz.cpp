@@ -108,7 +108,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const uint8_t op = data[i];
         const uint16_t address = static_cast<uint16_t>(data[i + 1] << 8 | data[i + 2]);
         const uint16_t value = static_cast<uint16_t>(data[i + 3] << 8 | data[i + 4]);
-        now += (op & 0x80) ? data[i + 5] * 100000LL : data[i + 5] * 1000LL;
+        now += (op & 0x80) ? data[i + 5] * 10000LL : data[i + 5] * 100LL;
         switch (op % 4) {
             case 0:
                 d.Read(address, value % 126, values, now);
