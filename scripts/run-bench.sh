@@ -7,3 +7,5 @@ for b in "$root"/build/bin/bench-*; do
     echo "== $(basename "$b")"
     "$b"
 done
+echo "== zmt-drive-sim"
+"$root/scripts/bench-sim.sh"

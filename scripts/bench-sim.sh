@@ -1,0 +1,48 @@
+#!/bin/sh
+# The drive simulator's figures: answer time of a one-register read at 115200 baud with
+# line timing while five drives run their motor models (zmt-cli bench), against the line's
+# own time for request, gap and reply; then the simulator's CPU use over 10 s while the
+# drives run and nobody asks.
+set -eu
+root=$(cd "$(dirname "$0")/.." && pwd)
+bin="${ZMT_BIN_DIR:-$root/build/bin}"
+work=$(mktemp -d)
+sim_pid=""
+cleanup() {
+    if [ -n "$sim_pid" ]; then
+        kill "$sim_pid" 2>/dev/null || true
+        wait "$sim_pid" 2>/dev/null || true
+    fi
+    rm -rf "$work"
+}
+trap cleanup EXIT INT TERM
+
+"$bin/zmt-drive-sim" --pty --baud 115200 --line-timing --drive 1-3:AV600 --drive 4:AV200 \
+    --drive 5:KS300 >"$work/sim.out" 2>"$work/sim.err" &
+sim_pid=$!
+i=0
+while ! grep -q '^PTY ' "$work/sim.out" 2>/dev/null; do
+    i=$((i + 1))
+    [ "$i" -le 100 ] && kill -0 "$sim_pid" 2>/dev/null || { cat "$work/sim.err" >&2; exit 1; }
+    sleep 0.05
+done
+line="--port $(sed -n 's/^PTY //p' "$work/sim.out" | head -n 1) --baud 115200"
+for s in 1 2 3 4 5; do
+    # shellcheck disable=SC2086
+    "$bin/zmt-cli" write $line --station "$s" --register 0x2100 --value 1 >/dev/null
+done
+# 8 request bytes, 3.5 characters of silence, 7 reply bytes; 10 bits a character.
+awk 'BEGIN { printf "line'"'"'s own time for a one-register read at 115200 baud: %.3f ms\n", 18.5 * 10 * 1000 / 115200 }'
+for r in "1 0x1002" "5 0x1000" "3 0x2000"; do
+    set -- $r
+    printf 'station %s register %s: ' "$1" "$2"
+    # shellcheck disable=SC2086
+    "$bin/zmt-cli" bench $line --station "$1" --register "$2" --repeat 500 | tail -n 1
+done
+ticks() { awk '{print $14 + $15}' "/proc/$sim_pid/stat"; }
+hz=$(getconf CLK_TCK)
+before=$(ticks)
+sleep 10
+after=$(ticks)
+awk -v t="$((after - before))" -v hz="$hz" \
+    'BEGIN { printf "idle CPU with five drives running: %.2f %% of one core\n", t * 100 / hz / 10 }'
