@@ -27,6 +27,7 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <string>
@@ -40,6 +41,7 @@ namespace zmt::sim {
 namespace {
 
 using Clock = std::chrono::steady_clock;
+constexpr auto kSaveDelay = std::chrono::milliseconds(200);
 
 volatile sig_atomic_t gStop = 0;
 int gSignalPipe[2] = {-1, -1};
@@ -123,6 +125,10 @@ class DriveSim {
     bool OpenLine();
     bool MakeMaps();
     bool OpenControl();
+    // Parameter changes reach the state file kSaveDelay after the first of them (a
+    // parameter copy does not rewrite it for every register) and when the simulator ends.
+    void NoteChanges();
+    void SaveState();
     void AcceptControl();
     void ReadControl(size_t index);
     std::string ControlCommand(const std::string& line);
@@ -152,10 +158,11 @@ class DriveSim {
     ModbusPtr out_;        // builds answers into a pipe
     int checkPipe_[2] = {-1, -1};
     int outPipe_[2] = {-1, -1};
-    std::map<int, MappingPtr> maps_;  // station -> registers (without --drive)
-    DrivePlant plant_;                // the drives (with --drive)
-    MappingPtr scratch_;              // a drive's answer is built from here
-    std::set<int> silenced_;          // stations that do not answer for now
+    std::map<int, MappingPtr> maps_;            // station -> registers (without --drive)
+    DrivePlant plant_;                          // the drives (with --drive)
+    MappingPtr scratch_;                        // a drive's answer is built from here
+    std::set<int> silenced_;                    // stations that do not answer for now
+    std::optional<Clock::time_point> saveDue_;  // when the state file is to be written
     int controlFd_ = -1;
     struct ControlClient {
         int fd;
@@ -290,9 +297,7 @@ bool DriveSim::Compose(const uint8_t* request, int length, int station, std::vec
         }
         n = a == sim::Answer::Ok ? modbus_reply(out_.get(), request, length, scratch_.get())
                                  : modbus_reply_exception(out_.get(), request, static_cast<int>(a));
-        std::string error;
-        if (!plant_.SaveIfChanged(error))
-            std::fprintf(stderr, "zmt-drive-sim: %s\n", error.c_str());
+        NoteChanges();
     } else {
         n = modbus_reply(out_.get(), request, length, maps_[station].get());
     }
@@ -377,7 +382,17 @@ void DriveSim::Serve() {
         std::vector<pollfd> fds = {{lineFd_, POLLIN, 0}, {gSignalPipe[0], POLLIN, 0}};
         if (controlFd_ >= 0) fds.push_back({controlFd_, POLLIN, 0});
         for (const auto& c : controlClients_) fds.push_back({c.fd, POLLIN, 0});
-        int r = ::poll(fds.data(), fds.size(), 1000);
+        int timeoutMs = 1000;
+        if (saveDue_) {
+            const auto left =
+                std::chrono::ceil<std::chrono::milliseconds>(*saveDue_ - Clock::now());
+            timeoutMs = static_cast<int>(std::clamp<long long>(left.count(), 0, 1000));
+            if (timeoutMs == 0) {
+                SaveState();
+                continue;
+            }
+        }
+        int r = ::poll(fds.data(), fds.size(), timeoutMs);
         if (r < 0 && errno != EINTR) break;
         if (gStop) break;
         if (r > 0 && controlFd_ >= 0) {
@@ -446,6 +461,7 @@ int DriveSim::Run() {
                      o_.dataBits, o_.parity, o_.stopBits, o_.lineTiming ? ", line timing" : "");
     }
     Serve();
+    SaveState();
     if (!o_.pty) modbus_close(line_.get());
     for (const auto& c : controlClients_) ::close(c.fd);
     if (controlFd_ >= 0) {
@@ -453,6 +469,16 @@ int DriveSim::Run() {
         ::unlink(o_.controlSocket.c_str());
     }
     return 0;
+}
+
+void DriveSim::NoteChanges() {
+    if (!saveDue_ && plant_.HasChanges()) saveDue_ = Clock::now() + kSaveDelay;
+}
+
+void DriveSim::SaveState() {
+    saveDue_.reset();
+    std::string error;
+    if (!plant_.SaveIfChanged(error)) std::fprintf(stderr, "zmt-drive-sim: %s\n", error.c_str());
 }
 
 bool DriveSim::OpenControl() {
@@ -523,8 +549,7 @@ std::string DriveSim::ControlCommand(const std::string& line) {
             if (!d->TripNow(kind, NowUs(Clock::now())))
                 return "error: station " + std::to_string(s) + " has no alarm '" + kind + "'";
         }
-        std::string error;
-        plant_.SaveIfChanged(error);
+        NoteChanges();
     } else {
         return "error: unknown command '" + verb + "' (silence, revive, trip)";
     }

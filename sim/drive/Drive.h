@@ -81,8 +81,9 @@ class Drive {
     // Sets a parameter from the stored state; false when there is none at that address or
     // the value is outside its limits.
     bool RestoreParameter(uint16_t address, uint16_t value);
-    // True once after a parameter changed through a write.
+    // True once after a parameter changed through a write or a trip.
     bool TakeParametersChanged();
+    bool ParametersChanged() const { return parametersChanged_; }
 
     const MotorModel& Model() const { return model_; }
     const MotorRatings& Ratings() const { return ratings_; }

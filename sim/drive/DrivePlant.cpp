@@ -152,6 +152,12 @@ bool DrivePlant::ApplyStateText(const std::string& text, std::string& error, int
     return true;
 }
 
+bool DrivePlant::HasChanges() const {
+    for (const auto& [station, drive] : drives_)
+        if (drive->ParametersChanged()) return true;
+    return false;
+}
+
 bool DrivePlant::SaveIfChanged(std::string& error) {
     bool changed = false;
     for (auto& [station, drive] : drives_) changed = drive->TakeParametersChanged() || changed;

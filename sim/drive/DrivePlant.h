@@ -24,6 +24,8 @@ class DrivePlant {
     Drive* Find(int station) const;
     const std::map<int, std::unique_ptr<Drive>>& Drives() const { return drives_; }
 
+    // Whether a parameter changed since the last save.
+    bool HasChanges() const;
     // Writes the state file when a parameter changed since the last save. False with a
     // message when the file could not be written (the previous file is then untouched).
     bool SaveIfChanged(std::string& error);

@@ -66,7 +66,7 @@ const char* SimUsage() {
            "                       and alarm words follow a motor model; the oscilloscope\n"
            "                       registers 0x0180..0x01AE record 250 samples per channel.\n"
            "  --state FILE         keep the drives' parameter values in FILE across restarts\n"
-           "                       (read at start, rewritten after every change)\n"
+           "                       (read at start; written 0.2 s after a change and at the end)\n"
            "  --trip KIND:SECONDS[:STATIONS]\n"
            "                       trip after SECONDS of running: KIND is an alarm of the\n"
            "                       database by name (overcurrent, overvoltage, undervoltage,\n"
