@@ -2,6 +2,7 @@
 
 #include <fstream>
 #include <iterator>
+#include <mutex>
 
 #include "ui/ComboUI.h"
 #include "ui/Controls.h"
@@ -16,41 +17,6 @@ namespace {
 constexpr int kMaxIncludeDepth = 8;
 constexpr int kMaxIncludeCount = 100;
 constexpr size_t kMaxLayoutFileBytes = 16u << 20;
-
-template <class T>
-std::unique_ptr<ControlUI> Make() {
-    return std::make_unique<T>();
-}
-
-struct Builtin {
-    const char* name;
-    std::unique_ptr<ControlUI> (*create)();
-};
-
-constexpr Builtin kBuiltins[] = {
-    {"Control", &Make<ControlUI>},
-    {"Container", &Make<ContainerUI>},
-    {"VerticalLayout", &Make<VerticalLayoutUI>},
-    {"HorizontalLayout", &Make<HorizontalLayoutUI>},
-    {"TabLayout", &Make<TabLayoutUI>},
-    {"Label", &Make<LabelUI>},
-    {"Text", &Make<TextUI>},
-    {"Button", &Make<ButtonUI>},
-    {"Option", &Make<OptionUI>},
-    {"CheckBox", &Make<CheckBoxUI>},
-    {"Edit", &Make<EditUI>},
-    {"RichEdit", &Make<RichEditUI>},
-    {"Combo", &Make<ComboUI>},
-    {"Progress", &Make<ProgressUI>},
-    {"ScrollBar", &Make<ScrollBarUI>},
-    {"List", &Make<ListUI>},
-    {"ListHeader", &Make<ListHeaderUI>},
-    {"ListHeaderItem", &Make<ListHeaderItemUI>},
-    {"ListLabelElement", &Make<ListLabelElementUI>},
-    {"ListContainerElement", &Make<ListContainerElementUI>},
-    {"TreeView", &Make<TreeViewUI>},
-    {"TreeNode", &Make<TreeNodeUI>},
-};
 
 std::string DirName(const std::string& path) {
     size_t slash = path.find_last_of('/');
@@ -74,10 +40,40 @@ std::string BuildMessage::ToString() const {
     return file + ":" + std::to_string(line) + ": " + text;
 }
 
+void RegisterBuiltinControlClasses() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        for (const ClassInfo* info : {
+                 &ControlUI::StaticClassInfo(),
+                 &ContainerUI::StaticClassInfo(),
+                 &VerticalLayoutUI::StaticClassInfo(),
+                 &HorizontalLayoutUI::StaticClassInfo(),
+                 &TabLayoutUI::StaticClassInfo(),
+                 &LabelUI::StaticClassInfo(),
+                 &TextUI::StaticClassInfo(),
+                 &ButtonUI::StaticClassInfo(),
+                 &OptionUI::StaticClassInfo(),
+                 &CheckBoxUI::StaticClassInfo(),
+                 &EditUI::StaticClassInfo(),
+                 &RichEditUI::StaticClassInfo(),
+                 &ComboUI::StaticClassInfo(),
+                 &ProgressUI::StaticClassInfo(),
+                 &ScrollBarUI::StaticClassInfo(),
+                 &ListUI::StaticClassInfo(),
+                 &ListHeaderUI::StaticClassInfo(),
+                 &ListHeaderItemUI::StaticClassInfo(),
+                 &ListLabelElementUI::StaticClassInfo(),
+                 &ListContainerElementUI::StaticClassInfo(),
+                 &TreeViewUI::StaticClassInfo(),
+                 &TreeNodeUI::StaticClassInfo(),
+             })
+            RegisterControlClass(*info);
+    });
+}
+
 std::unique_ptr<ControlUI> LayoutBuilder::CreateBuiltin(std::string_view elementName) {
-    for (const Builtin& b : kBuiltins)
-        if (EqualsNoCase(elementName, b.name)) return b.create();
-    return nullptr;
+    const ClassInfo* info = FindControlClass(elementName);
+    return info ? info->Create() : nullptr;
 }
 
 void LayoutBuilder::Report(int line, std::string text) {
@@ -267,9 +263,20 @@ std::unique_ptr<ControlUI> LayoutBuilder::BuildControl(const XmlElement& element
                 Report(element.line,
                        "unknown attribute '" + bad + "' in the defaults of <" + element.name + ">");
     }
-    for (const XmlAttribute& a : element.attributes)
-        if (!control->SetAttribute(a.name, a.value))
-            Report(element.line, "unknown attribute '" + a.name + "' of <" + element.name + ">");
+    for (const XmlAttribute& a : element.attributes) {
+        switch (control->ApplyAttribute(a.name, a.value)) {
+            case ControlUI::AttrResult::Ok:
+                break;
+            case ControlUI::AttrResult::Unknown:
+                Report(element.line,
+                       "unknown attribute '" + a.name + "' of <" + element.name + ">");
+                break;
+            case ControlUI::AttrResult::BadValue:
+                Report(element.line, "bad value '" + a.value + "' for attribute '" + a.name +
+                                         "' of <" + element.name + ">");
+                break;
+        }
+    }
     BuildChildren(element, control.get(), factory, manager, depth);
     return control;
 }
