@@ -4,6 +4,7 @@
 #include <iterator>
 #include <mutex>
 
+#include "ui/ChartUI.h"
 #include "ui/ComboUI.h"
 #include "ui/Controls.h"
 #include "ui/Layouts.h"
@@ -16,22 +17,10 @@ namespace {
 
 constexpr int kMaxIncludeDepth = 8;
 constexpr int kMaxIncludeCount = 100;
-constexpr size_t kMaxLayoutFileBytes = 16u << 20;
 
 std::string DirName(const std::string& path) {
     size_t slash = path.find_last_of('/');
     return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-}
-
-bool ReadFile(const std::string& path, std::string& out) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    in.seekg(0, std::ios::end);
-    std::streamoff size = in.tellg();
-    if (size < 0 || static_cast<size_t>(size) > kMaxLayoutFileBytes) return false;
-    in.seekg(0, std::ios::beg);
-    out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return true;
 }
 
 }  // namespace
@@ -66,6 +55,7 @@ void RegisterBuiltinControlClasses() {
                  &ListContainerElementUI::StaticClassInfo(),
                  &TreeViewUI::StaticClassInfo(),
                  &TreeNodeUI::StaticClassInfo(),
+                 &ChartUI::StaticClassInfo(),
              })
             RegisterControlClass(*info);
     });
@@ -77,7 +67,48 @@ std::unique_ptr<ControlUI> LayoutBuilder::CreateBuiltin(std::string_view element
 }
 
 void LayoutBuilder::Report(int line, std::string text) {
+    // The same message for the same line (an include copied many times) is given once.
+    if (!reported_.insert(file_ + ":" + std::to_string(line) + ":" + text).second) return;
+    if (messagesAtStart_ + kMaxMessages <= messages_.size()) {
+        ++droppedMessages_;
+        return;
+    }
     messages_.push_back({file_, line, std::move(text)});
+}
+
+bool LayoutBuilder::Spend(int line) {
+    if (spent_ < controlLimit_) {
+        ++spent_;
+        return true;
+    }
+    if (!limitReported_) {
+        // Given even when other messages were too many.
+        limitReported_ = true;
+        messages_.push_back({file_, line,
+                             "the layout builds more than " + std::to_string(controlLimit_) +
+                                 " controls; the rest is skipped"});
+    }
+    return false;
+}
+
+const XmlElement* LayoutBuilder::IncludedTree(const std::string& path, std::string& error) {
+    auto it = includeCache_.find(path);
+    if (it == includeCache_.end()) {
+        CachedTree entry;
+        std::string text;
+        if (!ReadBoundedFile(path, kMaxXmlFileBytes, text, entry.error)) {
+        } else {
+            XmlParseResult parsed = ParseXml(text);
+            if (parsed.root)
+                entry.root = std::move(parsed.root);
+            else
+                entry.error = "not a readable layout (line " + std::to_string(parsed.errorLine) +
+                              "): " + parsed.error;
+        }
+        it = includeCache_.emplace(path, std::move(entry)).first;
+    }
+    error = it->second.error;
+    return it->second.root ? &*it->second.root : nullptr;
 }
 
 std::unique_ptr<ControlUI> LayoutBuilder::BuildFile(const std::string& fileName,
@@ -85,11 +116,11 @@ std::unique_ptr<ControlUI> LayoutBuilder::BuildFile(const std::string& fileName,
                                                     PaintManager* manager) {
     std::string path = fileName;
     if (path.empty() || path.front() != '/') path = PaintManager::GetResourcePath() + fileName;
-    std::string text;
-    if (!ReadFile(path, text)) {
+    std::string text, error;
+    if (!ReadBoundedFile(path, kMaxXmlFileBytes, text, error)) {
         std::string saved = file_;
         file_ = fileName;
-        Report(0, "cannot read the layout file " + path);
+        Report(0, "cannot read the layout file: " + error);
         file_ = saved;
         return nullptr;
     }
@@ -115,12 +146,30 @@ std::unique_ptr<ControlUI> LayoutBuilder::BuildText(std::string_view xml,
     return BuildTree(*parsed.root, displayName, factory, manager);
 }
 
+void LayoutBuilder::BeginBuild() {
+    if (buildDepth_++ > 0) return;
+    spent_ = 0;
+    limitReported_ = false;
+    droppedMessages_ = 0;
+    messagesAtStart_ = messages_.size();
+    includeCache_.clear();
+    reported_.clear();
+}
+
+void LayoutBuilder::EndBuild() {
+    if (--buildDepth_ > 0) return;
+    if (droppedMessages_ > 0)
+        messages_.push_back({file_, 0, std::to_string(droppedMessages_) + " more messages"});
+    includeCache_.clear();
+}
+
 std::unique_ptr<ControlUI> LayoutBuilder::BuildTree(const XmlElement& root,
                                                     std::string_view displayName,
                                                     ControlFactory* factory,
                                                     PaintManager* manager) {
     std::string savedFile = file_;
     file_ = std::string(displayName);
+    BeginBuild();
     std::unique_ptr<ControlUI> result;
     if (EqualsNoCase(root.name, "Window")) {
         ApplyWindow(root, manager);
@@ -139,6 +188,7 @@ std::unique_ptr<ControlUI> LayoutBuilder::BuildTree(const XmlElement& root,
     } else {
         result = BuildControl(root, factory, manager, 0);
     }
+    EndBuild();
     file_ = savedFile;
     return result;
 }
@@ -248,6 +298,7 @@ std::unique_ptr<ControlUI> LayoutBuilder::BuildControl(const XmlElement& element
         Report(element.line, "controls nested too deeply");
         return nullptr;
     }
+    if (!Spend(element.line)) return nullptr;
     std::unique_ptr<ControlUI> control = CreateBuiltin(element.name);
     if (!control && factory) control = factory->CreateControl(element.name);
     if (!control) {
@@ -312,12 +363,38 @@ void LayoutBuilder::BuildChildren(const XmlElement& element, ControlUI* parent,
             std::string path = source->front() == '/' ? *source
                                : !baseDir_.empty()    ? baseDir_ + *source
                                                       : PaintManager::GetResourcePath() + *source;
+            std::string error;
+            const XmlElement* tree = IncludedTree(path, error);
+            if (!tree) {
+                Report(child.line, "cannot include " + *source + ": " + error);
+                continue;
+            }
+            // An included file is a control; one whose root is a window gives its root
+            // control (the including window keeps its own values, fonts and defaults).
+            const XmlElement* rootElement = tree;
+            if (EqualsNoCase(tree->name, "Window")) {
+                rootElement = nullptr;
+                for (const XmlElement& c : tree->children)
+                    if (!EqualsNoCase(c.name, "Font") && !EqualsNoCase(c.name, "Default") &&
+                        !EqualsNoCase(c.name, "Image")) {
+                        rootElement = &c;
+                        break;
+                    }
+                if (!rootElement) {
+                    Report(child.line, "the included " + *source + " has no root control");
+                    continue;
+                }
+            }
             ++includeDepth_;
+            std::string savedFile = file_, savedBase = baseDir_;
             for (int i = 0; i < count; ++i) {
-                std::string savedFile = file_;
-                if (auto built = BuildFile(path, factory, nullptr))
-                    container->Add(std::move(built));
+                if (!Spend(child.line)) break;
+                file_ = *source;
+                baseDir_ = DirName(path);
+                auto built = BuildControl(*rootElement, factory, manager, depth + 1);
                 file_ = savedFile;
+                baseDir_ = savedBase;
+                if (built) container->Add(std::move(built));
             }
             --includeDepth_;
             continue;
