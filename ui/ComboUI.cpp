@@ -17,15 +17,6 @@ ComboUI::ComboUI() {
     SetTextStyle(kTextLeft | kTextVCenter | kTextSingleLine);
 }
 
-std::string_view ComboUI::GetClass() const {
-    return "ComboUI";
-}
-
-void* ComboUI::GetInterface(std::string_view name) {
-    if (name == "Combo") return this;
-    return ContainerUI::GetInterface(name);
-}
-
 unsigned ComboUI::GetControlFlags() const {
     return IsEnabled() ? kFlagTabStop : 0;
 }
@@ -152,33 +143,6 @@ void ComboUI::DoEvent(UiEvent& event) {
     ControlUI::DoEvent(event);
 }
 
-bool ComboUI::SetAttribute(std::string_view name, std::string_view value) {
-    auto image = [&](ImageAttr& member) {
-        if (auto s = ParseImageAttr(value)) member = *s;
-        Invalidate();
-        return true;
-    };
-    if (name == "normalimage") return image(normalImage_);
-    if (name == "hotimage") return image(hotImage_);
-    if (name == "pushedimage") return image(pushedImage_);
-    if (name == "disabledimage") return image(disabledImage_);
-    if (name == "focusedimage") return true;
-    if (name == "dropbox" || name == "dropboxsize") {
-        if (auto r = ParseRect(value))
-            dropBox_ = *r;
-        else if (auto s = ParseSize(value))
-            dropBox_ = {0, 0, s->cx, s->cy};
-        return true;
-    }
-    if (name == "selectedid" || name == "cursel") {
-        if (auto v = ParseInt(value)) SelectItem(*v, false);
-        return true;
-    }
-    if (name.substr(0, 4) == "item" || name == "vscrollbar" || name == "hscrollbar")
-        return true;  // looks of the drop-down list, drawn by the back end
-    return ContainerUI::SetAttribute(name, value);
-}
-
 void ComboUI::PaintStatusImage(Painter& painter) {
     const ImageAttr* img = &normalImage_;
     if (!IsEnabled() && !disabledImage_.IsEmpty())
@@ -200,6 +164,72 @@ void ComboUI::PaintText(Painter& painter) {
 
 void ComboUI::DoPaint(Painter& painter, const Rect& dirty) {
     ControlUI::DoPaint(painter, dirty);
+}
+
+ZMT_UI_DEFINE_CLASS(ComboUI) {
+    using C = ComboUI;
+    auto image = [](ImageAttr C::*member) {
+        return [member](C& c, std::string_view v) {
+            auto a = ParseImageAttr(v);
+            if (!a) return false;
+            c.*member = std::move(*a);
+            c.Invalidate();
+            return true;
+        };
+    };
+    auto dropBox = [](C& c, std::string_view v) {
+        if (auto r = ParseClampedRect(v, -kMaxLayoutValue, kMaxLayoutValue))
+            c.dropBox_ = *r;
+        else if (auto s = ParseSize(v))
+            c.dropBox_ = {0, 0, std::clamp(s->cx, 0, kMaxLayoutValue),
+                          std::clamp(s->cy, 0, kMaxLayoutValue)};
+        else
+            return false;
+        return true;
+    };
+    auto select = [](C& c, std::string_view v) {
+        auto n = ParseClampedInt(v, -1, 1 << 30);
+        if (!n) return false;
+        c.SelectItem(*n, false);
+        return true;
+    };
+    auto cursel = [](C& c) { return std::to_string(c.GetCurSel()); };
+    ClassInfo i = ClassInfo::Make<C, ContainerUI>("Combo", "ComboUI");
+    i.Interface<C>("Combo")
+        .Custom<C>("normalimage", PropType::Image, image(&C::normalImage_))
+        .Custom<C>("hotimage", PropType::Image, image(&C::hotImage_))
+        .Custom<C>("pushedimage", PropType::Image, image(&C::pushedImage_))
+        .Custom<C>("disabledimage", PropType::Image, image(&C::disabledImage_))
+        .Custom<C>("dropbox", PropType::Other, dropBox)
+        .Custom<C>("dropboxsize", PropType::Other, dropBox)
+        .Custom<C>("selectedid", PropType::Int, select, cursel)
+        .Custom<C>("cursel", PropType::Int, select, cursel)
+        // Looks of the drop-down list, drawn by the back end.
+        .Accept({"focusedimage",
+                 "vscrollbar",
+                 "hscrollbar",
+                 "itemtextcolor",
+                 "itembkcolor",
+                 "itemselectedtextcolor",
+                 "itemselectedbkcolor",
+                 "itemhottextcolor",
+                 "itemhotbkcolor",
+                 "itemdisabledtextcolor",
+                 "itemdisabledbkcolor",
+                 "itemlinecolor",
+                 "itemfont",
+                 "itemtextpadding",
+                 "itemalign",
+                 "itemshowhtml",
+                 "itembkimage",
+                 "itemhotimage",
+                 "itemselectedimage",
+                 "itemdisabledimage",
+                 "itemendellipsis",
+                 "vscrollbarstyle",
+                 "hscrollbarstyle"})
+        .State<C>("items", PropType::Int, [](C& c) { return std::to_string(c.GetCount()); });
+    return i;
 }
 
 }  // namespace zmt::ui

@@ -11,12 +11,11 @@
 namespace zmt::ui {
 
 class ComboUI : public ContainerUI {
+    ZMT_UI_DECLARE_CLASS(ComboUI)
+
   public:
     ComboUI();
-    std::string_view GetClass() const override;
-    void* GetInterface(std::string_view name) override;
     unsigned GetControlFlags() const override;
-    bool SetAttribute(std::string_view name, std::string_view value) override;
 
     ControlUI* Add(std::unique_ptr<ControlUI> control) override;
     ControlUI* AddAt(std::unique_ptr<ControlUI> control, int index) override;

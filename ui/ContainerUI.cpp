@@ -19,13 +19,50 @@ ContainerUI::~ContainerUI() {
     items_.clear();
 }
 
-std::string_view ContainerUI::GetClass() const {
-    return "ContainerUI";
-}
-
-void* ContainerUI::GetInterface(std::string_view name) {
-    if (name == "Container" || name == "IContainer") return this;
-    return ControlUI::GetInterface(name);
+ZMT_UI_DEFINE_CLASS(ContainerUI) {
+    using C = ContainerUI;
+    ClassInfo i = ClassInfo::Make<C, ControlUI>("Container", "ContainerUI");
+    i.Interface<C>("Container").Interface<C>("IContainer");
+    auto style = [](bool vertical) {
+        return [vertical](C& c, std::string_view v) {
+            // The bar exists once styled; a container that keeps its bars elsewhere (a list
+            // in its body) answers them through its own properties.
+            c.EnableScrollBar(vertical || c.GetVerticalScrollBar() != nullptr,
+                              !vertical || c.GetHorizontalScrollBar() != nullptr);
+            ScrollBarUI* bar = vertical ? c.GetVerticalScrollBar() : c.GetHorizontalScrollBar();
+            if (!bar) return true;
+            bool ok = true;
+            SplitAttributeList(v, &ok);
+            bar->ApplyAttributeList(v);
+            return ok;
+        };
+    };
+    i.RectProp<C>("inset", &C::SetInset, &C::GetInset)
+        .Int<C>("childpadding", &C::SetChildPadding, &C::GetChildPadding, 0, kMaxLayoutValue)
+        .Bool<C>("mousechild", &C::SetMouseChildEnabled, &C::IsMouseChildEnabled)
+        .Custom<C>(
+            "vscrollbar", PropType::Bool,
+            [](C& c, std::string_view v) {
+                auto b = ParseBool(v);
+                if (!b) return false;
+                c.EnableScrollBar(*b, c.GetHorizontalScrollBar() != nullptr);
+                return true;
+            },
+            [](C& c) { return FormatBool(c.GetVerticalScrollBar() != nullptr); })
+        .Custom<C>(
+            "hscrollbar", PropType::Bool,
+            [](C& c, std::string_view v) {
+                auto b = ParseBool(v);
+                if (!b) return false;
+                c.EnableScrollBar(c.GetVerticalScrollBar() != nullptr, *b);
+                return true;
+            },
+            [](C& c) { return FormatBool(c.GetHorizontalScrollBar() != nullptr); })
+        .Custom<C>("vscrollbarstyle", PropType::AttrList, style(true))
+        .Custom<C>("hscrollbarstyle", PropType::AttrList, style(false))
+        .Int<C>("scrollstepsize", &C::SetScrollLineSize, &C::GetScrollLineSize, 0, kMaxLayoutValue)
+        .Bool<C>("delayeddestroy", &C::SetDelayedDestroy, &C::IsDelayedDestroy);
+    return i;
 }
 
 ControlUI* ContainerUI::Add(std::unique_ptr<ControlUI> control) {
@@ -391,32 +428,6 @@ void ContainerUI::EnableScrollBar(bool vertical, bool horizontal) {
     NeedUpdate();
 }
 
-bool ContainerUI::SetAttribute(std::string_view name, std::string_view value) {
-    if (name == "inset") {
-        if (auto r = ParseRect(value)) SetInset(*r);
-    } else if (name == "childpadding") {
-        if (auto v = ParseInt(value)) SetChildPadding(*v);
-    } else if (name == "mousechild") {
-        if (auto b = ParseBool(value)) SetMouseChildEnabled(*b);
-    } else if (name == "vscrollbar") {
-        if (auto b = ParseBool(value)) EnableScrollBar(*b, hScroll_ != nullptr);
-    } else if (name == "hscrollbar") {
-        if (auto b = ParseBool(value)) EnableScrollBar(vScroll_ != nullptr, *b);
-    } else if (name == "vscrollbarstyle" || name == "hscrollbarstyle") {
-        bool vertical = name == "vscrollbarstyle";
-        EnableScrollBar(vertical || vScroll_ != nullptr, !vertical || hScroll_ != nullptr);
-        ScrollBarUI* bar = vertical ? vScroll_.get() : hScroll_.get();
-        bar->ApplyAttributeList(value);
-    } else if (name == "scrollstepsize") {
-        if (auto v = ParseInt(value); v && *v >= 0) scrollLine_ = *v;
-    } else if (name == "delayeddestroy") {
-        if (auto b = ParseBool(value)) SetDelayedDestroy(*b);
-    } else {
-        return ControlUI::SetAttribute(name, value);
-    }
-    return true;
-}
-
 void ContainerUI::DoPaint(Painter& painter, const Rect& dirty) {
     if (!pos_.Intersects(dirty)) return;
     ControlUI::DoPaint(painter, dirty);
@@ -447,7 +458,10 @@ void ContainerUI::DoEvent(UiEvent& event) {
         return;
     }
     bool vActive = vScroll_ && vScroll_->IsVisible() && vScroll_->IsEnabled();
-    if (vActive && event.type == EventType::ScrollWheel) {
+    bool hActive = hScroll_ && hScroll_->IsVisible() && hScroll_->IsEnabled();
+    // Shift turns the wheel sideways when there is a horizontal bar.
+    bool sideways = hActive && (event.modifiers & kModShift) != 0;
+    if (vActive && !sideways && event.type == EventType::ScrollWheel) {
         if (event.wheelDelta > 0)
             LineUp();
         else if (event.wheelDelta < 0)
@@ -478,7 +492,6 @@ void ContainerUI::DoEvent(UiEvent& event) {
                 break;
         }
     }
-    bool hActive = hScroll_ && hScroll_->IsVisible() && hScroll_->IsEnabled();
     if (hActive && event.type == EventType::ScrollWheel) {
         if (event.wheelDelta > 0)
             LineLeft();

@@ -15,12 +15,11 @@ namespace zmt::ui {
 class ScrollBarUI;
 
 class ContainerUI : public ControlUI {
+    ZMT_UI_DECLARE_CLASS(ContainerUI)
+
   public:
     ContainerUI();
     ~ContainerUI() override;
-
-    std::string_view GetClass() const override;
-    void* GetInterface(std::string_view name) override;
 
     // --- children -----------------------------------------------------------------------
     // Appends `control`; answers the added control, or nullptr when there was none.
@@ -80,13 +79,12 @@ class ContainerUI : public ControlUI {
     virtual void EndRight();
     // Creates or removes the scroll bars.
     virtual void EnableScrollBar(bool vertical = true, bool horizontal = false);
-    ScrollBarUI* GetVerticalScrollBar() const { return vScroll_.get(); }
-    ScrollBarUI* GetHorizontalScrollBar() const { return hScroll_.get(); }
+    virtual ScrollBarUI* GetVerticalScrollBar() const { return vScroll_.get(); }
+    virtual ScrollBarUI* GetHorizontalScrollBar() const { return hScroll_.get(); }
     // Line step of the scroll keys and the wheel; 0 = the default font's height + 8.
     int GetScrollLineSize() const { return scrollLine_; }
     void SetScrollLineSize(int size) { scrollLine_ = size; }
 
-    bool SetAttribute(std::string_view name, std::string_view value) override;
     void DoPaint(Painter& painter, const Rect& dirty) override;
     void DoEvent(UiEvent& event) override;
 

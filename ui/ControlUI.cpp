@@ -1,6 +1,7 @@
 #include "ui/ControlUI.h"
 
 #include <cctype>
+#include <limits>
 
 #include "ui/ContainerUI.h"
 #include "ui/PaintManager.h"
@@ -60,12 +61,11 @@ ControlUI::~ControlUI() {
 }
 
 std::string_view ControlUI::GetClass() const {
-    return "ControlUI";
+    return GetClassInfo().ClassName();
 }
 
 void* ControlUI::GetInterface(std::string_view name) {
-    if (name == "Control") return this;
-    return nullptr;
+    return GetClassInfo().Cast(this, name);
 }
 
 unsigned ControlUI::GetControlFlags() const {
@@ -349,132 +349,155 @@ void ControlUI::SetTextPadding(const Rect& rc) {
 }
 
 bool ControlUI::SetAttribute(std::string_view name, std::string_view value) {
-    auto setRect = [&](auto setter) {
-        if (auto r = ParseRect(value)) (this->*setter)(*r);
-        return true;
-    };
-    auto setInt = [&](auto setter) {
-        if (auto v = ParseInt(value)) (this->*setter)(*v);
-        return true;
-    };
-    auto setColor = [&](auto setter) {
-        if (auto c = ParseColor(value)) (this->*setter)(*c);
-        return true;
-    };
-    auto setBool = [&](auto setter) {
-        if (auto b = ParseBool(value)) (this->*setter)(*b);
-        return true;
-    };
-    if (name == "name")
-        SetName(std::string(value));
-    else if (name == "text")
-        SetText(std::string(value));
-    else if (name == "tooltip")
-        SetToolTip(std::string(value));
-    else if (name == "userdata")
-        SetUserData(std::string(value));
-    else if (name == "tag") {
-        if (auto v = ParseInt(value)) SetTag(*v);
-    } else if (name == "register")
-        return setInt(&ControlUI::SetRegister);
-    else if (name == "registeraddr") {
-        if (auto v = ParseInt(value); v && *v >= 0) SetRegisterAddr(static_cast<unsigned>(*v));
-    } else if (name == "defaultvalue")
-        return setInt(&ControlUI::SetDefaultValue);
-    else if (name == "visible")
-        return setBool(&ControlUI::SetVisible);
-    else if (name == "enabled")
-        return setBool(&ControlUI::SetEnabled);
-    else if (name == "mouse")
-        return setBool(&ControlUI::SetMouseEnabled);
-    else if (name == "keyboard")
-        return setBool(&ControlUI::SetKeyboardEnabled);
-    else if (name == "pos") {
-        // Float position, and for floating controls their size.
-        if (auto r = ParseRect(value)) {
-            SetFloatPos(*r);
-            SetFixedWidth(std::max(0, r->Width()));
-            SetFixedHeight(std::max(0, r->Height()));
-        }
-    } else if (name == "float")
-        return setBool(&ControlUI::SetFloat);
-    else if (name == "padding")
-        return setRect(&ControlUI::SetPadding);
-    else if (name == "width")
-        return setInt(&ControlUI::SetFixedWidth);
-    else if (name == "height")
-        return setInt(&ControlUI::SetFixedHeight);
-    else if (name == "minwidth")
-        return setInt(&ControlUI::SetMinWidth);
-    else if (name == "maxwidth")
-        return setInt(&ControlUI::SetMaxWidth);
-    else if (name == "minheight")
-        return setInt(&ControlUI::SetMinHeight);
-    else if (name == "maxheight")
-        return setInt(&ControlUI::SetMaxHeight);
-    else if (name == "bkcolor" || name == "bkcolor1")
-        return setColor(&ControlUI::SetBkColor);
-    else if (name == "bkimage")
-        SetBkImage(value);
-    else if (name == "bordercolor")
-        return setColor(&ControlUI::SetBorderColor);
-    else if (name == "focusbordercolor")
-        return setColor(&ControlUI::SetFocusBorderColor);
-    else if (name == "bordersize") {
-        if (auto r = ParseRect(value))
-            SetBorderRect(*r);
-        else if (auto v = ParseInt(value))
-            SetBorderSize(*v);
-    } else if (name == "borderround") {
-        if (auto s = ParseSize(value)) SetBorderRound(*s);
-    } else if (name == "textcolor")
-        return setColor(&ControlUI::SetTextColor);
-    else if (name == "disabledtextcolor")
-        return setColor(&ControlUI::SetDisabledTextColor);
-    else if (name == "font")
-        return setInt(&ControlUI::SetFont);
-    else if (name == "textpadding")
-        return setRect(&ControlUI::SetTextPadding);
-    else if (name == "align") {
-        unsigned style = textStyle_ & ~(kTextLeft | kTextCenter | kTextRight);
-        if (value == "left")
-            style |= kTextLeft;
-        else if (value == "center")
-            style |= kTextCenter;
-        else if (value == "right")
-            style |= kTextRight;
-        else
-            return true;
-        SetTextStyle(style);
-    } else if (name == "valign") {
-        unsigned style = textStyle_ & ~(kTextTop | kTextVCenter | kTextBottom);
-        if (value == "top")
-            style |= kTextTop;
-        else if (value == "vcenter" || value == "center")
-            style |= kTextVCenter;
-        else if (value == "bottom")
-            style |= kTextBottom;
-        else
-            return true;
-        SetTextStyle(style);
-    } else if (name == "endellipsis") {
-        if (auto b = ParseBool(value))
-            SetTextStyle(*b ? (textStyle_ | kTextEndEllipsis) : (textStyle_ & ~kTextEndEllipsis));
-    } else if (name == "multiline" || name == "wordbreak") {
-        if (auto b = ParseBool(value)) {
-            unsigned s = textStyle_ & ~(kTextSingleLine | kTextWordBreak);
-            SetTextStyle(*b ? (s | kTextWordBreak) : (s | kTextSingleLine));
-        }
-    } else
-        return false;
+    const PropertyInfo* p = GetClassInfo().Find(name);
+    if (!p || !p->set) return false;
+    p->set(*this, value);
     return true;
+}
+
+ControlUI::AttrResult ControlUI::ApplyAttribute(std::string_view name, std::string_view value) {
+    const PropertyInfo* p = GetClassInfo().Find(name);
+    if (p && p->set) return p->set(*this, value) ? AttrResult::Ok : AttrResult::BadValue;
+    return SetAttribute(name, value) ? AttrResult::Ok : AttrResult::Unknown;
+}
+
+std::optional<std::string> ControlUI::GetAttribute(std::string_view name) {
+    const PropertyInfo* p = GetClassInfo().Find(name);
+    if (!p || !p->get) return std::nullopt;
+    return p->get(*this);
+}
+
+namespace {
+
+// The text style bits an alignment word stands for; nullopt for an unknown word.
+std::optional<unsigned> AlignBits(std::string_view v) {
+    if (v == "left") return kTextLeft;
+    if (v == "center") return kTextCenter;
+    if (v == "right") return kTextRight;
+    return std::nullopt;
+}
+std::optional<unsigned> VAlignBits(std::string_view v) {
+    if (v == "top") return kTextTop;
+    if (v == "vcenter" || v == "center") return kTextVCenter;
+    if (v == "bottom") return kTextBottom;
+    return std::nullopt;
+}
+
+}  // namespace
+
+const ClassInfo& ControlUI::StaticClassInfo() {
+    static const ClassInfo info = [] {
+        using C = ControlUI;
+        constexpr int kIntMin = std::numeric_limits<int>::min();
+        constexpr int kIntMax = std::numeric_limits<int>::max();
+        ClassInfo i = ClassInfo::Make<C, C>("Control", "ControlUI");
+        i.Interface<C>("Control");
+        i.Text<C>("name", &C::SetName, &C::GetName)
+            .Text<C>("text", &C::SetText, &C::GetText)
+            .Text<C>("tooltip", &C::SetToolTip, &C::GetToolTip)
+            .Text<C>("userdata", &C::SetUserData, &C::GetUserData)
+            .Int<C>("tag", &C::SetTag, &C::GetTag, kIntMin, kIntMax)
+            .Int<C>("register", &C::SetRegister, &C::GetRegister, kIntMin, kIntMax)
+            .Int<C>("registeraddr", &C::SetRegisterAddr, &C::GetRegisterAddr, 0, kIntMax)
+            .Int<C>("defaultvalue", &C::SetDefaultValue, &C::GetDefaultValue, kIntMin, kIntMax)
+            .Bool<C>("visible", &C::SetVisible, &C::IsOwnVisible)
+            .Bool<C>("enabled", &C::SetEnabled, &C::IsEnabled)
+            .Bool<C>("mouse", &C::SetMouseEnabled, &C::IsMouseEnabled)
+            .Bool<C>("keyboard", &C::SetKeyboardEnabled, &C::IsKeyboardEnabled)
+            .Int<C>("width", &C::SetFixedWidth, &C::GetFixedWidth, 0, kMaxLayoutValue)
+            .Int<C>("height", &C::SetFixedHeight, &C::GetFixedHeight, 0, kMaxLayoutValue)
+            .Int<C>("minwidth", &C::SetMinWidth, &C::GetMinWidth, 0, kMaxLayoutValue)
+            .Int<C>("maxwidth", &C::SetMaxWidth, &C::GetMaxWidth, 0, kMaxLayoutValue)
+            .Int<C>("minheight", &C::SetMinHeight, &C::GetMinHeight, 0, kMaxLayoutValue)
+            .Int<C>("maxheight", &C::SetMaxHeight, &C::GetMaxHeight, 0, kMaxLayoutValue)
+            .RectProp<C>("padding", &C::SetPadding, &C::GetPadding)
+            .Bool<C>("float", &C::SetFloat, &C::IsFloat)
+            .Custom<C>(
+                "pos", PropType::Rect,
+                [](C& c, std::string_view v) {
+                    // Float position, and for floating controls their size.
+                    auto r = ParseClampedRect(v, -kMaxLayoutValue, kMaxLayoutValue);
+                    if (!r) return false;
+                    c.SetFloatPos(*r);
+                    c.SetFixedWidth(std::clamp(r->Width(), 0, kMaxLayoutValue));
+                    c.SetFixedHeight(std::clamp(r->Height(), 0, kMaxLayoutValue));
+                    return true;
+                },
+                [](C& c) { return FormatRect(c.GetFloatPos()); })
+            .ColorProp<C>("bkcolor", &C::SetBkColor, &C::GetBkColor)
+            .ColorProp<C>("bkcolor1", &C::SetBkColor, &C::GetBkColor)
+            .ImageProp<C>("bkimage", &C::SetBkImage)
+            .ColorProp<C>("bordercolor", &C::SetBorderColor, &C::GetBorderColor)
+            .ColorProp<C>("focusbordercolor", &C::SetFocusBorderColor, &C::GetFocusBorderColor)
+            .Custom<C>(
+                "bordersize", PropType::Other,
+                [](C& c, std::string_view v) {
+                    if (auto r = ParseClampedRect(v, 0, kMaxLayoutValue)) {
+                        c.SetBorderRect(*r);
+                        return true;
+                    }
+                    if (auto n = ParseClampedInt(v, 0, kMaxLayoutValue)) {
+                        c.SetBorderSize(*n);
+                        return true;
+                    }
+                    return false;
+                },
+                [](C& c) { return FormatRect(c.GetBorderRect()); })
+            .SizeProp<C>("borderround", &C::SetBorderRound, &C::GetBorderRound, 0, kMaxLayoutValue)
+            .ColorProp<C>("textcolor", &C::SetTextColor, &C::GetTextColor)
+            .ColorProp<C>("disabledtextcolor", &C::SetDisabledTextColor, &C::GetDisabledTextColor)
+            .Int<C>("font", &C::SetFont, &C::GetFont, -1, kMaxLayoutValue)
+            .RectProp<C>("textpadding", &C::SetTextPadding, &C::GetTextPadding)
+            .Custom<C>("align", PropType::Choice,
+                       [](C& c, std::string_view v) {
+                           auto bits = AlignBits(v);
+                           if (!bits) return false;
+                           c.SetTextStyle((c.GetTextStyle() & ~(kTextCenter | kTextRight)) | *bits);
+                           return true;
+                       })
+            .Custom<C>(
+                "valign", PropType::Choice,
+                [](C& c, std::string_view v) {
+                    auto bits = VAlignBits(v);
+                    if (!bits) return false;
+                    c.SetTextStyle((c.GetTextStyle() & ~(kTextVCenter | kTextBottom)) | *bits);
+                    return true;
+                })
+            .Custom<C>("endellipsis", PropType::Bool, [](C& c, std::string_view v) {
+                auto b = ParseBool(v);
+                if (!b) return false;
+                unsigned s = c.GetTextStyle();
+                c.SetTextStyle(*b ? (s | kTextEndEllipsis) : (s & ~kTextEndEllipsis));
+                return true;
+            });
+        auto multiline = [](C& c, std::string_view v) {
+            auto b = ParseBool(v);
+            if (!b) return false;
+            unsigned s = c.GetTextStyle() & ~(kTextSingleLine | kTextWordBreak);
+            c.SetTextStyle(*b ? (s | kTextWordBreak) : (s | kTextSingleLine));
+            return true;
+        };
+        i.Custom<C>("multiline", PropType::Bool, multiline)
+            .Custom<C>("wordbreak", PropType::Bool, multiline);
+        return i;
+    }();
+    return info;
+}
+
+const ClassInfo& ControlUI::GetClassInfo() const {
+    return StaticClassInfo();
 }
 
 std::vector<std::string> ControlUI::ApplyAttributeList(std::string_view list) {
     std::vector<std::string> rejected;
     bool ok = true;
-    for (const auto& [name, value] : SplitAttributeList(list, &ok))
-        if (!SetAttribute(name, value)) rejected.push_back(name);
+    for (const auto& [name, value] : SplitAttributeList(list, &ok)) {
+        AttrResult r = ApplyAttribute(name, value);
+        if (r == AttrResult::Unknown)
+            rejected.push_back(name);
+        else if (r == AttrResult::BadValue)
+            rejected.push_back(name + "=\"" + value + "\" (unreadable value)");
+    }
     if (!ok) rejected.push_back("(unreadable attribute list)");
     return rejected;
 }

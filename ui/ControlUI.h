@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "ui/Geometry.h"
 #include "ui/ImageAttr.h"
 #include "ui/Painter.h"
+#include "ui/PropertyTable.h"
 #include "ui/UiEvent.h"
 
 namespace zmt::ui {
@@ -43,10 +45,13 @@ class ControlUI {
     ControlUI& operator=(const ControlUI&) = delete;
 
     // --- identity -----------------------------------------------------------------------
-    // Class text, e.g. "ButtonUI". Derived classes answer their own.
+    // The class's entry of the property table (ui/PropertyTable.h).
+    static const ClassInfo& StaticClassInfo();
+    virtual const ClassInfo& GetClassInfo() const;
+    // Class text, e.g. "ButtonUI": the property table's, unless a class answers its own.
     virtual std::string_view GetClass() const;
     // Interface lookup by name ("Control", "Container", "Button", ...): this object when it
-    // offers that interface, else nullptr.
+    // offers that interface, else nullptr. The property table's interfaces by default.
     virtual void* GetInterface(std::string_view name);
     virtual unsigned GetControlFlags() const;
 
@@ -164,7 +169,16 @@ class ControlUI {
     // --- attributes ---------------------------------------------------------------------
     // Sets one attribute by its layout-file name. False when the control does not know the
     // attribute (the value is then ignored); a value it cannot read leaves the old value.
+    // The base sets the attributes of the property table; classes register theirs there
+    // rather than overriding this.
     virtual bool SetAttribute(std::string_view name, std::string_view value);
+    enum class AttrResult { Ok, Unknown, BadValue };
+    // Sets one attribute the way the layout builder does: through the property table, or the
+    // class's own SetAttribute for names the table does not hold. Tells an unknown name from
+    // a value that could not be read.
+    AttrResult ApplyAttribute(std::string_view name, std::string_view value);
+    // The current value of attribute `name` as text; nullopt when it cannot be read back.
+    std::optional<std::string> GetAttribute(std::string_view name);
     // Applies a list `name="value" name='value' ...` in order. Returns the names it did not
     // know (or could not read).
     std::vector<std::string> ApplyAttributeList(std::string_view list);

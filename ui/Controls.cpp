@@ -1,6 +1,7 @@
 #include "ui/Controls.h"
 
 #include <algorithm>
+#include <limits>
 
 #include "ui/Markup.h"
 #include "ui/Notify.h"
@@ -49,15 +50,6 @@ LabelUI::LabelUI() {
     SetKeyboardEnabled(false);
 }
 
-std::string_view LabelUI::GetClass() const {
-    return "LabelUI";
-}
-
-void* LabelUI::GetInterface(std::string_view name) {
-    if (name == "Label") return this;
-    return ControlUI::GetInterface(name);
-}
-
 void LabelUI::SetShowHtml(bool show) {
     ZMT_UI_ASSERT_CONTROL_THREAD();
     showHtml_ = show;
@@ -68,17 +60,6 @@ void LabelUI::SetAutoCalcWidth(bool on) {
     ZMT_UI_ASSERT_CONTROL_THREAD();
     autoCalcWidth_ = on;
     NeedParentUpdate();
-}
-
-bool LabelUI::SetAttribute(std::string_view name, std::string_view value) {
-    if (name == "showhtml") {
-        if (auto b = ParseBool(value)) SetShowHtml(*b);
-    } else if (name == "autocalcwidth") {
-        if (auto b = ParseBool(value)) SetAutoCalcWidth(*b);
-    } else {
-        return ControlUI::SetAttribute(name, value);
-    }
-    return true;
 }
 
 Size LabelUI::EstimateSize(Size available) {
@@ -150,29 +131,11 @@ TextUI::TextUI() {
     SetTextStyle(kTextLeft | kTextTop | kTextWordBreak);
 }
 
-std::string_view TextUI::GetClass() const {
-    return "TextUI";
-}
-
-void* TextUI::GetInterface(std::string_view name) {
-    if (name == "Text") return this;
-    return LabelUI::GetInterface(name);
-}
-
 // --- ButtonUI -----------------------------------------------------------------------------
 
 ButtonUI::ButtonUI() {
     SetKeyboardEnabled(true);
     SetTextStyle(kTextCenter | kTextVCenter | kTextSingleLine);
-}
-
-std::string_view ButtonUI::GetClass() const {
-    return "ButtonUI";
-}
-
-void* ButtonUI::GetInterface(std::string_view name) {
-    if (name == "Button") return this;
-    return LabelUI::GetInterface(name);
 }
 
 unsigned ButtonUI::GetControlFlags() const {
@@ -208,34 +171,6 @@ void ButtonUI::SetPushedTextColor(Color c) {
 void ButtonUI::SetHotBkColor(Color c) {
     hotBkColor_ = c;
     Invalidate();
-}
-
-bool ButtonUI::SetAttribute(std::string_view name, std::string_view value) {
-    auto color = [&](void (ButtonUI::*set)(Color)) {
-        if (auto c = ParseColor(value)) (this->*set)(*c);
-        return true;
-    };
-    if (name == "normalimage")
-        SetNormalImage(value);
-    else if (name == "hotimage")
-        SetHotImage(value);
-    else if (name == "pushedimage")
-        SetPushedImage(value);
-    else if (name == "focusedimage")
-        SetFocusedImage(value);
-    else if (name == "disabledimage")
-        SetDisabledImage(value);
-    else if (name == "hottextcolor")
-        return color(&ButtonUI::SetHotTextColor);
-    else if (name == "pushedtextcolor")
-        return color(&ButtonUI::SetPushedTextColor);
-    else if (name == "focusedtextcolor")
-        return true;
-    else if (name == "hotbkcolor")
-        return color(&ButtonUI::SetHotBkColor);
-    else
-        return LabelUI::SetAttribute(name, value);
-    return true;
 }
 
 void ButtonUI::DoEvent(UiEvent& event) {
@@ -307,15 +242,6 @@ OptionUI::~OptionUI() {
     if (manager_ && !group_.empty()) manager_->RemoveOptionGroup(group_, this);
 }
 
-std::string_view OptionUI::GetClass() const {
-    return "OptionUI";
-}
-
-void* OptionUI::GetInterface(std::string_view name) {
-    if (name == "Option") return this;
-    return ButtonUI::GetInterface(name);
-}
-
 void OptionUI::SetManager(PaintManager* manager, ContainerUI* parent, bool init) {
     if (manager_ && manager_ != manager && !group_.empty())
         manager_->RemoveOptionGroup(group_, this);
@@ -362,24 +288,6 @@ void OptionUI::SetSelectedTextColor(Color c) {
     Invalidate();
 }
 
-bool OptionUI::SetAttribute(std::string_view name, std::string_view value) {
-    if (name == "group")
-        SetGroup(std::string(value));
-    else if (name == "selected") {
-        if (auto b = ParseBool(value)) Selected(*b, false);
-    } else if (name == "selectedimage")
-        SetSelectedImage(value);
-    else if (name == "selectedhotimage")
-        SetSelectedHotImage(value);
-    else if (name == "selectedtextcolor") {
-        if (auto c = ParseColor(value)) SetSelectedTextColor(*c);
-    } else if (name == "selectedbkcolor" || name == "foreimage") {
-        return true;
-    } else
-        return ButtonUI::SetAttribute(name, value);
-    return true;
-}
-
 void OptionUI::PaintStatusImage(Painter& painter) {
     if (selected_) {
         if (IsHot() && DrawImage(painter, selectedHotImage_)) return;
@@ -395,15 +303,6 @@ Color OptionUI::CurrentTextColor() const {
 
 // --- CheckBoxUI ---------------------------------------------------------------------------
 
-std::string_view CheckBoxUI::GetClass() const {
-    return "CheckBoxUI";
-}
-
-void* CheckBoxUI::GetInterface(std::string_view name) {
-    if (name == "CheckBox") return this;
-    return OptionUI::GetInterface(name);
-}
-
 void CheckBoxUI::Selected(bool selected, bool notify) {
     if (IsSelected() == selected) return;
     OptionUI::Selected(selected, notify);
@@ -416,15 +315,6 @@ EditUI::EditUI() {
     SetKeyboardEnabled(true);
     SetTextPadding({4, 3, 4, 3});
     SetBkColor(0xFFFFFFFF);
-}
-
-std::string_view EditUI::GetClass() const {
-    return "EditUI";
-}
-
-void* EditUI::GetInterface(std::string_view name) {
-    if (name == "Edit") return this;
-    return LabelUI::GetInterface(name);
 }
 
 unsigned EditUI::GetControlFlags() const {
@@ -461,24 +351,6 @@ void EditUI::SetText(std::string text) {
     if (CountCodePoints(text) > maxChar_) text = std::string(Prefix(text, maxChar_));
     LabelUI::SetText(std::move(text));
     caret_ = CountCodePoints(GetText());
-}
-
-bool EditUI::SetAttribute(std::string_view name, std::string_view value) {
-    if (name == "readonly") {
-        if (auto b = ParseBool(value)) SetReadOnly(*b);
-    } else if (name == "maxchar") {
-        if (auto v = ParseInt(value)) SetMaxChar(*v);
-    } else if (name == "password") {
-        if (auto b = ParseBool(value)) SetPasswordMode(*b);
-    } else if (name == "numberonly") {
-        if (auto b = ParseBool(value)) SetNumberOnly(*b);
-    } else if (name == "nativebkcolor" || name == "normalimage" || name == "hotimage" ||
-               name == "focusedimage" || name == "disabledimage") {
-        if (name == "normalimage") SetBkImage(value);
-    } else {
-        return LabelUI::SetAttribute(name, value);
-    }
-    return true;
 }
 
 void EditUI::InsertText(std::string_view text) {
@@ -577,15 +449,6 @@ RichEditUI::RichEditUI() {
     SetTextPadding({4, 3, 4, 3});
 }
 
-std::string_view RichEditUI::GetClass() const {
-    return "RichEditUI";
-}
-
-void* RichEditUI::GetInterface(std::string_view name) {
-    if (name == "RichEdit") return this;
-    return ControlUI::GetInterface(name);
-}
-
 unsigned RichEditUI::GetControlFlags() const {
     return IsEnabled() ? (kFlagTabStop | kFlagSetCursor | (wantReturn_ ? kFlagWantReturn : 0)) : 0;
 }
@@ -618,22 +481,6 @@ void RichEditUI::AppendText(std::string_view text) {
     if (text.empty()) return;
     SetText(GetText() + std::string(text));
     Trim();
-}
-
-bool RichEditUI::SetAttribute(std::string_view name, std::string_view value) {
-    if (name == "readonly") {
-        if (auto b = ParseBool(value)) SetReadOnly(*b);
-    } else if (name == "wantreturn") {
-        if (auto b = ParseBool(value)) SetWantReturn(*b);
-    } else if (name == "limittext") {
-        if (auto v = ParseInt(value)) SetLimitText(*v);
-    } else if (name == "rich" || name == "multiline" || name == "vscrollbar" ||
-               name == "autovscroll" || name == "hscrollbar" || name == "wanttab") {
-        if (name == "multiline") return ControlUI::SetAttribute(name, value);
-    } else {
-        return ControlUI::SetAttribute(name, value);
-    }
-    return true;
 }
 
 void RichEditUI::DoEvent(UiEvent& event) {
@@ -699,15 +546,6 @@ ProgressUI::ProgressUI() {
     SetTextStyle(kTextCenter | kTextVCenter | kTextSingleLine);
 }
 
-std::string_view ProgressUI::GetClass() const {
-    return "ProgressUI";
-}
-
-void* ProgressUI::GetInterface(std::string_view name) {
-    if (name == "Progress") return this;
-    return LabelUI::GetInterface(name);
-}
-
 void ProgressUI::SetHorizontal(bool horizontal) {
     horizontal_ = horizontal;
     Invalidate();
@@ -745,27 +583,6 @@ Rect ProgressUI::FillRect() const {
     return r;
 }
 
-bool ProgressUI::SetAttribute(std::string_view name, std::string_view value) {
-    if (name == "hor") {
-        if (auto b = ParseBool(value)) SetHorizontal(*b);
-    } else if (name == "min") {
-        if (auto v = ParseInt(value)) SetMinValue(*v);
-    } else if (name == "max") {
-        if (auto v = ParseInt(value)) SetMaxValue(*v);
-    } else if (name == "value") {
-        if (auto v = ParseInt(value)) SetValue(*v);
-    } else if (name == "foreimage") {
-        SetForeImage(value);
-    } else if (name == "forecolor") {
-        if (auto c = ParseColor(value)) SetForeColor(*c);
-    } else if (name == "isstretchfore") {
-        return true;
-    } else {
-        return LabelUI::SetAttribute(name, value);
-    }
-    return true;
-}
-
 void ProgressUI::PaintStatusImage(Painter& painter) {
     Rect fill = FillRect();
     if (fill.IsEmpty()) return;
@@ -783,15 +600,6 @@ void ProgressUI::PaintStatusImage(Painter& painter) {
 ScrollBarUI::ScrollBarUI() {
     SetFixedWidth(12);
     SetBkColor(0xFFF0F0F0);
-}
-
-std::string_view ScrollBarUI::GetClass() const {
-    return "ScrollBarUI";
-}
-
-void* ScrollBarUI::GetInterface(std::string_view name) {
-    if (name == "ScrollBar") return this;
-    return ControlUI::GetInterface(name);
 }
 
 void ScrollBarUI::SetHorizontal(bool horizontal) {
@@ -869,34 +677,6 @@ void ScrollBarUI::ScrollOwnerTo(int pos) {
     }
 }
 
-bool ScrollBarUI::SetAttribute(std::string_view name, std::string_view value) {
-    if (name == "hor") {
-        if (auto b = ParseBool(value)) SetHorizontal(*b);
-    } else if (name == "range") {
-        if (auto v = ParseInt(value)) SetScrollRange(*v);
-    } else if (name == "value") {
-        if (auto v = ParseInt(value)) SetScrollPos(*v);
-    } else if (name == "linesize") {
-        if (auto v = ParseInt(value)) SetLineSize(*v);
-    } else if (name == "thumbcolor") {
-        if (auto c = ParseColor(value)) thumbColor_ = *c;
-    } else if (name == "thumbnormalimage") {
-        if (auto s = ParseImageAttr(value)) thumbImage_ = *s;
-    } else if (name == "railnormalimage") {
-        if (auto s = ParseImageAttr(value)) railImage_ = *s;
-    } else if (name == "button1normalimage") {
-        if (auto s = ParseImageAttr(value)) button1Image_ = *s;
-    } else if (name == "button2normalimage") {
-        if (auto s = ParseImageAttr(value)) button2Image_ = *s;
-    } else if (name.find("image") != std::string_view::npos || name == "showbutton1" ||
-               name == "showbutton2") {
-        return true;  // state images of the parts: accepted, drawn with the normal ones
-    } else {
-        return ControlUI::SetAttribute(name, value);
-    }
-    return true;
-}
-
 void ScrollBarUI::DoEvent(UiEvent& event) {
     switch (event.type) {
         case EventType::ButtonDown:
@@ -951,6 +731,141 @@ void ScrollBarUI::DoPaint(Painter& painter, const Rect& dirty) {
         painter.DrawImage(thumb, thumbImage_);
     else
         painter.FillRect(thumb, thumbColor_);
+}
+
+// --- property table -----------------------------------------------------------------------
+
+ZMT_UI_DEFINE_CLASS(LabelUI) {
+    using C = LabelUI;
+    ClassInfo i = ClassInfo::Make<C, ControlUI>("Label", "LabelUI");
+    i.Interface<C>("Label")
+        .Bool<C>("showhtml", &C::SetShowHtml, &C::IsShowHtml)
+        .Bool<C>("autocalcwidth", &C::SetAutoCalcWidth, &C::IsAutoCalcWidth);
+    return i;
+}
+
+ZMT_UI_DEFINE_CLASS(TextUI) {
+    return ClassInfo::Make<TextUI, LabelUI>("Text", "TextUI").Interface<TextUI>("Text");
+}
+
+ZMT_UI_DEFINE_CLASS(ButtonUI) {
+    using C = ButtonUI;
+    ClassInfo i = ClassInfo::Make<C, LabelUI>("Button", "ButtonUI");
+    i.Interface<C>("Button")
+        .ImageProp<C>("normalimage", &C::SetNormalImage)
+        .ImageProp<C>("hotimage", &C::SetHotImage)
+        .ImageProp<C>("pushedimage", &C::SetPushedImage)
+        .ImageProp<C>("focusedimage", &C::SetFocusedImage)
+        .ImageProp<C>("disabledimage", &C::SetDisabledImage)
+        .ColorProp<C>("hottextcolor", &C::SetHotTextColor, &C::GetHotTextColor)
+        .ColorProp<C>("pushedtextcolor", &C::SetPushedTextColor, &C::GetPushedTextColor)
+        .ColorProp<C>("hotbkcolor", &C::SetHotBkColor, &C::GetHotBkColor)
+        .Accept({"focusedtextcolor"});
+    return i;
+}
+
+ZMT_UI_DEFINE_CLASS(OptionUI) {
+    using C = OptionUI;
+    ClassInfo i = ClassInfo::Make<C, ButtonUI>("Option", "OptionUI");
+    i.Interface<C>("Option")
+        .Text<C>("group", &C::SetGroup, &C::GetGroup)
+        .Custom<C>(
+            "selected", PropType::Bool,
+            [](C& c, std::string_view v) {
+                auto b = ParseBool(v);
+                if (!b) return false;
+                c.Selected(*b, false);
+                return true;
+            },
+            [](C& c) { return FormatBool(c.IsSelected()); }, kPropInTree)
+        .ImageProp<C>("selectedimage", &C::SetSelectedImage)
+        .ImageProp<C>("selectedhotimage", &C::SetSelectedHotImage)
+        .ColorProp<C>("selectedtextcolor", &C::SetSelectedTextColor, &C::GetSelectedTextColor)
+        .Accept({"selectedbkcolor", "foreimage"});
+    return i;
+}
+
+ZMT_UI_DEFINE_CLASS(CheckBoxUI) {
+    return ClassInfo::Make<CheckBoxUI, OptionUI>("CheckBox", "CheckBoxUI")
+        .Interface<CheckBoxUI>("CheckBox");
+}
+
+ZMT_UI_DEFINE_CLASS(EditUI) {
+    using C = EditUI;
+    ClassInfo i = ClassInfo::Make<C, LabelUI>("Edit", "EditUI");
+    i.Interface<C>("Edit")
+        .Bool<C>("readonly", &C::SetReadOnly, &C::IsReadOnly)
+        .Int<C>("maxchar", &C::SetMaxChar, &C::GetMaxChar, 1, 1 << 20)
+        .Bool<C>("password", &C::SetPasswordMode, &C::IsPasswordMode)
+        .Bool<C>("numberonly", &C::SetNumberOnly, &C::IsNumberOnly)
+        .ImageProp<C>("normalimage", &C::SetBkImage)
+        .Accept({"nativebkcolor", "hotimage", "focusedimage", "disabledimage"});
+    return i;
+}
+
+ZMT_UI_DEFINE_CLASS(RichEditUI) {
+    using C = RichEditUI;
+    ClassInfo i = ClassInfo::Make<C, ControlUI>("RichEdit", "RichEditUI");
+    i.Interface<C>("RichEdit")
+        .Bool<C>("readonly", &C::SetReadOnly, &C::IsReadOnly)
+        .Bool<C>("wantreturn", &C::SetWantReturn, &C::IsWantReturn)
+        .Int<C>("limittext", &C::SetLimitText, &C::GetLimitText, 1, 1 << 24)
+        .Accept({"rich", "vscrollbar", "hscrollbar", "autovscroll", "wanttab"});
+    return i;
+}
+
+ZMT_UI_DEFINE_CLASS(ProgressUI) {
+    using C = ProgressUI;
+    constexpr int kMin = std::numeric_limits<int>::min();
+    constexpr int kMax = std::numeric_limits<int>::max();
+    ClassInfo i = ClassInfo::Make<C, LabelUI>("Progress", "ProgressUI");
+    i.Interface<C>("Progress")
+        .Bool<C>("hor", &C::SetHorizontal, &C::IsHorizontal)
+        .Int<C>("min", &C::SetMinValue, &C::GetMinValue, kMin, kMax)
+        .Int<C>("max", &C::SetMaxValue, &C::GetMaxValue, kMin, kMax)
+        .Int<C>("value", &C::SetValue, &C::GetValue, kMin, kMax, kPropInTree)
+        .ImageProp<C>("foreimage", &C::SetForeImage)
+        .ColorProp<C>("forecolor", &C::SetForeColor, &C::GetForeColor)
+        .Accept({"isstretchfore"});
+    return i;
+}
+
+ZMT_UI_DEFINE_CLASS(ScrollBarUI) {
+    using C = ScrollBarUI;
+    auto image = [](ImageAttr C::*member) {
+        return [member](C& c, std::string_view v) {
+            auto a = ParseImageAttr(v);
+            if (!a) return false;
+            c.*member = std::move(*a);
+            c.Invalidate();
+            return true;
+        };
+    };
+    ClassInfo i = ClassInfo::Make<C, ControlUI>("ScrollBar", "ScrollBarUI");
+    i.Interface<C>("ScrollBar")
+        .Bool<C>("hor", &C::SetHorizontal, &C::IsHorizontal)
+        .Int<C>("range", &C::SetScrollRange, &C::GetScrollRange, 0, 1 << 30)
+        .Int<C>("value", &C::SetScrollPos, &C::GetScrollPos, 0, 1 << 30)
+        .Int<C>("linesize", &C::SetLineSize, &C::GetLineSize, 1, kMaxLayoutValue)
+        .Custom<C>("thumbcolor", PropType::Color,
+                   [](C& c, std::string_view v) {
+                       auto col = ParseColor(v);
+                       if (!col) return false;
+                       c.thumbColor_ = *col;
+                       c.Invalidate();
+                       return true;
+                   })
+        .Custom<C>("thumbnormalimage", PropType::Image, image(&C::thumbImage_))
+        .Custom<C>("railnormalimage", PropType::Image, image(&C::railImage_))
+        .Custom<C>("button1normalimage", PropType::Image, image(&C::button1Image_))
+        .Custom<C>("button2normalimage", PropType::Image, image(&C::button2Image_))
+        // State images of the parts: accepted, drawn with the normal ones.
+        .Accept({"thumbhotimage", "thumbpushedimage", "thumbdisabledimage", "railhotimage",
+                 "railpushedimage", "raildisabledimage", "button1hotimage", "button1pushedimage",
+                 "button1disabledimage", "button2hotimage", "button2pushedimage",
+                 "button2disabledimage", "bknormalimage", "bkhotimage", "bkpushedimage",
+                 "bkdisabledimage", "showbutton1", "showbutton2"});
+    return i;
 }
 
 }  // namespace zmt::ui

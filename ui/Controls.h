@@ -12,11 +12,10 @@ namespace zmt::ui {
 // Labels show text and take no keyboard focus (a click on one takes the focus away from
 // the control that had it).
 class LabelUI : public ControlUI {
+    ZMT_UI_DECLARE_CLASS(LabelUI)
+
   public:
     LabelUI();
-    std::string_view GetClass() const override;
-    void* GetInterface(std::string_view name) override;
-    bool SetAttribute(std::string_view name, std::string_view value) override;
     void PaintText(Painter& painter) override;
     Size EstimateSize(Size available) override;
 
@@ -35,20 +34,19 @@ class LabelUI : public ControlUI {
 };
 
 class TextUI : public LabelUI {
+    ZMT_UI_DECLARE_CLASS(TextUI)
+
   public:
     TextUI();
-    std::string_view GetClass() const override;
-    void* GetInterface(std::string_view name) override;
 };
 
 // A label that reacts to the mouse: hot and pushed look, "click" on release inside.
 class ButtonUI : public LabelUI {
+    ZMT_UI_DECLARE_CLASS(ButtonUI)
+
   public:
     ButtonUI();
-    std::string_view GetClass() const override;
-    void* GetInterface(std::string_view name) override;
     unsigned GetControlFlags() const override;
-    bool SetAttribute(std::string_view name, std::string_view value) override;
     void DoEvent(UiEvent& event) override;
     bool Activate() override;
     void PaintStatusImage(Painter& painter) override;
@@ -80,11 +78,10 @@ class ButtonUI : public LabelUI {
 // the window's group is selected and clicking selects; without a group clicking toggles.
 // A change of the selected state sends "selectchanged".
 class OptionUI : public ButtonUI {
+    ZMT_UI_DECLARE_CLASS(OptionUI)
+
   public:
     ~OptionUI() override;
-    std::string_view GetClass() const override;
-    void* GetInterface(std::string_view name) override;
-    bool SetAttribute(std::string_view name, std::string_view value) override;
     void SetManager(PaintManager* manager, ContainerUI* parent, bool init = true) override;
     bool Activate() override;
     void PaintStatusImage(Painter& painter) override;
@@ -113,9 +110,9 @@ class OptionUI : public ButtonUI {
 // An option without group that toggles; a change sends "selectchanged" then
 // "checkedchanged".
 class CheckBoxUI : public OptionUI {
+    ZMT_UI_DECLARE_CLASS(CheckBoxUI)
+
   public:
-    std::string_view GetClass() const override;
-    void* GetInterface(std::string_view name) override;
     void Selected(bool selected, bool notify = true) override;
     bool GetCheck() const { return IsSelected(); }
     void SetCheck(bool check, bool notify = true) { Selected(check, notify); }
@@ -125,12 +122,11 @@ class CheckBoxUI : public OptionUI {
 // Left/Right/Home/End move the caret; every change sends "textchanged", Return sends
 // "return", losing the focus sends "killfocus" (from the paint manager).
 class EditUI : public LabelUI {
+    ZMT_UI_DECLARE_CLASS(EditUI)
+
   public:
     EditUI();
-    std::string_view GetClass() const override;
-    void* GetInterface(std::string_view name) override;
     unsigned GetControlFlags() const override;
-    bool SetAttribute(std::string_view name, std::string_view value) override;
     void SetText(std::string text) override;
     void DoEvent(UiEvent& event) override;
     void PaintText(Painter& painter) override;
@@ -159,12 +155,11 @@ class EditUI : public LabelUI {
 
 // A multi-line text field, usually read-only, that text is appended to.
 class RichEditUI : public ControlUI {
+    ZMT_UI_DECLARE_CLASS(RichEditUI)
+
   public:
     RichEditUI();
-    std::string_view GetClass() const override;
-    void* GetInterface(std::string_view name) override;
     unsigned GetControlFlags() const override;
-    bool SetAttribute(std::string_view name, std::string_view value) override;
     void DoEvent(UiEvent& event) override;
     void PaintText(Painter& painter) override;
 
@@ -185,11 +180,10 @@ class RichEditUI : public ControlUI {
 };
 
 class ProgressUI : public LabelUI {
+    ZMT_UI_DECLARE_CLASS(ProgressUI)
+
   public:
     ProgressUI();
-    std::string_view GetClass() const override;
-    void* GetInterface(std::string_view name) override;
-    bool SetAttribute(std::string_view name, std::string_view value) override;
     void PaintStatusImage(Painter& painter) override;
 
     bool IsHorizontal() const { return horizontal_; }
@@ -221,11 +215,10 @@ class ProgressUI : public LabelUI {
 // of the content. Clicking an arrow scrolls a line, clicking the track a page, dragging the
 // thumb scrolls to match.
 class ScrollBarUI : public ControlUI {
+    ZMT_UI_DECLARE_CLASS(ScrollBarUI)
+
   public:
     ScrollBarUI();
-    std::string_view GetClass() const override;
-    void* GetInterface(std::string_view name) override;
-    bool SetAttribute(std::string_view name, std::string_view value) override;
     void DoEvent(UiEvent& event) override;
     void DoPaint(Painter& painter, const Rect& dirty) override;
     void SetPos(const Rect& rc, bool needInvalidate = true) override;

@@ -2,7 +2,9 @@
 
 #include <fstream>
 #include <iterator>
+#include <mutex>
 
+#include "ui/ChartUI.h"
 #include "ui/ComboUI.h"
 #include "ui/Controls.h"
 #include "ui/Layouts.h"
@@ -15,57 +17,10 @@ namespace {
 
 constexpr int kMaxIncludeDepth = 8;
 constexpr int kMaxIncludeCount = 100;
-constexpr size_t kMaxLayoutFileBytes = 16u << 20;
-
-template <class T>
-std::unique_ptr<ControlUI> Make() {
-    return std::make_unique<T>();
-}
-
-struct Builtin {
-    const char* name;
-    std::unique_ptr<ControlUI> (*create)();
-};
-
-constexpr Builtin kBuiltins[] = {
-    {"Control", &Make<ControlUI>},
-    {"Container", &Make<ContainerUI>},
-    {"VerticalLayout", &Make<VerticalLayoutUI>},
-    {"HorizontalLayout", &Make<HorizontalLayoutUI>},
-    {"TabLayout", &Make<TabLayoutUI>},
-    {"Label", &Make<LabelUI>},
-    {"Text", &Make<TextUI>},
-    {"Button", &Make<ButtonUI>},
-    {"Option", &Make<OptionUI>},
-    {"CheckBox", &Make<CheckBoxUI>},
-    {"Edit", &Make<EditUI>},
-    {"RichEdit", &Make<RichEditUI>},
-    {"Combo", &Make<ComboUI>},
-    {"Progress", &Make<ProgressUI>},
-    {"ScrollBar", &Make<ScrollBarUI>},
-    {"List", &Make<ListUI>},
-    {"ListHeader", &Make<ListHeaderUI>},
-    {"ListHeaderItem", &Make<ListHeaderItemUI>},
-    {"ListLabelElement", &Make<ListLabelElementUI>},
-    {"ListContainerElement", &Make<ListContainerElementUI>},
-    {"TreeView", &Make<TreeViewUI>},
-    {"TreeNode", &Make<TreeNodeUI>},
-};
 
 std::string DirName(const std::string& path) {
     size_t slash = path.find_last_of('/');
     return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-}
-
-bool ReadFile(const std::string& path, std::string& out) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    in.seekg(0, std::ios::end);
-    std::streamoff size = in.tellg();
-    if (size < 0 || static_cast<size_t>(size) > kMaxLayoutFileBytes) return false;
-    in.seekg(0, std::ios::beg);
-    out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return true;
 }
 
 }  // namespace
@@ -74,14 +29,86 @@ std::string BuildMessage::ToString() const {
     return file + ":" + std::to_string(line) + ": " + text;
 }
 
+void RegisterBuiltinControlClasses() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        for (const ClassInfo* info : {
+                 &ControlUI::StaticClassInfo(),
+                 &ContainerUI::StaticClassInfo(),
+                 &VerticalLayoutUI::StaticClassInfo(),
+                 &HorizontalLayoutUI::StaticClassInfo(),
+                 &TabLayoutUI::StaticClassInfo(),
+                 &LabelUI::StaticClassInfo(),
+                 &TextUI::StaticClassInfo(),
+                 &ButtonUI::StaticClassInfo(),
+                 &OptionUI::StaticClassInfo(),
+                 &CheckBoxUI::StaticClassInfo(),
+                 &EditUI::StaticClassInfo(),
+                 &RichEditUI::StaticClassInfo(),
+                 &ComboUI::StaticClassInfo(),
+                 &ProgressUI::StaticClassInfo(),
+                 &ScrollBarUI::StaticClassInfo(),
+                 &ListUI::StaticClassInfo(),
+                 &ListHeaderUI::StaticClassInfo(),
+                 &ListHeaderItemUI::StaticClassInfo(),
+                 &ListLabelElementUI::StaticClassInfo(),
+                 &ListContainerElementUI::StaticClassInfo(),
+                 &TreeViewUI::StaticClassInfo(),
+                 &TreeNodeUI::StaticClassInfo(),
+                 &ChartUI::StaticClassInfo(),
+             })
+            RegisterControlClass(*info);
+    });
+}
+
 std::unique_ptr<ControlUI> LayoutBuilder::CreateBuiltin(std::string_view elementName) {
-    for (const Builtin& b : kBuiltins)
-        if (EqualsNoCase(elementName, b.name)) return b.create();
-    return nullptr;
+    const ClassInfo* info = FindControlClass(elementName);
+    return info ? info->Create() : nullptr;
 }
 
 void LayoutBuilder::Report(int line, std::string text) {
+    // The same message for the same line (an include copied many times) is given once.
+    if (!reported_.insert(file_ + ":" + std::to_string(line) + ":" + text).second) return;
+    if (messagesAtStart_ + kMaxMessages <= messages_.size()) {
+        ++droppedMessages_;
+        return;
+    }
     messages_.push_back({file_, line, std::move(text)});
+}
+
+bool LayoutBuilder::Spend(int line) {
+    if (spent_ < controlLimit_) {
+        ++spent_;
+        return true;
+    }
+    if (!limitReported_) {
+        // Given even when other messages were too many.
+        limitReported_ = true;
+        messages_.push_back({file_, line,
+                             "the layout builds more than " + std::to_string(controlLimit_) +
+                                 " controls; the rest is skipped"});
+    }
+    return false;
+}
+
+const XmlElement* LayoutBuilder::IncludedTree(const std::string& path, std::string& error) {
+    auto it = includeCache_.find(path);
+    if (it == includeCache_.end()) {
+        CachedTree entry;
+        std::string text;
+        if (!ReadBoundedFile(path, kMaxXmlFileBytes, text, entry.error)) {
+        } else {
+            XmlParseResult parsed = ParseXml(text);
+            if (parsed.root)
+                entry.root = std::move(parsed.root);
+            else
+                entry.error = "not a readable layout (line " + std::to_string(parsed.errorLine) +
+                              "): " + parsed.error;
+        }
+        it = includeCache_.emplace(path, std::move(entry)).first;
+    }
+    error = it->second.error;
+    return it->second.root ? &*it->second.root : nullptr;
 }
 
 std::unique_ptr<ControlUI> LayoutBuilder::BuildFile(const std::string& fileName,
@@ -89,11 +116,11 @@ std::unique_ptr<ControlUI> LayoutBuilder::BuildFile(const std::string& fileName,
                                                     PaintManager* manager) {
     std::string path = fileName;
     if (path.empty() || path.front() != '/') path = PaintManager::GetResourcePath() + fileName;
-    std::string text;
-    if (!ReadFile(path, text)) {
+    std::string text, error;
+    if (!ReadBoundedFile(path, kMaxXmlFileBytes, text, error)) {
         std::string saved = file_;
         file_ = fileName;
-        Report(0, "cannot read the layout file " + path);
+        Report(0, "cannot read the layout file: " + error);
         file_ = saved;
         return nullptr;
     }
@@ -119,12 +146,30 @@ std::unique_ptr<ControlUI> LayoutBuilder::BuildText(std::string_view xml,
     return BuildTree(*parsed.root, displayName, factory, manager);
 }
 
+void LayoutBuilder::BeginBuild() {
+    if (buildDepth_++ > 0) return;
+    spent_ = 0;
+    limitReported_ = false;
+    droppedMessages_ = 0;
+    messagesAtStart_ = messages_.size();
+    includeCache_.clear();
+    reported_.clear();
+}
+
+void LayoutBuilder::EndBuild() {
+    if (--buildDepth_ > 0) return;
+    if (droppedMessages_ > 0)
+        messages_.push_back({file_, 0, std::to_string(droppedMessages_) + " more messages"});
+    includeCache_.clear();
+}
+
 std::unique_ptr<ControlUI> LayoutBuilder::BuildTree(const XmlElement& root,
                                                     std::string_view displayName,
                                                     ControlFactory* factory,
                                                     PaintManager* manager) {
     std::string savedFile = file_;
     file_ = std::string(displayName);
+    BeginBuild();
     std::unique_ptr<ControlUI> result;
     if (EqualsNoCase(root.name, "Window")) {
         ApplyWindow(root, manager);
@@ -143,6 +188,7 @@ std::unique_ptr<ControlUI> LayoutBuilder::BuildTree(const XmlElement& root,
     } else {
         result = BuildControl(root, factory, manager, 0);
     }
+    EndBuild();
     file_ = savedFile;
     return result;
 }
@@ -252,6 +298,7 @@ std::unique_ptr<ControlUI> LayoutBuilder::BuildControl(const XmlElement& element
         Report(element.line, "controls nested too deeply");
         return nullptr;
     }
+    if (!Spend(element.line)) return nullptr;
     std::unique_ptr<ControlUI> control = CreateBuiltin(element.name);
     if (!control && factory) control = factory->CreateControl(element.name);
     if (!control) {
@@ -267,9 +314,20 @@ std::unique_ptr<ControlUI> LayoutBuilder::BuildControl(const XmlElement& element
                 Report(element.line,
                        "unknown attribute '" + bad + "' in the defaults of <" + element.name + ">");
     }
-    for (const XmlAttribute& a : element.attributes)
-        if (!control->SetAttribute(a.name, a.value))
-            Report(element.line, "unknown attribute '" + a.name + "' of <" + element.name + ">");
+    for (const XmlAttribute& a : element.attributes) {
+        switch (control->ApplyAttribute(a.name, a.value)) {
+            case ControlUI::AttrResult::Ok:
+                break;
+            case ControlUI::AttrResult::Unknown:
+                Report(element.line,
+                       "unknown attribute '" + a.name + "' of <" + element.name + ">");
+                break;
+            case ControlUI::AttrResult::BadValue:
+                Report(element.line, "bad value '" + a.value + "' for attribute '" + a.name +
+                                         "' of <" + element.name + ">");
+                break;
+        }
+    }
     BuildChildren(element, control.get(), factory, manager, depth);
     return control;
 }
@@ -305,12 +363,38 @@ void LayoutBuilder::BuildChildren(const XmlElement& element, ControlUI* parent,
             std::string path = source->front() == '/' ? *source
                                : !baseDir_.empty()    ? baseDir_ + *source
                                                       : PaintManager::GetResourcePath() + *source;
+            std::string error;
+            const XmlElement* tree = IncludedTree(path, error);
+            if (!tree) {
+                Report(child.line, "cannot include " + *source + ": " + error);
+                continue;
+            }
+            // An included file is a control; one whose root is a window gives its root
+            // control (the including window keeps its own values, fonts and defaults).
+            const XmlElement* rootElement = tree;
+            if (EqualsNoCase(tree->name, "Window")) {
+                rootElement = nullptr;
+                for (const XmlElement& c : tree->children)
+                    if (!EqualsNoCase(c.name, "Font") && !EqualsNoCase(c.name, "Default") &&
+                        !EqualsNoCase(c.name, "Image")) {
+                        rootElement = &c;
+                        break;
+                    }
+                if (!rootElement) {
+                    Report(child.line, "the included " + *source + " has no root control");
+                    continue;
+                }
+            }
             ++includeDepth_;
+            std::string savedFile = file_, savedBase = baseDir_;
             for (int i = 0; i < count; ++i) {
-                std::string savedFile = file_;
-                if (auto built = BuildFile(path, factory, nullptr))
-                    container->Add(std::move(built));
+                if (!Spend(child.line)) break;
+                file_ = *source;
+                baseDir_ = DirName(path);
+                auto built = BuildControl(*rootElement, factory, manager, depth + 1);
                 file_ = savedFile;
+                baseDir_ = savedBase;
+                if (built) container->Add(std::move(built));
             }
             --includeDepth_;
             continue;

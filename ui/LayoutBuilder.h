@@ -7,7 +7,10 @@
 // receives its attributes through SetAttribute. Unknown elements and attributes are reported
 // with file and line and skipped; nothing in a file can crash the builder.
 
+#include <map>
 #include <memory>
+#include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -48,6 +51,12 @@ class LayoutBuilder {
                                          PaintManager* manager = nullptr);
 
     const std::vector<BuildMessage>& Messages() const { return messages_; }
+    // Most controls one build may make (includes count, with what they build); the rest of
+    // the file is skipped with a message. Default kDefaultControlLimit.
+    static constexpr int kDefaultControlLimit = 100000;
+    void SetControlLimit(int limit) { controlLimit_ = limit; }
+    // Messages kept per build; later ones are counted in a last message.
+    static constexpr size_t kMaxMessages = 200;
     void ClearMessages() { messages_.clear(); }
 
     // Creates a control of the library by element name (case ignored); nullptr when the
@@ -61,7 +70,26 @@ class LayoutBuilder {
                        PaintManager* manager, int depth);
     void ApplyWindow(const XmlElement& window, PaintManager* manager);
     void Report(int line, std::string text);
+    // A build (of a file, a text or a tree) starts and ends; nested calls join the outer one.
+    void BeginBuild();
+    void EndBuild();
+    // Counts one control (or include) against the limit; false once it is spent.
+    bool Spend(int line);
+    // The parsed tree of an included file, read once per build.
+    const XmlElement* IncludedTree(const std::string& path, std::string& error);
 
+    int controlLimit_ = kDefaultControlLimit;
+    int spent_ = 0;       // controls and includes of the build in progress
+    int buildDepth_ = 0;  // nesting of BuildText calls (0: no build in progress)
+    bool limitReported_ = false;
+    size_t droppedMessages_ = 0;
+    size_t messagesAtStart_ = 0;
+    std::set<std::string> reported_;  // messages of the build in progress
+    struct CachedTree {
+        std::optional<XmlElement> root;
+        std::string error;
+    };
+    std::map<std::string, CachedTree> includeCache_;
     std::string file_;
     std::string baseDir_;  // folder of the file being built, for Include
     int includeDepth_ = 0;

@@ -61,13 +61,9 @@ std::vector<int> DistributeAxis(const std::vector<AxisItem>& items, int availabl
 
 // ---------------------------------------------------------------------------------------
 
-std::string_view VerticalLayoutUI::GetClass() const {
-    return "VerticalLayoutUI";
-}
-
-void* VerticalLayoutUI::GetInterface(std::string_view name) {
-    if (name == "VerticalLayout") return this;
-    return ContainerUI::GetInterface(name);
+ZMT_UI_DEFINE_CLASS(VerticalLayoutUI) {
+    return ClassInfo::Make<VerticalLayoutUI, ContainerUI>("VerticalLayout", "VerticalLayoutUI")
+        .Interface<VerticalLayoutUI>("VerticalLayout");
 }
 
 void VerticalLayoutUI::SetPos(const Rect& rc, bool needInvalidate) {
@@ -76,13 +72,10 @@ void VerticalLayoutUI::SetPos(const Rect& rc, bool needInvalidate) {
 
 // ---------------------------------------------------------------------------------------
 
-std::string_view HorizontalLayoutUI::GetClass() const {
-    return "HorizontalLayoutUI";
-}
-
-void* HorizontalLayoutUI::GetInterface(std::string_view name) {
-    if (name == "HorizontalLayout") return this;
-    return ContainerUI::GetInterface(name);
+ZMT_UI_DEFINE_CLASS(HorizontalLayoutUI) {
+    return ClassInfo::Make<HorizontalLayoutUI, ContainerUI>("HorizontalLayout",
+                                                            "HorizontalLayoutUI")
+        .Interface<HorizontalLayoutUI>("HorizontalLayout");
 }
 
 void HorizontalLayoutUI::SetPos(const Rect& rc, bool needInvalidate) {
@@ -135,7 +128,7 @@ void BoxLayoutUI::LayOutLine(const Rect& rc, bool needInvalidate, Axis axis) {
     // 3. Place the children one after the other.
     int at = vertical ? inner.top - scroll.cy : inner.left - scroll.cx;
     const int acrossStart = vertical ? inner.left - scroll.cx : inner.top - scroll.cy;
-    const int acrossSpace = vertical ? inner.Width() : inner.Height();
+    const int acrossSpace = std::max(minAcross_, vertical ? inner.Width() : inner.Height());
     int alongNeeded = gaps, acrossNeeded = 0;
     for (size_t i = 0; i < flow.size(); ++i) {
         ControlUI* c = flow[i];
@@ -162,13 +155,22 @@ void BoxLayoutUI::LayOutLine(const Rect& rc, bool needInvalidate, Axis axis) {
 
 // ---------------------------------------------------------------------------------------
 
-std::string_view TabLayoutUI::GetClass() const {
-    return "TabLayoutUI";
-}
-
-void* TabLayoutUI::GetInterface(std::string_view name) {
-    if (name == "TabLayout") return this;
-    return ContainerUI::GetInterface(name);
+ZMT_UI_DEFINE_CLASS(TabLayoutUI) {
+    using C = TabLayoutUI;
+    ClassInfo i = ClassInfo::Make<C, ContainerUI>("TabLayout", "TabLayoutUI");
+    i.Interface<C>("TabLayout")
+        .Custom<C>(
+            "selectedid", PropType::Int,
+            [](C& c, std::string_view v) {
+                auto n = ParseClampedInt(v, 0, kMaxLayoutValue);
+                if (!n) return false;
+                c.initSel_ = *n;
+                if (*n < c.GetCount()) c.SelectItem(*n);
+                return true;
+            },
+            [](C& c) { return std::to_string(c.GetCurSel()); })
+        .State<C>("page", PropType::Int, [](C& c) { return std::to_string(c.GetCurSel()); });
+    return i;
 }
 
 ControlUI* TabLayoutUI::Add(std::unique_ptr<ControlUI> control) {
@@ -273,17 +275,6 @@ void TabLayoutUI::SetPos(const Rect& rc, bool needInvalidate) {
         r.bottom = r.top + c->ClampHeight(std::max(0, h));
         c->SetPos(r, false);
     }
-}
-
-bool TabLayoutUI::SetAttribute(std::string_view name, std::string_view value) {
-    if (name == "selectedid") {
-        if (auto v = ParseInt(value); v && *v >= 0) {
-            initSel_ = *v;
-            if (*v < GetCount()) SelectItem(*v);
-        }
-        return true;
-    }
-    return ContainerUI::SetAttribute(name, value);
 }
 
 }  // namespace zmt::ui

@@ -14,27 +14,29 @@ class BoxLayoutUI : public ContainerUI {
     enum class Axis { Vertical, Horizontal };
     // Places the children along `axis` inside `rc` and updates the scroll range.
     void LayOutLine(const Rect& rc, bool needInvalidate, Axis axis);
+    // Smallest extent across the line that stretching children get (the content width of a
+    // list body comes from its header's columns); 0 = the inner rectangle's.
+    int minAcross_ = 0;
 };
 
 class VerticalLayoutUI : public BoxLayoutUI {
+    ZMT_UI_DECLARE_CLASS(VerticalLayoutUI)
+
   public:
-    std::string_view GetClass() const override;
-    void* GetInterface(std::string_view name) override;
     void SetPos(const Rect& rc, bool needInvalidate = true) override;
 };
 
 class HorizontalLayoutUI : public BoxLayoutUI {
+    ZMT_UI_DECLARE_CLASS(HorizontalLayoutUI)
+
   public:
-    std::string_view GetClass() const override;
-    void* GetInterface(std::string_view name) override;
     void SetPos(const Rect& rc, bool needInvalidate = true) override;
 };
 
 class TabLayoutUI : public ContainerUI {
-  public:
-    std::string_view GetClass() const override;
-    void* GetInterface(std::string_view name) override;
+    ZMT_UI_DECLARE_CLASS(TabLayoutUI)
 
+  public:
     ControlUI* Add(std::unique_ptr<ControlUI> control) override;
     ControlUI* AddAt(std::unique_ptr<ControlUI> control, int index) override;
     bool Remove(ControlUI* control) override;
@@ -48,7 +50,6 @@ class TabLayoutUI : public ContainerUI {
     bool SelectItem(ControlUI* page);
 
     void SetPos(const Rect& rc, bool needInvalidate = true) override;
-    bool SetAttribute(std::string_view name, std::string_view value) override;
 
   private:
     void ShowOnly(int index);

@@ -22,38 +22,43 @@ ListUI* OwningList(ControlUI* control) {
 
 // --- header ------------------------------------------------------------------------------
 
-std::string_view ListHeaderItemUI::GetClass() const {
-    return "ListHeaderItemUI";
+bool ListHeaderItemUI::InGrip(Point pt) const {
+    int grip = std::max(sepWidth_, kGripWidth);
+    return dragable_ && pt.y >= pos_.top && pt.y < pos_.bottom && pt.x >= pos_.right - grip &&
+           pt.x < pos_.right + 1;
 }
 
-void* ListHeaderItemUI::GetInterface(std::string_view name) {
-    if (name == "ListHeaderItem") return this;
-    return ButtonUI::GetInterface(name);
-}
-
-bool ListHeaderItemUI::SetAttribute(std::string_view name, std::string_view value) {
-    if (name == "dragable") {
-        if (auto b = ParseBool(value)) dragable_ = *b;
-    } else if (name == "sepwidth") {
-        if (auto v = ParseInt(value)) sepWidth_ = *v;
-    } else if (name == "sepimage") {
-        return true;
-    } else {
-        return ButtonUI::SetAttribute(name, value);
+void ListHeaderItemUI::DoEvent(UiEvent& event) {
+    switch (event.type) {
+        case EventType::ButtonDown:
+            if (IsEnabled() && InGrip(event.pt)) {
+                dragStartX_ = event.pt.x;
+                dragStartWidth_ = pos_.Width();
+                return;
+            }
+            break;
+        case EventType::MouseMove:
+            if (IsDragging()) {
+                int minWidth = GetMinWidth() > 0 ? GetMinWidth() : kMinColumnWidth;
+                int width = std::clamp(dragStartWidth_ + (event.pt.x - dragStartX_), minWidth,
+                                       std::max(minWidth, GetMaxWidth()));
+                SetFixedWidth(width);
+                return;
+            }
+            break;
+        case EventType::ButtonUp:
+            if (IsDragging()) {
+                dragStartX_ = -1;
+                return;
+            }
+            break;
+        default:
+            break;
     }
-    return true;
+    ButtonUI::DoEvent(event);
 }
 
 ListHeaderUI::ListHeaderUI() = default;
-
-std::string_view ListHeaderUI::GetClass() const {
-    return "ListHeaderUI";
-}
-
-void* ListHeaderUI::GetInterface(std::string_view name) {
-    if (name == "ListHeader") return this;
-    return HorizontalLayoutUI::GetInterface(name);
-}
 
 Size ListHeaderUI::EstimateSize(Size available) {
     Size sz = HorizontalLayoutUI::EstimateSize(available);
@@ -68,20 +73,18 @@ Size ListHeaderUI::EstimateSize(Size available) {
 
 ListBodyUI::ListBodyUI(ListUI* owner) : owner_(owner) {}
 
-std::string_view ListBodyUI::GetClass() const {
-    return "ListBodyUI";
-}
-
-void* ListBodyUI::GetInterface(std::string_view name) {
-    if (name == "ListBody") return this;
-    return VerticalLayoutUI::GetInterface(name);
-}
-
 void ListBodyUI::SetScrollPos(Size pos) {
+    int before = GetScrollPos().cx;
     VerticalLayoutUI::SetScrollPos(pos);
+    int dx = GetScrollPos().cx - before;
+    if (dx != 0 && owner_) {
+        owner_->GetHeader()->Move(-dx, 0, false);
+        owner_->GetHeader()->Invalidate();
+    }
 }
 
 void ListBodyUI::SetPos(const Rect& rc, bool needInvalidate) {
+    minAcross_ = owner_ ? owner_->GetColumnsWidth() : 0;
     VerticalLayoutUI::SetPos(rc, needInvalidate);
 }
 
@@ -132,16 +135,6 @@ void PaintElementBackground(ControlUI* self, ListItem* item, Painter& painter) {
 
 ListLabelElementUI::ListLabelElementUI() = default;
 
-std::string_view ListLabelElementUI::GetClass() const {
-    return "ListLabelElementUI";
-}
-
-void* ListLabelElementUI::GetInterface(std::string_view name) {
-    if (name == "ListItem") return static_cast<ListItem*>(this);
-    if (name == "ListLabelElement" || name == "ListElement") return this;
-    return LabelUI::GetInterface(name);
-}
-
 void ListLabelElementUI::DoEvent(UiEvent& event) {
     if (HandleElementEvent(this, this, event)) return;
     LabelUI::DoEvent(event);
@@ -176,14 +169,40 @@ bool ListLabelElementUI::Activate() {
     return true;
 }
 
-std::string_view ListContainerElementUI::GetClass() const {
-    return "ListContainerElementUI";
+void ListContainerElementUI::SetPos(const Rect& rc, bool needInvalidate) {
+    HorizontalLayoutUI::SetPos(rc, needInvalidate);
+    if (owner_ && owner_->GetColumnCount() > 0) PlaceInColumns();
 }
 
-void* ListContainerElementUI::GetInterface(std::string_view name) {
-    if (name == "ListItem") return static_cast<ListItem*>(this);
-    if (name == "ListContainerElement" || name == "ListElement") return this;
-    return HorizontalLayoutUI::GetInterface(name);
+void ListContainerElementUI::PlaceInColumns(OtherChildren others) {
+    ListUI* list = owner_ ? owner_ : OwningList(GetParent());
+    if (!list) return;
+    const Rect& row = GetPos();
+    int columns = std::min(GetCount(), list->GetColumnCount());
+    for (int i = 0; i < columns; ++i) {
+        ControlUI* c = GetItemAt(i);
+        Rect col = list->GetColumnRect(i);
+        col.top = row.top;
+        col.bottom = row.bottom;
+        Rect r = col;
+        if (c->GetInterface("Button") || c->GetInterface("Edit") || c->GetInterface("Combo")) {
+            int w = c->GetFixedWidth() > 0 ? c->GetFixedWidth() : col.Width();
+            int h = c->GetFixedHeight() > 0 ? c->GetFixedHeight() : col.Height();
+            r.left = col.left + (col.Width() - w) / 2;
+            r.top = col.top + (col.Height() - h) / 2;
+            r.right = r.left + w;
+            r.bottom = r.top + h;
+        } else if (c->GetInterface("Label")) {
+            int h = c->GetFixedHeight() > 0 ? c->GetFixedHeight() : col.Height();
+            r.left = col.left + 5;
+            r.right = std::max(r.left, col.right - 5);
+            r.top = col.top + (col.Height() - h) / 2;
+            r.bottom = r.top + h;
+        } else if (others == OtherChildren::LeaveAlone) {
+            continue;
+        }
+        c->SetPos(r, false);
+    }
 }
 
 void ListContainerElementUI::DoEvent(UiEvent& event) {
@@ -212,15 +231,6 @@ ListUI::ListUI() {
     auto body = std::make_unique<ListBodyUI>(this);
     body_ = body.get();
     ContainerUI::AddAt(std::move(body), 1);
-}
-
-std::string_view ListUI::GetClass() const {
-    return "ListUI";
-}
-
-void* ListUI::GetInterface(std::string_view name) {
-    if (name == "List") return this;
-    return VerticalLayoutUI::GetInterface(name);
 }
 
 ControlUI* ListUI::Add(std::unique_ptr<ControlUI> control) {
@@ -360,6 +370,20 @@ int ListUI::GetColumnCount() const {
     return header_->GetCount();
 }
 
+int ListUI::GetColumnsWidth() const {
+    long long width = header_->GetInset().left + header_->GetInset().right;
+    int shown = 0;
+    for (int i = 0; i < header_->GetCount(); ++i) {
+        ControlUI* c = header_->GetItemAt(i);
+        if (!c->IsOwnVisible() || c->IsFloat()) continue;
+        int w = c->GetFixedWidth() > 0 ? c->GetFixedWidth() : c->GetMinWidth();
+        width += w + c->GetPadding().left + c->GetPadding().right;
+        ++shown;
+    }
+    if (shown > 1) width += static_cast<long long>(header_->GetChildPadding()) * (shown - 1);
+    return static_cast<int>(std::min<long long>(width, kMaxLayoutValue * 16LL));
+}
+
 Rect ListUI::GetColumnRect(int column) const {
     ControlUI* item = header_->GetItemAt(column);
     if (!item) return {};
@@ -396,49 +420,11 @@ void ListUI::EndDown() {
 void ListUI::EnableScrollBar(bool vertical, bool horizontal) {
     body_->EnableScrollBar(vertical, horizontal);
 }
-
-bool ListUI::SetAttribute(std::string_view name, std::string_view value) {
-    auto color = [&](Color& member) {
-        if (auto c = ParseColor(value)) member = *c;
-        return true;
-    };
-    if (name == "header") {
-        if (value == "hidden") header_->SetVisible(false);
-    } else if (name == "itemtextcolor")
-        return color(itemTextColor_);
-    else if (name == "itembkcolor")
-        return color(itemBkColor_);
-    else if (name == "itemselectedbkcolor")
-        return color(selectedItemBkColor_);
-    else if (name == "itemselectedtextcolor")
-        return color(selectedItemTextColor_);
-    else if (name == "itemhotbkcolor")
-        return color(hotItemBkColor_);
-    else if (name == "itemlinecolor")
-        return color(lineColor_);
-    else if (name == "itemfont") {
-        if (auto v = ParseInt(value)) itemFont_ = *v;
-    } else if (name == "itemtextpadding") {
-        if (auto r = ParseRect(value)) itemTextPadding_ = *r;
-    } else if (name == "itemalign") {
-        itemTextStyle_ &= ~(kTextLeft | kTextCenter | kTextRight);
-        if (value == "center")
-            itemTextStyle_ |= kTextCenter;
-        else if (value == "right")
-            itemTextStyle_ |= kTextRight;
-    } else if (name == "itemshowhtml" || name == "itemhottextcolor" ||
-               name == "itemdisabledtextcolor" || name == "itemdisabledbkcolor" ||
-               name.substr(0, 4) == "item") {
-        // State looks of elements that this list draws with the ones above.
-        return name == "itemshowhtml" || name == "itemhottextcolor" ||
-               name == "itemdisabledtextcolor" || name == "itemdisabledbkcolor" ||
-               name == "itembkimage" || name == "itemhotimage" || name == "itemselectedimage" ||
-               name == "itemdisabledimage" || name == "itemendellipsis" ||
-               name == "itemhottextcolor" || name == "itemlinecolor";
-    } else {
-        return VerticalLayoutUI::SetAttribute(name, value);
-    }
-    return true;
+ScrollBarUI* ListUI::GetVerticalScrollBar() const {
+    return body_->GetVerticalScrollBar();
+}
+ScrollBarUI* ListUI::GetHorizontalScrollBar() const {
+    return body_->GetHorizontalScrollBar();
 }
 
 void ListUI::DoEvent(UiEvent& event) {
@@ -464,25 +450,169 @@ void ListUI::DoEvent(UiEvent& event) {
                 break;
         }
     }
-    if (event.type == EventType::ScrollWheel && body_->GetVerticalScrollBar()) {
-        if (event.wheelDelta > 0)
-            LineUp();
-        else if (event.wheelDelta < 0)
-            LineDown();
-        return;
+    if (event.type == EventType::KeyDown) {
+        bool horizontal = body_->GetHorizontalScrollBar() != nullptr;
+        switch (event.key) {
+            case kKeyPageUp:
+                PageUp();
+                return;
+            case kKeyPageDown:
+                PageDown();
+                return;
+            case kKeyLeft:
+                if (horizontal) body_->LineLeft();
+                return;
+            case kKeyRight:
+                if (horizontal) body_->LineRight();
+                return;
+            default:
+                break;
+        }
+    }
+    if (event.type == EventType::ScrollWheel) {
+        // Shift turns the wheel sideways; without a vertical bar it scrolls sideways too.
+        bool sideways = (event.modifiers & kModShift) != 0 || !body_->GetVerticalScrollBar();
+        if (sideways && body_->GetHorizontalScrollBar()) {
+            if (event.wheelDelta > 0)
+                body_->LineLeft();
+            else if (event.wheelDelta < 0)
+                body_->LineRight();
+            return;
+        }
+        if (body_->GetVerticalScrollBar()) {
+            if (event.wheelDelta > 0)
+                LineUp();
+            else if (event.wheelDelta < 0)
+                LineDown();
+            return;
+        }
     }
     VerticalLayoutUI::DoEvent(event);
 }
 
 void ListUI::SetPos(const Rect& rc, bool needInvalidate) {
-    // The header on top at its height (none while it has no columns), the body below. A
-    // hidden header is still laid out: its columns place the rows.
+    // 1. The header on top at its height (none while it has no columns), as wide as its
+    //    columns and shifted by the body's horizontal scroll position; a hidden header is
+    //    still laid out, its columns place the rows. 2. The body below it. 3. When the
+    //    body's layout clamped its scroll position, the header follows.
     ControlUI::SetPos(rc, needInvalidate);
     Rect inner = InnerRect();
     int headerHeight = header_->EstimateSize({inner.Width(), inner.Height()}).cy;
-    header_->SetPos({inner.left, inner.top, inner.right, inner.top + headerHeight}, false);
+    int scrollX = body_->GetScrollPos().cx;
+    int width = std::max(inner.Width(), GetColumnsWidth());
+    header_->SetPos(
+        {inner.left - scrollX, inner.top, inner.left - scrollX + width, inner.top + headerHeight},
+        false);
     int bodyTop = header_->IsOwnVisible() ? inner.top + headerHeight : inner.top;
     body_->SetPos({inner.left, std::min(bodyTop, inner.bottom), inner.right, inner.bottom}, false);
+    int moved = body_->GetScrollPos().cx - scrollX;
+    if (moved != 0) header_->Move(-moved, 0, false);
+}
+
+// --- property table ----------------------------------------------------------------------
+
+ZMT_UI_DEFINE_CLASS(ListHeaderItemUI) {
+    using C = ListHeaderItemUI;
+    ClassInfo i = ClassInfo::Make<C, ButtonUI>("ListHeaderItem", "ListHeaderItemUI");
+    i.Interface<C>("ListHeaderItem")
+        .Bool<C>("dragable", &C::SetDragable, &C::IsDragable)
+        .Int<C>("sepwidth", &C::SetSepWidth, &C::GetSepWidth, 0, kMaxLayoutValue)
+        .Accept({"sepimage"});
+    return i;
+}
+
+ZMT_UI_DEFINE_CLASS(ListHeaderUI) {
+    return ClassInfo::Make<ListHeaderUI, HorizontalLayoutUI>("ListHeader", "ListHeaderUI")
+        .Interface<ListHeaderUI>("ListHeader");
+}
+
+ZMT_UI_DEFINE_CLASS(ListBodyUI) {
+    return ClassInfo::Make<ListBodyUI, VerticalLayoutUI>("ListBody", "ListBodyUI")
+        .Interface<ListBodyUI>("ListBody");
+}
+
+ZMT_UI_DEFINE_CLASS(ListLabelElementUI) {
+    using C = ListLabelElementUI;
+    return ClassInfo::Make<C, LabelUI>("ListLabelElement", "ListLabelElementUI")
+        .Interface<C, ListItem>("ListItem")
+        .Interface<C>("ListLabelElement")
+        .Interface<C>("ListElement");
+}
+
+ZMT_UI_DEFINE_CLASS(ListContainerElementUI) {
+    using C = ListContainerElementUI;
+    return ClassInfo::Make<C, HorizontalLayoutUI>("ListContainerElement", "ListContainerElementUI")
+        .Interface<C, ListItem>("ListItem")
+        .Interface<C>("ListContainerElement")
+        .Interface<C>("ListElement");
+}
+
+ZMT_UI_DEFINE_CLASS(ListUI) {
+    using C = ListUI;
+    auto color = [](Color C::*member) {
+        return [member](C& c, std::string_view v) {
+            auto col = ParseColor(v);
+            if (!col) return false;
+            c.*member = *col;
+            c.Invalidate();
+            return true;
+        };
+    };
+    auto getColor = [](Color C::*member) {
+        return std::function<std::string(C&)>([member](C& c) { return FormatColor(c.*member); });
+    };
+    ClassInfo i = ClassInfo::Make<C, VerticalLayoutUI>("List", "ListUI");
+    i.Interface<C>("List")
+        .Custom<C>(
+            "header", PropType::Choice,
+            [](C& c, std::string_view v) {
+                if (v != "hidden" && v != "visible") return false;
+                c.header_->SetVisible(v == "visible");
+                return true;
+            },
+            [](C& c) { return std::string(c.header_->IsOwnVisible() ? "visible" : "hidden"); })
+        .Custom<C>("itemtextcolor", PropType::Color, color(&C::itemTextColor_),
+                   getColor(&C::itemTextColor_))
+        .Custom<C>("itembkcolor", PropType::Color, color(&C::itemBkColor_),
+                   getColor(&C::itemBkColor_))
+        .Custom<C>("itemselectedbkcolor", PropType::Color, color(&C::selectedItemBkColor_),
+                   getColor(&C::selectedItemBkColor_))
+        .Custom<C>("itemselectedtextcolor", PropType::Color, color(&C::selectedItemTextColor_),
+                   getColor(&C::selectedItemTextColor_))
+        .Custom<C>("itemhotbkcolor", PropType::Color, color(&C::hotItemBkColor_),
+                   getColor(&C::hotItemBkColor_))
+        .Custom<C>("itemlinecolor", PropType::Color, color(&C::lineColor_),
+                   getColor(&C::lineColor_))
+        .Custom<C>("itemfont", PropType::Int,
+                   [](C& c, std::string_view v) {
+                       auto n = ParseClampedInt(v, -1, kMaxLayoutValue);
+                       if (!n) return false;
+                       c.itemFont_ = *n;
+                       return true;
+                   })
+        .Custom<C>("itemtextpadding", PropType::Rect,
+                   [](C& c, std::string_view v) {
+                       auto r = ParseClampedRect(v, -kMaxLayoutValue, kMaxLayoutValue);
+                       if (!r) return false;
+                       c.itemTextPadding_ = *r;
+                       return true;
+                   })
+        .Custom<C>("itemalign", PropType::Choice,
+                   [](C& c, std::string_view v) {
+                       unsigned bits = v == "left"     ? kTextLeft
+                                       : v == "center" ? kTextCenter
+                                       : v == "right"  ? kTextRight
+                                                       : 0xFFFFu;
+                       if (bits == 0xFFFFu) return false;
+                       c.itemTextStyle_ = (c.itemTextStyle_ & ~(kTextCenter | kTextRight)) | bits;
+                       return true;
+                   })
+        // State looks of elements that this list draws with the ones above.
+        .Accept({"itemshowhtml", "itemhottextcolor", "itemdisabledtextcolor", "itemdisabledbkcolor",
+                 "itembkimage", "itemhotimage", "itemselectedimage", "itemdisabledimage",
+                 "itemendellipsis"})
+        .State<C>("items", PropType::Int, [](C& c) { return std::to_string(c.GetCount()); });
+    return i;
 }
 
 }  // namespace zmt::ui

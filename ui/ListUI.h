@@ -14,34 +14,46 @@ namespace zmt::ui {
 
 class ListUI;
 
+// One column of the header. Its right edge (the separator, at least kGripWidth pixels wide)
+// can be dragged to change the column's width, down to its minimum width (minwidth, else
+// kMinColumnWidth).
 class ListHeaderItemUI : public ButtonUI {
+    ZMT_UI_DECLARE_CLASS(ListHeaderItemUI)
+
   public:
-    std::string_view GetClass() const override;
-    void* GetInterface(std::string_view name) override;
-    bool SetAttribute(std::string_view name, std::string_view value) override;
+    static constexpr int kGripWidth = 5;
+    static constexpr int kMinColumnWidth = 16;
+    void DoEvent(UiEvent& event) override;
+    bool IsDragging() const { return dragStartX_ >= 0; }
     bool IsDragable() const { return dragable_; }
     void SetDragable(bool on) { dragable_ = on; }
     int GetSepWidth() const { return sepWidth_; }
+    void SetSepWidth(int width) { sepWidth_ = width; }
 
   private:
-    bool dragable_ = false;
+    bool InGrip(Point pt) const;
+    bool dragable_ = true;
     int sepWidth_ = 0;
+    int dragStartX_ = -1;  // pointer x where a drag of the separator began; -1 = none
+    int dragStartWidth_ = 0;
 };
 
 class ListHeaderUI : public HorizontalLayoutUI {
+    ZMT_UI_DECLARE_CLASS(ListHeaderUI)
+
   public:
     ListHeaderUI();
-    std::string_view GetClass() const override;
-    void* GetInterface(std::string_view name) override;
     Size EstimateSize(Size available) override;
 };
 
 class ListBodyUI : public VerticalLayoutUI {
+    ZMT_UI_DECLARE_CLASS(ListBodyUI)
+
   public:
     explicit ListBodyUI(ListUI* owner);
-    std::string_view GetClass() const override;
-    void* GetInterface(std::string_view name) override;
+    // Horizontal scrolling moves the owner's header with the rows.
     void SetScrollPos(Size pos) override;
+    // Rows are at least as wide as the header's columns.
     void SetPos(const Rect& rc, bool needInvalidate = true) override;
     ListUI* GetOwner() const { return owner_; }
 
@@ -75,33 +87,43 @@ class ListItem {
 
 // An element that shows one text (the combo's items are these too).
 class ListLabelElementUI : public LabelUI, public ListItem {
+    ZMT_UI_DECLARE_CLASS(ListLabelElementUI)
+
   public:
     ListLabelElementUI();
-    std::string_view GetClass() const override;
-    void* GetInterface(std::string_view name) override;
     void DoEvent(UiEvent& event) override;
     void DoPaint(Painter& painter, const Rect& dirty) override;
     Size EstimateSize(Size available) override;
     bool Activate() override;
 };
 
-// A row of controls. The base places its children side by side like a horizontal layout;
-// row classes of the program override SetPos to place child i in column i of the owning
-// list (GetOwner()->GetColumnRect(i)).
+// A row of controls. In a list whose header has columns, child i sits in column i (see
+// PlaceInColumns); otherwise the children sit side by side like a horizontal layout.
 class ListContainerElementUI : public HorizontalLayoutUI, public ListItem {
+    ZMT_UI_DECLARE_CLASS(ListContainerElementUI)
+
   public:
-    std::string_view GetClass() const override;
-    void* GetInterface(std::string_view name) override;
+    void SetPos(const Rect& rc, bool needInvalidate = true) override;
+    // What to do with a child that is neither a button, check box, option, edit, combo nor
+    // label.
+    enum class OtherChildren { FillColumn, LeaveAlone };
+    // Places child i in column i of the owning list: buttons, check boxes, options, edits
+    // and combos at their fixed size, centred in the column and in the row (offsets halved
+    // with integer division); labels at their fixed height, centred vertically, from the
+    // column's left edge + 5 to its right edge - 5; other children as `others` says. Children
+    // beyond the last column are not placed. Row classes of the program call it from their
+    // own SetPos.
+    void PlaceInColumns(OtherChildren others = OtherChildren::FillColumn);
     void DoEvent(UiEvent& event) override;
     void DoPaint(Painter& painter, const Rect& dirty) override;
     bool Activate() override;
 };
 
 class ListUI : public VerticalLayoutUI {
+    ZMT_UI_DECLARE_CLASS(ListUI)
+
   public:
     ListUI();
-    std::string_view GetClass() const override;
-    void* GetInterface(std::string_view name) override;
 
     ListHeaderUI* GetHeader() const { return header_; }
     ListBodyUI* GetList() const { return body_; }
@@ -133,6 +155,9 @@ class ListUI : public VerticalLayoutUI {
     // still count (the header keeps its widths).
     int GetColumnCount() const;
     Rect GetColumnRect(int column) const;
+    // Width the header's columns need (fixed widths, minimum widths of stretching columns,
+    // paddings, gaps and the header's inset); the rows are at least this wide.
+    int GetColumnsWidth() const;
 
     Size GetScrollPos() const override;
     Size GetScrollRange() const override;
@@ -144,8 +169,10 @@ class ListUI : public VerticalLayoutUI {
     void HomeUp() override;
     void EndDown() override;
     void EnableScrollBar(bool vertical = true, bool horizontal = false) override;
+    // The bars are the body's.
+    ScrollBarUI* GetVerticalScrollBar() const override;
+    ScrollBarUI* GetHorizontalScrollBar() const override;
 
-    bool SetAttribute(std::string_view name, std::string_view value) override;
     void DoEvent(UiEvent& event) override;
     void SetPos(const Rect& rc, bool needInvalidate = true) override;
 

@@ -281,6 +281,7 @@ void PaintManager::SendNotify(ControlUI* sender, std::string_view type, uintptr_
     msg.pt = mousePos_;
     msg.wParam = wParam;
     msg.lParam = lParam;
+    HandlerScope scope(activeHandlers_);
     // A copy: a receiver may add or remove receivers while we deliver.
     std::vector<NotifyReceiver*> receivers = receivers_;
     for (NotifyReceiver* r : receivers) {
@@ -560,7 +561,12 @@ void PaintManager::Pump() {
     RunPostedTasks();
     DoLayout();
     ProcessPostedNotifications();
-    delayedCleanup_.clear();
+    if (activeHandlers_ == 0) {
+        // Destroying may remove more controls; they wait for the next turn.
+        std::vector<std::unique_ptr<ControlUI>> doomed;
+        doomed.swap(delayedCleanup_);
+        doomed.clear();
+    }
     RunDueTimers();
     DoLayout();
 }
@@ -576,6 +582,7 @@ Size PaintManager::MeasureText(std::string_view text, int fontId, int maxWidth,
 
 void PaintManager::SendEvent(ControlUI* control, UiEvent& event) {
     if (!control) return;
+    HandlerScope scope(activeHandlers_);
     event.sender = control;
     control->DoEvent(event);
 }

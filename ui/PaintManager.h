@@ -222,6 +222,8 @@ class PaintManager {
     void TypeText(std::string_view utf8);
     Point GetMousePos() const { return mousePos_; }
 
+    // True while a handler of this window is on the stack.
+    bool IsHandlerActive() const { return activeHandlers_ > 0; }
     // Hands a removed control to delayed destruction (see ContainerUI::SetDelayedDestroy).
     void AddDelayedCleanup(std::unique_ptr<ControlUI> control);
     // Called by a control that leaves the window: forgets it as focus, hot, pushed, timer
@@ -279,6 +281,15 @@ class PaintManager {
     std::vector<ui::MessageHandler*> filters_;
     std::vector<TimerInfo> timers_;
     std::vector<std::unique_ptr<ControlUI>> delayedCleanup_;
+    // Handlers of this window on the stack (input events, timers, notifications); removed
+    // controls are destroyed only while none is, so none returns into a freed control, also
+    // when a handler runs a nested (modal) loop.
+    int activeHandlers_ = 0;
+    struct HandlerScope {
+        explicit HandlerScope(int& n) : n_(n) { ++n_; }
+        ~HandlerScope() { --n_; }
+        int& n_;
+    };
     std::mutex taskMutex_;  // protects tasks_ and taskWaker_
     std::vector<std::function<void()>> tasks_;
     std::function<void()> taskWaker_;

@@ -1,5 +1,7 @@
 #include "ui/Painter.h"
 
+#include <algorithm>
+#include <cmath>
 #include <sstream>
 
 namespace zmt::ui {
@@ -18,6 +20,22 @@ int CodePoints(std::string_view s) {
 }
 
 }  // namespace
+
+void Painter::DrawPolyline(const PointF* points, size_t count, double width, Color c, double) {
+    auto round = [](double v) {
+        return static_cast<int>(std::clamp(std::lround(v), -(1L << 24), 1L << 24));
+    };
+    for (size_t i = 1; i < count; ++i)
+        DrawLine({round(points[i - 1].x), round(points[i - 1].y)},
+                 {round(points[i].x), round(points[i].y)}, std::max(1, static_cast<int>(width)), c);
+}
+
+void RecordingPainter::DrawPolyline(const PointF*, size_t count, double width, Color c,
+                                    double dash) {
+    calls_.push_back("polyline " + std::to_string(count) + " " +
+                     std::to_string(static_cast<int>(width)) + " " + FormatColor(c) +
+                     (dash > 0 ? " dashed" : ""));
+}
 
 void RecordingPainter::FillRect(const Rect& r, Color c) {
     calls_.push_back("fill " + R(r) + " " + FormatColor(c));

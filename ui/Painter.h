@@ -25,6 +25,12 @@ inline constexpr unsigned kTextEndEllipsis = 0x0040;
 inline constexpr unsigned kTextBold =
     0x0100;  // draw the font bold even when it is not (label markup)
 
+// A point with fractional coordinates (curves drawn crisp at any scale).
+struct PointF {
+    double x = 0;
+    double y = 0;
+};
+
 // Font id -1 is the paint manager's default font; other ids index its font table.
 inline constexpr int kDefaultFontId = -1;
 
@@ -54,6 +60,11 @@ class Painter {
     // a rounded clip keeps its corners out.
     virtual void PushClip(const Rect& r, Size round = {}) = 0;
     virtual void PopClip() = 0;
+    // An open polyline through `count` points, anti-aliased where the back end can; `dash`
+    // > 0 draws dashes of that length with gaps of the same length. The base draws straight
+    // segments with DrawLine.
+    virtual void DrawPolyline(const PointF* points, size_t count, double width, Color c,
+                              double dash = 0);
 };
 
 // A painter that draws nothing and remembers every call as one line of text
@@ -75,6 +86,8 @@ class RecordingPainter : public Painter {
     Size ImageSize(std::string_view file) override;
     void PushClip(const Rect& r, Size round) override;
     void PopClip() override;
+    void DrawPolyline(const PointF* points, size_t count, double width, Color c,
+                      double dash) override;
 
     const std::vector<std::string>& Calls() const { return calls_; }
     void Clear() { calls_.clear(); }

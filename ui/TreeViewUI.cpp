@@ -65,15 +65,6 @@ TreeNodeUI::TreeNodeUI() {
 
 TreeNodeUI::~TreeNodeUI() = default;
 
-std::string_view TreeNodeUI::GetClass() const {
-    return "TreeNodeUI";
-}
-
-void* TreeNodeUI::GetInterface(std::string_view name) {
-    if (name == "TreeNode") return this;
-    return ListContainerElementUI::GetInterface(name);
-}
-
 TreeViewUI* TreeNodeUI::GetTreeView() const {
     for (ContainerUI* c = GetParent(); c; c = c->GetParent())
         if (auto* tree = static_cast<TreeViewUI*>(c->GetInterface("TreeView"))) return tree;
@@ -188,40 +179,6 @@ bool TreeNodeUI::Expand(bool expand) {
     return true;
 }
 
-bool TreeNodeUI::SetAttribute(std::string_view name, std::string_view value) {
-    if (name == "text" || name == "itemtext")
-        SetItemText(std::string(value));
-    else if (name == "folderattr")
-        folderButton_->ApplyAttributeList(value);
-    else if (name == "checkboxattr")
-        checkBox_->ApplyAttributeList(value);
-    else if (name == "itemattr")
-        itemButton_->ApplyAttributeList(value);
-    else if (name == "horizattr")
-        header_->ApplyAttributeList(value);
-    else if (name == "expand" || name == "expanded") {
-        if (auto b = ParseBool(value)) Expand(*b);
-    } else if (name == "visiblefolderbtn") {
-        if (auto b = ParseBool(value)) SetVisibleFolderBtn(*b);
-    } else if (name == "visiblecheckbtn") {
-        if (auto b = ParseBool(value)) SetVisibleCheckBtn(*b);
-    } else if (name == "itemheight" || name == "height") {
-        if (auto v = ParseInt(value); v && *v > 0) {
-            headerHeight_ = *v;
-            header_->SetFixedHeight(*v);
-        }
-    } else if (name == "indent") {
-        if (auto v = ParseInt(value); v && *v >= 0) {
-            indentStep_ = *v;
-            UpdateIndent();
-        }
-    } else if (name == "itemtextcolor") {
-        if (auto c = ParseColor(value)) SetItemTextColor(*c);
-    } else
-        return ListContainerElementUI::SetAttribute(name, value);
-    return true;
-}
-
 Size TreeNodeUI::EstimateSize(Size available) {
     int h = header_->IsOwnVisible() ? headerHeight_ : 0;
     if (expanded_) {
@@ -257,15 +214,6 @@ void TreeNodeUI::DoPaint(Painter& painter, const Rect& dirty) {
 
 TreeViewUI::TreeViewUI() = default;
 
-std::string_view TreeViewUI::GetClass() const {
-    return "TreeViewUI";
-}
-
-void* TreeViewUI::GetInterface(std::string_view name) {
-    if (name == "TreeView") return this;
-    return ListUI::GetInterface(name);
-}
-
 ControlUI* TreeViewUI::Add(std::unique_ptr<ControlUI> control) {
     return AddAt(std::move(control), GetCount());
 }
@@ -280,15 +228,72 @@ ControlUI* TreeViewUI::AddAt(std::unique_ptr<ControlUI> control, int index) {
     return ListUI::AddAt(std::move(control), index);
 }
 
-bool TreeViewUI::SetAttribute(std::string_view name, std::string_view value) {
-    if (name == "visiblefolderbtn") {
-        if (auto b = ParseBool(value)) visibleFolderBtn_ = *b;
-    } else if (name == "visiblecheckbtn") {
-        if (auto b = ParseBool(value)) visibleCheckBtn_ = *b;
-    } else {
-        return ListUI::SetAttribute(name, value);
-    }
-    return true;
+// --- property table ----------------------------------------------------------------------
+
+ZMT_UI_DEFINE_CLASS(TreeNodeUI) {
+    using C = TreeNodeUI;
+    auto list = [](auto part) {
+        return [part](C& c, std::string_view v) {
+            bool ok = true;
+            SplitAttributeList(v, &ok);
+            (c.*part)->ApplyAttributeList(v);
+            return ok;
+        };
+    };
+    auto itemHeight = [](C& c, std::string_view v) {
+        auto n = ParseClampedInt(v, 1, kMaxLayoutValue);
+        if (!n) return false;
+        c.headerHeight_ = *n;
+        c.header_->SetFixedHeight(*n);
+        c.NeedUpdate();
+        return true;
+    };
+    auto expand = [](C& c, std::string_view v) {
+        auto b = ParseBool(v);
+        if (!b) return false;
+        c.Expand(*b);
+        return true;
+    };
+    ClassInfo i = ClassInfo::Make<C, ListContainerElementUI>("TreeNode", "TreeNodeUI");
+    i.Interface<C>("TreeNode")
+        .Text<C>("text", &C::SetItemText, &C::GetItemText)
+        .Text<C>("itemtext", &C::SetItemText, &C::GetItemText)
+        .Custom<C>("folderattr", PropType::AttrList, list(&C::folderButton_))
+        .Custom<C>("checkboxattr", PropType::AttrList, list(&C::checkBox_))
+        .Custom<C>("itemattr", PropType::AttrList, list(&C::itemButton_))
+        .Custom<C>("horizattr", PropType::AttrList, list(&C::header_))
+        .Custom<C>("expand", PropType::Bool, expand)
+        .Custom<C>("expanded", PropType::Bool, expand)
+        .Bool<C>("visiblefolderbtn", &C::SetVisibleFolderBtn, &C::GetVisibleFolderBtn)
+        .Bool<C>("visiblecheckbtn", &C::SetVisibleCheckBtn, &C::GetVisibleCheckBtn)
+        .Custom<C>("itemheight", PropType::Int, itemHeight,
+                   [](C& c) { return std::to_string(c.headerHeight_); })
+        .Custom<C>("height", PropType::Int, itemHeight,
+                   [](C& c) { return std::to_string(c.headerHeight_); })
+        .Custom<C>("indent", PropType::Int,
+                   [](C& c, std::string_view v) {
+                       auto n = ParseClampedInt(v, 0, 1000);
+                       if (!n) return false;
+                       c.indentStep_ = *n;
+                       c.UpdateIndent();
+                       return true;
+                   })
+        .Custom<C>("itemtextcolor", PropType::Color, [](C& c, std::string_view v) {
+            auto col = ParseColor(v);
+            if (!col) return false;
+            c.SetItemTextColor(*col);
+            return true;
+        });
+    return i;
+}
+
+ZMT_UI_DEFINE_CLASS(TreeViewUI) {
+    using C = TreeViewUI;
+    ClassInfo i = ClassInfo::Make<C, ListUI>("TreeView", "TreeViewUI");
+    i.Interface<C>("TreeView")
+        .Bool<C>("visiblefolderbtn", &C::SetVisibleFolderBtn, &C::IsVisibleFolderBtn)
+        .Bool<C>("visiblecheckbtn", &C::SetVisibleCheckBtn, &C::IsVisibleCheckBtn);
+    return i;
 }
 
 }  // namespace zmt::ui

@@ -12,12 +12,11 @@ namespace zmt::ui {
 class TreeViewUI;
 
 class TreeNodeUI : public ListContainerElementUI {
+    ZMT_UI_DECLARE_CLASS(TreeNodeUI)
+
   public:
     TreeNodeUI();
     ~TreeNodeUI() override;
-    std::string_view GetClass() const override;
-    void* GetInterface(std::string_view name) override;
-    bool SetAttribute(std::string_view name, std::string_view value) override;
     void SetPos(const Rect& rc, bool needInvalidate = true) override;
     Size EstimateSize(Size available) override;
     void DoEvent(UiEvent& event) override;
@@ -75,11 +74,10 @@ class TreeNodeUI : public ListContainerElementUI {
 };
 
 class TreeViewUI : public ListUI {
+    ZMT_UI_DECLARE_CLASS(TreeViewUI)
+
   public:
     TreeViewUI();
-    std::string_view GetClass() const override;
-    void* GetInterface(std::string_view name) override;
-    bool SetAttribute(std::string_view name, std::string_view value) override;
 
     // Top-level nodes.
     ControlUI* Add(std::unique_ptr<ControlUI> control) override;

@@ -12,16 +12,22 @@ bool IsUiThread();
 
 }  // namespace zmt::ui
 
+namespace zmt::ui {
+// Reports code that touches the UI off the UI thread and ends the program (a control
+// changed from a worker corrupts the window; there is no safe way on).
+[[noreturn]] void UiThreadViolation(const char* what);
+}  // namespace zmt::ui
+
 // ZMT_UI_ASSERT_THREAD: this code runs on the UI thread. ZMT_UI_ASSERT_CONTROL_THREAD (in
 // control members): a control that belongs to a window is touched on the UI thread only; a
-// control not yet in a window may be built anywhere.
-#ifdef NDEBUG
-#define ZMT_UI_ASSERT_THREAD() ((void)0)
-#define ZMT_UI_ASSERT_CONTROL_THREAD() ((void)0)
-#else
-#include <cassert>
-#define ZMT_UI_ASSERT_THREAD() assert(::zmt::ui::IsUiThread() && "UI code off the UI thread")
-#define ZMT_UI_ASSERT_CONTROL_THREAD()                             \
-    assert((GetManager() == nullptr || ::zmt::ui::IsUiThread()) && \
-           "control touched off the UI thread")
-#endif
+// control not yet in a window may be built anywhere. Both stay on in release builds: the
+// check is one thread id compare.
+#define ZMT_UI_ASSERT_THREAD()                                                                   \
+    do {                                                                                         \
+        if (!::zmt::ui::IsUiThread()) ::zmt::ui::UiThreadViolation("UI code off the UI thread"); \
+    } while (0)
+#define ZMT_UI_ASSERT_CONTROL_THREAD()                                         \
+    do {                                                                       \
+        if (GetManager() != nullptr && !::zmt::ui::IsUiThread())               \
+            ::zmt::ui::UiThreadViolation("control touched off the UI thread"); \
+    } while (0)

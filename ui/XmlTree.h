@@ -26,6 +26,14 @@ struct XmlElement {
 };
 
 inline constexpr int kMaxXmlDepth = 200;
+// Largest file the UI library reads (layouts, their includes, XML documents).
+inline constexpr size_t kMaxXmlFileBytes = 4u << 20;
+
+// Reads a regular file of at most `maxBytes`. False with the reason in `error` for anything
+// else: a missing file, a folder, a device or FIFO (never read: they may not end), or a file
+// that is (or grows) larger.
+bool ReadBoundedFile(const std::string& path, size_t maxBytes, std::string& out,
+                     std::string& error);
 
 struct XmlParseResult {
     std::optional<XmlElement> root;  // the document element; empty on error

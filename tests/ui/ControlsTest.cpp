@@ -379,10 +379,10 @@ TEST(Controls, ClassTextsAndInterfaces) {
 }  // namespace
 }  // namespace zmt::ui
 
-#ifndef NDEBUG
 namespace zmt::ui {
 namespace {
 
+// The check stays on in release builds.
 TEST(UiThreadDeathTest, ControlsOfAWindowAreTouchedOnTheUiThreadOnly) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     // A control not yet in a window may be built on any thread.
@@ -404,4 +404,3 @@ TEST(UiThreadDeathTest, ControlsOfAWindowAreTouchedOnTheUiThreadOnly) {
 
 }  // namespace
 }  // namespace zmt::ui
-#endif

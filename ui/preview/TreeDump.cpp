@@ -24,16 +24,14 @@ void Dump(ControlUI* c, int indent, int level, std::string& out) {
            std::to_string(r.right) + ", " + std::to_string(r.bottom) + "],\n";
     out += inner + "\"visible\": " + (c->IsVisible() ? "true" : "false") + ",\n";
     out += inner + "\"enabled\": " + (c->IsEnabled() ? "true" : "false") + ",\n";
-    if (auto* option = static_cast<OptionUI*>(c->GetInterface("Option")))
-        out += inner + "\"selected\": " + (option->IsSelected() ? "true" : "false") + ",\n";
-    if (auto* tab = static_cast<TabLayoutUI*>(c->GetInterface("TabLayout")))
-        out += inner + "\"page\": " + std::to_string(tab->GetCurSel()) + ",\n";
-    if (auto* progress = static_cast<ProgressUI*>(c->GetInterface("Progress")))
-        out += inner + "\"value\": " + std::to_string(progress->GetValue()) + ",\n";
-    if (auto* list = static_cast<ListUI*>(c->GetInterface("List")))
-        out += inner + "\"items\": " + std::to_string(list->GetCount()) + ",\n";
-    else if (auto* combo = static_cast<ComboUI*>(c->GetInterface("Combo")))
-        out += inner + "\"items\": " + std::to_string(combo->GetCount()) + ",\n";
+    // State the property table marks for tree views ("selected", "page", "value", "items").
+    for (const PropertyInfo* p : c->GetClassInfo().AllProperties()) {
+        if (!(p->flags & kPropInTree) || !p->get) continue;
+        std::string v = p->get(*c);
+        bool bare = p->type == PropType::Int || p->type == PropType::Bool;
+        out += inner + "\"" + JsonEscape(p->name) +
+               "\": " + (bare ? v : "\"" + JsonEscape(v) + "\"") + ",\n";
+    }
     out += inner + "\"children\": [";
     auto* container = static_cast<ContainerUI*>(c->GetInterface("Container"));
     // The raw tree: a list shows its header and body, a tree node its row and child box.

@@ -418,6 +418,21 @@ Size CairoPainter::ImageSize(std::string_view file) {
     return {cairo_image_surface_get_width(image), cairo_image_surface_get_height(image)};
 }
 
+void CairoPainter::DrawPolyline(const PointF* points, size_t count, double width, Color c,
+                                double dash) {
+    if (count < 2 || width <= 0 || (c >> 24) == 0) return;
+    cairo_save(cr_);
+    SetColor(cr_, c);
+    cairo_set_line_width(cr_, width);
+    cairo_set_line_join(cr_, CAIRO_LINE_JOIN_ROUND);
+    cairo_set_antialias(cr_, CAIRO_ANTIALIAS_DEFAULT);
+    if (dash > 0) cairo_set_dash(cr_, &dash, 1, 0);
+    cairo_move_to(cr_, points[0].x, points[0].y);
+    for (size_t i = 1; i < count; ++i) cairo_line_to(cr_, points[i].x, points[i].y);
+    cairo_stroke(cr_);
+    cairo_restore(cr_);
+}
+
 void CairoPainter::PushClip(const Rect& r, Size round) {
     cairo_save(cr_);
     if (round.cx > 0 && round.cy > 0)

@@ -39,6 +39,8 @@ class CairoPainter : public Painter {
     Size ImageSize(std::string_view file) override;
     void PushClip(const Rect& r, Size round) override;
     void PopClip() override;
+    void DrawPolyline(const PointF* points, size_t count, double width, Color c,
+                      double dash) override;
 
     // X offset of code point `index` of `text` in font `fontId` (the caret of an edit box).
     int TextOffset(std::string_view text, int fontId, int index);
