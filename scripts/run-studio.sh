@@ -16,6 +16,7 @@ cleanup() {
 }
 trap cleanup EXIT
 trap 'exit 130' INT TERM
+studio_pid=""
 
 "$bin/zmt-drive-sim" --pty --station 1,2 >"$work/sim.out" 2>"$work/sim.err" &
 sim_pid=$!
@@ -37,6 +38,17 @@ echo "drive simulator (stations 1 and 2) on $pty, pinned as COM1"
 if [ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ] && [ -z "${SDL_VIDEODRIVER:-}" ]; then
     echo "run-studio: no display (DISPLAY is not set); for a run without one use SDL_VIDEODRIVER=offscreen" >&2
 fi
+# The program runs in the background so that Ctrl+C or a TERM to this script reaches it at
+# once (a shell runs its traps only after a foreground child has ended); it ends like Quit,
+# then the simulator is stopped and the terminal given back.
+"$bin/zmt-studio" "$@" &
+studio_pid=$!
+trap 'kill -TERM "$studio_pid" 2>/dev/null || true' INT TERM
 status=0
-"$bin/zmt-studio" "$@" || status=$?
+while :; do
+    status=0
+    wait "$studio_pid" || status=$?
+    # A signal ends the wait early; wait again until the program has really ended.
+    kill -0 "$studio_pid" 2>/dev/null || break
+done
 exit "$status"
