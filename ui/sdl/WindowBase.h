@@ -109,6 +109,8 @@ class WindowBase {
     void SetWindowPos(const Rect& rc);
     void ResizeClient(Size size);
     bool IsZoomed() const { return zoomed_; }
+    // The smallest size the user may resize the window to (capped at the work area).
+    void SetMinimumSize(Size size);
     bool IsMinimized() const;
     // The work area of the display the window is on (the primary display when none).
     Rect GetWorkArea() const;
@@ -140,6 +142,8 @@ class WindowBase {
   protected:
     // Called after kNcDestroy, when the native window is gone.
     virtual void OnFinalMessage() {}
+    // Called when the user ended the zoomed state by dragging the window away.
+    virtual void OnZoomChanged() {}
     // The window's region is a rounded rectangle with this corner ellipse ((0, 0): a plain
     // rectangle). Pixels outside it are left transparent, and where the display supports
     // shaped windows (X11) they are cut out of the window.
@@ -153,6 +157,11 @@ class WindowBase {
     void EnsureBackBuffer();
     void ApplyShape();
     void Zoom(bool zoom);
+    // Main and secondary windows (not tooltips, menus or drop-downs).
+    bool IsDesktopWindow() const;
+    void CaptionPressed();
+    void Moved();
+    void KeepReachable();
     // Selection, clipboard and caret keys of the focused edit box; true when handled.
     bool HandleEditKey(int key, unsigned mods);
 
@@ -166,6 +175,10 @@ class WindowBase {
     bool destroyed_ = false;
     int modalResult_ = kIdCancel;
     Rect restoreRect_;
+    Rect zoomRect_;                   // where the window was put when zoomed
+    uint32_t captionPressTicks_ = 0;  // the last press on the caption (double clicks)
+    Point captionPressPt_;
+    bool reachPending_ = false;  // moved: check that the caption can still be reached
     float scale_ = 1.0f;
     Size regionCorner_;
     bool shaped_ = false;                    // created as a shaped window
