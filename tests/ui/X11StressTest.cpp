@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <thread>
+#include <vector>
 
 #include "ScreenTestUtil.h"
 #include "app/MessageBox.h"
@@ -46,63 +47,79 @@ TEST(X11Stress, PopupsComeAndGoWhileWorkersPost) {
         w.Create(nullptr, "Dialog", style::kPopup | style::kVisible, 0, {100, 100, 400, 300}));
     PumpUntil([&] { return w.PaintCount() > 0; });
 
-    // Work posted from other threads all the time, and the processor kept busy.
+    // Work posted from other threads now and then (as the bus services do: the loop mostly
+    // sleeps, so the posts wake it), and the processor kept busy.
     std::atomic<bool> stop{false};
     std::atomic<long> ran{0};
-    std::thread poster([&] {
-        while (!stop) {
-            PostTask([&] { ++ran; });
-            std::this_thread::sleep_for(std::chrono::microseconds(200));
-        }
-    });
-    std::thread spinner([&] {
-        unsigned long x = 0;
-        while (!stop) x = x * 31 + 7;
-        ran += static_cast<long>(x & 1);
-    });
+    std::vector<std::thread> workers;
+    for (int t = 0; t < 3; ++t)
+        workers.emplace_back([&, t] {
+            unsigned seed = 7u + static_cast<unsigned>(t);
+            while (!stop) {
+                PostTask([&] { ++ran; });
+                seed = seed * 1103515245u + 12345u;
+                std::this_thread::sleep_for(std::chrono::microseconds(300 + (seed >> 16) % 1500));
+            }
+        });
+    for (int t = 0; t < 2; ++t)
+        workers.emplace_back([&] {
+            unsigned long x = 0;
+            while (!stop) x = x * 31 + 7;
+            ran += static_cast<long>(x & 1);
+        });
 
     const unsigned long errorsBefore = x11::ErrorCount();
-    constexpr int kRounds = 12;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(12);
     int tips = 0;
-    for (int round = 0; round < kRounds; ++round) {
-        // 1. Hover the button until its tooltip shows, then press: the tooltip goes.
+    for (int round = 0; std::chrono::steady_clock::now() < end; ++round) {
         PaintManager& pm = w.Manager();
         pm.DoLayout();
         const Rect& r = pm.FindControl("okbtn")->GetPos();
-        SDL_WarpMouseInWindow(w.GetNativeWindow(), (r.left + r.right) / 2 + round % 3,
-                              (r.top + r.bottom) / 2);
-        if (PumpUntil([] { return CountWindows("ToolTipWnd") > 0; }, std::chrono::seconds(3)))
-            ++tips;
-        SDL_Event press{};
-        press.type = SDL_MOUSEBUTTONDOWN;
-        press.button.windowID = SDL_GetWindowID(w.GetNativeWindow());
-        press.button.button = SDL_BUTTON_LEFT;
-        press.button.clicks = 1;
-        press.button.x = (r.left + r.right) / 2;
-        press.button.y = (r.top + r.bottom) / 2;
-        SDL_PushEvent(&press);
-        SDL_Event release = press;
-        release.type = SDL_MOUSEBUTTONUP;
-        SDL_PushEvent(&release);
-        PumpUntil([] { return CountWindows("ToolTipWnd") == 0; });
-        SDL_WarpMouseInWindow(w.GetNativeWindow(), 5, 190);
+        if (round % 8 == 0) {
+            // 1. Hover the button until its tooltip shows, then move away: the tooltip goes
+            // on the pointer's real motion, which arrives while the loop sleeps.
+            SDL_WarpMouseInWindow(w.GetNativeWindow(), (r.left + r.right) / 2 + round % 3,
+                                  (r.top + r.bottom) / 2);
+            if (PumpUntil([] { return CountWindows("ToolTipWnd") > 0; }, std::chrono::seconds(3)))
+                ++tips;
+            if (round % 16 == 0) {
+                SDL_Event press{};
+                press.type = SDL_MOUSEBUTTONDOWN;
+                press.button.windowID = SDL_GetWindowID(w.GetNativeWindow());
+                press.button.button = SDL_BUTTON_LEFT;
+                press.button.clicks = 1;
+                press.button.x = (r.left + r.right) / 2;
+                press.button.y = (r.top + r.bottom) / 2;
+                SDL_PushEvent(&press);
+                SDL_Event release = press;
+                release.type = SDL_MOUSEBUTTONUP;
+                SDL_PushEvent(&release);
+            } else {
+                SDL_WarpMouseInWindow(w.GetNativeWindow(), 5, 190);
+            }
+            PumpUntil([] { return CountWindows("ToolTipWnd") == 0; });
+            SDL_WarpMouseInWindow(w.GetNativeWindow(), 5, 190);
+        }
 
-        // 2. A menu opened and closed.
+        // 2. A menu opened, shown, and closed from a posted task (as its commands are).
         Rect wr = w.GetWindowRect();
         MenuWnd* menu = OpenMenu(&w, ScreenLayout("menu.xml"), {wr.left + 20, wr.top + 40});
         ASSERT_NE(menu, nullptr);
         WindowHandle handle = menu->GetHWND();
         PumpUntil([&] { return menu->PaintCount() > 0; }, std::chrono::seconds(2));
-        MenuObserver::Instance().Broadcast({kMenuCloseAll, nullptr});
+        MessageLoop::Instance().RunUntil([] { return false; },
+                                         std::chrono::milliseconds(round % 5));
+        PostTask([] { MenuObserver::Instance().Broadcast({kMenuCloseAll, nullptr}); });
         PumpUntil([&] { return !IsWindow(handle); });
 
-        // 3. A message box, answered once it is up.
-        automation::SetPendingAnswer(round % 2 ? "2" : "3");
-        ShowMessageBox(1, &w);
+        // 3. A message box now and then, answered once it is up.
+        if (round % 4 == 0) {
+            automation::SetPendingAnswer(round % 2 ? "2" : "3");
+            ShowMessageBox(1, &w);
+        }
     }
     stop = true;
-    poster.join();
-    spinner.join();
+    for (auto& t : workers) t.join();
     PumpIdle();
     EXPECT_GT(ran.load(), 0);
     EXPECT_GT(tips, 0) << "no tooltip ever showed";
