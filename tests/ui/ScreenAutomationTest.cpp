@@ -98,6 +98,7 @@ TEST_F(ScreenTest, AutomationCommandsReadAndDriveAWindow) {
     std::thread client([&] {
         replies = Converse(path, commands);
         done = true;
+        PostTask([] {});  // wakes the loop to see it
     });
     PumpUntil([&] { return done.load(); }, std::chrono::milliseconds(20000));
     client.join();
