@@ -262,10 +262,10 @@ TEST_F(WindowTest, DesktopWindowResizesAndCaptionDoubleClickZooms) {
     PumpIdle();
     // Resizable by the user, down to the layout's smallest size.
     EXPECT_TRUE(SDL_GetWindowFlags(w.GetNativeWindow()) & SDL_WINDOW_RESIZABLE);
-    int minW = 0, minH = 0;
-    SDL_GetWindowMinimumSize(w.GetNativeWindow(), &minW, &minH);
-    EXPECT_EQ(minW, static_cast<int>(200 * w.Scale()));
-    EXPECT_EQ(minH, static_cast<int>(150 * w.Scale()));
+    w.ResizeClient({50, 40});
+    EXPECT_EQ(w.GetClientSize(), (Size{200, 150}));
+    w.ResizeClient({260, 180});
+    EXPECT_EQ(w.GetClientSize(), (Size{260, 180}));
     // Two presses on the caption (the window manager took them for a move) zoom, two more
     // restore, and the zoom buttons follow.
     SDL_WarpMouseInWindow(w.GetNativeWindow(), 10, 10);  // over the caption's label

@@ -274,6 +274,8 @@ void WindowBase::SetWindowPos(const Rect& rc) {
 
 void WindowBase::ResizeClient(Size size) {
     if (!native_ || size.cx <= 0 || size.cy <= 0) return;
+    Size min = MinimumSize();
+    size = {std::max(size.cx, min.cx), std::max(size.cy, min.cy)};
     int w = static_cast<int>(size.cx * scale_), h = static_cast<int>(size.cy * scale_);
     int cw = 0, ch = 0;
     SDL_GetWindowSize(native_, &cw, &ch);
@@ -367,12 +369,14 @@ intptr_t WindowBase::DefWindowProc(uint32_t id, uintptr_t wParam, intptr_t lPara
 }
 
 void WindowBase::SetMinimumSize(Size size) {
-    if (!native_ || size.cx <= 0 || size.cy <= 0) return;
+    // Kept by the window itself: X11 size hints set on a window being placed move it.
+    minSize_ = {std::max(0, size.cx), std::max(0, size.cy)};
+}
+
+Size WindowBase::MinimumSize() const {
     // Never larger than the screen, or the window could not be shown whole.
     Rect area = GetWorkArea();
-    size = {std::min(size.cx, area.Width()), std::min(size.cy, area.Height())};
-    SDL_SetWindowMinimumSize(native_, static_cast<int>(size.cx * scale_),
-                             static_cast<int>(size.cy * scale_));
+    return {std::min(minSize_.cx, area.Width()), std::min(minSize_.cy, area.Height())};
 }
 
 bool WindowBase::IsDesktopWindow() const {
@@ -407,7 +411,13 @@ void WindowBase::Moved() {
     const bool dragging = SDL_GetGlobalMouseState(nullptr, nullptr) & SDL_BUTTON_LMASK;
     // A zoomed window the user drags away by its caption is no longer zoomed: it takes its
     // restored size where it is dropped.
-    if (zoomed_ && dragging && (r.left != zoomRect_.left || r.top != zoomRect_.top)) {
+    if (zoomed_ && (r.left != zoomRect_.left || r.top != zoomRect_.top)) {
+        if (!dragging) {
+            // The window manager placed the zoomed window elsewhere: it goes back.
+            SDL_SetWindowPosition(native_, static_cast<int>(zoomRect_.left * scale_),
+                                  static_cast<int>(zoomRect_.top * scale_));
+            return;
+        }
         zoomed_ = false;
         ResizeClient({restoreRect_.Width(), restoreRect_.Height()});
         OnZoomChanged();
@@ -630,6 +640,12 @@ void WindowBase::HandleNativeEvent(const void* sdlEvent) {
                     break;
                 case SDL_WINDOWEVENT_SIZE_CHANGED: {
                     Size s = GetClientSize();
+                    Size min = MinimumSize();
+                    if (!zoomed_ && !IsMinimized() && (s.cx < min.cx || s.cy < min.cy)) {
+                        // Made smaller than the layout allows: back to the smallest size.
+                        ResizeClient({std::max(s.cx, min.cx), std::max(s.cy, min.cy)});
+                        break;
+                    }
                     SendMessage(msg::kSize, 0, msg::PackPoint({s.cx, s.cy}));
                     if (pm) pm->InvalidateAll();
                     break;

@@ -109,8 +109,10 @@ class WindowBase {
     void SetWindowPos(const Rect& rc);
     void ResizeClient(Size size);
     bool IsZoomed() const { return zoomed_; }
-    // The smallest size the user may resize the window to (capped at the work area).
+    // The smallest size the window may be given (capped at the work area); a window the
+    // user makes smaller goes back to it.
     void SetMinimumSize(Size size);
+    Size MinimumSize() const;
     bool IsMinimized() const;
     // The work area of the display the window is on (the primary display when none).
     Rect GetWorkArea() const;
@@ -178,6 +180,7 @@ class WindowBase {
     Rect zoomRect_;                   // where the window was put when zoomed
     uint32_t captionPressTicks_ = 0;  // the last press on the caption (double clicks)
     Point captionPressPt_;
+    Size minSize_;
     bool reachPending_ = false;  // moved: check that the caption can still be reached
     float scale_ = 1.0f;
     Size regionCorner_;
