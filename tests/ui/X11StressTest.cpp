@@ -13,7 +13,7 @@
 
 #include "ScreenTestUtil.h"
 #include "app/MessageBox.h"
-#include "core/AppContext.h"
+#include "app/AppContext.h"
 #include "ui/automation/Answers.h"
 #include "ui/sdl/LoopInternal.h"
 #include "ui/sdl/Menu.h"
