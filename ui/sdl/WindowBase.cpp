@@ -413,7 +413,10 @@ void WindowBase::Moved() {
     // restored size where it is dropped.
     if (zoomed_ && (r.left != zoomRect_.left || r.top != zoomRect_.top)) {
         if (!dragging) {
-            // The window manager placed the zoomed window elsewhere: it goes back.
+            // The window manager placed the zoomed window elsewhere: it goes back (twice at
+            // most, so a manager that insists is not fought forever).
+            if (zoomReplaced_ >= 2) return;
+            ++zoomReplaced_;
             SDL_SetWindowPosition(native_, static_cast<int>(zoomRect_.left * scale_),
                                   static_cast<int>(zoomRect_.top * scale_));
             return;
@@ -447,6 +450,7 @@ void WindowBase::Zoom(bool zoom) {
         if (info.maxSize.cx <= 0 || info.maxSize.cy <= 0) return;
         restoreRect_ = GetWindowRect();
         zoomed_ = true;
+        zoomReplaced_ = 0;
         zoomRect_ = {info.maxPosition.x, info.maxPosition.y, info.maxPosition.x + info.maxSize.cx,
                      info.maxPosition.y + info.maxSize.cy};
         SetWindowPos(zoomRect_);

@@ -178,6 +178,7 @@ class WindowBase {
     int modalResult_ = kIdCancel;
     Rect restoreRect_;
     Rect zoomRect_;                   // where the window was put when zoomed
+    int zoomReplaced_ = 0;            // times it was put back there since
     uint32_t captionPressTicks_ = 0;  // the last press on the caption (double clicks)
     Point captionPressPt_;
     Size minSize_;
