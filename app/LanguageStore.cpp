@@ -1,8 +1,13 @@
 #include "app/LanguageStore.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <exception>
+#include <filesystem>
+#include <fstream>
 
 #include "data/SqliteDb.h"
 
@@ -67,6 +72,75 @@ bool StoreSelectedLanguage(const std::string& path, int language, std::string* e
         SetError(error, path + ": " + e.what());
         return false;
     }
+}
+
+std::string UserLanguagePath() {
+    const char* xdg = std::getenv("XDG_CONFIG_HOME");
+    if (xdg && *xdg) return std::string(xdg) + "/zmt-drive-studio/language";
+    const char* home = std::getenv("HOME");
+    if (home && *home) return std::string(home) + "/.config/zmt-drive-studio/language";
+    return {};
+}
+
+int ReadUserLanguage(const std::string& path) {
+    if (path.empty()) return 0;
+    std::ifstream in(path);
+    std::string line;
+    if (!in || !std::getline(in, line)) return 0;
+    while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.pop_back();
+    if (line == "1") return kEnglish;
+    if (line == "2") return kChinese;
+    return 0;
+}
+
+bool WriteUserLanguage(const std::string& path, int language, std::string* error) {
+    if (language != kEnglish && language != kChinese) {
+        SetError(error, "unknown language " + std::to_string(language));
+        return false;
+    }
+    if (path.empty()) {
+        SetError(error, "no folder for the user's settings (HOME is not set)");
+        return false;
+    }
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    fs::create_directories(fs::path(path).parent_path(), ec);
+    const std::string temp = path + ".new";
+    {
+        std::ofstream out(temp, std::ios::trunc);
+        out << language << "\n";
+        out.flush();
+        if (!out) {
+            SetError(error, "cannot write " + temp);
+            std::remove(temp.c_str());
+            return false;
+        }
+    }
+    if (std::rename(temp.c_str(), path.c_str()) != 0) {
+        SetError(error, "cannot replace " + path);
+        std::remove(temp.c_str());
+        return false;
+    }
+    return true;
+}
+
+bool StoreLanguageChoice(const std::string& dbPath, const std::string& userPath, int language,
+                         std::string* error) {
+    // SQLite writes a journal beside the database: both the file and its folder must be
+    // writable for this user.
+    const std::string folder = std::filesystem::path(dbPath).parent_path().string();
+    const bool dbWritable = ::access(dbPath.c_str(), W_OK) == 0 &&
+                            ::access(folder.empty() ? "." : folder.c_str(), W_OK) == 0;
+    std::string dbError;
+    if (dbWritable && StoreSelectedLanguage(dbPath, language, &dbError)) {
+        if (!userPath.empty()) std::remove(userPath.c_str());
+        return true;
+    }
+    if (dbError.empty()) dbError = dbPath + " cannot be written by this user";
+    std::string userError;
+    if (WriteUserLanguage(userPath, language, &userError)) return true;
+    SetError(error, dbError + "; " + userError);
+    return false;
 }
 
 }  // namespace zmt

@@ -12,4 +12,20 @@ namespace zmt {
 // `error`, when nothing was stored; the file is then unchanged.
 bool StoreSelectedLanguage(const std::string& path, int language, std::string* error = nullptr);
 
+// The user's own language choice: $XDG_CONFIG_HOME/zmt-drive-studio/language (by default
+// ~/.config/zmt-drive-studio/language), one line "1" or "2". Empty when neither
+// XDG_CONFIG_HOME nor HOME is set.
+std::string UserLanguagePath();
+// The language stored at `path` (1 or 2), or 0 when there is none or it cannot be read.
+int ReadUserLanguage(const std::string& path);
+// Writes `language` to `path` (a new file renamed over the old one, folders created).
+bool WriteUserLanguage(const std::string& path, int language, std::string* error = nullptr);
+
+// Stores the language the next start uses. Where the resource database can be written, in
+// its Language table, and the user's own choice (which the start reads first) is removed so
+// the database's choice holds; where the program folder cannot be written (an install for
+// all users), as the user's own choice at `userPath`.
+bool StoreLanguageChoice(const std::string& dbPath, const std::string& userPath, int language,
+                         std::string* error = nullptr);
+
 }  // namespace zmt

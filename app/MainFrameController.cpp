@@ -55,7 +55,11 @@ std::string CommandKey(std::string_view type, std::string_view name) {
 
 MainFrameController::MainFrameController(ui::PaintManager& manager, MainFrameShell& shell,
                                          AppContext* context)
-    : manager_(manager), shell_(shell), context_(context), resourceDbPath_(ResourceDatabasePath()) {
+    : manager_(manager),
+      shell_(shell),
+      context_(context),
+      resourceDbPath_(ResourceDatabasePath()),
+      userLanguagePath_(UserLanguagePath()) {
     InstallOwnCommands();
 }
 
@@ -330,7 +334,7 @@ void MainFrameController::SwitchLanguage() {
     // 6. Store the choice for the next start. When that fails the language stays and the
     //    program keeps running.
     std::string error;
-    if (!StoreSelectedLanguage(resourceDbPath_, next, &error)) {
+    if (!StoreLanguageChoice(resourceDbPath_, userLanguagePath_, next, &error)) {
         std::fprintf(stderr, "zmt-studio: the language was not switched: %s\n", error.c_str());
         ctx.SetLanguage(previous);
         shell_.ShowMessage(kTextLanguageNotSaved);

@@ -148,6 +148,8 @@ class MainFrameController : public ui::NotifyReceiver, public ui::ControlFactory
     // The resource database the language switch writes (default: beside the program).
     void SetResourceDatabasePath(std::string path) { resourceDbPath_ = std::move(path); }
     const std::string& ResourceDatabasePathInUse() const { return resourceDbPath_; }
+    // Where the language choice goes when the program folder cannot be written.
+    void SetUserLanguagePath(std::string path) { userLanguagePath_ = std::move(path); }
 
     ui::ControlUI* CloseButton() const { return closeBtn_; }
     ui::ControlUI* MaxButton() const { return maxBtn_; }
@@ -175,6 +177,7 @@ class MainFrameController : public ui::NotifyReceiver, public ui::ControlFactory
 
     std::atomic<int> shownPage_{kPageBusView};
     std::string resourceDbPath_;
+    std::string userLanguagePath_;
     // Named commands by "type:name".
     std::map<std::string, Command, std::less<>> commands_;
     Command killFocusCommand_;

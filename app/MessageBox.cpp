@@ -17,13 +17,34 @@ void MessageBoxWnd::OnCreate() {
     closeBtn_ = Manager().FindControl("close_praph_btn");
 }
 
+bool IsQuestionText(const std::string& text) {
+    // Questions end with a question mark, Latin or full-width.
+    std::string t = text;
+    while (!t.empty() && (t.back() == ' ' || t.back() == '\n' || t.back() == '\r')) t.pop_back();
+    static const std::string kFullWidthQuestion = "\xEF\xBC\x9F";  // U+FF1F
+    return (!t.empty() && t.back() == '?') ||
+           (t.size() >= 3 && t.compare(t.size() - 3, 3, kFullWidthQuestion) == 0);
+}
+
 void MessageBoxWnd::SetMessage(int textIndex, const std::string& text) {
     if (ui::ControlUI* code = Manager().FindControl("Edit_ErrorCode"))
         code->SetText(std::to_string(textIndex));
     if (ui::ControlUI* help = Manager().FindControl("Edit_HelpShow")) help->SetText(text);
+    // A question is not an error: its own title, icon and wording instead of the error code.
+    question_ = IsQuestionText(text);
+    auto show = [this](const char* name, bool visible) {
+        if (ui::ControlUI* c = Manager().FindControl(name)) c->SetVisible(visible);
+    };
+    show("MessageBoxTitle", !question_);
+    show("ErrorCodeRow", !question_);
+    show("QuestionBoxTitle", question_);
+    show("QuestionRow", question_);
 }
 
 void MessageBoxWnd::Answer(int result) {
+    if (answered_) return;
+    answered_ = true;
+    result_ = result;
     App().SetMessageBoxResult(result);
     Close(result);
 }
@@ -47,6 +68,15 @@ intptr_t MessageBoxWnd::HandleMessage(uint32_t id, uintptr_t wParam, intptr_t lP
         Answer(kResultClosed);
         return 0;
     }
+    // Enter answers OK, Escape cancels.
+    if (id == ui::msg::kKeyDown && static_cast<int>(wParam) == ui::kKeyReturn) {
+        Answer(kResultOk);
+        return 0;
+    }
+    if (id == ui::msg::kKeyDown && static_cast<int>(wParam) == ui::kKeyEscape) {
+        Answer(kResultCancel);
+        return 0;
+    }
     return SkinWindow::HandleMessage(id, wParam, lParam);
 }
 
@@ -61,7 +91,60 @@ std::string MessageTextOf(int n) {
 
 }  // namespace
 
-void ShowMessageBox(int textIndex, ui::WindowBase* owner) {
+namespace {
+
+// The English message box of the skin, built into the program (colours only, no images).
+constexpr const char* kBuiltinMessageBox = R"(<?xml version="1.0" encoding="utf-8"?>
+<Window size="460,230" caption="0,0,0,34">
+    <Font id="0" name="DejaVu Sans" size="13" default="true" />
+    <Font id="1" name="DejaVu Sans" size="14" bold="true" />
+    <VerticalLayout bkcolor="#FFFFFFFF" bordercolor="#FF2D6BA9" bordersize="1">
+        <HorizontalLayout height="34" bkcolor="#FF2D6BA9">
+            <Label name="MessageBoxTitle" text="ZMT Drive Studio cannot start" font="1" textcolor="#FFFFFFFF" textpadding="14,0,0,0" />
+            <Button name="close_praph_btn" width="40" text="X" font="1" textcolor="#FFFFFFFF" hotbkcolor="#FFD64545" />
+        </HorizontalLayout>
+        <HorizontalLayout inset="18,14,18,4">
+            <RichEdit name="Edit_HelpShow" readonly="true" textcolor="#FF1F2D3D" bkcolor="#FFFFFFFF" />
+        </HorizontalLayout>
+        <HorizontalLayout height="52" inset="18,10,18,14">
+            <Control />
+            <Button name="MessageBoxOKBtn" text="OK" width="92" textcolor="#FFFFFFFF" bkcolor="#FF2D6BA9" hotbkcolor="#FF3B7DBE" bordercolor="#FF24588C" bordersize="1" />
+        </HorizontalLayout>
+    </VerticalLayout>
+</Window>)";
+
+class BuiltinMessageBoxWnd : public MessageBoxWnd {
+  public:
+    std::string GetSkinText() const override { return kBuiltinMessageBox; }
+    std::string GetSkinFile() const override { return "built-in MessageBox.xml"; }
+};
+
+}  // namespace
+
+int ShowBuiltinMessageBox(const std::string& text) {
+    auto* box = ui::AdoptWindow(std::make_unique<BuiltinMessageBoxWnd>());
+    const uint32_t style = ui::kSecondaryWindowStyle & ~ui::style::kVisible;
+    if (!box->Create(
+            nullptr, "MessageBox", style, 0,
+            {0, 0, ui::kSecondaryWindowInitialSize.cx, ui::kSecondaryWindowInitialSize.cy})) {
+        ui::detail::DiscardAdopted(box);
+        return kResultClosed;
+    }
+    box->CenterWindow();
+    if (ui::ControlUI* help = box->Manager().FindControl("Edit_HelpShow")) help->SetText(text);
+    if (auto answer = ui::automation::TakePendingAnswer()) {
+        int result = std::atoi(answer->c_str());
+        if (result < kResultClosed || result > kResultCancel) result = kResultClosed;
+        ui::WindowHandle handle = box->GetHWND();
+        ui::PostTask([handle, box, result] {
+            if (ui::IsWindow(handle)) box->Answer(result);
+        });
+    }
+    box->ShowModal();
+    return box->Answered() ? box->Result() : kResultClosed;
+}
+
+int ShowMessageBox(int textIndex, ui::WindowBase* owner) {
     // 1. Create the box, 2. its native window owned by `owner`, named "MessageBox", with the
     // secondary-window settings, 3. centre it, 4. the text and the error code, 5. modally.
     auto* box = ui::AdoptWindow(std::make_unique<MessageBoxWnd>());
@@ -72,7 +155,9 @@ void ShowMessageBox(int textIndex, ui::WindowBase* owner) {
         std::fprintf(stderr, "message %d could not be shown: %s\n", textIndex,
                      MessageTextOf(textIndex).c_str());
         ui::detail::DiscardAdopted(box);
-        return;
+        // No box, no answer: a question must never read an earlier "yes".
+        App().SetMessageBoxResult(kResultClosed);
+        return kResultClosed;
     }
     box->CenterWindow();
     box->SetMessage(textIndex, MessageTextOf(textIndex));
@@ -86,6 +171,10 @@ void ShowMessageBox(int textIndex, ui::WindowBase* owner) {
         });
     }
     box->ShowModal();
+    // The box is kept alive by the loop until this modal call has returned. A box that went
+    // away without an answer (a quit ended it) counts as closed.
+    if (!box->Answered()) App().SetMessageBoxResult(kResultClosed);
+    return box->Answered() ? box->Result() : kResultClosed;
 }
 
 }  // namespace zmt

@@ -19,18 +19,34 @@ class MessageBoxWnd : public ui::SkinWindow {
     void SetMessage(int textIndex, const std::string& text);
     // Stores `result` as the message box result and closes the box (what its buttons do).
     void Answer(int result);
+    bool Answered() const { return answered_; }
+    int Result() const { return result_; }
+    // Whether the box shows its text as a question (it ends with a question mark).
+    bool IsQuestion() const { return question_; }
 
   protected:
     void OnCreate() override;
 
   private:
     ui::ControlUI* closeBtn_ = nullptr;  // "close_praph_btn", owned by the paint manager
+    bool answered_ = false;
+    int result_ = 1;
+    bool question_ = false;
 };
 
 // Shows message `textIndex` modally, owned by `owner` (the main window or the modal window
 // that asks), and returns when it has closed. The text comes from the context's message
 // texts; a number outside them shows "Resource Database Error!". A caller that asks a
-// question reads App().GetMessageBoxResult() afterwards: 2 means yes.
-void ShowMessageBox(int textIndex, ui::WindowBase* owner);
+// question reads the answer (also stored in App().GetMessageBoxResult()): 2 means yes. A
+// box that could not be shown, or went away without an answer, answers 1 (no answer).
+// Texts that end with a question mark are shown as questions; Enter answers OK, Escape
+// Cancel.
+int ShowMessageBox(int textIndex, ui::WindowBase* owner);
+
+// The message box with a look built into the program, for what must be told when the skin
+// itself is missing or broken. Shows `text` modally without an error code; answers like
+// ShowMessageBox.
+int ShowBuiltinMessageBox(const std::string& text);
+bool IsQuestionText(const std::string& text);
 
 }  // namespace zmt

@@ -1,9 +1,12 @@
 #include "app/StudioMain.h"
 
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 
 #include "app/AppContext.h"
+#include "app/LanguageStore.h"
 #include "app/MainFrameWnd.h"
 #include "app/MessageBox.h"
 #include "comm/ZMT_485NetCard.h"
@@ -20,25 +23,28 @@ namespace {
 // Exit status when the program could not start (the user has been told why).
 constexpr int kExitStartFailed = 1;
 
-// Shows a start-up failure: on stderr always, and in a message box of the English skin when
-// a window can be shown.
-void TellStartFailure(const std::string& programFolder, const std::string& text) {
+// Shows a start-up failure: on stderr always, and in a message box with the look built into
+// the program (the skin may be what is missing) when a window can be shown.
+void TellStartFailure(const std::string& text) {
     std::fprintf(stderr, "zmt-studio: %s\n", text.c_str());
     std::string error;
     // Without a screen (the offscreen driver) nobody could close the box.
     if (!ui::InitBackend(&error) || ui::BackendDriver() == "offscreen") return;
-    ui::PaintManager::SetResourcePath(SkinFolderFor(programFolder, kLanguageEnglish));
-    auto* box = ui::AdoptWindow(std::make_unique<MessageBoxWnd>());
-    const uint32_t style = ui::kSecondaryWindowStyle & ~ui::style::kVisible;
-    if (!box->Create(
-            nullptr, "MessageBox", style, 0,
-            {0, 0, ui::kSecondaryWindowInitialSize.cx, ui::kSecondaryWindowInitialSize.cy})) {
-        box->DestroyWindow();
-        return;
-    }
-    box->CenterWindow();
-    box->SetMessage(0, text);
-    box->ShowModal();
+    ShowBuiltinMessageBox(text);
+}
+
+// Why the skin folder cannot serve the main window, or empty when it can.
+std::string SkinProblem(const std::string& skin) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    if (skin.empty()) return "no skin folder";
+    if (!fs::is_directory(skin, ec))
+        return "The skin folder " + skin + " is missing. Reinstall the program.";
+    const std::string layout = skin + "/" + kMainLayoutFile;
+    std::ifstream in(layout);
+    if (!in)
+        return "The main window's layout " + layout + " cannot be read. Reinstall the program.";
+    return {};
 }
 
 }  // namespace
@@ -53,7 +59,9 @@ std::string SkinFolderFor(const std::string& programFolder, int language) {
 
 bool LoadLanguageResources(const std::string& path, std::string* error) {
     ResourceTexts resources;
-    if (!LoadResourceTexts(path, resources, error)) return false;
+    // The user's own choice (stored where the program folder cannot be written) comes first.
+    if (!LoadResourceTexts(path, resources, error, ReadUserLanguage(UserLanguagePath())))
+        return false;
     std::vector<std::string> texts;
     texts.reserve(resources.texts.size() + 1);
     texts.emplace_back();  // numbers start at 1
@@ -72,6 +80,9 @@ int RunStudio(int argc, char** argv) {
         return 2;
     }
 
+    // Ctrl+C and a polite kill end the program like Quit.
+    ui::MessageLoop::Instance().QuitOnSignals();
+
     // 1. The program folder for the UI library.
     const std::string programFolder = ProgramFolder();
     ui::PaintManager::SetInstancePath(programFolder);
@@ -79,13 +90,22 @@ int RunStudio(int argc, char** argv) {
     // 2. The texts of the selected language; without them nothing can be shown right.
     std::string error;
     if (!LoadLanguageResources(ResourceDatabasePath(), &error)) {
-        TellStartFailure(programFolder, error);
+        TellStartFailure(error);
         return kExitStartFailed;
     }
 
     // 3. The skin folder of the language (none for a language other than 1 or 2).
     const std::string skin = SkinFolderFor(programFolder, App().GetLanguage());
-    if (!skin.empty()) ui::PaintManager::SetResourcePath(skin);
+    if (skin.empty()) {
+        TellStartFailure("No language is selected in " + ResourceDatabasePath() +
+                         " (its Language table marks no row). Reinstall the program.");
+        return kExitStartFailed;
+    }
+    if (std::string problem = SkinProblem(skin); !problem.empty()) {
+        TellStartFailure(problem);
+        return kExitStartFailed;
+    }
+    ui::PaintManager::SetResourcePath(skin);
 
     // 4. The window system and the communication cards.
     if (!ui::InitBackend(&error)) {
@@ -97,7 +117,12 @@ int RunStudio(int argc, char** argv) {
     // 5. The main window; its creation starts the bus.
     auto window = std::make_unique<MainFrameWnd>();
     if (!window->Create(nullptr, "", kMainWindowStyle, 0, kMainWindowRect)) {
-        std::fprintf(stderr, "zmt-studio: the main window could not be created\n");
+        std::string text =
+            "The main window could not be built from " + skin + "/" + kMainLayoutFile + ".";
+        for (const std::string& m : window->BuildMessages()) text += "\n" + m;
+        window.reset();
+        TellStartFailure(text);
+        App().StopWorkers();
         ui::ShutdownBackend();
         return kExitStartFailed;
     }

@@ -18,6 +18,7 @@ cleanup() {
 }
 trap cleanup EXIT
 trap 'exit 130' INT TERM
+studio_pid=""
 
 # shellcheck disable=SC2086 # ZMT_SIM_ARGS is a list of options
 "$bin/zmt-drive-sim" --pty --baud 19200 --line-timing --drive 1-3:AV600 --drive 4:AV200 \
@@ -41,6 +42,17 @@ echo "drive simulator on $pty, pinned as COM1: AV600 at stations 1-3, AV200 at 4
 if [ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ] && [ -z "${SDL_VIDEODRIVER:-}" ]; then
     echo "run-studio: no display (DISPLAY is not set); for a run without one use SDL_VIDEODRIVER=offscreen" >&2
 fi
+# The program runs in the background so that Ctrl+C or a TERM to this script reaches it at
+# once (a shell runs its traps only after a foreground child has ended); it ends like Quit,
+# then the simulator is stopped and the terminal given back.
+"$bin/zmt-studio" "$@" &
+studio_pid=$!
+trap 'kill -TERM "$studio_pid" 2>/dev/null || true' INT TERM
 status=0
-"$bin/zmt-studio" "$@" || status=$?
+while :; do
+    status=0
+    wait "$studio_pid" || status=$?
+    # A signal ends the wait early; wait again until the program has really ended.
+    kill -0 "$studio_pid" 2>/dev/null || break
+done
 exit "$status"

@@ -64,10 +64,20 @@ void LabelUI::SetAutoCalcWidth(bool on) {
 
 Size LabelUI::EstimateSize(Size available) {
     Size sz = ControlUI::EstimateSize(available);
-    if (autoCalcWidth_ && manager_) {
+    const bool grow = growWithText_ && (sz.cx > 0 || sz.cy > 0) &&
+                      !(GetTextStyle() & kTextWordBreak) && !GetText().empty() &&
+                      GetText().find('\n') == std::string::npos;
+    if ((autoCalcWidth_ || grow) && manager_) {
         std::string plain = showHtml_ ? MarkupPlainText(GetText()) : GetText();
-        Size text = manager_->MeasureText(plain, GetFont(), 0, GetTextStyle());
-        sz.cx = text.cx + GetTextPadding().left + GetTextPadding().right;
+        Size text = manager_->MeasureText(plain, GetFont(), 0, GetTextStyle() | kTextSingleLine);
+        const Rect& tp = GetTextPadding();
+        const int needX = text.cx + tp.left + tp.right;
+        const int needY = text.cy + tp.top + tp.bottom;
+        if (autoCalcWidth_)
+            sz.cx = needX;
+        else if (sz.cx > 0)
+            sz.cx = std::max(sz.cx, needX);
+        if (grow && sz.cy > 0) sz.cy = std::max(sz.cy, needY);
     }
     return sz;
 }
@@ -128,6 +138,7 @@ void LabelUI::PaintText(Painter& painter) {
 // --- TextUI -------------------------------------------------------------------------------
 
 TextUI::TextUI() {
+    growWithText_ = false;
     SetTextStyle(kTextLeft | kTextTop | kTextWordBreak);
 }
 
@@ -215,13 +226,34 @@ bool ButtonUI::Activate() {
     return true;
 }
 
+// The state colour and the state images lie under the button's icon (a background image
+// placed with `dest`), so a hot, pushed or selected button keeps its icon unfaded. A
+// background image that fills the button stays under everything, as on any control.
+void ButtonUI::PaintBkColor(Painter& painter) {
+    LabelUI::PaintBkColor(painter);
+    if (IsEnabled() && IsHot() && !IsPushed() && (hotBkColor_ >> 24) != 0) {
+        if (GetBorderRound().cx > 0 && GetBorderRound().cy > 0)
+            painter.FillRoundRect(pos_, GetBorderRound(), hotBkColor_);
+        else
+            painter.FillRect(pos_, hotBkColor_);
+    }
+}
+
+void ButtonUI::PaintBkImage(Painter& painter) {
+    if (!GetBkImage().dest) LabelUI::PaintBkImage(painter);
+}
+
 void ButtonUI::PaintStatusImage(Painter& painter) {
+    PaintStateImage(painter);
+    if (GetBkImage().dest) DrawImage(painter, GetBkImage());
+}
+
+void ButtonUI::PaintStateImage(Painter& painter) {
     if (!IsEnabled()) {
         if (DrawImage(painter, disabledImage_)) return;
     } else if (IsPushed()) {
         if (DrawImage(painter, pushedImage_)) return;
     } else if (IsHot()) {
-        if ((hotBkColor_ >> 24) != 0) painter.FillRect(pos_, hotBkColor_);
         if (DrawImage(painter, hotImage_)) return;
     } else if (IsFocused()) {
         if (DrawImage(painter, focusedImage_)) return;
@@ -288,12 +320,12 @@ void OptionUI::SetSelectedTextColor(Color c) {
     Invalidate();
 }
 
-void OptionUI::PaintStatusImage(Painter& painter) {
+void OptionUI::PaintStateImage(Painter& painter) {
     if (selected_) {
         if (IsHot() && DrawImage(painter, selectedHotImage_)) return;
         if (DrawImage(painter, selectedImage_)) return;
     }
-    ButtonUI::PaintStatusImage(painter);
+    ButtonUI::PaintStateImage(painter);
 }
 
 Color OptionUI::CurrentTextColor() const {
@@ -312,6 +344,7 @@ void CheckBoxUI::Selected(bool selected, bool notify) {
 // --- EditUI -------------------------------------------------------------------------------
 
 EditUI::EditUI() {
+    growWithText_ = false;
     SetKeyboardEnabled(true);
     SetTextPadding({4, 3, 4, 3});
     SetBkColor(0xFFFFFFFF);
@@ -351,9 +384,46 @@ void EditUI::SetText(std::string text) {
     if (CountCodePoints(text) > maxChar_) text = std::string(Prefix(text, maxChar_));
     LabelUI::SetText(std::move(text));
     caret_ = CountCodePoints(GetText());
+    anchor_ = -1;
+}
+
+void EditUI::SetSelectionAnchor(int anchor) {
+    ZMT_UI_ASSERT_CONTROL_THREAD();
+    anchor_ = anchor < 0 ? -1 : std::min(anchor, CountCodePoints(GetText()));
+    Invalidate();
+}
+
+std::string EditUI::GetSelectedText() const {
+    const std::string& text = GetText();
+    if (!HasSelection()) return text;
+    int a = std::min(anchor_, caret_), b = std::max(anchor_, caret_);
+    size_t from = Prefix(text, a).size(), to = Prefix(text, b).size();
+    return text.substr(from, to - from);
+}
+
+bool EditUI::DeleteSelection() {
+    ZMT_UI_ASSERT_CONTROL_THREAD();
+    if (!HasSelection() || readOnly_) return false;
+    int a = std::min(anchor_, caret_), b = std::max(anchor_, caret_);
+    std::string text = GetText();
+    size_t from = Prefix(text, a).size(), to = Prefix(text, b).size();
+    text.erase(from, to - from);
+    LabelUI::SetText(std::move(text));
+    caret_ = a;
+    anchor_ = -1;
+    Notify(notify::kTextChanged);
+    return true;
+}
+
+void EditUI::SetComposition(std::string text) {
+    ZMT_UI_ASSERT_CONTROL_THREAD();
+    if (text == composition_) return;
+    composition_ = std::move(text);
+    Invalidate();
 }
 
 void EditUI::InsertText(std::string_view text) {
+    anchor_ = -1;
     std::string filtered;
     for (unsigned char c : text) {
         if (c < 0x20 || c == 0x7F) continue;  // no control characters in a one-line field
@@ -385,6 +455,11 @@ void EditUI::DoEvent(UiEvent& event) {
             return;
         case EventType::SetFocus:
             caret_ = CountCodePoints(GetText());
+            break;
+        case EventType::KillFocus:
+            anchor_ = -1;
+            composition_.clear();
+            Invalidate();
             break;
         case EventType::Char:
             if (!readOnly_ && IsEnabled()) InsertText(event.text);

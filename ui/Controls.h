@@ -31,6 +31,12 @@ class LabelUI : public ControlUI {
   private:
     bool showHtml_ = false;
     bool autoCalcWidth_ = false;
+
+  protected:
+    // A label of one line with a fixed size never gets less room than its text needs (so a
+    // larger font widens buttons and heightens headings instead of cutting their text).
+    // Edit boxes and wrapping texts keep their size.
+    bool growWithText_ = true;
 };
 
 class TextUI : public LabelUI {
@@ -49,6 +55,8 @@ class ButtonUI : public LabelUI {
     unsigned GetControlFlags() const override;
     void DoEvent(UiEvent& event) override;
     bool Activate() override;
+    void PaintBkColor(Painter& painter) override;
+    void PaintBkImage(Painter& painter) override;
     void PaintStatusImage(Painter& painter) override;
     Color CurrentTextColor() const override;
 
@@ -70,6 +78,9 @@ class ButtonUI : public LabelUI {
     void SetHotBkColor(Color c);
 
   protected:
+    // The image of the button's state (normal, hot, pushed, focused, disabled), painted over
+    // the state colour and under the icon.
+    virtual void PaintStateImage(Painter& painter);
     ImageAttr normalImage_, hotImage_, pushedImage_, focusedImage_, disabledImage_;
     Color hotTextColor_ = 0, pushedTextColor_ = 0, hotBkColor_ = 0;
 };
@@ -84,7 +95,6 @@ class OptionUI : public ButtonUI {
     ~OptionUI() override;
     void SetManager(PaintManager* manager, ContainerUI* parent, bool init = true) override;
     bool Activate() override;
-    void PaintStatusImage(Painter& painter) override;
     Color CurrentTextColor() const override;
 
     const std::string& GetGroup() const { return group_; }
@@ -101,6 +111,7 @@ class OptionUI : public ButtonUI {
     void SetSelectedTextColor(Color c);
 
   protected:
+    void PaintStateImage(Painter& painter) override;
     std::string group_;
     bool selected_ = false;
     ImageAttr selectedImage_, selectedHotImage_;
@@ -143,9 +154,23 @@ class EditUI : public LabelUI {
     // Caret position in code points.
     int GetCaret() const { return caret_; }
     void SetCaret(int pos);
+    // The selection runs from its anchor to the caret (code points); -1: no selection. The
+    // box keeps it while it has the focus; losing the focus or a new text drops it.
+    int GetSelectionAnchor() const { return anchor_; }
+    void SetSelectionAnchor(int anchor);
+    bool HasSelection() const { return anchor_ >= 0 && anchor_ != caret_; }
+    // The selected text (all of it when nothing is selected).
+    std::string GetSelectedText() const;
+    // Removes the selected text (not in a read-only box); true when something was removed.
+    bool DeleteSelection();
+    // Text being composed in an input method, shown at the caret until it is committed.
+    const std::string& GetComposition() const { return composition_; }
+    void SetComposition(std::string text);
 
   protected:
     void InsertText(std::string_view text);
+    int anchor_ = -1;
+    std::string composition_;
     bool readOnly_ = false;
     bool password_ = false;
     bool numberOnly_ = false;

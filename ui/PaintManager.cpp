@@ -625,8 +625,13 @@ void PaintManager::MouseMove(Point pt, unsigned modifiers) {
 
 void PaintManager::MouseDown(Point pt, MouseButton button, unsigned modifiers) {
     DoLayout();
+    MouseDownOn(FindControl(pt), pt, button, modifiers);
+}
+
+void PaintManager::MouseDownOn(ControlUI* target, Point pt, MouseButton button,
+                               unsigned modifiers) {
+    DoLayout();
     mousePos_ = pt;
-    ControlUI* target = FindControl(pt);
     if (!target) return;
     SetHot(target->IsEnabled() ? target : nullptr);
     // The focus moves to the pressed control first (so an edit's "killfocus" comes before a
@@ -670,8 +675,12 @@ void PaintManager::MouseUp(Point pt, MouseButton button, unsigned modifiers) {
 
 void PaintManager::DoubleClick(Point pt, unsigned modifiers) {
     DoLayout();
+    DoubleClickOn(FindControl(pt), pt, modifiers);
+}
+
+void PaintManager::DoubleClickOn(ControlUI* target, Point pt, unsigned modifiers) {
+    DoLayout();
     mousePos_ = pt;
-    ControlUI* target = FindControl(pt);
     if (!target) return;
     UiEvent ev;
     ev.type = EventType::DoubleClick;

@@ -211,6 +211,12 @@ class PaintManager {
     void MouseDown(Point pt, MouseButton button = MouseButton::Left, unsigned modifiers = 0);
     void MouseUp(Point pt, MouseButton button = MouseButton::Left, unsigned modifiers = 0);
     void DoubleClick(Point pt, unsigned modifiers = 0);
+    // The same input delivered to `target` itself, whatever lies on top of it at `pt` (the
+    // automation interface names controls, not points). The release after a press goes to
+    // the pressed control as always.
+    void MouseDownOn(ControlUI* target, Point pt, MouseButton button = MouseButton::Left,
+                     unsigned modifiers = 0);
+    void DoubleClickOn(ControlUI* target, Point pt, unsigned modifiers = 0);
     // Move, down and up at `pt`.
     void Click(Point pt, MouseButton button = MouseButton::Left);
     void Click(ControlUI* control, MouseButton button = MouseButton::Left);  // at its centre

@@ -9,6 +9,7 @@
 
 #include "app/LanguageMenu.h"
 #include "app/LanguageStore.h"
+#include "data/ResourceTexts.h"
 #include "data/SqliteDb.h"
 #include "tests/app/MainWindowFixture.h"
 #include "ui/Controls.h"
@@ -94,6 +95,7 @@ struct SwitchCase {
     std::vector<int> messages;  // texts shown
     bool quits;
     bool readOnly;
+    bool userFolder = true;  // the user has a settings folder
 };
 
 TEST(LanguageSwitchTest, GuardQuestionStoreAndQuit) {
@@ -104,12 +106,24 @@ TEST(LanguageSwitchTest, GuardQuestionStoreAndQuit) {
         {"closed with the close control", false, false, false, {1}, {22}, false, false},
         {"cancel", false, false, false, {3}, {22}, false, false},
         {"ok", false, false, false, {2}, {22}, true, false},
-        {"ok, read-only database", false, false, false, {2, 2}, {22, 27}, false, true},
+        // The program folder cannot be written: the choice is the user's own.
+        {"ok, read-only database", false, false, false, {2}, {22}, true, true},
+        {"ok, read-only database, no user folder",
+         false,
+         false,
+         false,
+         {2, 2},
+         {22, 27},
+         false,
+         true,
+         false},
     };
     for (const SwitchCase& c : cases) {
         MainWindowFixture w;
         ResourceDbCopy db;
         w.controller.SetResourceDatabasePath(db.Path());
+        const std::string userFile = db.Path() + ".user/zmt-drive-studio/language";
+        w.controller.SetUserLanguagePath(c.userFolder ? userFile : std::string());
         if (c.readOnly) {
             ASSERT_EQ(::chmod(db.Path().c_str(), 0444), 0);
         }
@@ -122,16 +136,36 @@ TEST(LanguageSwitchTest, GuardQuestionStoreAndQuit) {
         ASSERT_EQ(SysMenuCommand(w.context, kSysMenuChinese), SysMenuAction::SwitchLanguage);
         EXPECT_TRUE(w.controller.HandleOwnMessage(UM_SWITCH_LANGUAGE, 0, 0));
         EXPECT_EQ(w.shell.messages, c.messages) << c.what;
+        const bool inDb = c.quits && !c.readOnly;
+        EXPECT_EQ(db.Selected(), inDb ? std::make_pair(0, 1) : std::make_pair(1, 0)) << c.what;
+        EXPECT_EQ(ReadUserLanguage(userFile), c.quits && c.readOnly ? 2 : 0) << c.what;
         if (c.quits) {
             EXPECT_EQ(w.shell.quits, std::vector<int>{0}) << c.what;
-            EXPECT_EQ(db.Selected(), std::make_pair(0, 1)) << c.what;
             EXPECT_EQ(w.context.GetLanguage(), kLanguageChinese) << c.what;
         } else {
             EXPECT_TRUE(w.shell.quits.empty()) << c.what;
-            EXPECT_EQ(db.Selected(), std::make_pair(1, 0)) << c.what;
             EXPECT_EQ(w.context.GetLanguage(), kLanguageEnglish) << c.what;
         }
     }
+}
+
+// The user's own choice is read first; a switch stored in a writable database drops it.
+TEST(LanguageStoreTest, UserChoiceIsReadFirstAndDroppedWhenTheDatabaseTakesIt) {
+    ResourceDbCopy db;
+    const std::string userFile = db.Path() + ".user/zmt-drive-studio/language";
+    EXPECT_EQ(ReadUserLanguage(userFile), 0);
+    ASSERT_TRUE(WriteUserLanguage(userFile, 2));
+    EXPECT_EQ(ReadUserLanguage(userFile), 2);
+    ResourceTexts texts;
+    ASSERT_TRUE(LoadResourceTexts(db.Path(), texts, nullptr, ReadUserLanguage(userFile)));
+    EXPECT_EQ(texts.language, 2);
+    ASSERT_TRUE(StoreLanguageChoice(db.Path(), userFile, 1));
+    EXPECT_EQ(ReadUserLanguage(userFile), 0);
+    EXPECT_EQ(db.Selected(), std::make_pair(1, 0));
+    { std::ofstream(userFile) << "7\n"; }
+    EXPECT_EQ(ReadUserLanguage(userFile), 0);
+    std::error_code ec;
+    fs::remove_all(db.Path() + ".user", ec);
 }
 
 TEST(LanguageSwitchTest, AcceptedSwitchToEnglish) {

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 
 #include "app/AppContext.h"
@@ -172,6 +173,76 @@ TEST(StudioStartTest, AnUnreadableResourceDatabaseIsToldAndEndsTheProgram) {
     const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     EXPECT_NE(text.find("Resource.db"), std::string::npos) << text;
     fs::remove_all(dir);
+}
+
+// A program folder whose skin is missing, whose main layout is broken, or whose resource
+// database selects no language: the program says why and ends with status 1.
+TEST(StudioStartTest, ABrokenInstallIsToldAndEndsTheProgram) {
+    struct Case {
+        const char* what;
+        std::function<void(const fs::path&)> breakIt;
+        const char* told;
+    } cases[] = {
+        {"no skin", [](const fs::path& dir) { fs::remove_all(dir / "skin"); }, "skin/2.0/EN"},
+        {"broken layout",
+         [](const fs::path& dir) {
+             std::ofstream(dir / "skin/2.0/EN/MainWindow.xml") << "<Window><VerticalLayout>";
+         },
+         "MainWindow.xml"},
+        {"no language",
+         [](const fs::path& dir) {
+             SqliteDb db;
+             db.open((dir / "DataBase/Resource.db").string());
+             db.execute("update Language set Selected = 0");
+             db.close();
+         },
+         "No language is selected"},
+    };
+    for (const Case& c : cases) {
+        const fs::path dir =
+            fs::temp_directory_path() / ("zmt-studio-broken-" + std::to_string(::getpid()));
+        fs::remove_all(dir);
+        fs::create_directories(dir / "skin/2.0");
+        fs::copy_file(BinDir() + "/zmt-studio", dir / "zmt-studio");
+        fs::copy(BinDir() + "/DataBase", dir / "DataBase", fs::copy_options::recursive);
+        fs::copy(BinDir() + "/skin/2.0/EN", dir / "skin/2.0/EN", fs::copy_options::recursive);
+        c.breakIt(dir);
+        const std::string err = (dir / "stderr.txt").string();
+        const std::string cmd = "XDG_CONFIG_HOME=" + dir.string() +
+                                " SDL_VIDEODRIVER=offscreen timeout 20 " +
+                                (dir / "zmt-studio").string() + " 2>" + err;
+        const int status = std::system(cmd.c_str());
+        ASSERT_TRUE(WIFEXITED(status)) << c.what;
+        EXPECT_EQ(WEXITSTATUS(status), 1) << c.what;
+        std::ifstream in(err);
+        const std::string text((std::istreambuf_iterator<char>(in)),
+                               std::istreambuf_iterator<char>());
+        EXPECT_NE(text.find(c.told), std::string::npos) << c.what << ": " << text;
+        fs::remove_all(dir);
+    }
+}
+
+// SIGTERM and SIGINT end the program like Quit: exit status 0, the automation socket gone.
+TEST(StudioStartTest, TermAndIntEndTheProgramCleanly) {
+    for (const char* sig : {"TERM", "INT"}) {
+        const fs::path dir =
+            fs::temp_directory_path() / ("zmt-studio-signal-" + std::to_string(::getpid()));
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        const std::string sock = (dir / "auto.sock").string();
+        // The program is started in the background; once its socket is up it gets the signal.
+        const std::string cmd = "cd " + dir.string() + " && (XDG_CONFIG_HOME=" + dir.string() +
+                                " SDL_VIDEODRIVER=offscreen timeout -s KILL 60 " + BinDir() +
+                                "/zmt-studio --automation " + sock +
+                                " 2>err.txt & pid=$!; i=0; while [ ! -S " + sock +
+                                " ] && [ $i -lt 400 ]; do i=$((i+1)); sleep 0.05; done; kill -" +
+                                sig + " $pid; wait $pid)";
+        const int status = std::system(cmd.c_str());
+        ASSERT_TRUE(WIFEXITED(status)) << sig;
+        EXPECT_EQ(WEXITSTATUS(status), 0) << sig;
+        EXPECT_FALSE(fs::exists(sock)) << sig;
+        fs::remove_all(dir);
+    }
 }
 
 }  // namespace

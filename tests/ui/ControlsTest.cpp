@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <thread>
 
 #include "tests/ui/UiTestUtil.h"
@@ -10,12 +11,69 @@
 #include "ui/Controls.h"
 #include "ui/Layouts.h"
 #include "ui/ListUI.h"
+#include "ui/Painter.h"
 #include "ui/TreeViewUI.h"
 
 namespace zmt::ui {
 namespace {
 
 using test::Window;
+
+// The state colour and the state images of a button lie under its icon (a background image
+// placed with dest); a background image that fills the button stays under them.
+TEST(Controls, ButtonStateGoesUnderTheIcon) {
+    Window w(R"(<HorizontalLayout>
+        <Button name="tool" width="60" hotbkcolor="#FF112233" bkimage="file='icon.png' dest='4,4,20,20'"/>
+        <Option name="tab" width="60" selected="true" selectedimage="sel.png" bkimage="file='tab.png' dest='2,2,18,18'"/>
+        <Button name="plain" width="60" bkimage="back.png" hotimage="hot.png"/>
+    </HorizontalLayout>)");
+    w.pm.SetClientSize({180, 30});
+    w.pm.DoLayout();
+    auto order = [&](ControlUI* c, const std::string& under, const std::string& over) {
+        RecordingPainter painter;
+        c->DoPaint(painter, c->GetPos());
+        const auto& calls = painter.Calls();
+        auto find = [&](const std::string& part) {
+            return std::find_if(calls.begin(), calls.end(), [&](const std::string& call) {
+                return call.find(part) != std::string::npos;
+            });
+        };
+        auto u = find(under), o = find(over);
+        EXPECT_NE(u, calls.end()) << under;
+        EXPECT_NE(o, calls.end()) << over;
+        EXPECT_LT(u, o) << under << " is not under " << over;
+    };
+    auto* tool = w.Find<ButtonUI>("tool");
+    w.pm.MouseMove({30, 15});
+    ASSERT_TRUE(tool->IsHot());
+    order(tool, "#FF112233", "icon.png");
+    order(w.Find<OptionUI>("tab"), "sel.png", "tab.png");
+    auto* plain = w.Find<ButtonUI>("plain");
+    w.pm.MouseMove({150, 15});
+    ASSERT_TRUE(plain->IsHot());
+    order(plain, "back.png", "hot.png");
+}
+
+// A larger font widens a fixed-width button instead of cutting its text ("ead selecte");
+// edit boxes and wrapping texts keep the size they were given.
+TEST(Controls, LabelsAndButtonsGrowWithTheirText) {
+    Window w(R"(<HorizontalLayout>
+        <Button name="btn" text="Read selected" width="20" height="10" textpadding="4,0,4,0"/>
+        <Label name="short" text="OK" width="200" height="30"/>
+        <Edit name="edit" text="a long text in a small box" width="20" height="10"/>
+        <Text name="text" text="a long wrapping text" width="20" height="10"/>
+        <Control/>
+    </HorizontalLayout>)");
+    w.pm.SetClientSize({800, 40});
+    w.pm.DoLayout();
+    auto* btn = w.Find<ButtonUI>("btn");
+    Size need = w.pm.MeasureText("Read selected", btn->GetFont(), 0, kTextSingleLine);
+    EXPECT_GE(btn->GetPos().Width(), need.cx + 8);
+    EXPECT_GE(btn->GetPos().Height(), need.cy);
+    EXPECT_EQ(w.pm.FindControl("short")->GetPos().Width(), 200);
+    EXPECT_EQ(w.pm.FindControl("edit")->GetPos().Width(), 20);
+    EXPECT_EQ(w.pm.FindControl("text")->GetPos().Width(), 20);
+}
 
 TEST(Controls, OptionsInAGroupSelectOneCheckBoxesToggle) {
     Window w(R"(<HorizontalLayout>

@@ -8,6 +8,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <filesystem>
@@ -15,6 +16,7 @@
 #include <thread>
 
 #include "ScreenTestUtil.h"
+#include "core/JsonText.h"
 #include "ui/automation/Answers.h"
 #include "ui/automation/AutomationServer.h"
 
@@ -96,6 +98,7 @@ TEST_F(ScreenTest, AutomationCommandsReadAndDriveAWindow) {
     std::thread client([&] {
         replies = Converse(path, commands);
         done = true;
+        PostTask([] {});  // wakes the loop to see it
     });
     PumpUntil([&] { return done.load(); }, std::chrono::milliseconds(20000));
     client.join();
@@ -141,6 +144,134 @@ TEST_F(ScreenTest, AutomationRefusesToReplaceAFileThatIsNotASocket) {
     EXPECT_FALSE(server.Start(path, &error));
     EXPECT_TRUE(Has(error, "not a socket"));
     EXPECT_TRUE(std::filesystem::exists(path));
+}
+
+// A client socket connected to `path` (-1 when it cannot connect).
+int Connect(const std::string& path) {
+    int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::strncpy(addr.sun_path, path.c_str(), sizeof(addr.sun_path) - 1);
+    if (connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) != 0) {
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+bool IsValidUtf8(const std::string& s) {
+    for (size_t i = 0; i < s.size();) {
+        size_t n = Utf8SequenceLength(s, i);
+        if (n == 0) return false;
+        i += n;
+    }
+    return true;
+}
+
+// Runs `converse` on a thread of its own while the UI thread pumps; answers its replies.
+std::vector<std::string> ConverseWhilePumping(const std::string& path,
+                                              const std::vector<std::string>& commands) {
+    std::vector<std::string> replies;
+    std::atomic<bool> done{false};
+    std::thread client([&] {
+        replies = Converse(path, commands);
+        done = true;
+        PostTask([] {});  // wakes the loop to see it
+    });
+    PumpUntil([&] { return done.load(); }, std::chrono::milliseconds(20000));
+    client.join();
+    return replies;
+}
+
+TEST_F(ScreenTest, AutomationNamesControlsByClassAndTextAndClicksThroughWhatCoversThem) {
+    LayoutWindow w(ScreenLayout("overlap.xml"));
+    ASSERT_TRUE(w.Create(nullptr, "Over", style::kPopup | style::kVisible, 0, {0, 0, 300, 200}));
+    PumpIdle();
+    std::string path = ::testing::TempDir() + "zmt_automation_names.sock";
+    automation::AutomationServer server;
+    ASSERT_TRUE(server.Start(path));
+    std::vector<std::string> replies = ConverseWhilePumping(
+        path, {"text ButtonUI#1", "text Over/ButtonUI#2", "text ButtonUI#3", "click under",
+               "click text=Read all", "dblclick \"Over/text=Third\"", "text text=Nope"});
+    PumpIdle();
+    server.Stop();
+    ASSERT_EQ(replies.size(), 7u);
+    EXPECT_EQ(replies[0], "{\"ok\":true,\"text\":\"Read all\"}");
+    EXPECT_EQ(replies[1], "{\"ok\":true,\"text\":\"Third\"}");
+    EXPECT_TRUE(Has(replies[2], "no control named ButtonUI#3"));
+    EXPECT_EQ(replies[3], "{\"ok\":true}");
+    EXPECT_EQ(replies[4], "{\"ok\":true}");
+    EXPECT_EQ(replies[5], "{\"ok\":true}");
+    EXPECT_TRUE(Has(replies[6], "\"ok\":false"));
+    auto noted = [&](const std::string& n) {
+        return std::find(w.notes.begin(), w.notes.end(), n) != w.notes.end();
+    };
+    // The cover lies on top of "under" and "Read all": the clicks reach the buttons anyway.
+    EXPECT_TRUE(noted("click:under"));
+    // "Read all" once, "Third" twice (a double click is two presses).
+    EXPECT_EQ(std::count(w.notes.begin(), w.notes.end(), "click:"), 3);
+    w.DestroyWindow();
+}
+
+TEST_F(ScreenTest, AutomationSurvivesBadClientsAndNeverDelaysTheEnd) {
+    LayoutWindow w(ScreenLayout("dialog.xml"));
+    ASSERT_TRUE(w.Create(nullptr, "Dialog", style::kPopup | style::kVisible, 0, {0, 0, 300, 200}));
+    PumpIdle();
+    std::string path = ::testing::TempDir() + "zmt_automation_bad.sock";
+    auto server = std::make_unique<automation::AutomationServer>();
+    ASSERT_TRUE(server->Start(path));
+
+    // 1. A client that sends a command and leaves before reading: no SIGPIPE, no harm.
+    for (int i = 0; i < 5; ++i) {
+        int fd = Connect(path);
+        ASSERT_GE(fd, 0);
+        const char line[] = "tree\n";
+        ASSERT_EQ(write(fd, line, sizeof line - 1), static_cast<ssize_t>(sizeof line - 1));
+        close(fd);
+    }
+    // 2. A silent client does not hold up another one.
+    int silent = Connect(path);
+    ASSERT_GE(silent, 0);
+    // 3. Random bytes: every reply is one line of valid UTF-8 JSON.
+    std::vector<std::string> garbage = {std::string("\xff\xfe\x80 \xc3"),
+                                        "click \xe4\xb8",
+                                        std::string("\x01\x02\x7f\x1b[0m"),
+                                        "key edit {\xf0\x9f",
+                                        "wait -5",
+                                        "wait 1e9",
+                                        "text \"unclosed",
+                                        std::string("\xed\xa0\x80")};
+    std::vector<std::string> replies = ConverseWhilePumping(path, garbage);
+    ASSERT_EQ(replies.size(), garbage.size());
+    for (const std::string& r : replies) {
+        EXPECT_TRUE(IsValidUtf8(r)) << r;
+        EXPECT_EQ(r.rfind("{\"ok\":", 0), 0u) << r;
+        for (unsigned char ch : r) EXPECT_GE(ch, 0x20) << r;
+    }
+    // 4. A client that never reads its replies, and one whose command the UI thread has not
+    // run yet (nothing pumps from here on): stopping the server waits for neither.
+    int greedy = Connect(path);
+    ASSERT_GE(greedy, 0);
+    std::string many;
+    for (int i = 0; i < 2000; ++i) many += "windows\n";
+    [[maybe_unused]] ssize_t n = write(greedy, many.data(), many.size());
+    std::atomic<bool> stopped{false};
+    std::thread stopper([&] {
+        server->Stop();
+        stopped = true;
+    });
+    // Stop must end by itself; the UI thread answers nothing meanwhile.
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!stopped && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_TRUE(stopped.load());
+    stopper.join();
+    close(silent);
+    close(greedy);
+    // 5. The socket file is gone.
+    EXPECT_FALSE(std::filesystem::exists(path));
+    PumpIdle();
+    w.DestroyWindow();
 }
 
 TEST(AutomationArgs, TakesTheSocketOutOfArgv) {

@@ -142,5 +142,39 @@ TEST_F(MenuTest, PressOutsideClosesWithoutCommand) {
     EXPECT_EQ(log_, (std::vector<int>{kMenuCloseAll}));
 }
 
+// The system menus of both skins hold their texts in labels inside the items: the menu
+// measures those, so no text is cut, and the items fit the list exactly.
+TEST_F(MenuTest, SystemMenuSizesItselfToTheTextsInsideItsItems) {
+    for (const char* skin : {"EN", "CN"}) {
+        PaintManager::SetResourcePath(std::string(ZMT_SKIN_ROOT) + "/" + skin);
+        auto* menu = AdoptWindow(std::make_unique<RecordingMenu>(&owner_, &log_));
+        menu->Init(nullptr, "SysMenu.xml", "xml", {30, 30});
+        ASSERT_TRUE(IsWindow(menu));
+        WindowHandle handle = menu->GetHWND();
+        PumpIdle();
+        PaintManager& pm = menu->Manager();
+        pm.DoLayout();
+        MenuList* list = menu->GetMenuList();
+        ASSERT_NE(list, nullptr);
+        int lastBottom = 0;
+        for (int i = 0; i < list->GetCount(); ++i) {
+            auto* item = static_cast<ContainerUI*>(list->GetItemAt(i)->GetInterface("Container"));
+            ASSERT_NE(item, nullptr);
+            lastBottom = std::max(lastBottom, item->GetPos().bottom);
+            for (int k = 0; k < item->GetCount(); ++k) {
+                ControlUI* label = item->GetItemAt(k);
+                if (label->GetText().empty()) continue;
+                int need =
+                    pm.MeasureText(label->GetText(), label->GetFont(), 0, kTextSingleLine).cx +
+                    label->GetTextPadding().left + label->GetTextPadding().right;
+                EXPECT_GE(label->GetPos().Width(), need) << skin << " " << label->GetText();
+            }
+        }
+        EXPECT_EQ(lastBottom, list->GetPos().bottom - list->GetInset().bottom) << skin;
+        MenuObserver::Instance().Broadcast({kMenuCloseAll, nullptr});
+        PumpUntil([&] { return !IsWindow(handle); });
+    }
+}
+
 }  // namespace
 }  // namespace zmt::ui::test

@@ -88,6 +88,53 @@ TEST_P(MessageBoxTest, PendingAnswerAndWindowManagerClose) {
     EXPECT_EQ(App().GetMessageBoxResult(), 1);
 }
 
+TEST_P(MessageBoxTest, AnswersAreReturnedAndKeysAnswer) {
+    struct Case {
+        int key;
+        int result;
+    } cases[] = {{kKeyReturn, kResultOk}, {kKeyEscape, kResultCancel}};
+    for (const auto& c : cases) {
+        App().SetMessageBoxResult(0);
+        Show(1, [&](WindowBase* box) { box->SendMessage(msg::kKeyDown, c.key); });
+        EXPECT_EQ(App().GetMessageBoxResult(), c.result);
+    }
+    App().SetMessageBoxResult(0);
+    int answer = 0;
+    PostTask([] { static_cast<MessageBoxWnd*>(detail::TopWindow())->Answer(kResultCancel); });
+    answer = ShowMessageBox(2, nullptr);
+    EXPECT_EQ(answer, kResultCancel);
+    EXPECT_EQ(App().GetMessageBoxResult(), kResultCancel);
+}
+
+TEST_P(MessageBoxTest, QuestionsLookLikeQuestions) {
+    App().SetMessageTexts({"", "The port is open.", "Switch now?", "现在切换吗？"});
+    struct Case {
+        int index;
+        bool question;
+    } cases[] = {{1, false}, {2, true}, {3, true}};
+    for (const auto& c : cases) {
+        bool question = !c.question, questionRow = !c.question, errorRow = c.question;
+        Show(c.index, [&](WindowBase* box) {
+            auto* mb = static_cast<MessageBoxWnd*>(box);
+            question = mb->IsQuestion();
+            questionRow = mb->Manager().FindControl("QuestionRow")->IsVisible();
+            errorRow = mb->Manager().FindControl("ErrorCodeRow")->IsVisible();
+            mb->Answer(kResultOk);
+        });
+        EXPECT_EQ(question, c.question) << c.index;
+        EXPECT_EQ(questionRow, c.question) << c.index;
+        EXPECT_EQ(errorRow, !c.question) << c.index;
+    }
+}
+
+TEST_P(MessageBoxTest, BoxThatCannotBeShownAnswersNoAnswer) {
+    // A skin without the box's layout: the window cannot be created.
+    PaintManager::SetResourcePath(std::string(ZMT_SKIN_ROOT) + "/no-such-skin");
+    App().SetMessageBoxResult(kResultOk);  // an earlier "yes"
+    EXPECT_EQ(ShowMessageBox(22, nullptr), kResultClosed);
+    EXPECT_EQ(App().GetMessageBoxResult(), kResultClosed);
+}
+
 INSTANTIATE_TEST_SUITE_P(Skins, MessageBoxTest, ::testing::Values("EN", "CN"));
 
 }  // namespace

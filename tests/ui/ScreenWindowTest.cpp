@@ -187,9 +187,11 @@ TEST_F(WindowTest, EditSelectionClipboardAndImeComposition) {
     PushText(w, "zhong", true);
     PumpIdle();
     EXPECT_EQ(edit->GetText(), "");
+    EXPECT_EQ(edit->GetComposition(), "zhong");  // the edit box keeps its own state
     PushText(w, "中文", false);
     PumpIdle();
     EXPECT_EQ(edit->GetText(), "中文");
+    EXPECT_EQ(edit->GetComposition(), "");
     // Select all, copy, go to the end, paste: the text twice.
     PushKey(w, SDLK_a, KMOD_LCTRL);
     PushKey(w, SDLK_c, KMOD_LCTRL);
@@ -200,6 +202,9 @@ TEST_F(WindowTest, EditSelectionClipboardAndImeComposition) {
     // Shift+Left twice selects the last two characters; typing replaces them.
     PushKey(w, SDLK_LEFT, KMOD_LSHIFT);
     PushKey(w, SDLK_LEFT, KMOD_LSHIFT);
+    PumpIdle();
+    EXPECT_EQ(edit->GetSelectionAnchor(), 4);
+    EXPECT_EQ(edit->GetSelectedText(), "中文");
     PushText(w, "x", false);
     PumpIdle();
     EXPECT_EQ(edit->GetText(), "中文x");
@@ -211,6 +216,12 @@ TEST_F(WindowTest, EditSelectionClipboardAndImeComposition) {
     char* clip = SDL_GetClipboardText();
     EXPECT_STREQ(clip, "中文x");
     SDL_free(clip);
+    // Leaving the box drops its selection.
+    edit->SetText("abc");
+    edit->SetSelectionAnchor(0);
+    EXPECT_TRUE(edit->HasSelection());
+    w.Manager().SetFocus(nullptr);
+    EXPECT_FALSE(edit->HasSelection());
     w.DestroyWindow();
 }
 
@@ -243,6 +254,72 @@ TEST_F(WindowTest, ToolTipAppearsOverItsControlAndGoesOnPress) {
     SDL_PushEvent(&press);
     EXPECT_TRUE(PumpUntil([&] { return findTip() == nullptr; }));
     w.DestroyWindow();
+}
+
+TEST_F(WindowTest, DesktopWindowResizesAndCaptionDoubleClickZooms) {
+    LayoutWindow w(ScreenLayout("dialog.xml"));
+    ASSERT_TRUE(w.Create(nullptr, "Dialog", style::kPopup | style::kVisible, 0, {0, 0, 300, 200}));
+    PumpIdle();
+    // Resizable by the user, down to the layout's smallest size.
+    EXPECT_TRUE(SDL_GetWindowFlags(w.GetNativeWindow()) & SDL_WINDOW_RESIZABLE);
+    w.ResizeClient({50, 40});
+    EXPECT_EQ(w.GetClientSize(), (Size{200, 150}));
+    w.ResizeClient({260, 180});
+    EXPECT_EQ(w.GetClientSize(), (Size{260, 180}));
+    // Two presses on the caption (the window manager took them for a move) zoom, two more
+    // restore, and the zoom buttons follow.
+    SDL_WarpMouseInWindow(w.GetNativeWindow(), 10, 10);  // over the caption's label
+    PumpIdle();
+    auto captionPress = [&] {
+        SDL_Event ev{};
+        ev.type = SDL_WINDOWEVENT;
+        ev.window.event = SDL_WINDOWEVENT_HIT_TEST;
+        ev.window.windowID = SDL_GetWindowID(w.GetNativeWindow());
+        SDL_PushEvent(&ev);
+        PumpIdle();
+    };
+    captionPress();
+    EXPECT_FALSE(w.IsZoomed());
+    captionPress();
+    EXPECT_TRUE(w.IsZoomed());
+    EXPECT_TRUE(w.Manager().FindControl("restorebtn")->IsVisible());
+    captionPress();
+    captionPress();
+    EXPECT_FALSE(w.IsZoomed());
+    EXPECT_TRUE(w.Manager().FindControl("maxbtn")->IsVisible());
+    w.DestroyWindow();
+    PumpIdle();
+}
+
+TEST_F(WindowTest, ToolTipStaysOnTheScreenAtItsEdges) {
+    // The window's button sits at the screen's right edge, its caption at the bottom edge.
+    LayoutWindow w(ScreenLayout("dialog.xml"));
+    ASSERT_TRUE(w.Create(nullptr, "Dialog", style::kPopup | style::kVisible, 0, {0, 0, 300, 200}));
+    Rect screen = w.GetDisplayBounds();
+    w.SetWindowPos({screen.right - 300, screen.bottom - 30, screen.right, screen.bottom + 170});
+    PumpIdle();
+    Rect r = w.Manager().FindControl("okbtn")->GetPos();
+    SDL_Event ev{};
+    ev.type = SDL_MOUSEMOTION;
+    ev.motion.windowID = SDL_GetWindowID(w.GetNativeWindow());
+    ev.motion.x = r.right - 2;
+    ev.motion.y = (r.top + r.bottom) / 2;
+    SDL_PushEvent(&ev);
+    auto findTip = [] {
+        for (WindowBase* x : detail::AllWindows())
+            if (x->GetWindowClassName() == "ToolTipWnd") return x;
+        return static_cast<WindowBase*>(nullptr);
+    };
+    ASSERT_TRUE(PumpUntil([&] { return findTip() != nullptr; }));
+    Rect tip = findTip()->GetWindowRect();
+    EXPECT_LE(tip.right, screen.right);
+    EXPECT_LE(tip.bottom, screen.bottom);
+    EXPECT_GE(tip.left, screen.left);
+    EXPECT_GE(tip.top, screen.top);
+    // Above the pointer, not over it.
+    EXPECT_LT(tip.bottom, w.GetWindowRect().top + ev.motion.y);
+    w.DestroyWindow();
+    PumpIdle();
 }
 
 TEST_F(WindowTest, TasksAndMessagesFromSeveralThreadsArriveInOrder) {

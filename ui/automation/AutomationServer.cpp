@@ -8,13 +8,16 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstring>
+#include <functional>
 #include <future>
 #include <sstream>
 #include <vector>
 
 #include "ui/ComboUI.h"
+#include "ui/ContainerUI.h"
 #include "ui/Controls.h"
 #include "ui/Layouts.h"
 #include "ui/ListUI.h"
@@ -30,6 +33,9 @@ namespace {
 
 constexpr size_t kMaxLine = 64 * 1024;
 constexpr auto kCommandTimeout = std::chrono::seconds(30);
+constexpr auto kSendTimeout = std::chrono::seconds(5);
+constexpr auto kStopCheck = std::chrono::milliseconds(20);
+constexpr size_t kMaxClients = 16;
 constexpr int kMaxWaitMs = 60000;
 
 std::string Ok(const std::string& extra = {}) {
@@ -58,12 +64,83 @@ struct Target {
     ControlUI* control = nullptr;
 };
 
-// "Window/Control" or "Control" (searched in the top window first, then newest first).
+bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(a[i])) !=
+            std::tolower(static_cast<unsigned char>(b[i])))
+            return false;
+    return true;
+}
+
+// Every control under `root` in tree order (the raw tree: a list's header and body, a tree
+// node's row and child box), stopping when `visit` answers true.
+bool WalkTree(ControlUI* root, const std::function<bool(ControlUI*)>& visit) {
+    if (!root) return false;
+    if (visit(root)) return true;
+    auto* container = static_cast<ContainerUI*>(root->GetInterface("Container"));
+    if (!container) return false;
+    for (int i = 0; i < container->ContainerUI::GetCount(); ++i)
+        if (WalkTree(container->ContainerUI::GetItemAt(i), visit)) return true;
+    return false;
+}
+
+}  // namespace
+
+ControlUI* FindControlBySpec(ControlUI* root, const std::string& spec) {
+    if (!root || spec.empty()) return nullptr;
+    ControlUI* found = nullptr;
+    // text=TEXT: the first control in tree order showing that text (a visible one first).
+    if (spec.rfind("text=", 0) == 0) {
+        const std::string text = spec.substr(5);
+        ControlUI* hidden = nullptr;
+        WalkTree(root, [&](ControlUI* c) {
+            if (c->GetText() != text) return false;
+            if (c->IsVisible()) {
+                found = c;
+                return true;
+            }
+            if (!hidden) hidden = c;
+            return false;
+        });
+        return found ? found : hidden;
+    }
+    // CLASS#N: the control of that class at position N (from 0) in tree order.
+    size_t hash = spec.rfind('#');
+    if (hash != std::string::npos && hash > 0 && hash + 1 < spec.size() &&
+        spec.find_first_not_of("0123456789", hash + 1) == std::string::npos &&
+        spec.size() - hash - 1 <= 9) {
+        const std::string cls = spec.substr(0, hash);
+        int wanted = std::atoi(spec.c_str() + hash + 1);
+        WalkTree(root, [&](ControlUI* c) {
+            if (!EqualsIgnoringCase(c->GetClass(), cls)) return false;
+            if (wanted-- == 0) {
+                found = c;
+                return true;
+            }
+            return false;
+        });
+        if (found) return found;
+    }
+    // A name.
+    WalkTree(root, [&](ControlUI* c) {
+        if (c->GetName() != spec) return false;
+        found = c;
+        return true;
+    });
+    return found;
+}
+
+namespace {
+
+// "Window/Control" or "Control" (searched in the top window first, then newest first). The
+// control part is a name, CLASS#N or text=TEXT.
 Target FindTarget(const std::string& qualifiedName, std::string& error) {
     Target t;
     std::string controlName = qualifiedName;
     std::vector<WindowBase*> order;
-    size_t slash = qualifiedName.find('/');
+    size_t slash =
+        qualifiedName.rfind("text=", 0) == 0 ? std::string::npos : qualifiedName.find('/');
     if (slash != std::string::npos) {
         WindowBase* w = FindWindowNamed(qualifiedName.substr(0, slash));
         if (!w) {
@@ -79,8 +156,8 @@ Target FindTarget(const std::string& qualifiedName, std::string& error) {
     }
     for (WindowBase* w : order) {
         PaintManager* pm = w->GetPaintManager();
-        if (!pm) continue;
-        if (ControlUI* c = pm->FindControl(controlName)) {
+        if (!pm || !pm->GetRoot()) continue;
+        if (ControlUI* c = FindControlBySpec(pm->GetRoot(), controlName)) {
             t.window = w;
             t.control = c;
             return t;
@@ -90,20 +167,32 @@ Target FindTarget(const std::string& qualifiedName, std::string& error) {
     return t;
 }
 
-std::vector<std::string> Split(const std::string& line, int maxParts) {
-    std::vector<std::string> parts;
-    size_t i = 0;
-    while (i < line.size() && static_cast<int>(parts.size()) < maxParts - 1) {
-        while (i < line.size() && line[i] == ' ') ++i;
-        if (i >= line.size()) break;
-        size_t j = line.find(' ', i);
-        if (j == std::string::npos) j = line.size();
-        parts.push_back(line.substr(i, j - i));
-        i = j;
+// The next token of `line` from `pos`: up to a space, where double quotes group spaces
+// into the token (the quotes themselves are dropped).
+std::string TakeToken(const std::string& line, size_t& pos) {
+    while (pos < line.size() && line[pos] == ' ') ++pos;
+    std::string token;
+    bool quoted = false;
+    for (; pos < line.size(); ++pos) {
+        char c = line[pos];
+        if (c == '"') {
+            quoted = !quoted;
+            continue;
+        }
+        if (c == ' ' && !quoted) break;
+        token.push_back(c);
     }
-    while (i < line.size() && line[i] == ' ') ++i;
-    if (i < line.size()) parts.push_back(line.substr(i));
-    return parts;
+    return token;
+}
+
+// The rest of `line` from `pos`, without its leading spaces and without quotes around it.
+std::string TakeRest(const std::string& line, size_t& pos) {
+    while (pos < line.size() && line[pos] == ' ') ++pos;
+    std::string rest = line.substr(std::min(pos, line.size()));
+    pos = line.size();
+    if (rest.size() >= 2 && rest.front() == '"' && rest.back() == '"')
+        rest = rest.substr(1, rest.size() - 2);
+    return rest;
 }
 
 Point Centre(ControlUI* c) {
@@ -149,12 +238,65 @@ bool SendKeys(PaintManager* pm, const std::string& keys, std::string& error) {
 
 }  // namespace
 
-std::string RunCommand(const std::string& rawLine) {
+ParsedCommand ParseCommand(const std::string& rawLine) {
+    ParsedCommand c;
     std::string line = rawLine;
     while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) line.pop_back();
-    std::vector<std::string> a = Split(line, 3);
-    if (a.empty()) return Err("empty command");
-    const std::string& cmd = a[0];
+    size_t pos = 0;
+    c.verb = TakeToken(line, pos);
+    const std::string& v = c.verb;
+    if (v.empty()) {
+        c.error = "empty command";
+    } else if (v == "windows") {
+    } else if (v == "tree") {
+        c.name = TakeRest(line, pos);
+    } else if (v == "answer") {
+        c.arg = TakeRest(line, pos);
+        if (c.arg.empty()) c.error = "usage: answer RESULT";
+    } else if (v == "wait") {
+        c.arg = TakeToken(line, pos);
+        char* endp = nullptr;
+        long ms = std::strtol(c.arg.c_str(), &endp, 10);
+        if (c.arg.empty() || *endp != '\0' || ms < 0 || ms > kMaxWaitMs)
+            c.error = "wait takes 0 to 60000 ms";
+        else
+            c.waitMs = static_cast<int>(ms);
+    } else if (v == "screenshot") {
+        c.arg = TakeToken(line, pos);
+        c.name = TakeRest(line, pos);
+        if (c.arg.empty()) c.error = "usage: screenshot FILE.png [WINDOW]";
+    } else if (v == "click" || v == "rclick" || v == "dblclick" || v == "text") {
+        c.name = TakeRest(line, pos);
+        if (c.name.empty()) c.error = "usage: " + v + " NAME";
+    } else if (v == "notify") {
+        c.arg = TakeToken(line, pos);
+        c.name = TakeRest(line, pos);
+        if (c.arg.empty() || c.name.empty()) c.error = "usage: notify TYPE NAME";
+    } else if (v == "settext" || v == "select" || v == "key") {
+        c.name = TakeToken(line, pos);
+        c.arg = TakeRest(line, pos);
+        if (c.name.empty())
+            c.error = "usage: " + v + " NAME ...";
+        else if (v == "select" && c.arg.empty())
+            c.error = "usage: select NAME INDEX";
+        else if (v == "key") {
+            std::string keyError;
+            if (!SendKeys(nullptr, c.arg, keyError)) c.error = keyError;
+        }
+    } else {
+        c.error = "unknown command " + v;
+    }
+    return c;
+}
+
+std::string ErrorReply(const std::string& text) {
+    return Err(text);
+}
+
+std::string RunCommand(const std::string& rawLine) {
+    const ParsedCommand a = ParseCommand(rawLine);
+    if (!a.error.empty()) return Err(a.error);
+    const std::string& cmd = a.verb;
     std::string error;
 
     if (cmd == "windows") {
@@ -172,8 +314,8 @@ std::string RunCommand(const std::string& rawLine) {
         return Ok(out + "]");
     }
     if (cmd == "tree") {
-        WindowBase* w = a.size() > 1 ? FindWindowNamed(a[1]) : detail::TopWindow();
-        if (!w) return Err(a.size() > 1 ? "no window named " + a[1] : "no window");
+        WindowBase* w = !a.name.empty() ? FindWindowNamed(a.name) : detail::TopWindow();
+        if (!w) return Err(!a.name.empty() ? "no window named " + a.name : "no window");
         PaintManager* pm = w->GetPaintManager();
         if (!pm || !pm->GetRoot()) return Err("the window has no controls");
         pm->DoLayout();
@@ -184,71 +326,55 @@ std::string RunCommand(const std::string& rawLine) {
         return Ok("\"window\":\"" + JsonEscape(w->GetName()) + "\",\"tree\":" + flat);
     }
     if (cmd == "answer") {
-        if (a.size() < 2) return Err("usage: answer RESULT");
-        std::string answer = a[1];
-        if (a.size() > 2) answer.append(" ").append(a[2]);
-        SetPendingAnswer(std::move(answer));
+        SetPendingAnswer(a.arg);
         return Ok();
     }
     if (cmd == "wait") {
-        if (a.size() < 2) return Err("usage: wait MS");
-        int ms = std::atoi(a[1].c_str());
-        if (ms < 0 || ms > kMaxWaitMs) return Err("wait takes 0 to 60000 ms");
-        MessageLoop::Instance().RunUntil([] { return false; }, std::chrono::milliseconds(ms));
+        MessageLoop::Instance().RunUntil([] { return false; }, std::chrono::milliseconds(a.waitMs));
         return Ok();
     }
     if (cmd == "screenshot") {
-        if (a.size() < 2) return Err("usage: screenshot FILE.png [WINDOW]");
-        WindowBase* w = a.size() > 2 ? FindWindowNamed(a[2]) : detail::TopWindow();
+        WindowBase* w = !a.name.empty() ? FindWindowNamed(a.name) : detail::TopWindow();
         if (!w) return Err("no window");
         if (PaintManager* pm = w->GetPaintManager()) pm->InvalidateAll();
         w->PaintNow();
-        if (!w->SaveScreenshot(a[1])) return Err("cannot write " + a[1]);
-        return Ok("\"file\":\"" + JsonEscape(a[1]) + "\"");
+        if (!w->SaveScreenshot(a.arg)) return Err("cannot write " + a.arg);
+        return Ok("\"file\":\"" + JsonEscape(a.arg) + "\"");
     }
 
-    // Commands on one control.
-    static const char* const kControlCommands[] = {"click", "rclick",  "dblclick", "notify",
-                                                   "text",  "settext", "select",   "key"};
-    if (std::find(std::begin(kControlCommands), std::end(kControlCommands), cmd) ==
-        std::end(kControlCommands))
-        return Err("unknown command " + cmd);
-    if (a.size() < 2) return Err("usage: " + cmd + " NAME ...");
+    Target t = FindTarget(a.name, error);
+    if (!t.control) return Err(error);
     // Input runs as a task of its own after the answer is sent, so an action that opens a
     // modal window (a nested loop) does not hold up the reply.
     if (cmd == "notify" || cmd == "click" || cmd == "rclick" || cmd == "dblclick" || cmd == "key") {
-        std::string attr = cmd == "notify" ? (a.size() > 2 ? a[2] : std::string()) : a[1];
-        if (attr.empty()) return Err("usage: notify TYPE NAME");
-        Target t = FindTarget(attr, error);
-        if (!t.control) return Err(error);
         if (cmd != "notify" && cmd != "key" && !t.control->IsVisible())
-            return Err(attr + " is not visible");
-        if (cmd == "key") {
-            // Check the keys now; errors are answered.
-            if (!SendKeys(nullptr, a.size() > 2 ? a[2] : std::string(), error)) return Err(error);
-        }
+            return Err(a.name + " is not visible");
         WindowHandle window = t.window;
-        std::string control =
-            attr.substr(attr.find('/') == std::string::npos ? 0 : attr.find('/') + 1);
-        std::string arg = a.size() > 2 ? a[2] : std::string();
-        std::string type = a[1];
-        PostTask([window, control, cmd, arg, type] {
+        std::string spec = a.name;
+        if (a.name.rfind("text=", 0) != 0 && a.name.find('/') != std::string::npos)
+            spec = a.name.substr(a.name.find('/') + 1);
+        std::string arg = a.arg;
+        PostTask([window, spec, cmd, arg] {
             if (!IsWindow(window) || !window->GetPaintManager()) return;
             PaintManager* pm = window->GetPaintManager();
-            ControlUI* c = pm->FindControl(control);
-            if (!c) return;
             pm->DoLayout();
+            ControlUI* c = FindControlBySpec(pm->GetRoot(), spec);
+            if (!c) return;
             Point p = Centre(c);
             std::string err;
+            // The input goes to the named control itself, whatever lies on top of it.
             if (cmd == "notify") {
-                pm->SendNotify(c, type);
-            } else if (cmd == "click") {
-                pm->Click(p, MouseButton::Left);
-            } else if (cmd == "rclick") {
-                pm->Click(p, MouseButton::Right);
+                pm->SendNotify(c, arg);
+            } else if (cmd == "click" || cmd == "rclick") {
+                MouseButton button = cmd == "click" ? MouseButton::Left : MouseButton::Right;
+                pm->MouseMove(p);
+                pm->MouseDownOn(c, p, button);
+                pm->MouseUp(p, button);
             } else if (cmd == "dblclick") {
-                pm->Click(p, MouseButton::Left);
-                pm->DoubleClick(p);
+                pm->MouseMove(p);
+                pm->MouseDownOn(c, p);
+                pm->MouseUp(p);
+                pm->DoubleClickOn(c, p);
                 pm->MouseUp(p);
             } else {
                 pm->SetFocus(c);
@@ -257,16 +383,13 @@ std::string RunCommand(const std::string& rawLine) {
         });
         return Ok();
     }
-    Target t = FindTarget(a[1], error);
-    if (!t.control) return Err(error);
     if (cmd == "text") return Ok("\"text\":\"" + JsonEscape(t.control->GetText()) + "\"");
     if (cmd == "settext") {
-        t.control->SetText(a.size() > 2 ? a[2] : std::string());
+        t.control->SetText(a.arg);
         return Ok();
     }
     if (cmd == "select") {
-        if (a.size() < 3) return Err("usage: select NAME INDEX");
-        int index = std::atoi(a[2].c_str());
+        int index = std::atoi(a.arg.c_str());
         bool done = false;
         if (auto* combo = static_cast<ComboUI*>(t.control->GetInterface("Combo")))
             done = combo->SelectItem(index);
@@ -275,8 +398,8 @@ std::string RunCommand(const std::string& rawLine) {
         else if (auto* tab = static_cast<TabLayoutUI*>(t.control->GetInterface("TabLayout")))
             done = tab->SelectItem(index);
         else
-            return Err(a[1] + " has no items to select");
-        return done ? Ok() : Err("index " + a[2] + " is out of range");
+            return Err(a.name + " has no items to select");
+        return done ? Ok() : Err("index " + a.arg + " is out of range");
     }
     return Err("unknown command " + cmd);
 }
@@ -322,10 +445,17 @@ bool AutomationServer::Start(const std::string& path, std::string* error) {
 void AutomationServer::Stop() {
     if (thread_.joinable()) {
         stop_ = true;
+        // The pipe stays readable from now on: every poll of every serving thread wakes.
         char c = 'q';
         [[maybe_unused]] ssize_t n = write(wakePipe_[1], &c, 1);
         thread_.join();
     }
+    for (auto& client : clients_) {
+        shutdown(client->fd, SHUT_RDWR);
+        if (client->thread.joinable()) client->thread.join();
+        close(client->fd);
+    }
+    clients_.clear();
     for (int& fd : wakePipe_) {
         if (fd >= 0) close(fd);
         fd = -1;
@@ -337,13 +467,27 @@ void AutomationServer::Stop() {
     }
 }
 
+void AutomationServer::ReapClients() {
+    for (auto it = clients_.begin(); it != clients_.end();) {
+        if ((*it)->done) {
+            (*it)->thread.join();
+            close((*it)->fd);
+            it = clients_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
 void AutomationServer::Serve() {
     while (!stop_) {
         pollfd fds[2] = {{listenFd_, POLLIN, 0}, {wakePipe_[0], POLLIN, 0}};
-        if (poll(fds, 2, -1) < 0) {
+        // Wakes now and then to reap the clients that have left.
+        if (poll(fds, 2, 1000) < 0) {
             if (errno == EINTR) continue;
             return;
         }
+        ReapClients();
         if (fds[1].revents) return;
         if (!(fds[0].revents & POLLIN)) continue;
         int fd = accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC);
@@ -355,9 +499,64 @@ void AutomationServer::Serve() {
             close(fd);
             continue;
         }
-        ServeClient(fd);
-        close(fd);
+        if (clients_.size() >= kMaxClients) {
+            std::string reply = Err("too many automation clients") + "\n";
+            [[maybe_unused]] ssize_t w =
+                send(fd, reply.data(), reply.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+            close(fd);
+            continue;
+        }
+        // Every client is served on a thread of its own, so a silent or slow client never
+        // holds up another one.
+        auto client = std::make_unique<Client>();
+        client->fd = fd;
+        Client* raw = client.get();
+        client->thread = std::thread([this, raw] {
+            ServeClient(raw->fd);
+            raw->done = true;
+        });
+        clients_.push_back(std::move(client));
     }
+}
+
+bool AutomationServer::SendAll(int fd, const std::string& data) {
+    // A client that does not read for kSendTimeout is given up; a client that left is never
+    // a signal (MSG_NOSIGNAL), and the stop signal ends the wait at once.
+    const auto deadline = std::chrono::steady_clock::now() + kSendTimeout;
+    const char* p = data.data();
+    size_t left = data.size();
+    while (left > 0 && !stop_) {
+        ssize_t w = send(fd, p, left, MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (w > 0) {
+            p += w;
+            left -= static_cast<size_t>(w);
+            continue;
+        }
+        if (w < 0 && errno == EINTR) continue;
+        if (w < 0 && errno != EAGAIN && errno != EWOULDBLOCK) return false;
+        auto now = std::chrono::steady_clock::now();
+        if (now >= deadline) return false;
+        int ms = static_cast<int>(
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now).count() + 1);
+        pollfd fds[2] = {{fd, POLLOUT, 0}, {wakePipe_[0], POLLIN, 0}};
+        if (poll(fds, 2, ms) < 0 && errno != EINTR) return false;
+        if (fds[1].revents) return false;
+    }
+    return left == 0;
+}
+
+std::string AutomationServer::RunOnUiThread(const std::string& line) {
+    auto promise = std::make_shared<std::promise<std::string>>();
+    std::future<std::string> future = promise->get_future();
+    PostTask([promise, line] { promise->set_value(RunCommand(line)); });
+    // The wait watches the stop signal: a program that is ending never waits for a reply.
+    const auto deadline = std::chrono::steady_clock::now() + kCommandTimeout;
+    while (!stop_) {
+        if (future.wait_for(kStopCheck) == std::future_status::ready) return future.get();
+        if (std::chrono::steady_clock::now() >= deadline)
+            return Err("the UI thread did not answer in time");
+    }
+    return Err("the program is ending");
 }
 
 void AutomationServer::ServeClient(int fd) {
@@ -370,47 +569,31 @@ void AutomationServer::ServeClient(int fd) {
             return;
         }
         if (fds[1].revents) return;
-        ssize_t n = read(fd, chunk, sizeof chunk);
+        ssize_t n = recv(fd, chunk, sizeof chunk, 0);
+        if (n < 0 && errno == EINTR) continue;
         if (n <= 0) return;
         buffer.append(chunk, static_cast<size_t>(n));
         size_t nl;
-        while ((nl = buffer.find('\n')) != std::string::npos) {
+        while ((nl = buffer.find('\n')) != std::string::npos && !stop_) {
             std::string line = buffer.substr(0, nl);
             buffer.erase(0, nl + 1);
             std::string reply;
-            std::vector<std::string> parts = Split(line, 2);
-            if (!parts.empty() && parts[0] == "wait") {
+            ParsedCommand parsed = ParseCommand(line);
+            if (parsed.verb == "wait" && parsed.error.empty()) {
                 // Waiting happens here, so the UI thread keeps running meanwhile.
-                int ms = parts.size() > 1 ? std::atoi(parts[1].c_str()) : -1;
-                if (ms < 0 || ms > kMaxWaitMs) {
-                    reply = Err("wait takes 0 to 60000 ms");
-                } else {
-                    pollfd wake{wakePipe_[0], POLLIN, 0};
-                    poll(&wake, 1, ms);
-                    reply = Ok();
-                }
+                pollfd wake{wakePipe_[0], POLLIN, 0};
+                poll(&wake, 1, parsed.waitMs);
+                reply = Ok();
+            } else if (!parsed.error.empty()) {
+                reply = Err(parsed.error);
             } else {
-                auto promise = std::make_shared<std::promise<std::string>>();
-                std::future<std::string> future = promise->get_future();
-                PostTask([promise, line] { promise->set_value(RunCommand(line)); });
-                if (future.wait_for(kCommandTimeout) == std::future_status::ready)
-                    reply = future.get();
-                else
-                    reply = Err("the UI thread did not answer in time");
+                reply = RunOnUiThread(line);
             }
             reply.push_back('\n');
-            const char* p = reply.data();
-            size_t left = reply.size();
-            while (left > 0) {
-                ssize_t w = write(fd, p, left);
-                if (w <= 0) return;
-                p += w;
-                left -= static_cast<size_t>(w);
-            }
+            if (!SendAll(fd, reply)) return;
         }
         if (buffer.size() > kMaxLine) {
-            std::string reply = Err("command line too long") + "\n";
-            [[maybe_unused]] ssize_t w = write(fd, reply.data(), reply.size());
+            SendAll(fd, Err("command line too long") + "\n");
             return;
         }
     }

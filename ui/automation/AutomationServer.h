@@ -5,14 +5,40 @@
 //   windows | tree [WINDOW] | click NAME | rclick NAME | dblclick NAME | notify TYPE NAME
 //   text NAME | settext NAME TEXT | select NAME INDEX | key NAME KEYS | answer RESULT
 //   screenshot FILE.png | wait MS
-// A NAME may be qualified by its window: "MessageBox/MessageBoxOKBtn".
+// A NAME is a control's name, its class and position in tree order ("ZMT_INVENTER#2", the
+// third control of that class) or its text ("text=Read all"), and may be qualified by its
+// window: "MessageBox/MessageBoxOKBtn". Double quotes group spaces into one NAME.
+//
+// Each client is served on a thread of its own; a client that does not read its replies is
+// dropped after a few seconds, and stopping the server never waits for a client.
 
 #include <atomic>
+#include <list>
 #include <memory>
 #include <string>
 #include <thread>
 
+namespace zmt::ui {
+class ControlUI;
+}
+
 namespace zmt::ui::automation {
+
+// One command line taken apart: the verb, the control NAME and the argument, or the reason
+// the line is not a command.
+struct ParsedCommand {
+    std::string verb;
+    std::string name;
+    std::string arg;
+    int waitMs = 0;
+    std::string error;
+};
+// Pure parsing, on any thread; never throws.
+ParsedCommand ParseCommand(const std::string& line);
+// The JSON line answered for an error (valid UTF-8 whatever bytes `text` holds).
+std::string ErrorReply(const std::string& text);
+// The control `spec` names under `root`: a name, CLASS#N or text=TEXT (see above).
+ControlUI* FindControlBySpec(ControlUI* root, const std::string& spec);
 
 // Runs one command line on the calling (UI) thread and answers its JSON line (without the
 // newline). The server uses it; tests may call it directly.
@@ -32,13 +58,23 @@ class AutomationServer {
     const std::string& Path() const { return path_; }
 
   private:
+    struct Client {
+        int fd = -1;
+        std::thread thread;
+        std::atomic<bool> done{false};
+    };
     void Serve();
     void ServeClient(int fd);
+    void ReapClients();
+    bool SendAll(int fd, const std::string& data);
+    std::string RunOnUiThread(const std::string& line);
     std::string path_;
     int listenFd_ = -1;
     int wakePipe_[2] = {-1, -1};  // written by Stop to end the serving thread's poll
     std::atomic<bool> stop_{false};
     std::thread thread_;
+    // Clients being served; touched by the serving thread, and by Stop once it has ended.
+    std::list<std::unique_ptr<Client>> clients_;
 };
 
 // Parses `--automation SOCKET` out of argv (removing both) and answers the path, or empty.

@@ -10,6 +10,7 @@
 
 #include "ui/UiThread.h"
 #include "ui/sdl/MessageLoop.h"
+#include "ui/sdl/X11Glue.h"
 
 namespace zmt::ui {
 
@@ -40,12 +41,15 @@ bool InitBackend(std::string* error) {
     SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
     SDL_SetHint(SDL_HINT_IME_SHOW_UI, "1");
+    // SIGINT and SIGTERM are the message loop's (MessageLoop::QuitOnSignals), not SDL's.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     // Windows present a software back buffer: no GL context is needed to show it.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
         if (error) *error = std::string("cannot start the window system: ") + SDL_GetError();
         return false;
     }
+    x11::InstallErrorHandler();
     IMG_Init(IMG_INIT_PNG | IMG_INIT_JPG);
     SDL_StopTextInput();  // text input starts when an edit box takes the focus
     g_scale = ComputeScale();

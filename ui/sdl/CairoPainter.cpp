@@ -18,7 +18,8 @@ namespace zmt::ui {
 
 namespace {
 
-// Faces tried after the one a font names: one always covers Chinese.
+// Faces tried after the one a font names, glyph by glyph: one always covers Chinese. A
+// skin in a Latin script names a Latin face, so only what that face lacks comes from here.
 constexpr const char* kFallbackFaces = ",WenQuanYi Micro Hei,Noto Sans CJK SC,Sans";
 constexpr Color kDefaultTextColor = 0xFF000000;
 

@@ -155,33 +155,55 @@ void MenuWnd::OnCreate() {
     // A menu has no column header (an empty header would still take room in the list).
     if (list_ && list_->GetHeader()) list_->GetHeader()->SetVisible(false);
     // The items take the clicks: what sits inside an item (a check mark) is only shown.
-    int width = root->GetFixedWidth(), height = 0;
+    // The menu is as wide as its widest text (an item's own, or the text of a label inside
+    // it, with its paddings) and as tall as its items, plus what the containers from the
+    // root down to the list keep around them (their insets).
+    Rect around{};
+    for (ControlUI* c = list_; c; c = c->GetParent()) {
+        if (auto* container = static_cast<ContainerUI*>(c->GetInterface("Container"))) {
+            const Rect& in = container->GetInset();
+            around = {around.left + in.left, around.top + in.top, around.right + in.right,
+                      around.bottom + in.bottom};
+        }
+        if (c == root) break;
+    }
+    auto textWidth = [this](ControlUI* c) {
+        if (c->GetText().empty()) return 0;
+        return paintManager_.MeasureText(c->GetText(), c->GetFont(), 0, kTextSingleLine).cx;
+    };
+    int width = 0, height = 0;
     if (list_) {
         for (int i = 0; i < list_->GetCount(); ++i) {
             ControlUI* item = list_->GetItemAt(i);
+            int itemWidth = 0;
+            if (int own = textWidth(item)) itemWidth = own + kMenuTextIndent + 24;
             if (auto* e = static_cast<MenuElement*>(item->GetInterface("MenuElement"))) {
                 // Sub-items are shown by the submenu, not inside the row.
                 for (int k = 0; k < e->GetCount(); ++k) {
                     ControlUI* child = e->GetItemAt(k);
-                    if (child->GetInterface("MenuElement"))
+                    if (child->GetInterface("MenuElement")) {
                         child->SetVisible(false);
-                    else
-                        child->SetMouseEnabled(false);
+                        continue;
+                    }
+                    child->SetMouseEnabled(false);
+                    const Rect& tp = child->GetTextPadding();
+                    const Rect& pad = child->GetPadding();
+                    int w =
+                        std::max(child->GetFixedWidth(), textWidth(child) + tp.left + tp.right + 2);
+                    itemWidth = std::max(itemWidth, w + pad.left + pad.right);
                 }
+                if (e->HasSubItems()) itemWidth += 16;  // the arrow
             }
             if (!item->IsOwnVisible()) continue;
             Size sz = item->EstimateSize({kMenuMinWidth, kMenuItemHeight});
-            height += sz.cy > 0 ? sz.cy : kMenuItemHeight;
-            if (root->GetFixedWidth() == 0) {
-                Size text =
-                    paintManager_.MeasureText(item->GetText(), item->GetFont(), 0, kTextSingleLine);
-                width = std::max(width, text.cx + kMenuTextIndent + 24);
-            }
+            const Rect& pad = item->GetPadding();
+            height += (sz.cy > 0 ? sz.cy : kMenuItemHeight) + pad.top + pad.bottom;
+            width = std::max(width, itemWidth + pad.left + pad.right);
         }
     }
-    // Room for the borders and insets of the containers around the list.
-    const Rect& b = root->GetBorderRect();
-    height += b.top + b.bottom + 4;
+    width += around.left + around.right;
+    height += around.top + around.bottom;
+    if (root->GetFixedWidth() > 0) width = root->GetFixedWidth();
     if (root->GetFixedHeight() > 0) height = root->GetFixedHeight();
     width = std::max(width, kMenuMinWidth);
     Rect area = GetWorkArea();

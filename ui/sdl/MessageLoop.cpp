@@ -1,10 +1,13 @@
 #include "ui/sdl/MessageLoop.h"
 
 #include <SDL.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
-#include <condition_variable>
 #include <deque>
 #include <map>
 #include <memory>
@@ -13,6 +16,7 @@
 
 #include "ui/PaintManager.h"
 #include "ui/sdl/LoopInternal.h"
+#include "ui/sdl/X11Glue.h"
 
 namespace zmt::ui {
 
@@ -36,13 +40,14 @@ struct LoopTimer {
 
 struct LoopState {
     std::mutex mutex;  // protects queue, quitPending, quitCode, wakeSent
-    std::condition_variable cv;
     std::deque<PostedItem> queue;
     bool quitPending = false;
     int quitCode = 0;
     bool wakeSent = false;
-    std::atomic<uint32_t> wakeEvent{0};
-    std::atomic<bool> nativeWait{false};
+    // Written by any thread to wake the loop; the loop waits on it (and on the X connection
+    // when there is one). Nothing but the UI thread ever talks to the window system, so no
+    // wake-up can reach a window that is being destroyed.
+    int wakeFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     std::atomic<uint64_t> wakeups{0};
 
     // UI thread only from here on.
@@ -61,17 +66,40 @@ LoopState& State() {
     return *state;
 }
 
-void PrepareWaitMode() {
-    LoopState& s = State();
-    if (s.wakeEvent.load() == 0) {
-        uint32_t ev = SDL_RegisterEvents(1);
-        if (ev != static_cast<uint32_t>(-1)) s.wakeEvent.store(ev);
-        // Drivers without a real event wait (offscreen, dummy) would poll; the loop then
-        // sleeps on its own condition variable, since nothing but its posts can wake it.
-        const char* driver = SDL_GetCurrentVideoDriver();
-        std::string d = driver ? driver : "";
-        s.nativeWait.store(d != "offscreen" && d != "dummy" && !d.empty());
+// Set by the SIGTERM / SIGINT handler; the loop turns it into a quit message.
+std::atomic<bool> g_quitSignal{false};
+int g_signalWakeFd = -1;  // the loop's wake-up descriptor, written by the signal handler
+
+extern "C" void OnQuitSignal(int) {
+    g_quitSignal.store(true);
+    uint64_t one = 1;
+    if (g_signalWakeFd >= 0) {
+        [[maybe_unused]] ssize_t n = write(g_signalWakeFd, &one, sizeof one);
     }
+}
+
+// Waits up to `ms` for a wake-up or, when a window of the display is open, for input on the
+// X connection. Drivers without a connection (offscreen, dummy) only have the wake-ups.
+void WaitForWork(int ms) {
+    LoopState& s = State();
+    void* native = nullptr;
+    for (WindowBase* w : s.windows)
+        if (w->GetNativeWindow()) {
+            native = w->GetNativeWindow();
+            break;
+        }
+    pollfd fds[2] = {{s.wakeFd, POLLIN, 0}, {-1, POLLIN, 0}};
+    int count = 1;
+    if (native) {
+        if (x11::FlushAndCheckQueued(native)) return;
+        fds[1].fd = x11::ConnectionFd(native);
+        if (fds[1].fd >= 0) count = 2;
+    }
+    if (s.wakeFd < 0) {
+        SDL_Delay(static_cast<Uint32>(std::min(ms, 10)));
+        return;
+    }
+    poll(fds, static_cast<nfds_t>(count), ms);
 }
 
 bool IsAncestorOwner(WindowBase* owner, WindowBase* w) {
@@ -145,20 +173,13 @@ bool AcceptsInput(WindowBase* window) {
 
 void WakeLoop() {
     LoopState& s = State();
-    bool push = false;
     {
         std::lock_guard<std::mutex> lock(s.mutex);
-        if (!s.wakeSent) {
-            s.wakeSent = true;
-            push = true;
-        }
+        if (s.wakeSent) return;
+        s.wakeSent = true;
     }
-    s.cv.notify_one();
-    if (push && s.nativeWait.load() && s.wakeEvent.load() != 0 && SDL_WasInit(SDL_INIT_EVENTS)) {
-        SDL_Event ev{};
-        ev.type = s.wakeEvent.load();
-        SDL_PushEvent(&ev);
-    }
+    uint64_t one = 1;
+    [[maybe_unused]] ssize_t n = write(s.wakeFd, &one, sizeof one);
 }
 
 BusyScope::BusyScope(WindowBase* w) : window(w) {
@@ -254,6 +275,16 @@ uint64_t MessageLoop::WakeupCount() const {
     return State().wakeups.load();
 }
 
+void MessageLoop::QuitOnSignals() {
+    g_signalWakeFd = State().wakeFd;
+    struct sigaction action {};
+    action.sa_handler = OnQuitSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    sigaction(SIGTERM, &action, nullptr);
+    sigaction(SIGINT, &action, nullptr);
+}
+
 int MessageLoop::Run() {
     while (RunOnce(std::chrono::hours(1))) {
     }
@@ -279,7 +310,6 @@ bool MessageLoop::RunUntil(const std::function<bool()>& done,
 
 bool MessageLoop::RunOnce(std::chrono::milliseconds maxWait) {
     LoopState& s = State();
-    PrepareWaitMode();
     auto now = std::chrono::steady_clock::now();
 
     // 1. How long to wait: until the earliest timer of the loop or of a window.
@@ -293,7 +323,7 @@ bool MessageLoop::RunOnce(std::chrono::milliseconds maxWait) {
     }
     {
         std::lock_guard<std::mutex> lock(s.mutex);
-        if (!s.queue.empty() || s.quitPending) deadline = now;
+        if (!s.queue.empty() || s.quitPending || s.wakeSent) deadline = now;
     }
     int waitMs = static_cast<int>(std::clamp<long long>(
         std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now).count() +
@@ -308,24 +338,21 @@ bool MessageLoop::RunOnce(std::chrono::milliseconds maxWait) {
         events.push_back(ev);
     } else if (waitMs > 0) {
         woke = true;
-        if (s.nativeWait.load()) {
-            if (SDL_WaitEventTimeout(&ev, waitMs)) events.push_back(ev);
-        } else {
-            std::unique_lock<std::mutex> lock(s.mutex);
-            s.cv.wait_for(lock, std::chrono::milliseconds(waitMs),
-                          [&] { return s.wakeSent || !s.queue.empty() || s.quitPending; });
-        }
+        WaitForWork(waitMs);
     }
     if (woke) s.wakeups.fetch_add(1);
     while (SDL_PollEvent(&ev)) events.push_back(ev);
     {
         std::lock_guard<std::mutex> lock(s.mutex);
         s.wakeSent = false;
+        uint64_t drained = 0;
+        [[maybe_unused]] ssize_t n = read(s.wakeFd, &drained, sizeof drained);
     }
+
+    if (g_quitSignal.exchange(false)) PostQuit(0);
 
     // 3. Native events to their windows (input only where the modal state allows it).
     for (const SDL_Event& e : events) {
-        if (e.type == s.wakeEvent.load()) continue;
         if (e.type == SDL_QUIT) continue;  // windows close through their own messages
         uint32_t windowId = 0;
         bool input = true;

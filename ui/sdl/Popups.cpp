@@ -90,6 +90,7 @@ WindowHandle WindowOfManager(PaintManager* pm) {
 
 constexpr auto kToolTipDelay = std::chrono::milliseconds(500);
 constexpr Point kToolTipOffset{12, 20};
+constexpr int kToolTipGap = 4;
 
 class ToolTipWnd : public SkinWindow {
   public:
@@ -173,6 +174,16 @@ void TrackToolTip(WindowBase* window, PaintManager* pm) {
             detail::DiscardAdopted(tip);
             return;
         }
+        // The tip stays on the screen: left of the edge it would cross, above the pointer
+        // when there is no room below it.
+        Rect tr = tip->GetWindowRect();
+        Rect screen = s.owner->GetDisplayBounds();
+        int x = std::clamp(tr.left, screen.left, std::max(screen.left, screen.right - tr.Width()));
+        int y = tr.top;
+        if (y + tr.Height() > screen.bottom)
+            y = wr.top + opm->GetMousePos().y - tr.Height() - kToolTipGap;
+        y = std::clamp(y, screen.top, std::max(screen.top, screen.bottom - tr.Height()));
+        if (x != tr.left || y != tr.top) tip->SetWindowPos({x, y, x + tr.Width(), y + tr.Height()});
         tip->ShowWindow(true, false);
         s.tip = tip;
     });
@@ -188,6 +199,14 @@ void InstallPopupHandlers() {
                               std::max(combo->GetDropBoxSize().bottom, kDropItemHeight + 2));
         Rect rc{wr.left + pos.left, wr.top + pos.bottom, wr.left + pos.right,
                 wr.top + pos.bottom + height};
+        // On the screen: above the combo when there is no room below it, and inside the
+        // screen's sides.
+        Rect screen = owner->GetDisplayBounds();
+        if (rc.bottom > screen.bottom && wr.top + pos.top - height >= screen.top)
+            rc = {rc.left, wr.top + pos.top - height, rc.right, wr.top + pos.top};
+        int shift = std::min(0, screen.right - rc.right);
+        shift = std::max(shift, screen.left - rc.left);
+        rc = {rc.left + shift, rc.top, rc.right + shift, rc.bottom};
         auto* drop = AdoptWindow(std::make_unique<ComboDropWnd>(owner, combo));
         if (!drop->Create(owner, "ComboDrop", style::kPopup,
                           style::kExToolWindow | style::kExTopmost, rc)) {

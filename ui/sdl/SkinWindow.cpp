@@ -31,7 +31,11 @@ intptr_t SkinWindow::OnCreateMessage() {
     // 1. Build the layout (with the window's factory), 2. attach it, 3. receive its
     // notifications, 4. take the size the layout sets, 5. the window's own start-up.
     LayoutBuilder builder;
-    auto root = builder.BuildFile(GetSkinFile(), GetControlFactory(), &paintManager_);
+    const std::string builtin = GetSkinText();
+    auto root =
+        builtin.empty()
+            ? builder.BuildFile(GetSkinFile(), GetControlFactory(), &paintManager_)
+            : builder.BuildText(builtin, GetSkinFile(), GetControlFactory(), &paintManager_);
     buildMessages_.clear();
     for (const auto& m : builder.Messages()) buildMessages_.push_back(m.ToString());
     if (!root) {
@@ -45,6 +49,8 @@ intptr_t SkinWindow::OnCreateMessage() {
     paintManager_.AddNotifier(this);
     Size init = paintManager_.GetInitSize();
     if (init.cx > 0 && init.cy > 0) ResizeClient(init);
+    // The layout's smallest size ("mininfo") is the smallest the user may make the window.
+    SetMinimumSize(paintManager_.GetMinInfo());
     paintManager_.SetClientSize(GetClientSize());
     OnCreate();
     return 0;
@@ -131,6 +137,10 @@ void SkinWindow::UpdateRegion() {
         SetRegionCorner(region ? region->corner : Size{});
         paintManager_.InvalidateAll();
     }
+}
+
+void SkinWindow::OnZoomChanged() {
+    if (kind_ == WindowKind::Secondary) UpdateZoomButtons();
 }
 
 void SkinWindow::UpdateZoomButtons() {

@@ -36,6 +36,9 @@ class SkinWindow : public WindowBase, public NotifyReceiver {
 
     // The layout file of the window, relative to the skin folder.
     virtual std::string GetSkinFile() const = 0;
+    // A layout built into the program, used instead of the file when not empty (windows
+    // that must show even when the skin is missing).
+    virtual std::string GetSkinText() const { return {}; }
     // The factory given to the layout builder for unknown element classes (none by default).
     virtual ControlFactory* GetControlFactory() { return nullptr; }
     // The window's own start-up, after the layout is attached.
@@ -57,6 +60,7 @@ class SkinWindow : public WindowBase, public NotifyReceiver {
 
   protected:
     virtual intptr_t OnCreateMessage();
+    void OnZoomChanged() override;
     void UpdateRegion();
     void UpdateZoomButtons();
 

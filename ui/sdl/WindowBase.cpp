@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <map>
 
 #include "ui/Controls.h"
 #include "ui/PaintManager.h"
@@ -24,6 +23,12 @@ void HideToolTip();
 void ForgetToolTipOwner(WindowBase* window);
 
 namespace {
+
+// A double click on the caption: two presses this close in time (ms) and place (pixels).
+constexpr uint32_t kDoubleClickMs = 500;
+constexpr int kDoubleClickSlop = 4;
+// How much of a window's caption always stays on the screen (logical pixels).
+constexpr int kReachableMargin = 80;
 
 // Default look of window pixels no control paints.
 constexpr Color kWindowBackground = 0xFFF0F0F0;
@@ -109,14 +114,6 @@ SDL_HitTestResult SDLCALL HitTestCallback(SDL_Window*, const SDL_Point* area, vo
 }
 
 // UTF-8 helpers for the edit box's selection.
-size_t ByteOffsetOf(const std::string& s, int cp) {
-    size_t i = 0;
-    for (int n = 0; i < s.size() && n < cp; ++n) {
-        ++i;
-        while (i < s.size() && (static_cast<unsigned char>(s[i]) & 0xC0) == 0x80) ++i;
-    }
-    return i;
-}
 int CodePoints(const std::string& s) {
     int n = 0;
     for (unsigned char c : s)
@@ -129,46 +126,6 @@ EditUI* FocusedEdit(PaintManager* pm) {
     return static_cast<EditUI*>(pm->GetFocus()->GetInterface("Edit"));
 }
 
-}  // namespace
-
-// --- edit box state kept by the back end ----------------------------------------------------
-// The core's edit box knows its caret; the selection (Shift+arrows, Ctrl+A), the clipboard
-// and the IME composition are the window's, for the edit box that has the focus.
-struct EditState {
-    EditUI* edit = nullptr;  // the focused edit box the state belongs to; not owned
-    int anchor = -1;         // selection from anchor to caret; -1 = none
-    std::string composition;
-};
-
-namespace {
-std::map<const WindowBase*, EditState>& EditStates() {
-    static std::map<const WindowBase*, EditState> states;
-    return states;
-}
-EditState& EditStateOf(const WindowBase* w) {
-    return EditStates()[w];
-}
-
-bool DeleteSelection(EditUI* edit, EditState& st) {
-    if (st.anchor < 0 || st.anchor == edit->GetCaret() || edit->IsReadOnly()) return false;
-    int a = std::min(st.anchor, edit->GetCaret()), b = std::max(st.anchor, edit->GetCaret());
-    std::string text = edit->GetText();
-    size_t from = ByteOffsetOf(text, a), to = ByteOffsetOf(text, b);
-    text.erase(from, to - from);
-    edit->SetText(std::move(text));
-    edit->SetCaret(a);
-    st.anchor = -1;
-    edit->Notify(notify::kTextChanged);
-    return true;
-}
-
-std::string SelectedText(EditUI* edit, const EditState& st) {
-    const std::string& text = edit->GetText();
-    if (st.anchor < 0 || st.anchor == edit->GetCaret()) return text;
-    int a = std::min(st.anchor, edit->GetCaret()), b = std::max(st.anchor, edit->GetCaret());
-    size_t from = ByteOffsetOf(text, a), to = ByteOffsetOf(text, b);
-    return text.substr(from, to - from);
-}
 }  // namespace
 
 WindowBase::WindowBase() = default;
@@ -210,6 +167,9 @@ bool WindowBase::Create(WindowHandle owner, std::string_view name, uint32_t styl
         native_ = SDL_CreateWindow(name_.c_str(), static_cast<int>(rc.left * scale_),
                                    static_cast<int>(rc.top * scale_), w, h, flags);
     if (!native_) return false;
+    // A shaped window starts fixed-size; a desktop window is resizable all the same.
+    if ((flags & SDL_WINDOW_RESIZABLE) && !(SDL_GetWindowFlags(native_) & SDL_WINDOW_RESIZABLE))
+        SDL_SetWindowResizable(native_, SDL_TRUE);
     destroyed_ = false;
     detail::RegisterWindow(this);
     SDL_SetWindowHitTest(native_, HitTestCallback, this);
@@ -282,7 +242,6 @@ void WindowBase::DestroyWindow() {
     destroyed_ = true;
     ForgetToolTipOwner(this);
     SendMessage(msg::kDestroy);
-    EditStates().erase(this);
     SDL_SetWindowHitTest(native_, nullptr, nullptr);
     SDL_DestroyWindow(native_);
     native_ = nullptr;
@@ -315,6 +274,8 @@ void WindowBase::SetWindowPos(const Rect& rc) {
 
 void WindowBase::ResizeClient(Size size) {
     if (!native_ || size.cx <= 0 || size.cy <= 0) return;
+    Size min = MinimumSize();
+    size = {std::max(size.cx, min.cx), std::max(size.cy, min.cy)};
     int w = static_cast<int>(size.cx * scale_), h = static_cast<int>(size.cy * scale_);
     int cw = 0, ch = 0;
     SDL_GetWindowSize(native_, &cw, &ch);
@@ -407,6 +368,80 @@ intptr_t WindowBase::DefWindowProc(uint32_t id, uintptr_t wParam, intptr_t lPara
     }
 }
 
+void WindowBase::SetMinimumSize(Size size) {
+    // Kept by the window itself: X11 size hints set on a window being placed move it.
+    minSize_ = {std::max(0, size.cx), std::max(0, size.cy)};
+}
+
+Size WindowBase::MinimumSize() const {
+    // Never larger than the screen, or the window could not be shown whole.
+    Rect area = GetWorkArea();
+    return {std::min(minSize_.cx, area.Width()), std::min(minSize_.cy, area.Height())};
+}
+
+bool WindowBase::IsDesktopWindow() const {
+    return !(exStyle_ & (style::kExToolWindow | style::kExNoActivate));
+}
+
+void WindowBase::CaptionPressed() {
+    // The window manager moves the window on a press on the caption, so that press never
+    // arrives as a click: two of them in quick succession at one place are a double click,
+    // which maximises or restores the window.
+    if (!native_ || !IsDesktopWindow()) return;
+    int gx = 0, gy = 0;
+    SDL_GetGlobalMouseState(&gx, &gy);
+    Rect wr = GetWindowRect();
+    Point client{static_cast<int>(gx / scale_) - wr.left, static_cast<int>(gy / scale_) - wr.top};
+    if (SendMessage(msg::kNcHitTest, 0, msg::PackPoint(client)) != msg::kHtCaption) return;
+    uint32_t now = SDL_GetTicks();
+    if (captionPressTicks_ && now - captionPressTicks_ <= kDoubleClickMs &&
+        std::abs(gx - captionPressPt_.x) <= kDoubleClickSlop &&
+        std::abs(gy - captionPressPt_.y) <= kDoubleClickSlop) {
+        captionPressTicks_ = 0;
+        SendMessage(msg::kSysCommand, IsZoomed() ? msg::kScRestore : msg::kScMaximize);
+        return;
+    }
+    captionPressTicks_ = now;
+    captionPressPt_ = {gx, gy};
+}
+
+void WindowBase::Moved() {
+    if (!native_ || !IsDesktopWindow() || IsMinimized()) return;
+    Rect r = GetWindowRect();
+    const bool dragging = SDL_GetGlobalMouseState(nullptr, nullptr) & SDL_BUTTON_LMASK;
+    // A zoomed window the user drags away by its caption is no longer zoomed: it takes its
+    // restored size where it is dropped.
+    if (zoomed_ && (r.left != zoomRect_.left || r.top != zoomRect_.top)) {
+        if (!dragging) {
+            // The window manager placed the zoomed window elsewhere: it goes back (twice at
+            // most, so a manager that insists is not fought forever).
+            if (zoomReplaced_ >= 2) return;
+            ++zoomReplaced_;
+            SDL_SetWindowPosition(native_, static_cast<int>(zoomRect_.left * scale_),
+                                  static_cast<int>(zoomRect_.top * scale_));
+            return;
+        }
+        zoomed_ = false;
+        ResizeClient({restoreRect_.Width(), restoreRect_.Height()});
+        OnZoomChanged();
+    }
+    reachPending_ = true;
+    if (!dragging) KeepReachable();
+}
+
+void WindowBase::KeepReachable() {
+    if (!reachPending_ || !native_) return;
+    reachPending_ = false;
+    // The caption stays reachable: never above the work area, and a part of it on screen.
+    Rect r = GetWindowRect();
+    Rect area = GetWorkArea();
+    int x = std::clamp(r.left, area.left - r.Width() + kReachableMargin,
+                       std::max(area.left, area.right - kReachableMargin));
+    int y = std::clamp(r.top, area.top, std::max(area.top, area.bottom - kReachableMargin));
+    if (x != r.left || y != r.top)
+        SDL_SetWindowPosition(native_, static_cast<int>(x * scale_), static_cast<int>(y * scale_));
+}
+
 void WindowBase::Zoom(bool zoom) {
     if (!native_ || zoom == zoomed_) return;
     if (zoom) {
@@ -415,8 +450,10 @@ void WindowBase::Zoom(bool zoom) {
         if (info.maxSize.cx <= 0 || info.maxSize.cy <= 0) return;
         restoreRect_ = GetWindowRect();
         zoomed_ = true;
-        SetWindowPos({info.maxPosition.x, info.maxPosition.y, info.maxPosition.x + info.maxSize.cx,
-                      info.maxPosition.y + info.maxSize.cy});
+        zoomReplaced_ = 0;
+        zoomRect_ = {info.maxPosition.x, info.maxPosition.y, info.maxPosition.x + info.maxSize.cx,
+                     info.maxPosition.y + info.maxSize.cy};
+        SetWindowPos(zoomRect_);
     } else {
         zoomed_ = false;
         SetWindowPos(restoreRect_);
@@ -440,14 +477,8 @@ void WindowBase::EnsureBackBuffer() {
 int WindowBase::PaintNow() {
     PaintManager* pm = GetPaintManager();
     if (!native_ || !pm) return 0;
-    EditState& st = EditStateOf(this);
-    // Text input (and the IME) is on while an editable box has the focus.
+    // The caret, selection and composition of the focused edit box are painted over it.
     EditUI* edit = FocusedEdit(pm);
-    if (edit != st.edit) {
-        st.edit = edit;
-        st.anchor = -1;
-        st.composition.clear();
-    }
     ApplyShape();
     if (!pm->HasDirtyRects() && !pm->IsLayoutNeeded()) return 0;
     EnsureBackBuffer();
@@ -486,17 +517,19 @@ int WindowBase::PaintNow() {
                     ? std::string(static_cast<size_t>(CodePoints(edit->GetText())), '*')
                     : edit->GetText();
             int caretX = tr.left + painter.TextOffset(shown, edit->GetFont(), edit->GetCaret());
-            if (st.anchor >= 0 && st.anchor != edit->GetCaret()) {
-                int ax = tr.left + painter.TextOffset(shown, edit->GetFont(), st.anchor);
+            if (edit->HasSelection()) {
+                int ax = tr.left +
+                         painter.TextOffset(shown, edit->GetFont(), edit->GetSelectionAnchor());
                 painter.FillRect(
                     {std::min(ax, caretX), tr.top + 2, std::max(ax, caretX), tr.bottom - 2},
                     kSelectionColor);
             }
-            if (!st.composition.empty()) {
-                Size sz = painter.MeasureText(st.composition, edit->GetFont(), 0, kTextSingleLine);
+            const std::string& composition = edit->GetComposition();
+            if (!composition.empty()) {
+                Size sz = painter.MeasureText(composition, edit->GetFont(), 0, kTextSingleLine);
                 Rect cr2{caretX, tr.top, caretX + sz.cx, tr.bottom};
                 painter.FillRect(cr2, 0xFFFFFFFF);
-                painter.DrawText(cr2, st.composition, edit->GetFont(), 0xFF000000,
+                painter.DrawText(cr2, composition, edit->GetFont(), 0xFF000000,
                                  kTextLeft | kTextVCenter | kTextSingleLine);
                 painter.DrawLine({cr2.left, tr.bottom - 3}, {cr2.right, tr.bottom - 3}, 1,
                                  0xFF000000);
@@ -603,8 +636,20 @@ void WindowBase::HandleNativeEvent(const void* sdlEvent) {
                 case SDL_WINDOWEVENT_EXPOSED:
                     if (pm) pm->InvalidateAll();
                     break;
+                case SDL_WINDOWEVENT_HIT_TEST:
+                    CaptionPressed();
+                    break;
+                case SDL_WINDOWEVENT_MOVED:
+                    Moved();
+                    break;
                 case SDL_WINDOWEVENT_SIZE_CHANGED: {
                     Size s = GetClientSize();
+                    Size min = MinimumSize();
+                    if (!zoomed_ && !IsMinimized() && (s.cx < min.cx || s.cy < min.cy)) {
+                        // Made smaller than the layout allows: back to the smallest size.
+                        ResizeClient({std::max(s.cx, min.cx), std::max(s.cy, min.cy)});
+                        break;
+                    }
                     SendMessage(msg::kSize, 0, msg::PackPoint({s.cx, s.cy}));
                     if (pm) pm->InvalidateAll();
                     break;
@@ -629,6 +674,8 @@ void WindowBase::HandleNativeEvent(const void* sdlEvent) {
             }
             break;
         case SDL_MOUSEMOTION:
+            // A drag of the window has ended once the pointer moves in it with no button held.
+            if (reachPending_ && !(e.motion.state & SDL_BUTTON_LMASK)) KeepReachable();
             SendMessage(msg::kMouseMove, 0, msg::PackPoint({L(e.motion.x), L(e.motion.y)}));
             if (native_ && pm) TrackToolTip(this, pm);
             break;
@@ -683,16 +730,15 @@ void WindowBase::HandleNativeEvent(const void* sdlEvent) {
             break;
         }
         case SDL_TEXTINPUT: {
-            EditState& st = EditStateOf(this);
-            st.composition.clear();
-            if (EditUI* edit = FocusedEdit(pm)) DeleteSelection(edit, st);
+            if (EditUI* edit = FocusedEdit(pm)) {
+                edit->SetComposition({});
+                edit->DeleteSelection();
+            }
             if (pm) pm->TypeText(e.text.text);
             break;
         }
         case SDL_TEXTEDITING: {
-            EditState& st = EditStateOf(this);
-            st.composition = e.edit.text;
-            if (EditUI* edit = FocusedEdit(pm)) edit->Invalidate();
+            if (EditUI* edit = FocusedEdit(pm)) edit->SetComposition(e.edit.text);
             break;
         }
         default:
@@ -704,31 +750,28 @@ bool WindowBase::HandleEditKey(int key, unsigned mods) {
     PaintManager* pm = GetPaintManager();
     EditUI* edit = FocusedEdit(pm);
     if (!edit || !edit->IsEnabled()) return false;
-    EditState& st = EditStateOf(this);
-    if (st.edit != edit) {
-        st.edit = edit;
-        st.anchor = -1;
-    }
     int len = CodePoints(edit->GetText());
     if (mods & kModControl) {
         switch (key) {
             case 'A':
-                st.anchor = 0;
                 edit->SetCaret(len);
+                edit->SetSelectionAnchor(0);
                 break;
             case 'C':
             case 'X':
-                if (!edit->IsPasswordMode()) SDL_SetClipboardText(SelectedText(edit, st).c_str());
+                if (!edit->IsPasswordMode()) SDL_SetClipboardText(edit->GetSelectedText().c_str());
                 if (key == 'X' && !edit->IsReadOnly()) {
-                    if (st.anchor < 0 || st.anchor == edit->GetCaret())
-                        st.anchor = 0, edit->SetCaret(len);
-                    DeleteSelection(edit, st);
+                    if (!edit->HasSelection()) {
+                        edit->SetCaret(len);
+                        edit->SetSelectionAnchor(0);
+                    }
+                    edit->DeleteSelection();
                 }
                 break;
             case 'V':
                 if (!edit->IsReadOnly() && SDL_HasClipboardText()) {
                     char* clip = SDL_GetClipboardText();
-                    DeleteSelection(edit, st);
+                    edit->DeleteSelection();
                     if (clip) pm->TypeText(clip);
                     SDL_free(clip);
                 }
@@ -741,14 +784,16 @@ bool WindowBase::HandleEditKey(int key, unsigned mods) {
     }
     bool moving = key == kKeyLeft || key == kKeyRight || key == kKeyHome || key == kKeyEnd;
     if (moving && (mods & kModShift)) {
-        if (st.anchor < 0) st.anchor = edit->GetCaret();
+        int anchor =
+            edit->GetSelectionAnchor() >= 0 ? edit->GetSelectionAnchor() : edit->GetCaret();
         pm->KeyDown(key, mods);
+        edit->SetSelectionAnchor(anchor);
         edit->Invalidate();
         return true;
     }
-    if ((key == kKeyBack || key == kKeyDelete) && DeleteSelection(edit, st)) return true;
+    if ((key == kKeyBack || key == kKeyDelete) && edit->DeleteSelection()) return true;
     if (moving || key == kKeyBack || key == kKeyDelete) {
-        st.anchor = -1;
+        edit->SetSelectionAnchor(-1);
         pm->KeyDown(key, mods);
         edit->Invalidate();
         return true;

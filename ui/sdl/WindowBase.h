@@ -109,6 +109,10 @@ class WindowBase {
     void SetWindowPos(const Rect& rc);
     void ResizeClient(Size size);
     bool IsZoomed() const { return zoomed_; }
+    // The smallest size the window may be given (capped at the work area); a window the
+    // user makes smaller goes back to it.
+    void SetMinimumSize(Size size);
+    Size MinimumSize() const;
     bool IsMinimized() const;
     // The work area of the display the window is on (the primary display when none).
     Rect GetWorkArea() const;
@@ -140,6 +144,8 @@ class WindowBase {
   protected:
     // Called after kNcDestroy, when the native window is gone.
     virtual void OnFinalMessage() {}
+    // Called when the user ended the zoomed state by dragging the window away.
+    virtual void OnZoomChanged() {}
     // The window's region is a rounded rectangle with this corner ellipse ((0, 0): a plain
     // rectangle). Pixels outside it are left transparent, and where the display supports
     // shaped windows (X11) they are cut out of the window.
@@ -153,6 +159,11 @@ class WindowBase {
     void EnsureBackBuffer();
     void ApplyShape();
     void Zoom(bool zoom);
+    // Main and secondary windows (not tooltips, menus or drop-downs).
+    bool IsDesktopWindow() const;
+    void CaptionPressed();
+    void Moved();
+    void KeepReachable();
     // Selection, clipboard and caret keys of the focused edit box; true when handled.
     bool HandleEditKey(int key, unsigned mods);
 
@@ -166,6 +177,12 @@ class WindowBase {
     bool destroyed_ = false;
     int modalResult_ = kIdCancel;
     Rect restoreRect_;
+    Rect zoomRect_;                   // where the window was put when zoomed
+    int zoomReplaced_ = 0;            // times it was put back there since
+    uint32_t captionPressTicks_ = 0;  // the last press on the caption (double clicks)
+    Point captionPressPt_;
+    Size minSize_;
+    bool reachPending_ = false;  // moved: check that the caption can still be reached
     float scale_ = 1.0f;
     Size regionCorner_;
     bool shaped_ = false;                    // created as a shaped window

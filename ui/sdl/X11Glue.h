@@ -1,0 +1,20 @@
+#pragma once
+// What the back end does with the X display SDL opened (only under the x11 video driver):
+// X errors are logged and never end the program, and the message loop waits on the X
+// connection itself, so no other thread ever sends an X request to wake it.
+
+namespace zmt::ui::x11 {
+
+// Installs the X error handler (logs the error and goes on). Call after SDL video started.
+void InstallErrorHandler();
+// Whether a window manager has announced itself on the display named by DISPLAY (tests).
+bool WindowManagerRunning();
+// Number of X errors handled since start (tests).
+unsigned long ErrorCount();
+// The file descriptor of the X connection of `sdlWindow`'s display, or -1 (not X11).
+int ConnectionFd(void* sdlWindow);
+// Sends what Xlib buffered and answers whether events are already queued (so the loop must
+// not block). False when `sdlWindow` is not an X11 window.
+bool FlushAndCheckQueued(void* sdlWindow);
+
+}  // namespace zmt::ui::x11
