@@ -121,7 +121,8 @@ void LinkThread::TellBadStation() {
         lastBadStationNotice_ != Clock::time_point{})
         return;
     lastBadStationNotice_ = now;
-    if (notices_) notices_->Post(LinkTextNotice{"ERR_MACADDR", "Err"});
+    if (NoticePoster* notices = notices_.load())
+        notices->Post(LinkTextNotice{"ERR_MACADDR", "Err"});
 }
 
 void LinkThread::Run() {

@@ -72,7 +72,8 @@ class LinkThread : public BusParticipant {
     void SetResendCount(int32_t n);
     int32_t GetReplyTimeout() const { return replyTimeoutMs_.load(); }
     int32_t GetResendCount() const { return resendCount_.load(); }
-    void SetNoticePoster(NoticePoster* notices) { notices_ = notices; }
+    // Any thread; takes effect for the next notice.
+    void SetNoticePoster(NoticePoster* notices) { notices_.store(notices); }
 
     FrameQueue& TransmitQueue() { return Queue(); }
     bool Exited() const { return exited_.load(); }
@@ -102,7 +103,7 @@ class LinkThread : public BusParticipant {
 
     FrameQueue* replyQueue_;  // not owned
     std::unique_ptr<LinkBackend> backend_;
-    NoticePoster* notices_;            // not owned
+    std::atomic<NoticePoster*> notices_;  // not owned; set from any thread
     CommFrame current_ = ZeroFrame();  // the request being served
     // Set from the UI thread while the link runs; read on the next timeout check.
     std::atomic<int32_t> resendCount_{kDefaultResendCount};
