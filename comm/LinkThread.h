@@ -36,7 +36,7 @@ inline constexpr int32_t kReplyTimeoutFloorMs = 50;
 inline constexpr int32_t kDefaultReplyTimeoutMs = 100;
 inline constexpr int32_t kDefaultResendCount = 1;
 // The least silence after a timeout before the next request goes out.
-inline constexpr int32_t kLateGuardFloorMs = 100;
+inline constexpr int32_t kLateGuardFloorMs = 150;
 
 // What the loop needs of a medium.
 class LinkBackend {
@@ -104,7 +104,7 @@ class LinkThread : public BusParticipant {
     FrameQueue* replyQueue_;  // not owned
     std::unique_ptr<LinkBackend> backend_;
     std::atomic<NoticePoster*> notices_;  // not owned; set from any thread
-    CommFrame current_ = ZeroFrame();  // the request being served
+    CommFrame current_ = ZeroFrame();     // the request being served
     // Set from the UI thread while the link runs; read on the next timeout check.
     std::atomic<int32_t> resendCount_{kDefaultResendCount};
     std::atomic<int32_t> replyTimeoutMs_{kDefaultReplyTimeoutMs};
