@@ -102,7 +102,12 @@ void LinkThread::Settle() {
     CommFrame dropped = ZeroFrame();
     const auto now = Clock::now();
     if (backend_->Receive(current_, dropped) != LinkBackend::Received::Nothing) quietFrom_ = now;
-    if (now - quietFrom_ >= GuardTime() || now - guardStart_ >= kGuardGiveUpFactor * GuardTime())
+    // The last attempt's own answer may come up to the reply timeout plus the guard time
+    // after it went out.
+    const auto lastAnswerDue =
+        sentAt_ + std::chrono::milliseconds(replyTimeoutMs_.load()) + GuardTime();
+    if ((now - quietFrom_ >= GuardTime() && now >= lastAnswerDue) ||
+        now - guardStart_ >= kGuardGiveUpFactor * GuardTime())
         settling_ = false;
 }
 
@@ -121,7 +126,8 @@ void LinkThread::TellBadStation() {
         lastBadStationNotice_ != Clock::time_point{})
         return;
     lastBadStationNotice_ = now;
-    if (notices_) notices_->Post(LinkTextNotice{"ERR_MACADDR", "Err"});
+    if (NoticePoster* notices = notices_.load())
+        notices->Post(LinkTextNotice{"ERR_MACADDR", "Err"});
 }
 
 void LinkThread::Run() {

@@ -36,7 +36,7 @@ inline constexpr int32_t kReplyTimeoutFloorMs = 50;
 inline constexpr int32_t kDefaultReplyTimeoutMs = 100;
 inline constexpr int32_t kDefaultResendCount = 1;
 // The least silence after a timeout before the next request goes out.
-inline constexpr int32_t kLateGuardFloorMs = 100;
+inline constexpr int32_t kLateGuardFloorMs = 150;
 
 // What the loop needs of a medium.
 class LinkBackend {
@@ -72,7 +72,8 @@ class LinkThread : public BusParticipant {
     void SetResendCount(int32_t n);
     int32_t GetReplyTimeout() const { return replyTimeoutMs_.load(); }
     int32_t GetResendCount() const { return resendCount_.load(); }
-    void SetNoticePoster(NoticePoster* notices) { notices_ = notices; }
+    // Any thread; takes effect for the next notice.
+    void SetNoticePoster(NoticePoster* notices) { notices_.store(notices); }
 
     FrameQueue& TransmitQueue() { return Queue(); }
     bool Exited() const { return exited_.load(); }
@@ -102,8 +103,8 @@ class LinkThread : public BusParticipant {
 
     FrameQueue* replyQueue_;  // not owned
     std::unique_ptr<LinkBackend> backend_;
-    NoticePoster* notices_;            // not owned
-    CommFrame current_ = ZeroFrame();  // the request being served
+    std::atomic<NoticePoster*> notices_;  // not owned; set from any thread
+    CommFrame current_ = ZeroFrame();     // the request being served
     // Set from the UI thread while the link runs; read on the next timeout check.
     std::atomic<int32_t> resendCount_{kDefaultResendCount};
     std::atomic<int32_t> replyTimeoutMs_{kDefaultReplyTimeoutMs};

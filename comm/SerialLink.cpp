@@ -85,6 +85,12 @@ bool SerialLink::LinkBusy() const {
     return link_->TransmitQueue().HasFrames();
 }
 
+void SerialLink::SetNoticePoster(NoticePoster* notices) {
+    notices_ = notices;
+    std::lock_guard<std::mutex> lock(linkMutex_);
+    if (link_) link_->SetNoticePoster(notices);
+}
+
 void SerialLink::SetReplyTimeout(int32_t ms) {
     if (SerialPortThread* link = GetLinkThread()) link->SetReplyTimeout(ms);
     settings_.commTimeoutMs = ms;

@@ -53,7 +53,8 @@ class SerialLink {
 
     SerialSettings& Settings() { return settings_; }
     const SerialSettings& Settings() const { return settings_; }
-    void SetNoticePoster(NoticePoster* notices) { notices_ = notices; }
+    // For the running link thread too; its owner removes it before the poster goes.
+    void SetNoticePoster(NoticePoster* notices);
     // Handed to every link thread this link starts (before it starts).
     void SetTrace(FrameTrace trace) { trace_ = std::move(trace); }
     const std::string& LastError() const { return lastError_; }

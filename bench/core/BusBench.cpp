@@ -1,6 +1,8 @@
-// bench-bus: frames go request -> link stand-in -> reply -> service stand-in through the
-// real exchange thread. Prints the hop latencies and the round-trip throughput; the last
-// line reads "bus: median hop X ms, Y frames/s".
+// bench-bus: first the idle bus as the program starts it (exchange thread and the three
+// services, nothing connected): its wake-ups per second, counted from /proc. Then frames go
+// request -> link stand-in -> reply -> service stand-in through the real exchange thread:
+// the hop latencies and the round-trip throughput. The last line reads
+// "bus: median hop X ms, Y frames/s, idle Z wake-ups/s".
 
 #include <algorithm>
 #include <atomic>
@@ -9,6 +11,14 @@
 #include <mutex>
 #include <vector>
 
+#include <dirent.h>
+
+#include <fstream>
+#include <string>
+#include <thread>
+
+#include "app/AppContext.h"
+#include "app/BusServices.h"
 #include "core/BusParticipant.h"
 #include "core/ExChangeThread.h"
 
@@ -76,6 +86,43 @@ class ServiceStandIn : public BusParticipant {
     std::vector<Clock::time_point>& arrived_;
 };
 
+// Context switches of every thread of this process so far (each wake-up of a sleeping
+// thread is one), from /proc.
+long long ContextSwitches() {
+    long long total = 0;
+    DIR* dir = ::opendir("/proc/self/task");
+    if (!dir) return -1;
+    while (dirent* e = ::readdir(dir)) {
+        if (e->d_name[0] == '.') continue;
+        std::ifstream status(std::string("/proc/self/task/") + e->d_name + "/status");
+        std::string line;
+        while (std::getline(status, line)) {
+            if (line.rfind("voluntary_ctxt_switches:", 0) == 0 ||
+                line.rfind("nonvoluntary_ctxt_switches:", 0) == 0)
+                total += std::stoll(line.substr(line.find(':') + 1));
+        }
+    }
+    ::closedir(dir);
+    return total;
+}
+
+// The idle bus: exchange thread and the three services, as the main window starts them.
+double IdleWakeUpsPerSecond() {
+    AppContext context;
+    BusServices services;
+    std::atomic<int> page{0};
+    if (!services.Start(context, nullptr, &page)) return -1;
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));  // settle after start-up
+    const long long before = ContextSwitches();
+    const auto t0 = Clock::now();
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    const long long after = ContextSwitches();
+    const double seconds = std::chrono::duration<double>(Clock::now() - t0).count();
+    context.StopWorkers();
+    // The measuring thread's own sleep is one of them.
+    return (after - before) / seconds;
+}
+
 CommFrame Request(uint32_t seq) {
     CommFrame f = MakeReadRequest(1, 0x0100, 2);
     f.SetWord(0, static_cast<uint16_t>(seq & 0xFFFF));
@@ -86,6 +133,10 @@ CommFrame Request(uint32_t seq) {
 }  // namespace
 
 int main() {
+    const double idle = IdleWakeUpsPerSecond();
+    std::printf("idle: %.1f wake-ups/s (exchange thread and three services, nothing to do)\n",
+                idle);
+
     const std::size_t slots = std::max(kLatencyRounds, kThroughputFrames);
     std::vector<Clock::time_point> sent(slots), atLink(slots), atService(slots);
 
@@ -135,6 +186,7 @@ int main() {
     link.Shutdown();
     service.Shutdown();
     exchange.Stop();
-    std::printf("bus: median hop %.3f ms, %.0f frames/s\n", median, rate);
+    std::printf("bus: median hop %.3f ms, %.0f frames/s, idle %.1f wake-ups/s\n", median, rate,
+                idle);
     return 0;
 }

@@ -6,20 +6,14 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "comm/LinkNotice.h"
 #include "comm/ModbusRtu.h"
 
 namespace {
 
-class QuietSink : public zmt::LinkNoticeSink {
-public:
-    void LinkNotice(const std::string&, const std::string&) override {}
-};
-
 // Delivers the fuzz input as one reply, the way the driver hands over a buffer: at most
 // the capacity it was given.
 class OneReply : public zmt::SerialTransport {
-public:
+  public:
     OneReply(const uint8_t* data, size_t size) : data_(data), size_(size) {}
     void EvaluateReplyCount(int32_t) override {}
     int Transmit(const uint8_t*, uint32_t) override { return 1; }
@@ -32,7 +26,7 @@ public:
     }
     int WaitReceive(int32_t) override { return 1; }
 
-private:
+  private:
     const uint8_t* data_;
     size_t size_;
 };
@@ -40,8 +34,6 @@ private:
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static QuietSink sink;
-    zmt::SetLinkNoticeSink(&sink);
     // The first byte picks the request the reply answers.
     uint8_t count = size ? data[0] % 12 : 1;
     OneReply line(size ? data + 1 : data, size ? size - 1 : 0);

@@ -188,7 +188,7 @@ TEST_F(SerialLinkTest, SlowDriveGivesRightValuesOrTimeoutsNeverAnotherRequestsVa
         {{"--turnaround-ms", "120"}, 50},
         {{"--turnaround-ms", "120"}, 80},
         {{"--turnaround-ms", "120"}, 100},
-        {{"--turnaround-ms", "150"}, 60},
+        {{"--turnaround-ms", "130"}, 60},
         {{"--fault", "late:2", "--late-ms", "150"}, 100},
         {{"--fault", "late:3", "--late-ms", "180"}, 100},
     };

@@ -4,7 +4,9 @@
 #include <chrono>
 #include <stdexcept>
 #include <thread>
+#include <vector>
 
+#include "core/BusParticipant.h"
 #include "core/Thread.h"
 
 using namespace zmt;
@@ -23,7 +25,7 @@ bool WaitUntil(Pred pred, std::chrono::milliseconds deadline = 3000ms) {
 }
 
 class CooperativeThread : public Thread {
-public:
+  public:
     ~CooperativeThread() override { StopIfRunning(); }
     void Run() override {
         entered = true;
@@ -34,18 +36,18 @@ public:
 
 // Ignores every flag until the test releases it.
 class StubbornThread : public Thread {
-public:
+  public:
     explicit StubbornThread(std::atomic<bool>& release) : release_(release) {}
     void Run() override {
         while (!release_) std::this_thread::sleep_for(1ms);
     }
 
-private:
+  private:
     std::atomic<bool>& release_;
 };
 
 class ThrowingThread : public Thread {
-public:
+  public:
     void Run() override { throw std::runtime_error("boom"); }
 };
 
@@ -92,4 +94,55 @@ TEST(GuardedInt, StartsAtOneAndStoresValues) {
     EXPECT_EQ(g.Get(), 1);
     g.Set(8);
     EXPECT_EQ(g.Get(), 8);
+}
+
+namespace {
+
+// A participant whose loop ignores quit and stop, and keeps using its own members until
+// the test releases it.
+class StuckParticipant : public BusParticipant {
+  public:
+    StuckParticipant(std::atomic<bool>& release, std::atomic<int>& loops)
+        : BusParticipant("ServerThread", 4), release_(release), loops_(loops) {}
+    ~StuckParticipant() override { Shutdown(); }
+    void Run() override {
+        while (!release_.load()) {
+            ++ownCounter_;  // its own memory, every turn
+            ++loops_;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }
+
+  private:
+    std::atomic<bool>& release_;
+    std::atomic<int>& loops_;
+    std::vector<int> padding_ = std::vector<int>(64);
+    int ownCounter_ = 0;
+};
+
+}  // namespace
+
+TEST(Retire, AParticipantWhoseThreadDidNotStopIsKeptUntilTheThreadEnds) {
+    std::atomic<bool> release{false};
+    std::atomic<int> loops{0};
+    ParticipantPtr<StuckParticipant> p = MakeParticipant<StuckParticipant>(release, loops);
+    p->Control().stopWaitMs = 50;
+    ASSERT_EQ(p->Start(), 0);
+    ASSERT_TRUE(WaitUntil([&] { return loops.load() > 0; }));
+    p.reset();  // the thread does not stop within the wait: the object must stay
+    EXPECT_EQ(ReapRetired(), 1);
+    // The thread goes on using its object (AddressSanitizer would report a use after free).
+    const int seen = loops.load();
+    EXPECT_TRUE(WaitUntil([&] { return loops.load() > seen + 5; }, 10s));
+    release = true;
+    EXPECT_TRUE(WaitUntil([] { return ReapRetired() == 0; }, 10s)) << "freed once its thread ended";
+}
+
+TEST(Retire, AParticipantWhoseThreadStoppedIsFreedAtOnce) {
+    std::atomic<bool> release{true};
+    std::atomic<int> loops{0};
+    auto p = MakeParticipant<StuckParticipant>(release, loops);
+    ASSERT_EQ(p->Start(), 0);
+    p.reset();
+    EXPECT_EQ(ReapRetired(), 0);
 }
