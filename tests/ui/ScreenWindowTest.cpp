@@ -63,6 +63,16 @@ TEST_F(WindowTest, QuitEndsModalLoopAndStaysPending) {
     EXPECT_EQ(MessageLoop::Instance().QuitCode(), 7);
 }
 
+TEST_F(WindowTest, TheLayoutsMinimumSizeBoundsTheWindow) {
+    LayoutWindow dialog(ScreenLayout("dialog.xml"));
+    ASSERT_TRUE(dialog.Create(nullptr, "Dialog", style::kPopup, 0, {0, 0, 350, 500}));
+    int cx = 0, cy = 0;
+    SDL_GetWindowMinimumSize(dialog.GetNativeWindow(), &cx, &cy);
+    EXPECT_EQ(cx, 200);
+    EXPECT_EQ(cy, 120);
+    dialog.DestroyWindow();
+}
+
 TEST_F(WindowTest, SecondaryWindowStartsAt350x500AndTakesTheLayoutSize) {
     auto window = std::make_unique<SizeProbeWindow>(ScreenLayout("dialog.xml"));
     SizeProbeWindow* raw = window.get();

@@ -1,5 +1,7 @@
 #include "ui/sdl/SkinWindow.h"
 
+#include <SDL.h>
+
 #include <cstdio>
 
 #include "ui/LayoutBuilder.h"
@@ -43,6 +45,12 @@ intptr_t SkinWindow::OnCreateMessage() {
     }
     paintManager_.AttachDialog(std::move(root));
     paintManager_.AddNotifier(this);
+    // The layout's smallest and largest sizes bound what the user can resize to.
+    Size minSize = paintManager_.GetMinInfo(), maxSize = paintManager_.GetMaxInfo();
+    if (GetNativeWindow() && minSize.cx > 0 && minSize.cy > 0)
+        SDL_SetWindowMinimumSize(GetNativeWindow(), minSize.cx, minSize.cy);
+    if (GetNativeWindow() && maxSize.cx > 0 && maxSize.cy > 0)
+        SDL_SetWindowMaximumSize(GetNativeWindow(), maxSize.cx, maxSize.cy);
     Size init = paintManager_.GetInitSize();
     if (init.cx > 0 && init.cy > 0) ResizeClient(init);
     paintManager_.SetClientSize(GetClientSize());
