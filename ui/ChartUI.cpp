@@ -383,9 +383,8 @@ std::vector<PointF> ChartUI::DecimatedPoints(int index) const {
         for (size_t i = first; i < last; ++i) out.push_back(ToPixel(s->x[i], s->y[i]));
         return out;
     }
-    // Per pixel column: the first value, the smallest and the largest in the order they
-    // come, and the last, so that the line keeps every peak and joins its neighbours.
-    out.reserve(static_cast<size_t>(columns) * 4 + 4);
+    // Per pixel column: the smallest and the largest value, so that no peak disappears.
+    out.reserve(static_cast<size_t>(columns) * 2 + 4);
     const double scale = plot_.Width() / xView_.Span();
     size_t i = first;
     while (i < last) {
@@ -397,18 +396,15 @@ std::vector<PointF> ChartUI::DecimatedPoints(int index) const {
             if (s->y[i] > s->y[hi]) hi = i;
             ++i;
         }
-        size_t end = i - 1;
         double px = ToPixel(s->x[start], 0).x;
-        auto add = [&](size_t k) { out.push_back({px, ToPixel(s->x[k], s->y[k]).y}); };
-        add(start);
-        if (lo < hi) {
-            if (lo != start) add(lo);
-            if (hi != end) add(hi);
-        } else {
-            if (hi != start) add(hi);
-            if (lo != end && lo != hi) add(lo);
-        }
-        if (end != start) add(end);
+        double yMin = ToPixel(0, s->y[lo]).y, yMax = ToPixel(0, s->y[hi]).y;
+        // One vertical stroke per column, from the end nearer the previous point, so the
+        // line never runs back over itself (cheap to stroke, and every peak stays).
+        double from = yMin, to = yMax;
+        if (!out.empty() && std::fabs(out.back().y - yMax) < std::fabs(out.back().y - yMin))
+            std::swap(from, to);
+        out.push_back({px, from});
+        if (to != from) out.push_back({px, to});
     }
     return out;
 }

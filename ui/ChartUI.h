@@ -94,7 +94,7 @@ class ChartUI : public ControlUI {
     static std::vector<double> NiceTicks(double min, double max, int maxTicks);
     static std::string FormatTick(double value, double step);
     // The polyline drawn for series `index` in the current view: every point when there
-    // are few, else per pixel column the first, smallest, largest and last value.
+    // are few, else per pixel column the smallest and largest value.
     std::vector<PointF> DecimatedPoints(int index) const;
 
     void SetPos(const Rect& rc, bool needInvalidate = true) override;

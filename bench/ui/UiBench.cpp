@@ -1,12 +1,15 @@
 // bench-ui: a window of 200 controls on the offscreen display (or X11 with --x11).
 // Prints the full repaint time, the repaint after one label changed (only its rectangle is
 // redrawn) and the loop's wake-ups per second while nothing changes. The last line reads
-// "ui: full repaint X ms, one label Y ms (Z px), idle wake-ups W/s".
+// "ui: full repaint X ms, one label Y ms (Z px), idle wake-ups W/s". Then a parameter list
+// of 300 rows x 11 columns scrolled a page at a time (scroll to last row painted), and the
+// chart repainted with 4 x 250 and 4 x 100,000 points.
 
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -14,6 +17,8 @@
 #include <string>
 #include <vector>
 
+#include "ui/ChartUI.h"
+#include "ui/ListUI.h"
 #include "ui/sdl/MessageLoop.h"
 #include "ui/sdl/SkinWindow.h"
 
@@ -60,6 +65,48 @@ std::string MakeLayout() {
     }
     xml += "</Container>\n</Window>\n";
     return xml;
+}
+
+constexpr int kListRows = 300;
+
+// The parameter list of the main window's skin with 300 rows of eleven children.
+std::string MakeListLayout() {
+    const std::pair<const char*, int> columns[] = {
+        {"", 30},        {"Code", 80},    {"Name", 200},   {"Value", 190},
+        {"Read", 85},    {"Write", 85},   {"Details", 85}, {"Minimum", 90},
+        {"Maximum", 90}, {"Default", 90}, {"Note", 240}};
+    std::string xml =
+        "<Window size=\"1000,700\"><Font name=\"WenQuanYi Micro Hei\" size=\"13\" "
+        "default=\"true\"/><VerticalLayout><List name=\"ParameterList\" vscrollbar=\"true\" "
+        "hscrollbar=\"true\" bkcolor=\"#FFFFFFFF\" itemlinecolor=\"#FFE6EAEF\"><ListHeader "
+        "height=\"32\">";
+    for (const auto& [text, width] : columns)
+        xml += "<ListHeaderItem text=\"" + std::string(text) + "\" width=\"" +
+               std::to_string(width) + "\"/>";
+    xml += "</ListHeader>";
+    for (int r = 0; r < kListRows; ++r) {
+        std::string code = "F" + std::to_string(r / 100) + "." + std::to_string(r % 100);
+        xml +=
+            "<ListContainerElement height=\"60\"><CheckBox width=\"16\" height=\"16\" "
+            "bkcolor=\"#FFFFFFFF\" bordersize=\"1\" bordercolor=\"#FF8C99A6\"/>"
+            "<Label text=\"" +
+            code +
+            "\" height=\"30\"/>"
+            "<Label text=\"Parameter " +
+            std::to_string(r) +
+            " 参数\" height=\"24\"/>"
+            "<Edit text=\"" +
+            std::to_string(r * 13) +
+            "\" width=\"180\" height=\"24\" "
+            "bordersize=\"1\" bordercolor=\"#FF0000FF\"/>"
+            "<Button text=\"Read\" width=\"75\" height=\"24\" bkcolor=\"#FFE8EEF4\"/>"
+            "<Button text=\"Write\" width=\"75\" height=\"24\" bkcolor=\"#FFE8EEF4\"/>"
+            "<Button text=\"Details\" width=\"75\" height=\"24\" bkcolor=\"#FFE8EEF4\"/>"
+            "<Label text=\"0\" height=\"30\"/><Label text=\"600.00\" height=\"30\"/>"
+            "<Label text=\"50.00\" height=\"30\"/><Label text=\"a note\" height=\"30\"/>"
+            "</ListContainerElement>";
+    }
+    return xml + "</List></VerticalLayout></Window>";
 }
 
 class BenchWindow : public SkinWindow {
@@ -165,5 +212,92 @@ int main(int argc, char** argv) {
     std::printf("ui: full repaint %.3f ms, one label %.3f ms (%d px), idle wake-ups %.2f/s\n",
                 Median(full), Median(one), area, wakeups);
     w.DestroyWindow();
+    for (int i = 0; i < 3; ++i) loop.RunOnce(std::chrono::milliseconds(0));
+
+    // 4. A parameter list of 300 rows and 11 columns scrolled by one page at a time: the
+    //    time from the scroll to the last row painted.
+    std::vector<double> page;
+    {
+        std::string list = MakeListLayout();
+        char lpath[] = "/tmp/zmt-bench-list-XXXXXX.xml";
+        int lfd = mkstemps(lpath, 4);
+        if (lfd < 0) return 1;
+        close(lfd);
+        std::ofstream(lpath) << list;
+        BenchWindow lw(lpath);
+        bool created =
+            lw.Create(nullptr, "BenchList", style::kPopup | style::kVisible, 0, {0, 0, 1000, 700});
+        unlink(lpath);
+        if (!created) return 1;
+        for (int i = 0; i < 5; ++i) loop.RunOnce(std::chrono::milliseconds(0));
+        auto* lst = dynamic_cast<ListUI*>(lw.Manager().FindControl("ParameterList"));
+        if (!lst || lst->GetCount() != kListRows) {
+            std::fprintf(stderr, "bench-ui: the list was not built\n");
+            return 1;
+        }
+        lw.PaintNow();
+        for (int i = 0; i < kRounds; ++i) {
+            auto t0 = BenchClock::now();
+            if (lst->GetScrollPos().cy >= lst->GetScrollRange().cy)
+                lst->HomeUp();
+            else
+                lst->PageDown();
+            lw.Manager().Pump();
+            lw.PaintNow();
+            page.push_back(Ms(BenchClock::now() - t0));
+        }
+        lw.DestroyWindow();
+        for (int i = 0; i < 3; ++i) loop.RunOnce(std::chrono::milliseconds(0));
+    }
+
+    // 5. The chart repainted with 4 x 250 and 4 x 100,000 points.
+    std::vector<double> chartSmall, chartLarge;
+    {
+        char cpath[] = "/tmp/zmt-bench-chart-XXXXXX.xml";
+        int cfd = mkstemps(cpath, 4);
+        if (cfd < 0) return 1;
+        close(cfd);
+        std::ofstream(cpath) << "<Window size=\"900,560\"><VerticalLayout><Chart name=\"c\" "
+                                "title=\"4 channels\" xlabel=\"X\" ylabel=\"Y\" "
+                                "serieslabels=\"1;2;3;4\"/></VerticalLayout></Window>";
+        BenchWindow cw(cpath);
+        bool created =
+            cw.Create(nullptr, "BenchChart", style::kPopup | style::kVisible, 0, {0, 0, 900, 560});
+        unlink(cpath);
+        if (!created) return 1;
+        for (int i = 0; i < 5; ++i) loop.RunOnce(std::chrono::milliseconds(0));
+        auto* chart = dynamic_cast<ChartUI*>(cw.Manager().FindControl("c"));
+        if (!chart) return 1;
+        auto fill = [&](int points) {
+            for (int s = 0; s < 4; ++s) {
+                std::vector<double> y(static_cast<size_t>(points));
+                for (int j = 0; j < points; ++j)
+                    y[static_cast<size_t>(j)] =
+                        32768 + 20000 * std::sin(j * (s + 1) * 0.01) + (j * 7919 % 1000);
+                chart->SetSeriesValues(s, std::move(y));
+            }
+        };
+        auto measure = [&](std::vector<double>& out) {
+            cw.Manager().Pump();
+            for (int i = 0; i < kRounds; ++i) {
+                chart->Invalidate();
+                auto t0 = BenchClock::now();
+                cw.PaintNow();
+                out.push_back(Ms(BenchClock::now() - t0));
+            }
+        };
+        fill(250);
+        measure(chartSmall);
+        fill(100000);
+        measure(chartLarge);
+        cw.DestroyWindow();
+    }
+    std::printf("list of %d rows x 11 columns, one page scrolled: median %.3f ms, p95 %.3f ms\n",
+                kListRows, Median(page), Percentile(page, 0.95));
+    std::printf(
+        "chart repaint: 4 x 250 points median %.3f ms (p95 %.3f), 4 x 100000 points "
+        "median %.3f ms (p95 %.3f)\n",
+        Median(chartSmall), Percentile(chartSmall, 0.95), Median(chartLarge),
+        Percentile(chartLarge, 0.95));
     return 0;
 }

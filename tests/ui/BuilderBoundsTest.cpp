@@ -52,9 +52,9 @@ TEST(BuilderBounds, ASelfIncludeStopsAtTheControlLimit) {
         root->FindControl([&](ControlUI*) { return ++controls, false; }, kFindAll);
         EXPECT_LE(controls, limit);
         std::string messages = Joined(builder);
-        EXPECT_NE(messages.find(": the layout builds more than " + std::to_string(limit) +
-                                " controls"),
-                  std::string::npos)
+        EXPECT_NE(
+            messages.find(": the layout builds more than " + std::to_string(limit) + " controls"),
+            std::string::npos)
             << messages;
         EXPECT_LE(builder.Messages().size(), LayoutBuilder::kMaxMessages + 2);
         EXPECT_LT(seconds, 60.0);  // bounded, not minutes

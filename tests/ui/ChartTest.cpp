@@ -31,7 +31,9 @@ TEST(Chart, TicksFallOnRoundNumbers) {
         ASSERT_EQ(t.size(), c.ticks.size()) << c.min << ".." << c.max;
         for (size_t i = 0; i < t.size(); ++i) {
             EXPECT_NEAR(t[i], c.ticks[i], 1e-9);
-            if (!c.texts.empty()) EXPECT_EQ(ChartUI::FormatTick(t[i], t[1] - t[0]), c.texts[i]);
+            if (!c.texts.empty()) {
+                EXPECT_EQ(ChartUI::FormatTick(t[i], t[1] - t[0]), c.texts[i]);
+            }
         }
     }
     EXPECT_TRUE(ChartUI::NiceTicks(1, 1, 5).empty());

@@ -57,6 +57,34 @@ TEST(PreviewTool, DumpsAHandWrittenParameterPage) {
     EXPECT_TRUE(Has(r.out, "\"value\": 0"));
 }
 
+// Every layout file of both shipped skins builds; the only elements the preview does not
+// know are the program's own panels (its main window creates them).
+TEST(PreviewTool, BuildsEveryShippedLayoutOfBothSkins) {
+    for (const char* lang : {"EN", "CN"}) {
+        std::string skin = std::string(ZMT_SKIN_ROOT) + "/" + lang;
+        for (const char* file :
+             {"MainWindow.xml", "MessageBox.xml", "SampleSetting.xml", "SysMenu.xml"}) {
+            SCOPED_TRACE(std::string(lang) + "/" + file);
+            ToolRun r = Preview(skin + "/" + file + " --dump", true);
+            EXPECT_EQ(r.status, 0) << r.out.substr(0, 400);
+            std::string errors;
+            size_t at = 0;
+            while ((at = r.out.find(".xml:", at)) != std::string::npos) {
+                size_t end = r.out.find('\n', at);
+                std::string line = r.out.substr(at, end - at);
+                if (!Has(line, "unknown element <NetBus>") &&
+                    !Has(line, "unknown element <MonitorNet>") &&
+                    !Has(line, "unknown element <SampleSetting>"))
+                    errors += line + "\n";
+                at = end;
+            }
+            EXPECT_EQ(errors, "");
+        }
+    }
+    ToolRun menu = Preview(std::string(ZMT_SKIN_ROOT) + "/EN/SysMenu.xml --dump");
+    EXPECT_TRUE(Has(menu.out, "\"name\": \"MenuExit\""));
+}
+
 TEST(PreviewTool, SizeOptionAndReportsOfUnknownElements) {
     ToolRun r = Preview(Layout("window.xml") + " --size 500x400 --dump", true);
     ASSERT_EQ(r.status, 0);

@@ -63,6 +63,13 @@ TEST_F(WindowTest, QuitEndsModalLoopAndStaysPending) {
     EXPECT_EQ(MessageLoop::Instance().QuitCode(), 7);
 }
 
+TEST_F(WindowTest, TheLayoutsMinimumSizeBoundsTheWindow) {
+    LayoutWindow dialog(ScreenLayout("dialog.xml"));
+    ASSERT_TRUE(dialog.Create(nullptr, "Dialog", style::kPopup, 0, {0, 0, 350, 500}));
+    EXPECT_EQ(dialog.MinimumSize(), (Size{200, 150}));
+    dialog.DestroyWindow();
+}
+
 TEST_F(WindowTest, SecondaryWindowStartsAt350x500AndTakesTheLayoutSize) {
     auto window = std::make_unique<SizeProbeWindow>(ScreenLayout("dialog.xml"));
     SizeProbeWindow* raw = window.get();

@@ -6,6 +6,7 @@
 #include "ui/ControlUI.h"
 #include "ui/automation/AutomationServer.h"
 #include "ui/preview/TreeDump.h"
+#include "ui/sdl/Menu.h"
 #include "ui/sdl/MessageLoop.h"
 #include "ui/sdl/SkinWindow.h"
 
@@ -28,6 +29,7 @@ class PreviewWnd : public SkinWindow {
         : SkinWindow(WindowKind::Main), layout_(std::move(layout)) {}
     std::string GetSkinFile() const override { return layout_; }
     std::string_view GetWindowClassName() const override { return "UIPreview"; }
+    ControlFactory* GetControlFactory() override { return &Factory(); }
     void Notify(Notification& msg) override {
         std::string name = msg.sender ? msg.sender->GetName() : std::string();
         std::printf("{\"notify\":\"%s\",\"sender\":\"%s\"}\n", JsonEscape(msg.type).c_str(),
@@ -49,6 +51,17 @@ class PreviewWnd : public SkinWindow {
 };
 
 }  // namespace
+
+std::unique_ptr<ControlUI> PreviewFactory::CreateControl(std::string_view elementName) {
+    if (EqualsNoCase(elementName, "Menu")) return std::make_unique<MenuList>();
+    if (EqualsNoCase(elementName, "MenuElement")) return std::make_unique<MenuElement>();
+    return nullptr;
+}
+
+PreviewFactory& Factory() {
+    static PreviewFactory factory;
+    return factory;
+}
 
 int RunOnScreen(const ScreenOptions& options) {
     std::string error;

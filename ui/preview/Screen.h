@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "ui/Geometry.h"
+#include "ui/Notify.h"
 
 namespace zmt::ui::preview {
 
@@ -18,6 +19,14 @@ struct ScreenOptions {
     std::string automation;  // socket path for --show (empty: off)
     std::vector<std::pair<std::string, std::string>> texts;  // control name, text to set
 };
+
+// Creates the elements the library's own windows know beyond the builder's classes (the
+// menu window's Menu and MenuElement), so that every shipped layout builds in the preview.
+class PreviewFactory : public ControlFactory {
+  public:
+    std::unique_ptr<ControlUI> CreateControl(std::string_view elementName) override;
+};
+PreviewFactory& Factory();
 
 // Answers the process exit code.
 int RunOnScreen(const ScreenOptions& options);

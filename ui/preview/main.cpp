@@ -14,6 +14,7 @@
 #include "ui/PaintManager.h"
 #include "ui/preview/Screen.h"
 #include "ui/preview/TreeDump.h"
+#include "ui/sdl/Menu.h"
 
 namespace {
 
@@ -85,7 +86,7 @@ int main(int argc, char** argv) {
         char cwd[4096];
         if (path[0] != '/' && getcwd(cwd, sizeof cwd)) path = std::string(cwd) + "/" + layout;
     }
-    auto root = builder.BuildFile(path, nullptr, &manager);
+    auto root = builder.BuildFile(path, &zmt::ui::preview::Factory(), &manager);
     for (const auto& m : builder.Messages()) std::cerr << m.ToString() << "\n";
     if (!root) {
         std::fprintf(stderr, "zmt-ui-preview: nothing was built from %s\n", layout.c_str());

@@ -425,7 +425,7 @@ void CairoPainter::DrawPolyline(const PointF* points, size_t count, double width
     cairo_save(cr_);
     SetColor(cr_, c);
     cairo_set_line_width(cr_, width);
-    cairo_set_line_join(cr_, CAIRO_LINE_JOIN_ROUND);
+    cairo_set_line_join(cr_, CAIRO_LINE_JOIN_BEVEL);
     cairo_set_antialias(cr_, CAIRO_ANTIALIAS_DEFAULT);
     if (dash > 0) cairo_set_dash(cr_, &dash, 1, 0);
     cairo_move_to(cr_, points[0].x, points[0].y);

@@ -1,5 +1,7 @@
 #include "ui/sdl/SkinWindow.h"
 
+#include <SDL.h>
+
 #include <cstdio>
 
 #include "ui/LayoutBuilder.h"
@@ -47,6 +49,11 @@ intptr_t SkinWindow::OnCreateMessage() {
     }
     paintManager_.AttachDialog(std::move(root));
     paintManager_.AddNotifier(this);
+    // The layout's largest size bounds what the user can resize to; the smallest is kept by
+    // the window itself (an X11 minimum-size hint lets some window managers move it).
+    Size maxSize = paintManager_.GetMaxInfo();
+    if (GetNativeWindow() && maxSize.cx > 0 && maxSize.cy > 0)
+        SDL_SetWindowMaximumSize(GetNativeWindow(), maxSize.cx, maxSize.cy);
     Size init = paintManager_.GetInitSize();
     if (init.cx > 0 && init.cy > 0) ResizeClient(init);
     // The layout's smallest size ("mininfo") is the smallest the user may make the window.
