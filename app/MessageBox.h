@@ -32,5 +32,8 @@ class MessageBoxWnd : public ui::SkinWindow {
 // texts; a number outside them shows "Resource Database Error!". A caller that asks a
 // question reads App().GetMessageBoxResult() afterwards: 2 means yes.
 void ShowMessageBox(int textIndex, ui::WindowBase* owner);
+// The same with `detail` (the file and the reason of a failure, ...) on a line of its own
+// after the text; an empty detail shows the text alone.
+void ShowMessageBox(int textIndex, ui::WindowBase* owner, const std::string& detail);
 
 }  // namespace zmt
