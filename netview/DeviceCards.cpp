@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "core/AppContext.h"
+#include "data/ProjectState.h"
 #include "netview/NetBus.h"
 #include "ui/Controls.h"
 
@@ -65,7 +65,7 @@ bool ZMT_Inventer::OpenMenuOnRightButton(ui::UiEvent& event) {
     if (event.type != ui::EventType::RightButtonDown) return false;
     auto* bus = dynamic_cast<NetBus*>(GetParent());
     if (bus && bus->Menus()) bus->Menus()->OpenDeviceMenu(this, event.pt);
-    if (bus && !IsServo()) bus->Context().SelectCurrentDevice(macAddress_);
+    if (bus && !IsServo()) bus->Project().SelectCurrentDevice(macAddress_);
     return true;
 }
 

@@ -1,22 +1,17 @@
 #include "netview/NetBus.h"
 
-#include "comm/ZMT_485NetCard.h"
-#include "core/AppContext.h"
 #include "data/ProjectDevice.h"
+#include "data/ProjectState.h"
 #include "ui/LayoutBuilder.h"
 
 namespace zmt {
 
-NetBus::NetBus(AppContext* context)
-    : context_(context), probeQueue_(std::make_unique<FrameQueue>(kProbeQueueCapacity)) {
+NetBus::NetBus(ProjectState& project)
+    : project_(project), probeQueue_(std::make_unique<FrameQueue>(kProbeQueueCapacity)) {
     BuildCard(kBusCardLayoutFile, this);
 }
 
 NetBus::~NetBus() = default;
-
-AppContext& NetBus::Context() const {
-    return context_ ? *context_ : App();
-}
 
 void* NetBus::GetInterface(std::string_view name) {
     if (name == "NetBus") return this;
@@ -26,7 +21,6 @@ void* NetBus::GetInterface(std::string_view name) {
 std::unique_ptr<ui::ControlUI> NetBus::CreateControl(std::string_view elementName) {
     if (elementName == "Inventer") return std::make_unique<ZMT_Inventer>();
     if (elementName == "Servo") return std::make_unique<ZMT_Servo>();
-    if (elementName == "485NetCard") return std::make_unique<ZMT_485NetCard>(context_);
     return nullptr;
 }
 
@@ -66,7 +60,7 @@ void NetBus::HighlightCard(ZMT_Inventer* focused) {
         ZMT_Inventer* card = CardAt(i);
         if (!card) continue;
         if (card == focused) {
-            Context().SelectCurrentDevice(card->MacAddress());
+            project_.SelectCurrentDevice(card->MacAddress());
             card->SetBkColor(SelectedHighlight);
         } else {
             card->SetBkColor(kCardNormalColor);

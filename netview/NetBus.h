@@ -12,7 +12,7 @@
 
 namespace zmt {
 
-class AppContext;
+class ProjectState;
 struct ProjectDevice;
 
 inline constexpr const char* kBusCardLayoutFile = "485NetCard.xml";
@@ -34,15 +34,16 @@ class BusViewMenus {
 
 class NetBus : public DiagramContainer, public ui::ControlFactory {
   public:
-    // `context` null: the process's context.
-    explicit NetBus(AppContext* context = nullptr);
+    // `project` holds the devices and the current device; it outlives the view.
+    explicit NetBus(ProjectState& project);
     ~NetBus() override;
 
     std::string_view GetClass() const override { return "NetBusUI"; }
     void* GetInterface(std::string_view name) override;
     void DoEvent(ui::UiEvent& event) override;
 
-    // The view's creation callback: "Inventer", "Servo", "485NetCard".
+    // The view's creation callback: "Inventer" and "Servo". (The communication card of
+    // "485NetCard.xml" is a layout of plain controls: the card object belongs to the links.)
     std::unique_ptr<ui::ControlUI> CreateControl(std::string_view elementName) override;
 
     // Appends a card for `device` at station `address` (built from "SingleDevice.xml");
@@ -63,14 +64,14 @@ class NetBus : public DiagramContainer, public ui::ControlFactory {
     void SetMonitorArea(ui::ContainerUI* area) { monitorArea_ = area; }
     // One tick of the online scan (run on the scan timer's event).
     void SetScanTick(std::function<void()> tick) { scanTick_ = std::move(tick); }
-    AppContext& Context() const;
+    ProjectState& Project() const { return project_; }
 
   protected:
     bool IsMeasuredItem(ui::ControlUI* item) const override;
     RowPlacement GetRowPlacement() const override { return RowPlacement::SideBySide; }
 
   private:
-    AppContext* context_;  // not owned
+    ProjectState& project_;  // outlives the view
     std::unique_ptr<FrameQueue> probeQueue_;
     BusViewMenus* menus_ = nullptr;           // not owned; outlives the view
     ui::ContainerUI* monitorArea_ = nullptr;  // not owned; a sibling in the same tree

@@ -3,17 +3,13 @@
 #include <memory>
 #include <mutex>
 
-#include "core/AppContext.h"
 #include "data/DeviceDatabaseLoader.h"
+#include "data/ProjectState.h"
 #include "netview/NetBus.h"
 
 namespace zmt {
 
-NetBusController::NetBusController(AppContext* context) : context_(context) {}
-
-AppContext& NetBusController::Context() const {
-    return context_ ? *context_ : App();
-}
+NetBusController::NetBusController(ProjectState& project) : project_(project) {}
 
 bool NetBusController::CreateDevices(const CatalogEntry& entry, const std::vector<int>& addresses,
                                      std::string* error) {
@@ -28,7 +24,7 @@ bool NetBusController::CreateDevices(const CatalogEntry& entry, const std::vecto
     }
     if (LoadDeviceDatabase(path, &loaded, error) != 1) return false;
     // 2. One device per address, each with its own copy, then its card.
-    AppContext& ctx = Context();
+    ProjectState& ctx = project_;
     std::lock_guard<std::recursive_mutex> lock(ctx.DeviceListLock());
     for (int address : addresses) {
         auto device = std::make_unique<ProjectDevice>();
@@ -45,7 +41,7 @@ bool NetBusController::CreateDevices(const CatalogEntry& entry, const std::vecto
 
 void NetBusController::ClearMonitorArea() {
     if (!monitorArea_) return;
-    std::lock_guard<std::recursive_mutex> lock(Context().DeviceListLock());
+    std::lock_guard<std::recursive_mutex> lock(project_.DeviceListLock());
     while (monitorArea_->GetCount() > kDiagramFixedChildren)
         monitorArea_->RemoveAt(kDiagramFixedChildren);
     monitorArea_->NeedUpdate();
@@ -56,8 +52,8 @@ BusMenuAction NetBusController::DeviceMenuCommand(int command, ZMT_Inventer* car
         case kDeviceMenuStopMonitoring: {
             // The current device's monitor group goes.
             if (!monitorArea_) return BusMenuAction::None;
-            const int address = Context().CurrentDeviceAddress();
-            std::lock_guard<std::recursive_mutex> lock(Context().DeviceListLock());
+            const int address = project_.CurrentDeviceAddress();
+            std::lock_guard<std::recursive_mutex> lock(project_.DeviceListLock());
             for (int i = kDiagramFixedChildren; i < monitorArea_->GetCount(); ++i) {
                 if (static_cast<int>(monitorArea_->GetItemAt(i)->GetRegisterAddr()) == address) {
                     monitorArea_->RemoveAt(i);

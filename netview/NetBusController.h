@@ -10,7 +10,7 @@
 
 namespace zmt {
 
-class AppContext;
+class ProjectState;
 class NetBus;
 class ZMT_Inventer;
 namespace ui {
@@ -36,8 +36,9 @@ enum class BusMenuAction { None, RemoveDevice, RemoveAllDevices };
 
 class NetBusController {
   public:
-    // `context` null: the process's context. The views are set once the layout is built.
-    explicit NetBusController(AppContext* context = nullptr);
+    // `project` holds the devices and outlives the controller. The views are set once the
+    // layout is built.
+    explicit NetBusController(ProjectState& project);
 
     void SetBusView(NetBus* view) { busView_ = view; }
     NetBus* BusView() const { return busView_; }
@@ -59,9 +60,7 @@ class NetBusController {
     void ClearMonitorArea();
 
   private:
-    AppContext& Context() const;
-
-    AppContext* context_;                     // not owned
+    ProjectState& project_;
     NetBus* busView_ = nullptr;               // owned by the main window's control tree
     ui::ContainerUI* monitorArea_ = nullptr;  // owned by the main window's control tree
     std::string programFolder_;

@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include "core/AppContext.h"
 #include "data/DeviceDatabaseLoader.h"
+#include "data/ProjectState.h"
 #include "netview/NetBus.h"
 #include "netview/NetBusController.h"
 #include "ui/Controls.h"
@@ -28,7 +28,7 @@ class NetBusTest : public ::testing::Test {
     void SetUp() override {
         ui::PaintManager::SetResourcePath(std::string(ZMT_SOURCE_DIR) + "/resources/skin/2.0/EN");
         auto root = std::make_unique<ui::HorizontalLayoutUI>();
-        auto view = std::make_unique<NetBus>(&context);
+        auto view = std::make_unique<NetBus>(context);
         bus = view.get();
         root->Add(std::move(view));
         auto area = std::make_unique<ui::ContainerUI>();
@@ -70,12 +70,12 @@ class NetBusTest : public ::testing::Test {
                std::to_string(s.right) + "," + std::to_string(s.bottom);
     }
 
-    AppContext context;
+    ProjectState context;
     ui::PaintManager pm;
     NetBus* bus = nullptr;
     ui::ContainerUI* monitor = nullptr;
     RecordingMenus menus;
-    NetBusController controller{&context};
+    NetBusController controller{context};
 };
 
 TEST_F(NetBusTest, TheViewBuildsItsFixedItemsAndTheCardLayout) {
