@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
+#include "app/AppContext.h"
 #include "app/MainFrameWnd.h"
 #include "app/NewProject.h"
 #include "app/StudioMain.h"
-#include "core/AppContext.h"
 #include "data/DeviceDatabaseLoader.h"
 #include "data/ResourceTexts.h"
 #include "netview/NetBus.h"
