@@ -1,20 +1,12 @@
 #pragma once
-// The main window's own controls that its layout names. The bus view and the monitor area
-// are plain containers until their areas fill them; the sampling panel builds its own
-// layout file.
+// The main window's own controls that its layout names. The monitor area is a plain
+// container until its area fills it; the sampling panel builds its own layout file.
 
 #include <string>
 
 #include "ui/ContainerUI.h"
 
 namespace zmt {
-
-// The bus view: children 0 and 1 are the PC and the communication card, device cards
-// follow.
-class BusViewPanel : public ui::ContainerUI {
-  public:
-    std::string_view GetClass() const override { return "NetBusUI"; }
-};
 
 // The monitor area: two fixed children, then one monitor group per monitored device.
 class MonitorAreaPanel : public ui::ContainerUI {

@@ -7,6 +7,7 @@
 #include "app/LanguageStore.h"
 #include "app/MainControls.h"
 #include "data/ResourceTexts.h"
+#include "netview/NetBus.h"
 #include "ui/Controls.h"
 #include "ui/Layouts.h"
 
@@ -26,8 +27,6 @@ constexpr TabPage kTabPages[] = {
     {"ShowWaveArea", kPageScope},
 };
 
-// The card child that carries the card's running number.
-constexpr int kCardCountChild = 7;
 // The font switch: a default font larger than this switches to skin font 1, else 0.
 constexpr int kFontSwitchSize = 17;
 constexpr int kLargeSkinFont = 0;
@@ -39,8 +38,8 @@ constexpr const char* kClickCommandsOfOtherAreas[] = {
     "OpenDataBase",     "SaveParameters",    "485NetCard",        "ConnectDevice",
     "DisConnectDevice", "ReadAllParam",      "ReadSelectedParam", "WriteSelectedParam",
     "WriteAllParam",    "ParamCancelButton", "JoinParamSetting",  "CancelParamSetting",
-    "ParamCopyButton",  "StartSample",       "CancelSample",      "NewProject",
-    "SaveProject",      "LoadProject",
+    "ParamCopyButton",  "StartSample",       "CancelSample",      "SaveProject",
+    "LoadProject",
 };
 constexpr const char* kSelectCommandsOfOtherAreas[] = {"SelectAll", "SelectAllParameter"};
 
@@ -58,6 +57,7 @@ MainFrameController::MainFrameController(ui::PaintManager& manager, MainFrameShe
     : manager_(manager),
       shell_(shell),
       context_(context),
+      bus_(context ? context->Project() : App().Project()),
       resourceDbPath_(ResourceDatabasePath()),
       userLanguagePath_(UserLanguagePath()) {
     InstallOwnCommands();
@@ -73,8 +73,9 @@ AppContext& MainFrameController::Context() const {
 
 std::unique_ptr<ui::ControlUI> MainFrameController::CreateControl(std::string_view elementName) {
     if (ui::EqualsNoCase(elementName, "NetBus")) {
-        auto view = std::make_unique<BusViewPanel>();
+        auto view = std::make_unique<NetBus>(Context().Project());
         netBus_ = view.get();
+        bus_.SetBusView(view.get());
         return view;
     }
     if (ui::EqualsNoCase(elementName, "MonitorNet")) {
@@ -99,6 +100,8 @@ void MainFrameController::OnLayoutAttached() {
         c->SetText(Context().MessageText(kTextConnectCaption));
     if (ui::ControlUI* c = Find("DisConnectDevice"))
         c->SetText(Context().MessageText(kTextDisconnectCaption));
+    bus_.SetMonitorArea(monitorNet_);
+    if (auto* view = dynamic_cast<NetBus*>(netBus_)) view->SetMonitorArea(monitorNet_);
     if (auto* tabs = dynamic_cast<ui::TabLayoutUI*>(Find("switch"))) {
         shownPage_ = tabs->GetCurSel();
     }
@@ -125,6 +128,7 @@ void MainFrameController::InstallOwnCommands() {
     SetCommand("restorebtn", ui::notify::kClick, nothing);
     SetCommand("quitbtn", ui::notify::kClick, [this](ui::ControlUI*) { shell_.PostQuit(0); });
     SetCommand("fontswitch", ui::notify::kClick, [this](ui::ControlUI*) { SwitchFont(); });
+    SetCommand("NewProject", ui::notify::kClick, [this](ui::ControlUI*) { NewProject(); });
     for (const TabPage& tab : kTabPages) {
         const int page = tab.page;
         SetCommand(tab.option, ui::notify::kSelectChanged,
@@ -271,6 +275,20 @@ void MainFrameController::RenumberDeviceCards() {
         std::snprintf(text, sizeof text, "-  %d  -", i - 1);
         count->SetText(text);
     }
+}
+
+void MainFrameController::NewProject() {
+    if (ui::ControlUI* read = Find("ReadAllParam"); read && !read->IsEnabled()) {
+        shell_.ShowMessage(kTextTransferRunning);
+        return;
+    }
+    shell_.OpenNewProject();
+    // Closing steps: the first device becomes current, the cards are numbered.
+    AppContext& ctx = Context();
+    if (!ctx.Devices().empty())
+        ctx.SelectCurrentDevice(static_cast<int>(ctx.Devices().front()->stationAddress));
+    RenumberDeviceCards();
+    if (netBus_) netBus_->NeedUpdate();
 }
 
 void MainFrameController::RemoveAllDevices() {

@@ -16,6 +16,7 @@
 #include "app/AreaControllers.h"
 #include "core/ChangeNotice.h"
 #include "core/MessageNumbers.h"
+#include "netview/NetBusController.h"
 #include "ui/ContainerUI.h"
 #include "ui/Notify.h"
 #include "ui/PaintManager.h"
@@ -31,6 +32,7 @@ inline constexpr int kTextCanOrUsbOpen = 5;
 inline constexpr int kTextSerialOpen = 6;
 inline constexpr int kTextConnectCaption = 14;
 inline constexpr int kTextDisconnectCaption = 15;
+inline constexpr int kTextTransferRunning = 19;
 inline constexpr int kTextAskSwitchLanguage = 22;
 inline constexpr int kTextUsbOpen = 25;
 inline constexpr int kTextLanguageNotSaved = 27;
@@ -62,6 +64,8 @@ class MainFrameShell {
     virtual void ShowText(const std::string& text, const std::string& caption) = 0;
     // Opens the device manager window of a device card modally.
     virtual void OpenDeviceManager(ui::ControlUI* card) = 0;
+    // Opens the new-project wizard modally and returns when it has closed.
+    virtual void OpenNewProject() = 0;
     // Whether the RS-485 port, the CAN adapter and the USB link are open.
     virtual bool IsRs485Open() const = 0;
     virtual bool IsCanOpen() const = 0;
@@ -87,6 +91,8 @@ class MainFrameController : public ui::NotifyReceiver, public ui::ControlFactory
     std::unique_ptr<ui::ControlUI> CreateControl(std::string_view elementName) override;
     ui::ContainerUI* BusView() const { return netBus_; }
     ui::ContainerUI* MonitorArea() const { return monitorNet_; }
+    // The bus view's area: device creation and the commands of its menus.
+    NetBusController& Bus() { return bus_; }
 
     // --- creation -----------------------------------------------------------------------
     // After the layout is attached: finds the chrome buttons and gives "ConnectDevice" and
@@ -135,6 +141,9 @@ class MainFrameController : public ui::NotifyReceiver, public ui::ControlFactory
     void SwitchTab(int index);
     void SwitchFont();
     void RenumberDeviceCards();
+    // "NewProject": the wizard (not while a parameter transfer runs), then the first device
+    // becomes current and the cards are numbered.
+    void NewProject();
     void RemoveAllDevices();
     void RemoveDevice(ui::ControlUI* card);
     // The language switch: the context's language already holds the new language.
@@ -169,6 +178,7 @@ class MainFrameController : public ui::NotifyReceiver, public ui::ControlFactory
 
     ui::ContainerUI* netBus_ = nullptr;      // owned by the control tree
     ui::ContainerUI* monitorNet_ = nullptr;  // owned by the control tree
+    NetBusController bus_;
     std::atomic<int> parameterDoneCount_{0};
     ui::ControlUI* closeBtn_ = nullptr;  // the chrome buttons, owned by the control tree
     ui::ControlUI* maxBtn_ = nullptr;

@@ -4,6 +4,7 @@
 
 #include "app/AppContext.h"
 #include "app/MessageBox.h"
+#include "app/NewProject.h"
 #include "app/SysMenu.h"
 #include "comm/ZMT_485NetCard.h"
 #include "param/ParameterLayerThread.h"
@@ -15,7 +16,8 @@ namespace zmt {
 MainFrameWnd::MainFrameWnd()
     : ui::SkinWindow(ui::WindowKind::Main),
       controller_(paintManager_, *this),
-      notices_(paintManager_, [this](const ChangeNotice& n) { controller_.ApplyNotice(n); }) {}
+      notices_(paintManager_, [this](const ChangeNotice& n) { controller_.ApplyNotice(n); }),
+      busMenus_(*this, controller_.Bus()) {}
 
 MainFrameWnd::~MainFrameWnd() {
     // The window goes first (it may still deliver notifications), the services after it.
@@ -33,6 +35,7 @@ void MainFrameWnd::OnCreate() {
     // The layout is attached and the window receives its notifications; now the chrome
     // buttons and link captions, then the bus: queues, exchange thread, the services.
     controller_.OnLayoutAttached();
+    if (NetBus* view = controller_.Bus().BusView()) view->SetMenus(&busMenus_);
     busStarted_ = services_.Start(App(), &notices_, &controller_.ShownPage());
     if (ParameterLayerThread* parameter = services_.Parameter()) {
         controller_.ParameterArea().SetGenerationSource(
@@ -79,6 +82,10 @@ void MainFrameWnd::ShowText(const std::string& text, const std::string& caption)
     box->CenterWindow();
     box->SetMessage(0, text);
     box->ShowModal();
+}
+
+void MainFrameWnd::OpenNewProject() {
+    RunNewProjectWizard(this, controller_.Bus());
 }
 
 void MainFrameWnd::OpenDeviceManager(ui::ControlUI*) {

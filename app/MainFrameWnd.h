@@ -6,6 +6,7 @@
 
 #include <memory>
 
+#include "app/BusMenus.h"
 #include "app/BusServices.h"
 #include "app/MainFrameController.h"
 #include "app/UiNoticePoster.h"
@@ -45,6 +46,7 @@ class MainFrameWnd : public ui::SkinWindow, public ui::ControlFactory, public Ma
     void ShowMessage(int textIndex) override;
     void ShowText(const std::string& text, const std::string& caption) override;
     void OpenDeviceManager(ui::ControlUI* card) override;
+    void OpenNewProject() override;
     bool IsRs485Open() const override;
     bool IsCanOpen() const override;
     bool IsUsbOpen() const override;
@@ -56,6 +58,7 @@ class MainFrameWnd : public ui::SkinWindow, public ui::ControlFactory, public Ma
     MainFrameController controller_;
     // The services post to the poster: it goes after them.
     UiNoticePoster notices_;
+    BusViewMenuOpener busMenus_;
     BusServices services_;
     bool busStarted_ = false;
 };

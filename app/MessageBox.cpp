@@ -145,6 +145,12 @@ int ShowBuiltinMessageBox(const std::string& text) {
 }
 
 int ShowMessageBox(int textIndex, ui::WindowBase* owner) {
+    return ShowMessageBox(textIndex, owner, std::string());
+}
+
+int ShowMessageBox(int textIndex, ui::WindowBase* owner, const std::string& detail) {
+    const std::string text =
+        detail.empty() ? MessageTextOf(textIndex) : MessageTextOf(textIndex) + "\n" + detail;
     // 1. Create the box, 2. its native window owned by `owner`, named "MessageBox", with the
     // secondary-window settings, 3. centre it, 4. the text and the error code, 5. modally.
     auto* box = ui::AdoptWindow(std::make_unique<MessageBoxWnd>());
@@ -152,15 +158,14 @@ int ShowMessageBox(int textIndex, ui::WindowBase* owner) {
     if (!box->Create(
             ui::IsWindow(owner) ? owner : nullptr, "MessageBox", style, 0,
             {0, 0, ui::kSecondaryWindowInitialSize.cx, ui::kSecondaryWindowInitialSize.cy})) {
-        std::fprintf(stderr, "message %d could not be shown: %s\n", textIndex,
-                     MessageTextOf(textIndex).c_str());
+        std::fprintf(stderr, "message %d could not be shown: %s\n", textIndex, text.c_str());
         ui::detail::DiscardAdopted(box);
         // No box, no answer: a question must never read an earlier "yes".
         App().SetMessageBoxResult(kResultClosed);
         return kResultClosed;
     }
     box->CenterWindow();
-    box->SetMessage(textIndex, MessageTextOf(textIndex));
+    box->SetMessage(textIndex, text);
     // An answer given in advance (automation) presses its button once the box is up.
     if (auto answer = ui::automation::TakePendingAnswer()) {
         int result = std::atoi(answer->c_str());

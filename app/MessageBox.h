@@ -42,6 +42,9 @@ class MessageBoxWnd : public ui::SkinWindow {
 // Texts that end with a question mark are shown as questions; Enter answers OK, Escape
 // Cancel.
 int ShowMessageBox(int textIndex, ui::WindowBase* owner);
+// The same with `detail` (the file and the reason of a failure, ...) on a line of its own
+// after the text; an empty detail shows the text alone.
+int ShowMessageBox(int textIndex, ui::WindowBase* owner, const std::string& detail);
 
 // The message box with a look built into the program, for what must be told when the skin
 // itself is missing or broken. Shows `text` modally without an error code; answers like

@@ -111,4 +111,8 @@ struct DeviceDatabase {
     std::vector<const SelectListRecord*> ChoicesFor(int32_t registerAddress) const;
 };
 
+// A copy of `from` with records and groups of its own (the groups point into the copy's
+// records), so that several devices of one type need the file read only once.
+std::unique_ptr<DeviceDatabase> CloneDeviceDatabase(const DeviceDatabase& from);
+
 }  // namespace zmt

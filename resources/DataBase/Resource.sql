@@ -34,4 +34,7 @@ INSERT INTO Resource VALUES (24, 'UsbNotOpen', 'USB 连接未打开。请先点�
 INSERT INTO Resource VALUES (25, 'UsbOpen', 'USB 连接已打开。请先断开连接，再重试。', 'The USB link is connected. Disconnect it first, then try again.');
 INSERT INTO Resource VALUES (26, 'AddressInUse', '该站号已被使用。请选择其他站号。', 'This station address is already in use. Choose another address.');
 INSERT INTO Resource VALUES (27, 'LanguageNotSaved', '无法保存语言设置，语言保持不变。请确认程序的 DataBase 文件夹及其中的 Resource.db 可写。', 'The language could not be saved, so it stays as it is. Check that the program''s DataBase folder and its Resource.db can be written.');
+INSERT INTO Resource VALUES (28, 'AddressOutOfRange', '站号必须在 1 至 247 之间。请输入该范围内的站号。', 'Station addresses go from 1 to 247. Enter an address in that range.');
+INSERT INTO Resource VALUES (29, 'RangeTooLarge', '一个站号范围最多可添加 247 台设备。请缩小范围。', 'One range can add at most 247 devices. Choose a smaller range.');
+INSERT INTO Resource VALUES (30, 'DatabaseUnreadable', '无法读取该设备型号的数据库，未添加任何设备：', 'The database of this device type could not be read, so no device was added:');
 COMMIT;

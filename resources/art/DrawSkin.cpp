@@ -602,6 +602,62 @@ void Drive(cairo_t* cr, double w, double h, Rgba body, Rgba accent, bool servo, 
     }
 }
 
+// A servo drive seen from the front: a slim, tall housing with a small display and its keys
+// at the top, the encoder and I/O connectors (D-sub shells) below, and the motor terminals
+// at the bottom.
+void ServoDrive(cairo_t* cr, double w, double h, Rgba body, Rgba accent) {
+    const double bw = w * 0.62, x0 = (w - bw) / 2;
+    RoundRect(cr, x0, 3, bw, h - 6, 5);
+    VerticalGradient(cr, 3, h - 3, body, Hex(0x1F2A36));
+    cairo_fill(cr);
+    // Vent slots along the top.
+    Set(cr, Hex(0x000000, 0.3));
+    for (double x = x0 + 6; x < x0 + bw - 6; x += 5) cairo_rectangle(cr, x, 7, 2.5, 7);
+    cairo_fill(cr);
+    // Display and keys.
+    RoundRect(cr, x0 + 6, 18, bw - 12, 14, 2);
+    Set(cr, Hex(0x101418));
+    cairo_fill(cr);
+    Set(cr, Hex(0x4DD0E1));
+    for (int i = 0; i < 3; ++i)
+        cairo_rectangle(cr, x0 + 10 + i * (bw - 20) / 3.0, 22, (bw - 20) / 3.0 - 3, 6);
+    cairo_fill(cr);
+    for (int i = 0; i < 4; ++i) {
+        cairo_arc(cr, x0 + 10 + i * (bw - 20) / 3.0, 39, 2.6, 0, 2 * kPi);
+        Set(cr, i == 3 ? kGreen : Hex(0x9AA6B2));
+        cairo_fill(cr);
+    }
+    // Two D-sub connectors (I/O and encoder).
+    for (int i = 0; i < 2; ++i) {
+        const double cy = 50 + i * 20, cw = bw - 18, cx = x0 + 9;
+        cairo_move_to(cr, cx, cy);
+        cairo_line_to(cr, cx + cw, cy);
+        cairo_line_to(cr, cx + cw - 3, cy + 12);
+        cairo_line_to(cr, cx + 3, cy + 12);
+        cairo_close_path(cr);
+        Set(cr, Hex(0xC9D1D9));
+        cairo_fill_preserve(cr);
+        Set(cr, Hex(0x5B6875));
+        cairo_set_line_width(cr, 1);
+        cairo_stroke(cr);
+        Set(cr, Hex(0x3A4755));
+        for (double px = cx + 5; px < cx + cw - 4; px += 4.5) cairo_rectangle(cr, px, cy + 4, 2, 3);
+        cairo_fill(cr);
+    }
+    // Accent band and the motor terminals U, V, W, PE.
+    cairo_rectangle(cr, x0, h - 28, bw, 4);
+    Set(cr, accent);
+    cairo_fill(cr);
+    RoundRect(cr, x0 + 6, h - 21, bw - 12, 13, 2);
+    Set(cr, Hex(0x2E9E5B));
+    cairo_fill(cr);
+    for (int i = 0; i < 4; ++i) {
+        cairo_arc(cr, x0 + 12 + i * (bw - 24) / 3.0, h - 14.5, 3, 0, 2 * kPi);
+        Set(cr, Hex(0xC9D1D9));
+        cairo_fill(cr);
+    }
+}
+
 void Indicator(cairo_t* cr, Rgba c, double size) {
     const double r = size / 2;
     cairo_arc(cr, r, r, r - 1, 0, 2 * kPi);
@@ -638,6 +694,9 @@ void Draw(Writer& w) {
               [](cairo_t* cr) { CheckBox(cr, false); });
     }
     w.Png("Icon/treeview_a.png", 32, 16, [](cairo_t* cr) { TreeArrow(cr, true); });
+    // The folder marks of the wizard's device list: collapsed (a) and expanded (b).
+    w.Png("list_icon_a.png", 16, 16, [](cairo_t* cr) { TreeArrow(cr, true); });
+    w.Png("list_icon_b.png", 16, 16, [](cairo_t* cr) { TreeArrow(cr, false); });
     w.Png("Icon/treeview_b.png", 32, 16, [](cairo_t* cr) { TreeArrow(cr, false); });
 
     // Buttons, nine-sliced with 4-pixel corners.
@@ -727,7 +786,7 @@ void Draw(Writer& w) {
     w.Png("device_av200.png", 96, 120,
           [](cairo_t* cr) { Drive(cr, 96, 120, Hex(0x5C6B7A), kAmber, false, 4); });
     w.Png("device_ks300.png", 96, 120,
-          [](cairo_t* cr) { Drive(cr, 96, 120, Hex(0x3B4A5A), Hex(0x26A69A), true, 4); });
+          [](cairo_t* cr) { ServoDrive(cr, 96, 120, Hex(0x3B4A5A), Hex(0x26A69A)); });
     w.Png("demo.png", 96, 120,
           [](cairo_t* cr) { Drive(cr, 96, 120, Hex(0x6B7A89), Hex(0x8E6BD8), false, 4); });
     w.Png("online.png", 16, 16, [](cairo_t* cr) { Indicator(cr, Hex(0x36C46F), 16); });

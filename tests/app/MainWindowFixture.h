@@ -43,6 +43,10 @@ class FakeShell : public MainFrameShell {
         if (whileShown) whileShown();
     }
     void OpenDeviceManager(ui::ControlUI* card) override { deviceManagerCards.push_back(card); }
+    void OpenNewProject() override {
+        ++wizardsOpened;
+        if (onNewProject) onNewProject();
+    }
     bool IsRs485Open() const override { return rs485Open; }
     bool IsCanOpen() const override { return canOpen; }
     bool IsUsbOpen() const override { return usbOpen; }
@@ -54,6 +58,8 @@ class FakeShell : public MainFrameShell {
     std::vector<std::string> texts;
     std::function<void()> whileShown;
     std::vector<ui::ControlUI*> deviceManagerCards;
+    int wizardsOpened = 0;
+    std::function<void()> onNewProject;  // what the wizard does while it is open
     bool rs485Open = false;
     bool canOpen = false;
     bool usbOpen = false;

@@ -20,6 +20,7 @@
 #include "comm/NetLayerThread.h"
 #include "data/SqliteDb.h"
 #include "monitor/MonitorLayerThread.h"
+#include "netview/NetBus.h"
 #include "param/ParameterLayerThread.h"
 #include "ui/automation/Answers.h"
 #include "ui/automation/AutomationServer.h"
@@ -147,6 +148,46 @@ TEST_F(StudioScreenTest, CaptionRightClickOpensTheSystemMenuAndOnlyOkSwitchesThe
         App().SetLanguage(kLanguageEnglish);
     }
     fs::remove(db);
+}
+
+TEST_F(StudioScreenTest, TheDeviceAndBusAreaMenusRemoveDevices) {
+    NetBusController& bus = window_->Controller().Bus();
+    NetBus* view = bus.BusView();
+    ASSERT_NE(view, nullptr);
+    ASSERT_NE(view->Menus(), nullptr);
+    const CatalogEntry entry{"Aurivo Drives", "AV600", "device_av600.png", "AV600.db",
+                             "1.00",          "COM",   "Inventer"};
+    std::string error;
+    bus.SetProgramFolder(BinDir());
+    ASSERT_TRUE(bus.CreateDevices(entry, {1, 2, 3}, &error)) << error;
+    window_->Controller().RenumberDeviceCards();
+    ASSERT_EQ(view->CardCount(), 3);
+
+    // The middle card's menu: a greyed item does nothing, "remove" removes that card.
+    ZMT_Inventer* middle = view->CardAt(1);
+    App().SelectCurrentDevice(middle->MacAddress());
+    view->Menus()->OpenDeviceMenu(middle, {300, 300});
+    ASSERT_EQ(ui::MenuObserver::Instance().ReceiverCount(), 1);
+    ui::automation::RunCommand("click MenuWnd/MenuOpenParameters");
+    ui::MessageLoop::Instance().RunUntil([] { return false; }, std::chrono::milliseconds(300));
+    EXPECT_EQ(ui::MenuObserver::Instance().ReceiverCount(), 1);
+    EXPECT_EQ(view->CardCount(), 3);
+    ui::automation::RunCommand("click MenuWnd/MenuRemoveDevice");
+    EXPECT_TRUE(Pump([&] { return view->CardCount() == 2; }));
+    EXPECT_EQ(ui::MenuObserver::Instance().ReceiverCount(), 0);
+    ASSERT_EQ(App().Devices().size(), 2u);
+    EXPECT_EQ(App().Devices()[0]->stationAddress, 1u);
+    EXPECT_EQ(App().Devices()[1]->stationAddress, 3u);
+    EXPECT_EQ(view->CardAt(1)->MacAddress(), 3);
+    EXPECT_EQ(view->CardAt(1)->GetItemAt(kCardCountChild)->GetText(), "-  2  -");
+
+    // The bus area menu removes them all.
+    view->Menus()->OpenBusAreaMenu({600, 500});
+    ASSERT_EQ(ui::MenuObserver::Instance().ReceiverCount(), 1);
+    ui::automation::RunCommand("click MenuWnd/MenuRemoveAllDevices");
+    EXPECT_TRUE(Pump([&] { return view->CardCount() == 0; }));
+    EXPECT_TRUE(App().Devices().empty());
+    EXPECT_EQ(ui::MenuObserver::Instance().ReceiverCount(), 0);
 }
 
 TEST_F(StudioScreenTest, QuitButtonPostsTheQuitMessage) {

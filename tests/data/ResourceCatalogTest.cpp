@@ -109,8 +109,9 @@ TEST(ShippedResourcesTest, EveryTextInBothLanguagesEnglishSelected) {
     ASSERT_TRUE(LoadResourceTexts(path, chinese, nullptr, kResourceChinese));
     EXPECT_EQ(selected.language, kResourceEnglish);
     EXPECT_EQ(selected.texts, english.texts);
-    // The 26 texts the windows use, and 27: a language switch that could not be saved.
-    ASSERT_EQ(english.texts.size(), 27u);
+    // The 26 texts the windows use, 27: a language switch that could not be saved, 28-30:
+    // the wizard's address range, range size and unreadable database.
+    ASSERT_EQ(english.texts.size(), 30u);
     ASSERT_EQ(chinese.texts.size(), english.texts.size());
     for (int n = 1; n <= static_cast<int>(english.texts.size()); ++n) {
         EXPECT_FALSE(ResourceText(english, n).empty()) << n;

@@ -398,13 +398,22 @@ bool MessageLoop::RunOnce(std::chrono::milliseconds maxWait) {
         w->HandleNativeEvent(&e);
     }
 
-    // 4. Posted tasks and messages, in the order they were posted.
-    std::deque<PostedItem> items;
+    // 4. Posted tasks and messages, in the order they were posted: those waiting now, taken
+    //    one at a time, so that a task that runs a nested loop (a modal window) leaves the
+    //    ones behind it to that loop instead of holding them until the window closes.
+    size_t waiting = 0;
     {
         std::lock_guard<std::mutex> lock(s.mutex);
-        items.swap(s.queue);
+        waiting = s.queue.size();
     }
-    for (PostedItem& item : items) {
+    for (; waiting > 0; --waiting) {
+        PostedItem item;
+        {
+            std::lock_guard<std::mutex> lock(s.mutex);
+            if (s.queue.empty()) break;
+            item = std::move(s.queue.front());
+            s.queue.pop_front();
+        }
         if (item.task) {
             item.task();
         } else if (IsWindow(item.window)) {

@@ -1,0 +1,48 @@
+#include "app/BusMenus.h"
+
+#include "app/MainFrameController.h"
+#include "ui/sdl/MessageLoop.h"
+
+namespace zmt {
+
+DeviceMenu::DeviceMenu(ui::WindowHandle mainWindow, ZMT_Inventer* card, NetBusController& bus)
+    : ui::MenuWnd(mainWindow), mainWindow_(mainWindow), card_(card), bus_(bus) {}
+
+int DeviceMenu::Receive(const ui::MenuCommand& cmd) {
+    // Only the menu that sent the command acts on it.
+    if (cmd.window == GetHWND() && cmd.command >= ui::kMenuFirstItemCommand) {
+        if (bus_.DeviceMenuCommand(cmd.command, card_) == BusMenuAction::RemoveDevice)
+            ui::PostMessage(mainWindow_, UM_REMOVE_DEVICE, 0, reinterpret_cast<intptr_t>(card_));
+    }
+    return ui::MenuWnd::Receive(cmd);
+}
+
+NetBusAreaMenu::NetBusAreaMenu(ui::WindowHandle mainWindow, NetBusController& bus)
+    : ui::MenuWnd(mainWindow), mainWindow_(mainWindow), bus_(bus) {}
+
+int NetBusAreaMenu::Receive(const ui::MenuCommand& cmd) {
+    if (cmd.window == GetHWND() && cmd.command >= ui::kMenuFirstItemCommand) {
+        if (bus_.BusAreaMenuCommand(cmd.command) == BusMenuAction::RemoveAllDevices)
+            ui::PostMessage(mainWindow_, UM_REMOVE_ALL_DEVICES);
+    }
+    return ui::MenuWnd::Receive(cmd);
+}
+
+ui::Point BusViewMenuOpener::ToScreen(ui::Point clientPt) const {
+    const ui::Rect wr = mainWindow_.GetWindowRect();
+    return {wr.left + clientPt.x, wr.top + clientPt.y};
+}
+
+void BusViewMenuOpener::OpenDeviceMenu(ZMT_Inventer* card, ui::Point clientPt) {
+    ui::WindowHandle main = mainWindow_.GetHWND();
+    auto* menu = ui::AdoptWindow(std::make_unique<DeviceMenu>(main, card, bus_));
+    menu->Init(nullptr, kDeviceMenuLayoutFile, "xml", ToScreen(clientPt));
+}
+
+void BusViewMenuOpener::OpenBusAreaMenu(ui::Point clientPt) {
+    ui::WindowHandle main = mainWindow_.GetHWND();
+    auto* menu = ui::AdoptWindow(std::make_unique<NetBusAreaMenu>(main, bus_));
+    menu->Init(nullptr, kBusAreaMenuLayoutFile, "xml", ToScreen(clientPt));
+}
+
+}  // namespace zmt

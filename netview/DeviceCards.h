@@ -1,0 +1,99 @@
+#pragma once
+// The device cards of the bus view. An inverter card shows the device picture (child 0),
+// the station address in three digit images (children 2-4, "MacAddressH", "MacAddressT",
+// "MacAddressB"), the online indicator (child 5, a progress bar with the user data
+// "OnlineShowProgress") and its position label (child 7, "CurrentCount"). A servo card is
+// the same without probing and progress bar. Clicking a card makes its device current and
+// highlights it; right-clicking opens the device menu.
+
+#include <atomic>
+#include <cstdint>
+#include <string>
+
+#include "ui/ContainerUI.h"
+
+namespace zmt {
+
+// Colours of the focus highlight.
+inline constexpr ui::Color SelectedHighlight = 0xFFCFFFA0;
+inline constexpr ui::Color kCardNormalColor = 0xFF7AFFFD;
+inline constexpr ui::Color kMonitorGroupNormalColor = 0xFFFFFFFF;
+
+// Card children the system relies on.
+inline constexpr int kCardPictureChild = 0;
+inline constexpr int kCardDigitChildren[3] = {2, 3, 4};
+inline constexpr const char* kCardDigitNames[3] = {"MacAddressH", "MacAddressT", "MacAddressB"};
+inline constexpr int kCardProgressChild = 5;
+inline constexpr const char* kOnlineProgressUserData = "OnlineShowProgress";
+inline constexpr int kCardCountChild = 7;
+inline constexpr const char* kCardCountName = "CurrentCount";
+// The digit strip: ten digits 0-9 side by side, each this size.
+inline constexpr const char* kDigitStripFile = "ToloNumber.png";
+inline constexpr int kDigitWidth = 31;
+inline constexpr int kDigitHeight = 43;
+
+class ZMT_Inventer : public ui::ContainerUI {
+  public:
+    std::string_view GetClass() const override { return "ZMT_INVENTER"; }
+    void* GetInterface(std::string_view name) override;
+    void DoEvent(ui::UiEvent& event) override;
+
+    // Accepts an address within lowest..highest and redraws the digits (and the position
+    // label of an inverter card); any other address changes nothing. True when taken.
+    bool SetStationAddress(int address);
+    int MacAddress() const { return macAddress_; }
+    int LowestAddress() const { return lowestAddress_; }
+    int HighestAddress() const { return highestAddress_; }
+
+    // The online flag only.
+    void SetOnlineFlag(int value) { onlineFlag_.store(value); }
+    int GetOnlineFlag() const { return onlineFlag_.load(); }
+    // The flag and, when it changes, the progress bar (100 online, 0 not).
+    void SetOnline(int value);
+
+    int ProbeTimeoutMs() const { return probeTimeoutMs_; }
+    void SetProbeTimeoutMs(int ms) { probeTimeoutMs_ = ms; }
+    int TimeoutCount() const { return timeoutCount_; }
+    void SetTimeoutCount(int n) { timeoutCount_ = n; }
+    const std::string& TypeName() const { return typeName_; }
+    const std::string& Picture() const { return picture_; }
+    const std::string& Database() const { return database_; }
+    void SetDeviceType(std::string type, std::string picture, std::string database);
+    int ProbeRegister() const { return probeRegister_; }
+    void SetProbeRegister(int reg) { probeRegister_ = reg; }
+
+    virtual bool IsServo() const { return false; }
+
+  protected:
+    // Right button: the device menu, then (inverter cards) the card's device becomes
+    // current. Answers whether the event was the right button.
+    bool OpenMenuOnRightButton(ui::UiEvent& event);
+
+  private:
+    int macAddress_ = 0;
+    int lowestAddress_ = 0;
+    int highestAddress_ = 255;
+    // Written by the network service's online scan; a single 32-bit value.
+    std::atomic<int32_t> onlineFlag_{0};
+    int probeTimeoutMs_ = 1000;
+    int timeoutCount_ = 5;
+    std::string typeName_;
+    std::string picture_;
+    std::string database_;
+    int probeRegister_ = 0;
+};
+
+class ZMT_Servo : public ZMT_Inventer {
+  public:
+    std::string_view GetClass() const override { return "ZMT_SERVO"; }
+    void DoEvent(ui::UiEvent& event) override;
+    bool IsServo() const override { return true; }
+};
+
+// The card behind a control of the bus view, or nullptr.
+ZMT_Inventer* AsDeviceCard(ui::ControlUI* control);
+
+// The image attribute of digit `digit` of the strip (0-9).
+std::string DigitImage(int digit);
+
+}  // namespace zmt
