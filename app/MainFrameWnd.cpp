@@ -1,6 +1,7 @@
 #include "app/MainFrameWnd.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <mutex>
 
 #include "app/AppContext.h"
@@ -56,6 +57,12 @@ void MainFrameWnd::OnCreate() {
     parameters_ =
         std::make_unique<ParameterArea>(paintManager_, std::move(env), services_.Parameter());
     parameters_->SetDetailOpener([this](ListOption* row) { OpenParameterDetail(row); });
+    // Block reads are on unless the setting turns them off.
+    if (ParameterLayerThread* parameter = services_.Parameter()) {
+        const char* blocks = std::getenv("ZMT_BLOCK_READS");
+        if (blocks && (std::string(blocks) == "off" || std::string(blocks) == "0"))
+            parameter->SetBlockReads(false);
+    }
     AttachParameterArea(controller_, *parameters_);
 }
 
