@@ -26,6 +26,7 @@ bool ParameterAreaController::OnClick(ui::ControlUI* sender) {
 void ParameterAreaController::Apply(const ParameterValueNotice& notice) {
     if (generation_ && notice.generation != generation_()) return;  // for an older list
     ++applied_;
+    if (sink_) sink_(notice);
 }
 
 bool MonitorAreaController::OnClick(ui::ControlUI* sender) {

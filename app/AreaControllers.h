@@ -48,9 +48,14 @@ class ParameterAreaController : public AreaController {
     void Apply(const ParameterValueNotice& notice);
     // Replies applied to the current list.
     int AppliedCount() const { return applied_; }
+    // Where the notices of the current list go (the parameter page's rows).
+    void SetNoticeSink(std::function<void(const ParameterValueNotice&)> sink) {
+        sink_ = std::move(sink);
+    }
 
   private:
     Command rowCommand_;
+    std::function<void(const ParameterValueNotice&)> sink_;
     std::function<uint64_t()> generation_;
     int applied_ = 0;
 };

@@ -8,6 +8,7 @@
 #include "app/MainControls.h"
 #include "data/ResourceTexts.h"
 #include "netview/NetBus.h"
+#include "param/ParameterArea.h"
 #include "ui/Controls.h"
 #include "ui/Layouts.h"
 
@@ -360,6 +361,18 @@ void MainFrameController::SwitchLanguage() {
     }
     // 7. The next start comes up in the new language.
     shell_.PostQuit(0);
+}
+
+void AttachParameterArea(MainFrameController& controller, zmt::ParameterArea& area) {
+    for (const zmt::ParameterArea::NamedCommand& c : zmt::ParameterArea::Commands()) {
+        const std::string type = c.type;
+        controller.SetCommand(c.name, type,
+                              [&area, type](ui::ControlUI* sender) { area.Handle(type, sender); });
+    }
+    controller.SetParameterRowCommand([&area](ui::ControlUI* sender) { area.OnRowButton(sender); });
+    controller.SetKillFocusCommand([&area](ui::ControlUI* sender) { area.OnKillFocus(sender); });
+    controller.ParameterArea().SetNoticeSink(
+        [&area](const ParameterValueNotice& notice) { area.ApplyReply(notice); });
 }
 
 }  // namespace zmt

@@ -49,6 +49,8 @@ inline constexpr int kBusViewFixedChildren = 2;
 inline constexpr int kMonitorAreaFixedChildren = 2;
 
 // The window-system side of the main window.
+class ParameterArea;
+
 class MainFrameShell {
   public:
     virtual ~MainFrameShell() = default;
@@ -199,5 +201,9 @@ class MainFrameController : public ui::NotifyReceiver, public ui::ControlFactory
     Clock::time_point linkTextSeenAt_{};  // the last link text of the burst arrived then
     std::function<Clock::time_point()> clock_ = [] { return Clock::now(); };
 };
+
+// Hands the parameter page's named commands, row buttons, value cells and the parameter
+// service's notices to `area` (which outlives the controller's use of it).
+void AttachParameterArea(MainFrameController& controller, zmt::ParameterArea& area);
 
 }  // namespace zmt

@@ -1,13 +1,19 @@
 #include "app/MainFrameWnd.h"
 
 #include <cstdio>
+#include <cstdlib>
+#include <mutex>
 
 #include "app/AppContext.h"
 #include "app/MessageBox.h"
 #include "app/NewProject.h"
 #include "app/SysMenu.h"
 #include "comm/ZMT_485NetCard.h"
+#include "data/DeviceDatabaseLoader.h"
+#include "param/ListOption.h"
+#include "param/MoreDetail.h"
 #include "param/ParameterLayerThread.h"
+#include "ui/ListUI.h"
 #include "ui/sdl/LoopInternal.h"
 #include "ui/sdl/MessageLoop.h"
 
@@ -43,6 +49,56 @@ void MainFrameWnd::OnCreate() {
     }
     // What the links have for the user comes the same road.
     App().Links().Serial().SetNoticePoster(&notices_);
+    // The parameter page: its commands, rows and the parameter service's replies.
+    ParameterArea::Environment env;
+    env.bus = &App().Bus();
+    env.project = &App().Project();
+    env.links = &App().Links();
+    env.text = [](int number) { return App().MessageText(number); };
+    env.language = [] { return App().GetLanguage(); };
+    env.showMessage = [this](int text) { ShowMessage(text); };
+    parameters_ =
+        std::make_unique<ParameterArea>(paintManager_, std::move(env), services_.Parameter());
+    parameters_->SetDetailOpener([this](ListOption* row) { OpenParameterDetail(row); });
+    // Block reads are on unless the setting turns them off.
+    if (ParameterLayerThread* parameter = services_.Parameter()) {
+        const char* blocks = std::getenv("ZMT_BLOCK_READS");
+        if (blocks && (std::string(blocks) == "off" || std::string(blocks) == "0"))
+            parameter->SetBlockReads(false);
+    }
+    AttachParameterArea(controller_, *parameters_);
+}
+
+void MainFrameWnd::OpenParameterDetail(ListOption* row) {
+    auto* list = dynamic_cast<ui::ListUI*>(paintManager_.FindControl("ParameterList"));
+    if (!row || !list) return;
+    // 1. The device the list shows; none: nothing happens.
+    std::string file;
+    {
+        std::lock_guard<std::recursive_mutex> lock(App().DeviceListLock());
+        for (auto& device : App().Devices()) {
+            if (device->database && device->database->stationAddress == list->GetRegisterAddr()) {
+                file = device->entry.Database;
+                break;
+            }
+        }
+    }
+    if (file.empty()) return;
+    // 2.-4. Its file, read again (in the program folder as the UI library knows it): every
+    //       row with the register address opens a window, one after the other. A file that
+    //       cannot be read is told, with the reason.
+    const std::string& folder = ui::PaintManager::GetInstancePath();
+    const std::string path = folder.empty() ? DatabasePath(file) : DatabasePath(folder, file);
+    std::vector<ParameterDetail> details;
+    std::string error;
+    if (path.empty()) error = file + ": not a database file name";
+    if (!error.empty() || !ReadParameterDetails(path, static_cast<int32_t>(row->GetRegisterAddr()),
+                                                details, &error)) {
+        ShowText(error, "DataBase");
+        return;
+    }
+    for (const ParameterDetail& detail : details)
+        App().SetMessageBoxResult(ShowMoreDetail(detail, this));
 }
 
 void MainFrameWnd::Notify(ui::Notification& msg) {

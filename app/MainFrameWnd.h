@@ -10,6 +10,7 @@
 #include "app/BusServices.h"
 #include "app/MainFrameController.h"
 #include "app/UiNoticePoster.h"
+#include "param/ParameterArea.h"
 #include "ui/sdl/SkinWindow.h"
 
 namespace zmt {
@@ -37,6 +38,11 @@ class MainFrameWnd : public ui::SkinWindow, public ui::ControlFactory, public Ma
     ui::ContainerUI* BusView() const { return controller_.BusView(); }
     ui::ContainerUI* MonitorArea() const { return controller_.MonitorArea(); }
     BusServices& Services() { return services_; }
+    // The parameter page (null until the window is created).
+    ParameterArea* Parameters() const { return parameters_.get(); }
+    // The detail button of a parameter row: the parameter's details from the database
+    // file of the device the list shows, one window per matching row of the file.
+    void OpenParameterDetail(ListOption* row);
     // Whether the creation handler started the bus.
     bool BusStarted() const { return busStarted_; }
 
@@ -60,6 +66,7 @@ class MainFrameWnd : public ui::SkinWindow, public ui::ControlFactory, public Ma
     UiNoticePoster notices_;
     BusViewMenuOpener busMenus_;
     BusServices services_;
+    std::unique_ptr<ParameterArea> parameters_;  // goes before the services it talks to
     bool busStarted_ = false;
 };
 

@@ -19,12 +19,16 @@ struct StationHeardNotice {
 
 // A parameter reply was stored in the devices' records. `generation` is the parameter
 // list's generation the reply belongs to: the UI drops notices of an older list.
+// A read of several registers (a block read) carries one value per register in `words`,
+// `dataLength` bytes of them, from `registerAddress` on; `value` is the first.
 struct ParameterValueNotice {
     uint32_t station = 0;
     uint16_t registerAddress = 0;
     uint16_t value = 0;
     int32_t functionCode = 0;
     uint64_t generation = 0;
+    uint8_t dataLength = 0;
+    uint16_t words[10] = {};
 };
 
 // Something a link has for the user, such as "ERR_MACADDR".

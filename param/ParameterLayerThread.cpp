@@ -1,10 +1,28 @@
 #include "param/ParameterLayerThread.h"
 
-#include <mutex>
+#include <chrono>
+#include <thread>
+#include <vector>
 
+#include "data/CellFormat.h"
 #include "data/DeviceDatabase.h"
+#include "param/ListOption.h"
+#include "ui/Controls.h"
+#include "ui/PaintManager.h"
 
 namespace zmt {
+
+namespace {
+
+// How often the UI thread looks at the acknowledgement while it waits for a pause.
+constexpr auto kPausePollStep = std::chrono::milliseconds(1);
+
+bool IsTicked(ListOption& row) {
+    auto* check = dynamic_cast<ui::OptionUI*>(row.GetItemAt(kRowCheckBox));
+    return check && check->IsSelected();
+}
+
+}  // namespace
 
 ParameterLayerThread::ParameterLayerThread(BusContext& bus, ProjectState& project,
                                            NoticePoster* notices)
@@ -16,6 +34,38 @@ ParameterLayerThread::ParameterLayerThread(BusContext& bus, ProjectState& projec
 ParameterLayerThread::~ParameterLayerThread() {
     Shutdown();
 }
+
+void ParameterLayerThread::SetCopyReplySink(ReplySink sink) {
+    std::lock_guard<std::mutex> lock(sinkMutex_);
+    copySink_ = std::move(sink);
+}
+
+// --- pausing ----------------------------------------------------------------------------------
+
+bool ParameterLayerThread::Pause(int timeoutMs) {
+    ThreadMessage pause;
+    pause.type = kMsgPause;
+    Notify(0, pause);
+    // Without a running loop nobody would acknowledge; nothing runs that could touch rows.
+    if (!IsRunning()) {
+        pauseAcknowledged_ = true;
+        return true;
+    }
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (!pauseAcknowledged_.load()) {
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+        std::this_thread::sleep_for(kPausePollStep);
+    }
+    return true;
+}
+
+void ParameterLayerThread::Resume() {
+    ThreadMessage resume;
+    resume.type = kMsgResume;
+    Notify(0, resume);
+}
+
+// --- requests (sender's thread) -----------------------------------------------------------------
 
 void ParameterLayerThread::HandleCommand(uint32_t, const ThreadMessage& message) {
     switch (message.type) {
@@ -30,33 +80,146 @@ void ParameterLayerThread::HandleCommand(uint32_t, const ThreadMessage& message)
             pauseAcknowledged_ = false;
             Wake();
             break;
+        case kMsgReadRow:
+        case kMsgReadSelected:
+        case kMsgWriteRow:
+        case kMsgWriteSelected:
+            QueueRows(message.type, message);
+            break;
         default:
-            // Row requests need the parameter area's rows; without them there is nothing
-            // to queue.
             break;
     }
 }
 
+bool ParameterLayerThread::Push(const CommFrame& request, int rows) {
+    FrameQueue* requests = bus_.RequestQueue();
+    if (!requests || !requests->Push(request)) return false;  // a full queue drops it
+    if (observer_) observer_->OnRequestQueued(request, rows);
+    return true;
+}
+
+void ParameterLayerThread::QueueSingleReads(uint32_t station, uint16_t first, int count) {
+    for (int i = 0; i < count; ++i)
+        Push(MakeReadRequest(station, static_cast<uint16_t>(first + i), 1), 1);
+}
+
+bool ParameterLayerThread::QueueRow(ui::ListUI& list, ListOption& row, bool write) {
+    const uint32_t station = list.GetRegisterAddr();
+    const auto address = static_cast<uint16_t>(row.GetRegisterAddr());
+    if (!write) return Push(MakeReadRequest(station, address, 1), 1);
+    // A cell that holds a message or no valid input for its code is not written.
+    bool valid = false;
+    const int32_t value = ParseCellValue(&row, &valid);
+    if (!valid) {
+        if (observer_) observer_->OnRowSkipped(&row);
+        return false;
+    }
+    return Push(MakeWriteRequest(station, address, static_cast<uint16_t>(value & 0xFFFF)), 1);
+}
+
+void ParameterLayerThread::QueueRows(int32_t type, const ThreadMessage& message) {
+    // 1. What an earlier command left waiting is dropped.
+    ClearLinkQueue();
+    if (FrameQueue* requests = bus_.RequestQueue()) requests->Clear();
+    // 2. The rows.
+    ui::ListUI* list = listSource_ ? listSource_() : nullptr;
+    if (!list) return;
+    const uint32_t station = list->GetRegisterAddr();
+    // 3. One row.
+    if (type == kMsgReadRow || type == kMsgWriteRow) {
+        if (!message.data || message.length < static_cast<int32_t>(sizeof(int32_t))) return;
+        const int32_t index = *static_cast<const int32_t*>(message.data);
+        if (index < 0 || index >= list->GetCount()) return;
+        auto* row = dynamic_cast<ListOption*>(list->GetItemAt(index));
+        if (!row) return;
+        const bool write = type == kMsgWriteRow;
+        // A write that was queued is read back right after it.
+        if (QueueRow(*list, *row, write) && write) QueueRow(*list, *row, false);
+        return;
+    }
+    // 4. Every ticked row. Reads of rows with consecutive registers go out in blocks of up
+    //    to ten registers, unless the device type refused one before.
+    const bool write = type == kMsgWriteSelected;
+    const bool blocks =
+        !write && blockReads_ && !BlockReadRefused(project_.GetParamAreaDeviceType());
+    int blockCount = 0;
+    uint16_t blockFirst = 0;
+    for (int i = 0; i < list->GetCount(); ++i) {
+        auto* row = dynamic_cast<ListOption*>(list->GetItemAt(i));
+        if (!row || !IsTicked(*row)) continue;
+        if (!blocks) {
+            QueueRow(*list, *row, write);
+            continue;
+        }
+        const auto address = static_cast<uint16_t>(row->GetRegisterAddr());
+        if (blockCount > 0 && address == static_cast<uint16_t>(blockFirst + blockCount) &&
+            blockCount < static_cast<int>(kFrameMaxRegisters)) {
+            ++blockCount;
+            continue;
+        }
+        if (blockCount > 0)
+            Push(MakeReadRequest(station, blockFirst, static_cast<uint8_t>(blockCount)),
+                 blockCount);
+        blockFirst = address;
+        blockCount = 1;
+    }
+    if (blockCount > 0)
+        Push(MakeReadRequest(station, blockFirst, static_cast<uint8_t>(blockCount)), blockCount);
+}
+
+// --- replies (service thread) -------------------------------------------------------------------
+
 void ParameterLayerThread::ApplyToDatabase(const CommFrame& reply) {
     if (reply.functionCode != kFuncRead && reply.functionCode != kFuncWrite) return;
-    const int32_t address = reply.RegisterAddress();
-    const int32_t value = reply.Word(0);
+    const int32_t first = reply.RegisterAddress();
+    // A read of several registers carries one value per register.
+    const int words = reply.functionCode == kFuncRead ? reply.dataLength / 2 : 1;
     {
         std::lock_guard<std::recursive_mutex> lock(project_.DeviceListLock());
         for (auto& device : project_.Devices()) {
             if (!device->database || device->database->stationAddress != reply.macAddress) continue;
             for (auto& group : device->database->groups) {
                 for (ParameterRecord* record : group->parameters) {
-                    if (record->registerAddress == address) record->value = value;
+                    const int offset = record->registerAddress - first;
+                    if (offset >= 0 && offset < words) record->value = reply.Word(offset);
                 }
             }
         }
     }
-    if (notices_) {
-        notices_->Post(ParameterValueNotice{reply.macAddress, reply.RegisterAddress(),
-                                            reply.Word(0), reply.functionCode,
-                                            listGeneration_.load()});
+}
+
+void ParameterLayerThread::PostNotice(const CommFrame& reply) {
+    if (!notices_) return;
+    ParameterValueNotice notice;
+    notice.station = reply.macAddress;
+    notice.registerAddress = reply.RegisterAddress();
+    notice.value = reply.Word(0);
+    notice.functionCode = reply.functionCode;
+    notice.generation = listGeneration_.load();
+    notice.dataLength = reply.dataLength;
+    for (size_t i = 0; i < kFrameMaxRegisters; ++i) notice.words[i] = reply.Word(i);
+    notices_->Post(notice);
+}
+
+void ParameterLayerThread::HandleCopyReply(const CommFrame& reply) {
+    // A copied parameter's register is its group's position times 256 plus its position
+    // in the group.
+    const uint32_t groupIndex = reply.registerAddrHigh;
+    const uint32_t paramIndex = reply.registerAddrLow;
+    {
+        std::lock_guard<std::recursive_mutex> lock(project_.DeviceListLock());
+        bool inBounds = false;
+        for (auto& device : project_.Devices()) {
+            if (!device->database || device->database->stationAddress != reply.macAddress) continue;
+            const auto& groups = device->database->groups;
+            inBounds =
+                groupIndex < groups.size() && paramIndex < groups[groupIndex]->parameters.size();
+            break;
+        }
+        if (!inBounds) return;
     }
+    std::lock_guard<std::mutex> lock(sinkMutex_);
+    if (copySink_) copySink_(reply);
 }
 
 bool ParameterLayerThread::RunOnce() {
@@ -68,8 +231,12 @@ bool ParameterLayerThread::RunOnce() {
     // Paused, or in a mode in which no parameter batch listens: the reply is dropped.
     if (pauseRequested_) return true;
     const int mode = bus_.WorkMode().Get();
-    if (mode == ModeNormal) ApplyToDatabase(reply);
-    // ModeParamCopy: the copy window counts these once it exists; until then dropped.
+    if (mode == ModeNormal) {
+        ApplyToDatabase(reply);
+        PostNotice(reply);
+    } else if (mode == ModeParamCopy) {
+        HandleCopyReply(reply);
+    }
     return true;
 }
 

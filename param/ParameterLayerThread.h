@@ -1,8 +1,10 @@
 #pragma once
-// The parameter service: a "ServerThread" participant of the frame bus that applies the
-// replies of parameter reads and writes to the devices' parameter records and posts a
-// ParameterValueNotice for each (the UI thread writes it into the parameter area's rows
-// and progress bar). The UI thread pauses it while it rebuilds the parameter list.
+// The parameter service: a "ServerThread" participant of the frame bus. On the thread that
+// sends a row message (the UI thread) it turns the rows of "ParameterList" into request
+// frames; on its own thread it stores the values of the replies in the devices' parameter
+// records and posts a ParameterValueNotice for each (the parameter area applies it to the
+// rows and the progress bar on the UI thread). In the parameter-copy mode it hands the
+// replies of the copy to the copy window's counter instead.
 //
 // The pause handshake: kMsgPause; the service acknowledges on its next pass and from then
 // on drops every reply until kMsgResume. Resume starts a new list generation; every notice
@@ -12,23 +14,49 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
+#include <mutex>
+#include <set>
+#include <string>
 
 #include "core/BusContext.h"
 #include "core/BusParticipant.h"
 #include "core/ChangeNotice.h"
+#include "core/MessageNumbers.h"
 #include "data/ProjectState.h"
 
 namespace zmt {
 
+class ListOption;
+namespace ui {
+class ListUI;
+}  // namespace ui
+
+// What the parameter area learns of a batch while the requests are built (on the UI
+// thread, inside Notify).
+class RequestObserver {
+  public:
+    virtual ~RequestObserver() = default;
+    // `request` went onto RequestQueue; it covers `rows` rows (a block read covers one row
+    // per register).
+    virtual void OnRequestQueued(const CommFrame& request, int rows) = 0;
+    // The row holds no valid input for its code and was not written.
+    virtual void OnRowSkipped(ListOption* row) = 0;
+};
+
 class ParameterLayerThread : public BusParticipant {
   public:
-    // Message types of Notify besides MsgFrame and MsgQuit (the registry's numbers).
+    // Message types of Notify besides MsgFrame and MsgQuit (the registry's numbers); data
+    // is a 4-byte row index for the row messages.
     static constexpr int32_t kMsgReadRow = zmt::kMsgReadRow;
     static constexpr int32_t kMsgReadSelected = zmt::kMsgReadSelected;
     static constexpr int32_t kMsgWriteRow = zmt::kMsgWriteRow;
     static constexpr int32_t kMsgWriteSelected = zmt::kMsgWriteSelected;
     static constexpr int32_t kMsgPause = zmt::kMsgPause;
     static constexpr int32_t kMsgResume = zmt::kMsgResume;
+
+    // How long the UI thread waits for the service to acknowledge a pause.
+    static constexpr int kPauseWaitMs = 2000;
 
     // `bus`, `project` and `notices` (may be null) outlive the service.
     ParameterLayerThread(BusContext& bus, ProjectState& project, NoticePoster* notices = nullptr);
@@ -42,13 +70,57 @@ class ParameterLayerThread : public BusParticipant {
     bool PauseAcknowledged() const { return pauseAcknowledged_.load(); }
     // The generation of the parameter list; each resume starts a new one.
     uint64_t ListGeneration() const { return listGeneration_.load(); }
+    // The pause handshake of the UI thread: sends MsgPause and waits until the service
+    // acknowledges it, at most `timeoutMs`. False when it did not in time (the caller goes
+    // on and says so). A service that is not running counts as paused at once.
+    bool Pause(int timeoutMs = kPauseWaitMs);
+    void Resume();
+
+    // Where the row messages find "ParameterList" (UI thread; set by the parameter area).
+    void SetListSource(std::function<ui::ListUI*()> source) { listSource_ = std::move(source); }
+    // Clears the active link's TransmitQueue; run before a command's requests are queued.
+    void SetLinkQueueClearer(std::function<void()> clear) { clearLinkQueue_ = std::move(clear); }
+    void ClearLinkQueue() {
+        if (clearLinkQueue_) clearLinkQueue_();
+    }
+    // Told of every request queued and every row skipped (UI thread).
+    void SetRequestObserver(RequestObserver* observer) { observer_ = observer; }
+    // Where a reply of a parameter copy goes (work mode ModeParamCopy), once it has been
+    // checked against the source device's groups; called on the service thread.
+    using ReplySink = std::function<void(const CommFrame& reply)>;
+    void SetCopyReplySink(ReplySink sink);
+
+    // Block reads: ticked rows with consecutive registers are read up to ten registers in
+    // one request. On by default.
+    void SetBlockReads(bool on) { blockReads_ = on; }
+    bool BlockReads() const { return blockReads_; }
+    // Device types whose drives refused a block read; they are read one register at a
+    // time until the program ends (UI thread).
+    void RememberBlockReadRefused(const std::string& deviceType) {
+        blockRefusedTypes_.insert(deviceType);
+    }
+    bool BlockReadRefused(const std::string& deviceType) const {
+        return blockRefusedTypes_.count(deviceType) != 0;
+    }
+    // Queues one read of each of `count` registers from `first` (after a drive refused a
+    // block read of them); UI thread.
+    void QueueSingleReads(uint32_t station, uint16_t first, int count);
 
   protected:
     void HandleCommand(uint32_t senderThreadId, const ThreadMessage& message) override;
 
   private:
-    // Stores the value of a read or write reply in every matching parameter record.
+    // Stores the values of a read or write reply in every matching parameter record.
     void ApplyToDatabase(const CommFrame& reply);
+    // Posts the reply's ParameterValueNotice.
+    void PostNotice(const CommFrame& reply);
+    // Checks a copy reply against the source device and hands it on.
+    void HandleCopyReply(const CommFrame& reply);
+    void QueueRows(int32_t type, const ThreadMessage& message);
+    // Builds and pushes the read or write request of one row; false when the row was
+    // skipped or the queue refused the request.
+    bool QueueRow(ui::ListUI& list, ListOption& row, bool write);
+    bool Push(const CommFrame& request, int rows);
 
     BusContext& bus_;
     ProjectState& project_;
@@ -56,6 +128,14 @@ class ParameterLayerThread : public BusParticipant {
     std::atomic<bool> pauseRequested_{false};
     std::atomic<bool> pauseAcknowledged_{false};
     std::atomic<uint64_t> listGeneration_{1};
+    std::mutex sinkMutex_;  // protects copySink_
+    ReplySink copySink_;
+    // UI thread only:
+    std::function<ui::ListUI*()> listSource_;
+    std::function<void()> clearLinkQueue_;
+    RequestObserver* observer_ = nullptr;  // not owned
+    bool blockReads_ = true;
+    std::set<std::string> blockRefusedTypes_;
 };
 
 }  // namespace zmt

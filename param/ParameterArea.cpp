@@ -1,0 +1,565 @@
+#include "param/ParameterArea.h"
+
+#include <mutex>
+
+#include "comm/LinkContext.h"
+#include "comm/SerialLink.h"
+#include "core/BusContext.h"
+#include "data/CellFormat.h"
+#include "data/ProjectState.h"
+#include "param/ListOption.h"
+#include "param/ParameterRows.h"
+#include "ui/ComboUI.h"
+#include "ui/Controls.h"
+#include "ui/Notify.h"
+#include "ui/PaintManager.h"
+#include "ui/TreeViewUI.h"
+
+namespace zmt {
+
+namespace {
+
+// Languages of the numbered texts.
+constexpr int kLanguageChinese = 2;
+
+constexpr const char* kTransferButtons[] = {"ReadSelectedParam", "WriteSelectedParam",
+                                            "ReadAllParam", "WriteAllParam", "ParamCopyButton"};
+
+const char* Text(int language, const char* english, const char* chinese) {
+    return language == kLanguageChinese ? chinese : english;
+}
+
+ui::OptionUI* CheckOf(ui::ControlUI* row) {
+    auto* container = dynamic_cast<ui::ContainerUI*>(row);
+    return container ? dynamic_cast<ui::OptionUI*>(container->GetItemAt(kRowCheckBox)) : nullptr;
+}
+
+void EnableChild(ui::ContainerUI* row, int child, bool enabled) {
+    if (ui::ControlUI* c = row->GetItemAt(child)) c->SetEnabled(enabled);
+}
+
+}  // namespace
+
+std::string FormatBatchSummary(const BatchSummary& s, int language) {
+    const bool cn = language == kLanguageChinese;
+    std::string text;
+    auto part = [&](int n, const char* en, const char* enPlural, const char* zh) {
+        if (!text.empty()) text += cn ? "，" : ", ";
+        if (cn) {
+            text += zh;
+            text += " " + std::to_string(n) + " 个";
+        } else {
+            text += std::to_string(n) + " " + (n == 1 ? en : enPlural);
+        }
+    };
+    if (s.write) part(s.written, "written", "written", "写入");
+    if (!s.write || s.read > 0) part(s.read, "read", "read", "读取");
+    if (s.exceptions > 0) part(s.exceptions, "exception", "exceptions", "异常");
+    if (s.noAnswer > 0) part(s.noAnswer, "no answer", "no answer", "无应答");
+    if (s.skipped > 0) part(s.skipped, "skipped", "skipped", "未写入（输入无效）");
+    return text;
+}
+
+ParameterArea::ParameterArea(ui::PaintManager& manager, Environment environment,
+                             ParameterLayerThread* service)
+    : manager_(manager), env_(std::move(environment)), service_(service) {
+    if (!service_) return;
+    service_->SetRequestObserver(this);
+    service_->SetListSource([this] { return List(); });
+    LinkContext* links = env_.links;
+    service_->SetLinkQueueClearer([links] {
+        // The CAN and USB links keep no queue of their own yet.
+        if (!links || links->GetCommCardType() != kCardRs485) return;
+        if (SerialPortThread* link = links->Serial().GetLinkThread()) link->TransmitQueue().Clear();
+    });
+}
+
+ParameterArea::~ParameterArea() {
+    if (!service_) return;
+    service_->SetRequestObserver(nullptr);
+    service_->SetListSource(nullptr);
+    service_->SetLinkQueueClearer(nullptr);
+}
+
+const std::vector<ParameterArea::NamedCommand>& ParameterArea::Commands() {
+    static const std::vector<NamedCommand> commands = {
+        {ui::notify::kClick, "ReadAllParam"},
+        {ui::notify::kClick, "WriteAllParam"},
+        {ui::notify::kClick, "ReadSelectedParam"},
+        {ui::notify::kClick, "WriteSelectedParam"},
+        {ui::notify::kClick, "ParamCancelButton"},
+        {ui::notify::kClick, "JoinParamSetting"},
+        {ui::notify::kClick, "CancelParamSetting"},
+        {ui::notify::kSelectChanged, "SelectAll"},
+        {ui::notify::kSelectChanged, "SelectAllParameter"},
+    };
+    return commands;
+}
+
+ui::ListUI* ParameterArea::List() const {
+    return dynamic_cast<ui::ListUI*>(manager_.FindControl("ParameterList"));
+}
+
+ui::ControlUI* ParameterArea::Find(std::string_view name) const {
+    return manager_.FindControl(name);
+}
+
+bool ParameterArea::Handle(std::string_view type, ui::ControlUI* sender) {
+    if (!sender) return false;
+    const std::string& name = sender->GetName();
+    if (type == ui::notify::kClick) {
+        if (name == "ReadAllParam")
+            ReadAll();
+        else if (name == "WriteAllParam")
+            WriteAll();
+        else if (name == "ReadSelectedParam")
+            ReadSelected();
+        else if (name == "WriteSelectedParam")
+            WriteSelected();
+        else if (name == "ParamCancelButton")
+            Cancel();
+        else if (name == "JoinParamSetting")
+            JoinSelection();
+        else if (name == "CancelParamSetting")
+            DropTicked();
+        else
+            return false;
+        return true;
+    }
+    if (type == ui::notify::kSelectChanged) {
+        auto* option = dynamic_cast<ui::OptionUI*>(sender);
+        const bool on = option && option->IsSelected();
+        if (name == "SelectAll") {
+            auto* tree = dynamic_cast<ui::TreeViewUI*>(Find("ParamsettingTree"));
+            if (!tree) return true;
+            // A group ticked ticks its parameters, so that "Add to list" takes them all.
+            for (int i = 0; i < tree->GetCount(); ++i) {
+                if (auto* node = dynamic_cast<ui::TreeNodeUI*>(tree->GetItemAt(i)))
+                    node->SetChecked(on, true);
+            }
+            return true;
+        }
+        if (name == "SelectAllParameter") {
+            ui::ListUI* list = List();
+            if (!list) return true;
+            for (int i = 0; i < list->GetCount(); ++i) {
+                if (ui::OptionUI* check = CheckOf(list->GetItemAt(i))) check->Selected(on, false);
+            }
+            return true;
+        }
+    }
+    return false;
+}
+
+int ParameterArea::CardType() const {
+    return env_.links ? env_.links->GetCommCardType() : kCardRs485;
+}
+
+int ParameterArea::Language() const {
+    return env_.language ? env_.language() : 1;
+}
+
+void ParameterArea::ShowMessage(int text) {
+    if (env_.showMessage) env_.showMessage(text);
+}
+
+// --- checks and batch bookkeeping ---------------------------------------------------------------
+
+bool ParameterArea::LinkOpenCheck() {
+    if (linkProbe_) {
+        if (linkProbe_()) return true;
+        ShowMessage(CardType() == kCardRs485 ? kTextSerialNotOpen : kTextCanOrUsbNotOpen);
+        return false;
+    }
+    if (CardType() == kCardRs485) {
+        if (env_.links && env_.links->Serial().IsOpen()) return true;
+        ShowMessage(kTextSerialNotOpen);
+        return false;
+    }
+    // The CAN and USB links cannot be opened yet.
+    ShowMessage(kTextCanOrUsbNotOpen);
+    return false;
+}
+
+bool ParameterArea::TransferRunning() const {
+    ui::ControlUI* readAll = Find("ReadAllParam");
+    return readAll && !readAll->IsEnabled();
+}
+
+void ParameterArea::SetTransferButtons(bool enabled) {
+    for (const char* name : kTransferButtons) {
+        if (ui::ControlUI* c = Find(name)) c->SetEnabled(enabled);
+    }
+}
+
+void ParameterArea::SetStatus(const std::string& text) {
+    if (ui::ControlUI* status = Find("StatusText")) status->SetText(text);
+}
+
+void ParameterArea::StartBatch(int maximum, bool write) {
+    maximum_ = maximum;
+    doneCount_ = 0;
+    summary_ = {};
+    summary_.write = write;
+    expected_.clear();
+    batchOpen_ = true;
+    if (auto* progress = dynamic_cast<ui::ProgressUI*>(Find("ParamSettingProgress"))) {
+        progress->SetValue(0);
+        progress->SetMaxValue(maximum);
+    }
+    if (env_.bus) env_.bus->WorkMode().Set(ModeNormal);
+}
+
+void ParameterArea::Send(int32_t type, int32_t rowIndex) {
+    if (!service_) return;
+    ThreadMessage message;
+    message.type = type;
+    message.data = &rowIndex;
+    message.length = sizeof rowIndex;
+    service_->Notify(0, message);
+}
+
+void ParameterArea::ResetRows() {
+    ui::ListUI* list = List();
+    if (!list) return;
+    for (int i = 0; i < list->GetCount(); ++i) {
+        auto* row = dynamic_cast<ui::ContainerUI*>(list->GetItemAt(i));
+        if (!row) continue;
+        if (ui::OptionUI* check = CheckOf(row)) {
+            check->Selected(false, false);
+            check->SetEnabled(true);
+        }
+        EnableChild(row, kRowReadButton, true);
+        EnableChild(row, kRowWriteButton, true);
+    }
+    if (auto* all = dynamic_cast<ui::OptionUI*>(Find("SelectAllParameter")))
+        all->Selected(false, false);
+}
+
+void ParameterArea::StartAll(int32_t message) {
+    if (!LinkOpenCheck()) return;
+    ui::ListUI* list = List();
+    const int count = list ? list->GetCount() : 0;
+    if (list) {
+        for (int i = 0; i < count; ++i) {
+            auto* row = dynamic_cast<ui::ContainerUI*>(list->GetItemAt(i));
+            if (!row) continue;
+            if (ui::OptionUI* check = CheckOf(row)) {
+                check->Selected(true, false);
+                check->SetEnabled(false);
+            }
+            EnableChild(row, kRowReadButton, false);
+            EnableChild(row, kRowWriteButton, false);
+        }
+    }
+    StartBatch(count, message == ParameterLayerThread::kMsgWriteSelected);
+    SetTransferButtons(false);
+    Send(message);
+    CheckComplete();
+}
+
+void ParameterArea::StartSelected(int32_t message) {
+    if (!LinkOpenCheck()) return;
+    if (ui::ControlUI* c = Find("ReadSelectedParam")) c->SetEnabled(false);
+    ui::ListUI* list = List();
+    int ticked = 0;
+    if (list) {
+        for (int i = 0; i < list->GetCount(); ++i) {
+            auto* row = dynamic_cast<ui::ContainerUI*>(list->GetItemAt(i));
+            if (!row) continue;
+            ui::OptionUI* check = CheckOf(row);
+            if (check && check->IsSelected()) {
+                check->SetEnabled(false);
+                ++ticked;
+            }
+            EnableChild(row, kRowReadButton, false);
+            EnableChild(row, kRowWriteButton, false);
+        }
+    }
+    StartBatch(ticked, message == ParameterLayerThread::kMsgWriteSelected);
+    SetTransferButtons(false);
+    Send(message);
+    CheckComplete();
+}
+
+void ParameterArea::StartRow(ListOption* row, int32_t message) {
+    ui::ListUI* list = List();
+    if (!list || !LinkOpenCheck()) return;
+    StartBatch(1, message == ParameterLayerThread::kMsgWriteRow);
+    Send(message, list->GetItemIndex(row));
+    CheckComplete();
+}
+
+void ParameterArea::OnRequestQueued(const CommFrame& request, int rows) {
+    expected_.push_back({request.macAddress, request.functionCode, request.RegisterAddress(),
+                         request.registerCount, rows});
+}
+
+void ParameterArea::OnRowSkipped(ListOption* row) {
+    if (row) row->SetBkColor(kRowColorSkipped);
+    ++summary_.skipped;
+    Count(1);
+}
+
+void ParameterArea::Count(int rows) {
+    doneCount_ += rows;
+    if (auto* progress = dynamic_cast<ui::ProgressUI*>(Find("ParamSettingProgress")))
+        progress->SetValue(doneCount_);
+}
+
+void ParameterArea::CheckComplete() {
+    if (!batchOpen_ || doneCount_ < maximum_) return;
+    batchOpen_ = false;
+    SetTransferButtons(true);
+    ResetRows();
+    if (maximum_ == 0) {
+        SetStatus(Text(Language(), "No parameter is ticked.", "没有勾选任何参数。"));
+        return;
+    }
+    SetStatus(FormatBatchSummary(summary_, Language()));
+}
+
+// --- commands ---------------------------------------------------------------------------------
+
+void ParameterArea::Cancel() {
+    if (service_) service_->ClearReceiveQueue();
+    if (env_.bus && env_.bus->Exchange()) env_.bus->Exchange()->ClearQueues();
+    if (service_) service_->ClearLinkQueue();
+    if (env_.bus) env_.bus->WorkMode().Set(ModeNormal);
+    SetTransferButtons(true);
+    ResetRows();
+    maximum_ = 0;
+    doneCount_ = 0;
+    batchOpen_ = false;
+    expected_.clear();
+    if (auto* progress = dynamic_cast<ui::ProgressUI*>(Find("ParamSettingProgress")))
+        progress->SetValue(0);
+}
+
+void ParameterArea::OpenDevice(ProjectDevice* device) {
+    const bool paused = !service_ || service_->Pause();
+    expected_.clear();
+    batchOpen_ = false;
+    if (env_.project) OpenParameterArea(manager_, *env_.project, env_.text, device);
+    if (service_) service_->Resume();
+    if (auto* all = dynamic_cast<ui::OptionUI*>(Find("SelectAllParameter")))
+        all->Selected(false, false);
+    if (!paused) {
+        SetStatus(Text(Language(),
+                       "The parameter service did not pause in time; the list was filled anyway.",
+                       "参数服务未能及时暂停；列表仍已刷新。"));
+    }
+}
+
+void ParameterArea::JoinSelection() {
+    if (auto* all = dynamic_cast<ui::OptionUI*>(Find("SelectAllParameter")))
+        all->Selected(false, false);
+    if (TransferRunning()) {
+        ShowMessage(kTextTransferRunning);
+        return;
+    }
+    ui::ListUI* list = List();
+    if (!list) return;
+    if (service_) service_->Pause();
+    expected_.clear();
+    list->SetDelayedDestroy(false);
+    list->RemoveAll();
+    list->SetScrollPos({0, 0});
+    auto* tree = dynamic_cast<ui::TreeViewUI*>(Find("ParamsettingTree"));
+    if (tree && env_.project && env_.bus && env_.bus->WorkMode().Get() == ModeNormal) {
+        ui::ControlUI* tab = Find("paramterArea");
+        const uint32_t station = tab ? tab->GetRegisterAddr() : 0;
+        std::lock_guard<std::recursive_mutex> lock(env_.project->DeviceListLock());
+        ProjectDevice* device = nullptr;
+        for (auto& d : env_.project->Devices()) {
+            if (d->database && d->database->stationAddress == station) {
+                device = d.get();
+                break;
+            }
+        }
+        if (device) {
+            const RowButtonTexts texts = RowButtonTextsOf(env_.text);
+            for (int g = 0; g < tree->GetCount(); ++g) {
+                auto* groupNode = dynamic_cast<ui::TreeNodeUI*>(tree->GetItemAt(g));
+                if (!groupNode) continue;
+                for (int c = 0; c < groupNode->GetCountChild(); ++c) {
+                    ui::TreeNodeUI* node = groupNode->GetChildNode(c);
+                    if (!node || !node->IsChecked()) continue;
+                    const ParameterRecord* record = device->database->FindParameter(
+                        static_cast<int32_t>(node->GetRegisterAddr()));
+                    if (!record) continue;
+                    auto row = std::make_unique<ListOption>();
+                    row->SetFixedHeight(kParameterRowHeight);
+                    row->SetRegisterAddr(node->GetRegisterAddr());
+                    auto* added = static_cast<ListOption*>(list->Add(std::move(row)));
+                    BuildParameterRow(added, *device->database, *record, texts);
+                }
+            }
+        }
+    }
+    if (service_) service_->Resume();
+}
+
+void ParameterArea::DropTicked() {
+    if (TransferRunning()) {
+        ShowMessage(kTextTransferRunning);
+        return;
+    }
+    ui::ListUI* list = List();
+    if (!list) return;
+    list->SetDelayedDestroy(false);
+    for (int i = 0; i < list->GetCount();) {
+        ui::OptionUI* check = CheckOf(list->GetItemAt(i));
+        if (check && check->IsSelected()) {
+            list->RemoveAt(i);
+            continue;
+        }
+        ++i;
+    }
+    expected_.clear();
+    maximum_ = list->GetCount();
+    doneCount_ = 0;
+    if (auto* progress = dynamic_cast<ui::ProgressUI*>(Find("ParamSettingProgress"))) {
+        progress->SetValue(0);
+        progress->SetMaxValue(maximum_);
+    }
+    list->SetScrollPos({0, 0});
+}
+
+void ParameterArea::OnRowButton(ui::ControlUI* sender) {
+    auto* row = dynamic_cast<ListOption*>(sender ? sender->GetParent() : nullptr);
+    if (!row) return;
+    const int child = row->GetItemIndex(sender);
+    if (child == kRowReadButton) {
+        StartRow(row, ParameterLayerThread::kMsgReadRow);
+    } else if (child == kRowWriteButton) {
+        StartRow(row, ParameterLayerThread::kMsgWriteRow);
+    } else if (child == kRowDetailButton) {
+        if (detailOpener_) detailOpener_(row);
+    }
+}
+
+void ParameterArea::OnKillFocus(ui::ControlUI* sender) {
+    if (!sender || !sender->GetInterface("Edit")) return;
+    auto* row = dynamic_cast<ParameterRowBase*>(sender->GetParent());
+    if (!row) return;
+    ValueCell* cell = row->Cell();
+    const auto& code = row->GetDataTypeCode();
+    if (!cell || !code) return;
+    ValidateCellInput(cell, *code, row->Minimum(), row->Maximum());
+}
+
+// --- replies ----------------------------------------------------------------------------------
+
+ListOption* ParameterArea::RowAt(uint16_t address) const {
+    ui::ListUI* list = List();
+    if (!list) return nullptr;
+    for (int i = 0; i < list->GetCount(); ++i) {
+        auto* row = dynamic_cast<ListOption*>(list->GetItemAt(i));
+        if (row && static_cast<uint16_t>(row->GetRegisterAddr()) == address) return row;
+    }
+    return nullptr;
+}
+
+void ParameterArea::ShowValue(ListOption* row, uint16_t value, bool storeRegister) {
+    if (storeRegister) row->SetRegister(value);
+    row->SetBkColor(0);
+    ValueCell* cell = row->Cell();
+    if (!cell) return;
+    if (cell->IsDropDown()) {
+        // The choice at the position read, when there is one; no notification.
+        auto* combo = dynamic_cast<ui::ComboUI*>(row->GetItemAt(kRowValue));
+        if (combo && value < combo->GetCount()) combo->SelectItem(value, false);
+        return;
+    }
+    FormatCellValue(cell, row);
+}
+
+bool ParameterArea::TakeExpected(const ParameterValueNotice& reply, Expected& out) {
+    const uint16_t address = reply.registerAddress;
+    for (auto it = expected_.begin(); it != expected_.end(); ++it) {
+        if (it->station != reply.station || it->first != address) continue;
+        const bool fits =
+            reply.functionCode == kFuncNoAnswer ||
+            (it->function == kFuncRead &&
+             (reply.functionCode == kFuncRead || reply.functionCode == kFuncReadException)) ||
+            (it->function == kFuncWrite &&
+             (reply.functionCode == kFuncWrite || reply.functionCode == kFuncWriteException));
+        if (!fits) continue;
+        out = *it;
+        expected_.erase(it);
+        return true;
+    }
+    return false;
+}
+
+void ParameterArea::ApplyReply(const ParameterValueNotice& reply) {
+    // 1. Replies posted before the list was rebuilt, and replies of another station than
+    //    the one the list shows, change no row.
+    if (service_ && reply.generation != service_->ListGeneration()) return;
+    ui::ListUI* list = List();
+    if (!list || reply.station != list->GetRegisterAddr()) return;
+    const uint16_t first = reply.registerAddress;
+    // 2. A reply nobody in this batch waits for (a stale one, or a monitor poll) shows its
+    //    value but is not counted.
+    Expected request{};
+    if (!TakeExpected(reply, request)) {
+        if (reply.functionCode != kFuncRead && reply.functionCode != kFuncWrite) return;
+        if (ListOption* row = RowAt(first)) {
+            const bool single = reply.functionCode == kFuncWrite || reply.dataLength == 2;
+            ShowValue(row, reply.value, single);
+        }
+        return;
+    }
+    // 3. By what came back.
+    switch (reply.functionCode) {
+        case kFuncRead: {
+            const int words = reply.dataLength / 2;
+            if (request.count > 1 && words == request.count && words <= 10) {
+                // A block: one value per register, each to its row.
+                for (int i = 0; i < words; ++i) {
+                    if (ListOption* row = RowAt(static_cast<uint16_t>(first + i)))
+                        ShowValue(row, reply.words[i], true);
+                }
+            } else if (ListOption* row = RowAt(first)) {
+                // A reply of another length than asked for keeps the register as it was.
+                ShowValue(row, reply.value, reply.dataLength == 2);
+            }
+            summary_.read += request.rows;
+            Count(request.rows);
+            break;
+        }
+        case kFuncWrite:
+            if (ListOption* row = RowAt(first)) ShowValue(row, reply.value, true);
+            summary_.written += request.rows;
+            Count(request.rows);
+            break;
+        case kFuncReadException:
+        case kFuncWriteException:
+            if (request.count > 1 && service_) {
+                // The drive refuses block reads: this device type is read one register at
+                // a time from now on, starting with this block.
+                service_->RememberBlockReadRefused(
+                    env_.project ? env_.project->GetParamAreaDeviceType() : std::string());
+                service_->QueueSingleReads(request.station, request.first, request.count);
+                return;
+            }
+            if (ListOption* row = RowAt(first)) row->SetBkColor(kRowColorException);
+            summary_.exceptions += request.rows;
+            Count(request.rows);
+            break;
+        case kFuncNoAnswer:
+            for (int i = 0; i < request.count; ++i) {
+                if (ListOption* row = RowAt(static_cast<uint16_t>(first + i)))
+                    row->SetBkColor(kRowColorNoAnswer);
+            }
+            summary_.noAnswer += request.rows;
+            Count(request.rows);
+            break;
+        default:
+            return;
+    }
+    CheckComplete();
+}
+
+}  // namespace zmt

@@ -1,0 +1,220 @@
+// The parameter page of the real main window on the offscreen display, driven through the
+// automation socket against the drive simulator: open a device's parameters, read all,
+// compare every row with the simulator's registers, write one changed value and read it
+// back from the simulator.
+
+#include <gtest/gtest.h>
+
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <functional>
+#include <future>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "SimProcess.h"
+#include "app/AppContext.h"
+#include "app/MainFrameWnd.h"
+#include "app/StudioMain.h"
+#include "comm/ZMT_485NetCard.h"
+#include "data/CellFormat.h"
+#include "data/DeviceDatabaseLoader.h"
+#include "param/ListOption.h"
+#include "param/ParameterArea.h"
+#include "ui/ComboUI.h"
+#include "ui/Controls.h"
+#include "ui/automation/AutomationServer.h"
+#include "ui/sdl/CairoPainter.h"
+#include "ui/sdl/MessageLoop.h"
+
+// Pango loads fonts on a GLib thread of its own; fontconfig (not instrumented) guards its
+// caches with synchronisation ThreadSanitizer cannot see.
+extern "C" __attribute__((weak)) const char* __tsan_default_suppressions() {
+    return "called_from_lib:libfontconfig.so\ncalled_from_lib:libglib-2.0.so\n"
+           "race:libfontconfig.so\n";
+}
+
+namespace zmt {
+namespace {
+
+constexpr auto kWait = std::chrono::milliseconds(20000);
+
+// One command over the automation socket; the UI thread keeps pumping while the answer
+// is on its way (the server runs the command on the UI thread).
+std::string Ask(const std::string& socketPath, const std::string& command) {
+    auto answer = std::make_shared<std::promise<std::string>>();
+    std::future<std::string> ready = answer->get_future();
+    std::thread client([socketPath, command, answer] {
+        std::string reply;
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un addr{};
+        addr.sun_family = AF_UNIX;
+        std::snprintf(addr.sun_path, sizeof addr.sun_path, "%s", socketPath.c_str());
+        const std::string line = command + "\n";
+        if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 &&
+            ::write(fd, line.data(), line.size()) == static_cast<ssize_t>(line.size())) {
+            char c;
+            while (::read(fd, &c, 1) == 1 && c != '\n') reply += c;
+        }
+        ::close(fd);
+        answer->set_value(reply);
+        ui::PostTask([] {});  // wakes the loop that waits for this answer
+    });
+    ui::MessageLoop::Instance().RunUntil(
+        [&] { return ready.wait_for(std::chrono::seconds(0)) == std::future_status::ready; },
+        kWait);
+    client.join();
+    return ready.get();
+}
+
+class ParameterScreenTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        const std::string bin = test::BinDir();
+        sim_ = std::make_unique<test::SimProcess>(std::vector<std::string>{"--station", "1"});
+        ASSERT_FALSE(sim_->PtyPath().empty());
+        ::setenv("ZMT_SERIAL_PORTS", ("1=" + sim_->PtyPath()).c_str(), 1);
+        std::string error;
+        ASSERT_TRUE(ui::InitBackend(&error)) << error;
+        ASSERT_TRUE(LoadLanguageResources(bin + "/DataBase/Resource.db", &error)) << error;
+        App().SetLanguage(kLanguageEnglish);
+        ui::PaintManager::SetResourcePath(SkinFolderFor(bin, kLanguageEnglish));
+        ui::PaintManager::SetInstancePath(bin);
+        if (!App().Rs485Card()) InstallCards(App());
+        window_ = std::make_unique<MainFrameWnd>();
+        ASSERT_TRUE(window_->Create(nullptr, "", kMainWindowStyle, 0, kMainWindowRect));
+        window_->ShowWindow(true);
+        App().SetMainWindow(window_.get());
+        ZMT_485NetCard* card = App().Rs485Card();
+        card->SetPort(1);
+        ASSERT_TRUE(card->Open()) << card->LastError();
+        socket_ = "/tmp/zmt-param-screen-" + std::to_string(::getpid()) + ".sock";
+        ASSERT_TRUE(automation_.Start(socket_, &error)) << error;
+        // The device: an AV600 at station 1, as the wizard would add it.
+        auto device = std::make_unique<ProjectDevice>();
+        device->entry.type = "AV600";
+        device->entry.Database = "AV600.db";
+        ASSERT_EQ(LoadDeviceDatabase(bin + "/DataBase/AV600.db", device.get(), &error), 1) << error;
+        device->stationAddress = 1;
+        device->database->stationAddress = 1;
+        App().Devices().push_back(std::move(device));
+        App().SelectCurrentDevice(1);
+    }
+    void TearDown() override {
+        automation_.Stop();
+        if (ZMT_485NetCard* card = App().Rs485Card()) card->Close();
+        App().SetMainWindow(nullptr);
+        window_.reset();
+        App().ClearDevices();
+        App().StopWorkers();
+        ui::ClearSkinImageCache();
+        ui::ShutdownBackend();
+        sim_.reset();
+    }
+    bool Pump(const std::function<bool()>& done) {
+        return ui::MessageLoop::Instance().RunUntil(done, kWait);
+    }
+    ui::ControlUI* Find(const std::string& name) { return window_->Manager().FindControl(name); }
+
+    std::unique_ptr<test::SimProcess> sim_;
+    std::unique_ptr<MainFrameWnd> window_;
+    ui::automation::AutomationServer automation_;
+    std::string socket_;
+};
+
+TEST_F(ParameterScreenTest, ReadAllShowsTheDrivesRegistersAndAWriteReachesIt) {
+    ParameterArea* area = window_->Parameters();
+    ASSERT_NE(area, nullptr);
+    area->OpenDevice(App().CurrentDevice());
+    auto* list = dynamic_cast<ui::ListUI*>(Find("ParameterList"));
+    ASSERT_EQ(list->GetCount(), 273);
+    EXPECT_EQ(Find("paramterArea")->GetText(), App().MessageText(13) + "1");
+
+    // Read all, through the socket, and wait for the batch to end.
+    const std::string tab = Ask(socket_, "click paramterArea");
+    EXPECT_NE(tab.find("\"ok\":true"), std::string::npos) << tab;
+    ASSERT_TRUE(Pump([&] { return Find("ReadAllParam")->IsVisible(); }));
+    const std::string readAll = Ask(socket_, "click ReadAllParam");
+    EXPECT_NE(readAll.find("\"ok\":true"), std::string::npos) << readAll;
+    // The click itself runs after the answer: the batch has begun when the progress bar
+    // counts the rows, and ends when the buttons come back.
+    auto* progress = dynamic_cast<ui::ProgressUI*>(Find("ParamSettingProgress"));
+    ASSERT_TRUE(Pump([&] { return progress->GetMaxValue() == 273; }));
+    ASSERT_TRUE(Pump([&] { return Find("ReadAllParam")->IsEnabled(); }));
+    EXPECT_EQ(progress->GetMaxValue(), 273);
+    EXPECT_GE(progress->GetValue(), 273);
+    EXPECT_EQ(Find("StatusText")->GetText(), "273 read");
+    // The simulator's registers each hold their own address.
+    for (int i = 0; i < list->GetCount(); ++i) {
+        auto* row = dynamic_cast<ListOption*>(list->GetItemAt(i));
+        ASSERT_NE(row, nullptr);
+        const int address = static_cast<int>(row->GetRegisterAddr());
+        EXPECT_EQ(row->GetRegister(), address) << i;
+        EXPECT_EQ(row->GetBkColor(), 0u) << i;
+        ui::ControlUI* cell = row->GetItemAt(kRowValue);
+        if (auto* combo = dynamic_cast<ui::ComboUI*>(cell)) {
+            EXPECT_EQ(combo->GetCurSel(), address < combo->GetCount() ? address : -1) << i;
+        } else {
+            EXPECT_EQ(cell->GetText(), FormatRawValue(address, *row->GetDataTypeCode(),
+                                                      row->Minimum(), row->Maximum())
+                                           .value_or(""))
+                << i;
+        }
+    }
+
+    // Change F00.05 (hundredths of a hertz), write it; the read-back and a later read come
+    // from the simulator.
+    EXPECT_NE(Ask(socket_, "settext Value_F00.05 12.34").find("\"ok\":true"), std::string::npos);
+    EXPECT_NE(Ask(socket_, "click Write_F00.05").find("\"ok\":true"), std::string::npos);
+    auto* row = dynamic_cast<ListOption*>(list->GetItemAt(5));
+    ASSERT_TRUE(Pump([&] { return row->GetRegister() == 1234 && area->DoneCount() >= 2; }));
+    row->SetRegister(0);
+    EXPECT_NE(Ask(socket_, "click Read_F00.05").find("\"ok\":true"), std::string::npos);
+    ASSERT_TRUE(Pump([&] { return row->GetRegister() == 1234; }));
+    EXPECT_EQ(row->GetItemAt(kRowValue)->GetText(), "12.34");
+    EXPECT_EQ(App().Devices()[0]->database->FindParameter(5)->value, 1234);
+
+    // The detail window of F00.05, read from the file. It is modal: what looks at it and
+    // closes it is posted from another thread until it has run inside the window's loop.
+    EXPECT_NE(ui::automation::RunCommand("click Detail_F00.05").find("\"ok\":true"),
+              std::string::npos);
+    struct Seen {
+        std::atomic<bool> done{false};
+        std::atomic<bool> stop{false};   // the test has seen the answer
+        std::string code, help, closed;  // written on the UI thread
+    };
+    auto seen = std::make_shared<Seen>();
+    auto inspect = [seen] {
+        if (seen->done) return;
+        seen->code = ui::automation::RunCommand("text MessageBox/Edit_FunctionCode");
+        if (seen->code.find("\"ok\":true") == std::string::npos) return;
+        seen->help = ui::automation::RunCommand("text MessageBox/Edit_HelpShow");
+        seen->closed = ui::automation::RunCommand("click MessageBox/MessageBoxOKBtn");
+        seen->done = true;
+    };
+    std::thread poster([seen, inspect] {
+        const auto deadline = std::chrono::steady_clock::now() + kWait;
+        // It posts until the test has seen the answer, which also keeps the loop waking.
+        while (!seen->stop && std::chrono::steady_clock::now() < deadline) {
+            ui::PostTask(inspect);
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    });
+    const bool answered = Pump([&] { return App().GetMessageBoxResult() == kResultOk; });
+    seen->stop = true;
+    poster.join();
+    ASSERT_TRUE(answered);
+    EXPECT_NE(seen->code.find("F00.05"), std::string::npos) << seen->code;
+    EXPECT_NE(seen->help.find("keypad digital setting"), std::string::npos) << seen->help;
+    EXPECT_NE(seen->closed.find("\"ok\":true"), std::string::npos) << seen->closed;
+    EXPECT_EQ(App().GetMessageBoxResult(), kResultOk);
+}
+
+}  // namespace
+}  // namespace zmt
