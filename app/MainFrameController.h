@@ -17,6 +17,7 @@
 #include "core/ChangeNotice.h"
 #include "core/MessageNumbers.h"
 #include "netview/NetBusController.h"
+#include "param/ParameterRows.h"
 #include "ui/ContainerUI.h"
 #include "ui/Notify.h"
 #include "ui/PaintManager.h"
@@ -32,7 +33,7 @@ inline constexpr int kTextCanOrUsbOpen = 5;
 inline constexpr int kTextSerialOpen = 6;
 inline constexpr int kTextConnectCaption = 14;
 inline constexpr int kTextDisconnectCaption = 15;
-inline constexpr int kTextTransferRunning = 19;
+// kTextTransferRunning (19) is the parameter area's (param/ParameterRows.h).
 inline constexpr int kTextAskSwitchLanguage = 22;
 inline constexpr int kTextUsbOpen = 25;
 inline constexpr int kTextLanguageNotSaved = 27;
