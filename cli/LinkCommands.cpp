@@ -1,6 +1,6 @@
 // ports, read, write, bench: exchanges with drives over the real runtime. A command sets up
-// what the program sets up (the bus part: queues and exchange thread; the RS-485 link and
-// its link thread) and takes part in the bus as a "ServerThread" of its own: requests go
+// what the program sets up (the bus part: queues and exchange thread; the RS-485 or CAN
+// link and its link thread) and takes part in the bus as a "ServerThread" of its own: requests go
 // onto the request queue, replies come back through the exchange thread. It links no UI.
 
 #include <algorithm>
@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "cli/Commands.h"
+#include "comm/CanLink.h"
 #include "comm/CommSettings.h"
 #include "comm/SerialLink.h"
 #include "comm/SerialPorts.h"
@@ -39,15 +40,14 @@ enum class Kind { Read, Write, Bench };
 const char* UsageText(Kind kind) {
     switch (kind) {
         case Kind::Read:
-            return "usage: zmt-cli read --port <COMn|path> --station S --register R [--registers "
-                   "N]\n"
-                   "                    [line options] [--trace]\n";
+            return "usage: zmt-cli read (--port <COMn|path> | --can <SOCKET|IFACE>) --station S\n"
+                   "                    --register R [--registers N] [line options] [--trace]\n";
         case Kind::Write:
-            return "usage: zmt-cli write --port <COMn|path> --station S --register R --value V\n"
-                   "                     [line options] [--trace]\n";
+            return "usage: zmt-cli write (--port <COMn|path> | --can <SOCKET|IFACE>) --station S\n"
+                   "                     --register R --value V [line options] [--trace]\n";
         case Kind::Bench:
-            return "usage: zmt-cli bench --port <COMn|path> --station S --register R --repeat N\n"
-                   "                     [line options] [--trace]\n";
+            return "usage: zmt-cli bench (--port <COMn|path> | --can <SOCKET|IFACE>) --station S\n"
+                   "                     --register R --repeat N [line options] [--trace]\n";
     }
     return "";
 }
@@ -57,12 +57,18 @@ void PrintUsage(Kind kind, FILE* out) {
     std::fputs(
         "line options: [--baud 9600] [--parity N|O|E|M|S] [--data-bits 8] [--stop-bits 1]\n"
         "              [--timeout 100] [--resends 1]\n"
+        "CAN options:  [--bitrate 1000] (kbit/s) [--adapter-type 3] (1 USBCAN1, 2 USBCAN2,\n"
+        "              3 USBCAN_2E_U); --can takes the simulator's socket (a path, as given to\n"
+        "              zmt-drive-sim --can) or a SocketCAN interface such as can0\n"
         "Registers and values are decimal or 0x hex.\n",
         out);
 }
 
 struct LinkOptions {
     std::string port;
+    std::string can;  // a socket path or an interface name
+    int bitrate = 1000;
+    int adapterType = kCanTypeUsbCan2EU;
     int baud = 9600;
     char parity = 'N';
     int dataBits = 8;
@@ -108,6 +114,15 @@ std::string ParseLinkOptions(const Args& args, Kind kind, LinkOptions& o) {
         std::string e;
         if (a == "--port") {
             o.port = v;
+        } else if (a == "--can") {
+            o.can = v;
+        } else if (a == "--bitrate") {
+            e = number(5, 1000, o.bitrate);
+            uint8_t t0, t1;
+            if (e.empty() && !CanTimingOfBitRate(o.bitrate, t0, t1))
+                e = "--bitrate: use 1000, 800, 500, 250, 125, 100, 50 or 20 (kbit/s)";
+        } else if (a == "--adapter-type") {
+            e = number(1, 3, o.adapterType);
         } else if (a == "--baud") {
             e = number(1, 4000000, o.baud);
             if (e.empty() && !IsSupportedBaudRate(o.baud))
@@ -140,7 +155,8 @@ std::string ParseLinkOptions(const Args& args, Kind kind, LinkOptions& o) {
         }
         if (!e.empty()) return e;
     }
-    if (o.port.empty()) return "--port is required";
+    if (o.port.empty() == o.can.empty()) return "give one of --port and --can";
+    if (!o.can.empty() && o.count > 1) return "--registers: CAN reads one register at a time";
     if (o.station < 0) return "--station is required";
     if (o.reg < 0) return "--register is required";
     if (kind == Kind::Write && o.value < 0) return "--value is required";
@@ -209,12 +225,15 @@ class LinkSession {
     ~LinkSession() {
         if (link_ && link_->IsOpen()) link_->Close();
         link_.reset();
+        if (canLink_ && canLink_->IsOpen()) canLink_->Close();
+        canLink_.reset();
         participant_.Shutdown();
         bus_.StopWorkers();
     }
 
     // 0, or the exit status for a port that cannot be opened.
     int Open(std::string& error) {
+        if (!o_.can.empty()) return OpenCan(error);
         auto port = ResolvePort(o_.port, error);
         if (!port) return kExitUsage;
         bus_.CreateSharedQueues();
@@ -244,16 +263,40 @@ class LinkSession {
             error = link_->LastError();
             return kExitPort;
         }
+        thread_ = link_->GetLinkThread();
+        NoteResends();
+        return 0;
+    }
+
+    int OpenCan(std::string& error) {
+        bus_.CreateSharedQueues();
+        bus_.StartExchangeThread()->Attach(&participant_);
+        CanSettings& can = settings_.can;
+        can.commTimeoutMs = o_.timeoutMs;
+        can.resendCount = o_.resends;
+        can.adapter = o_.can.find('/') != std::string::npos ? "sim:" + o_.can : o_.can;
+        canLink_ = std::make_unique<CanLink>(bus_, can, &notices_);
+        canLink_->SetCanType(o_.adapterType);
+        canLink_->SetBaudRate(o_.bitrate);
+        if (!canLink_->Open()) {
+            error = canLink_->LastError();
+            return kExitPort;
+        }
+        thread_ = canLink_->GetLinkThread();
+        NoteResends();
+        return 0;
+    }
+
+    void NoteResends() {
         if (o_.resends < 1)
             std::fprintf(stderr,
                          "zmt-cli: note: the link resends an unanswered request at least once\n");
-        return 0;
     }
 
     // One exchange: the reply or timeout frame, or nothing when the runtime did not answer.
     std::optional<CommFrame> Exchange(const CommFrame& request) {
         if (!bus_.RequestQueue()->Push(request)) return std::nullopt;
-        SerialPortThread* thread = link_->GetLinkThread();
+        LinkThread* thread = thread_;
         const int attempts = std::max(1, thread->GetResendCount() + 1);
         // Every unanswered attempt is followed by the guard's silence.
         const int guardMs = std::max(thread->GetReplyTimeout(), kLateGuardFloorMs);
@@ -270,6 +313,8 @@ class LinkSession {
     StderrPoster notices_;
     CliParticipant participant_;
     std::unique_ptr<SerialLink> link_;
+    std::unique_ptr<CanLink> canLink_;
+    LinkThread* thread_ = nullptr;  // the open link's thread
 };
 
 // Prints the reply as the commands do; returns the exit status.
