@@ -422,6 +422,8 @@ CanInterfaceInfo QueryCanInterface(const std::string& name) {
     if (length <= 0) return info;
     // 1. The link message; 2. its IFLA_LINKINFO: the kind, and for "can" the bit timing.
     int remaining = static_cast<int>(length);
+    // The netlink macros compare the kernel's unsigned lengths with the signed remainder.
+#pragma GCC diagnostic ignored "-Wsign-compare"
     for (auto* h = reinterpret_cast<nlmsghdr*>(buffer); NLMSG_OK(h, remaining);
          h = NLMSG_NEXT(h, remaining)) {
         if (h->nlmsg_type != RTM_NEWLINK) continue;
