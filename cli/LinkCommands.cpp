@@ -20,6 +20,7 @@
 #include "core/BusParticipant.h"
 #include "core/ChangeNotice.h"
 #include "core/HexText.h"
+#include "drivers/can/CanAdapter.h"
 #include "drivers/serial/SerialDriver.h"
 #include "drivers/serial/SerialPortMap.h"
 
@@ -317,6 +318,43 @@ class LinkSession {
     LinkThread* thread_ = nullptr;  // the open link's thread
 };
 
+// The adapter's own round trip for one read, without the runtime: the request goes out
+// through the adapter calls on a second adapter index (same type, same target) and the
+// answer is waited for directly. The median in ms; nothing when it cannot be measured.
+std::optional<double> AdapterRoundTripMs(const LinkOptions& o, const CommFrame& request) {
+    constexpr uint32_t kBenchIndex = 1;
+    const uint32_t type = CanDeviceTypeOf(o.adapterType);
+    SetCanAdapterTarget(type, kBenchIndex,
+                        o.can.find('/') != std::string::npos ? "sim:" + o.can : o.can);
+    if (VCI_OpenDevice(type, kBenchIndex, 0) != 1) return std::nullopt;
+    VCI_INIT_CONFIG config{};
+    config.AccMask = 0xFFFFFFFFu;
+    CanTimingOfBitRate(o.bitrate, config.Timing0, config.Timing1);
+    uint32_t reference = 0;
+    std::vector<double> ms;
+    if ((type != VCI_USBCAN_2E_U || !CanReferenceOfBitRate(o.bitrate, reference) ||
+         VCI_SetReference(type, kBenchIndex, 0, 0, &reference) == 1) &&
+        VCI_InitCAN(type, kBenchIndex, 0, &config) == 1 &&
+        VCI_StartCAN(type, kBenchIndex, 0) == 1) {
+        VCI_CAN_OBJ frame;
+        EncodeCanRequest(request, frame);
+        for (long i = 0; i < o.repeat; ++i) {
+            const auto t = Clock::now();
+            if (VCI_Transmit(type, kBenchIndex, 0, &frame, 1) != 1) break;
+            VCI_CAN_OBJ answers[kCanReceiveFrames];
+            const uint32_t n =
+                VCI_Receive(type, kBenchIndex, 0, answers, kCanReceiveFrames, o.timeoutMs);
+            if (n == 0 || n > kCanReceiveFrames) continue;
+            ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t).count());
+        }
+    }
+    VCI_CloseDevice(type, kBenchIndex);
+    SetCanAdapterTarget(type, kBenchIndex, "");
+    if (ms.empty()) return std::nullopt;
+    std::sort(ms.begin(), ms.end());
+    return ms[ms.size() / 2];
+}
+
 // Prints the reply as the commands do; returns the exit status.
 int PrintReply(const std::optional<CommFrame>& reply, const CommFrame& request) {
     if (!reply || reply->functionCode == kFuncNoAnswer) {
@@ -396,6 +434,12 @@ int RunLinkCommand(const Args& args, Kind kind) {
     const double median = n % 2 ? ms[n / 2] : (ms[n / 2 - 1] + ms[n / 2]) / 2;
     std::printf("min %.3f ms\nmax %.3f ms\n", ms.front(), ms.back());
     if (unanswered) std::printf("unanswered %ld\n", unanswered);
+    if (!o.can.empty()) {
+        // What the runtime adds to each exchange beyond the adapter's own round trip.
+        if (auto own = AdapterRoundTripMs(o, req))
+            std::printf("adapter round trip median %.3f ms, runtime beyond it %.3f ms\n", *own,
+                        median - *own);
+    }
     std::printf("bench: %ld requests, median %.3f ms, %.1f req/s\n", o.repeat, median,
                 total > 0 ? o.repeat / total : 0.0);
     return unanswered ? kExitNoAnswer : kExitOk;
