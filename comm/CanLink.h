@@ -58,6 +58,12 @@ class CanLink {
     // a bit rate without bit timing leaves the choice unset.
     void SetCanType(int32_t selection);
     void SetBaudRate(int32_t kbps);
+    // Both from the settings record (its device type and bit rate), as the settings page
+    // and a loaded project choose them.
+    void ApplySettings() {
+        SetCanType(CanTypeSelectionOf(static_cast<uint32_t>(settings_.deviceType)));
+        SetBaudRate(settings_.baudKbps);
+    }
     int32_t GetCanType() const { return typeSelection_; }
     int32_t GetBaudRate() const { return baudKbps_; }
     // The adapter (an interface name such as "can0", or "sim:PATH"; empty: the default),

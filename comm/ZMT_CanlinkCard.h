@@ -35,6 +35,8 @@ class ZMT_CanlinkCard : public ui::ContainerUI {
     void SetBaudRate(int32_t kbps) { link_.SetBaudRate(kbps); }
     int32_t GetBaudRate() const { return link_.GetBaudRate(); }
     void SetAdapter(std::string target) { link_.SetAdapter(std::move(target)); }
+    // The adapter type and bit rate of the settings record, chosen for the next Open.
+    void ApplySettings() { link_.ApplySettings(); }
 
     const std::string& LastError() const { return link_.LastError(); }
 

@@ -189,6 +189,18 @@ TEST(CanLinkTest, OpenRefusesAnIncompleteOrImpossibleChoiceWithoutTouchingTheAda
     EXPECT_TRUE(link.LinkBusy());
     ASSERT_EQ(VCI_OpenDevice(VCI_USBCAN_2E_U, 0, 0), 1u);
     EXPECT_EQ(VCI_CloseDevice(VCI_USBCAN_2E_U, 0), 1u);
+
+    // The settings record's choice, taken as a whole: USBCAN2 at 125 kbit/s.
+    settings.deviceType = 4;
+    settings.baudKbps = 125;
+    link.ApplySettings();
+    EXPECT_EQ(link.GetCanType(), kCanTypeUsbCan2);
+    EXPECT_EQ(link.GetBaudRate(), 125);
+    settings.deviceType = 5;  // no such adapter: the choice is unset again
+    link.ApplySettings();
+    EXPECT_EQ(link.GetCanType(), 0);
+    EXPECT_FALSE(link.Open());
+    EXPECT_NE(link.LastError().find("choose"), std::string::npos);
     bus.StopWorkers();
 }
 
