@@ -193,8 +193,10 @@ class ScriptedPeer {
                 if (::recvfrom(fd_, &f, sizeof f, 0, reinterpret_cast<sockaddr*>(&from), &len) !=
                     static_cast<ssize_t>(sizeof f))
                     continue;
-                for (const can_frame& out : script(f))
+                for (const can_frame& out : script(f)) {
                     ::sendto(fd_, &out, sizeof out, 0, reinterpret_cast<sockaddr*>(&from), len);
+                    ++sent_;
+                }
             }
         });
     }
@@ -205,12 +207,15 @@ class ScriptedPeer {
         ::unlink(path_.c_str());
     }
     bool Bound() const { return bound_; }
+    // Frames sent so far; each is in the receiver's queue once counted.
+    int Sent() const { return sent_.load(); }
 
   private:
     std::string path_;
     int fd_ = -1;
     bool bound_ = false;
     std::atomic<bool> stop_{false};
+    std::atomic<int> sent_{0};
     std::thread thread_;
 };
 
@@ -228,10 +233,8 @@ can_frame CanAnswer(uint32_t id, uint8_t b0, uint8_t b1, uint8_t b2, uint8_t b3)
 TEST(CanBackendTest, TwoAnswersInOneReceiveArePassedOnInOrder) {
     const std::string path = SocketPath("can-peer");
     // Station 4 answers, and station 5's answer to an earlier poll comes with it.
-    std::atomic<int> sent{0};
-    ScriptedPeer peer(path, [&sent](const can_frame& request) {
+    ScriptedPeer peer(path, [](const can_frame& request) {
         EXPECT_EQ(request.can_id, CAN_EFF_FLAG | 0x110404FFu);
-        sent += 2;
         return std::vector<can_frame>{CanAnswer(0x1104FF04, 0x12, 0x34, 0x01, 0x02),
                                       CanAnswer(0x1104FF05, 0x00, 0x07, 0x01, 0x03)};
     });
@@ -248,9 +251,8 @@ TEST(CanBackendTest, TwoAnswersInOneReceiveArePassedOnInOrder) {
     ASSERT_TRUE(backend.Send(request));
     // A datagram is in the receiver's queue once its send has returned.
     const auto deadline = Clock::now() + 3s;
-    while (sent.load() < 2 && Clock::now() < deadline) backend.WaitReceive(10);
-    ASSERT_EQ(sent.load(), 2);
-    std::this_thread::yield();
+    while (peer.Sent() < 2 && Clock::now() < deadline) std::this_thread::sleep_for(1ms);
+    ASSERT_EQ(peer.Sent(), 2);
     CommFrame reply = ZeroFrame();
     ASSERT_EQ(backend.Receive(request, reply), LinkBackend::Received::Reply);
     EXPECT_EQ(reply.macAddress, 4u);
