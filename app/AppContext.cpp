@@ -1,6 +1,7 @@
 #include "app/AppContext.h"
 
 #include "comm/ZMT_485NetCard.h"
+#include "comm/ZMT_CanlinkCard.h"
 
 namespace zmt {
 
@@ -9,6 +10,7 @@ AppContext::AppContext() = default;
 AppContext::~AppContext() {
     StopWorkers();
     rs485Card_.reset();
+    canCard_.reset();
     messageTexts_.clear();
 }
 
@@ -24,6 +26,7 @@ AppContext& App() {
 
 void InstallCards(AppContext& context) {
     context.SetRs485Card(Own(std::make_unique<ZMT_485NetCard>(context.Links().Serial())));
+    context.SetCanCard(Own(std::make_unique<ZMT_CanlinkCard>(context.Links().Can())));
 }
 
 }  // namespace zmt

@@ -32,6 +32,7 @@ namespace zmt {
 
 // The card control lives with the UI; the context only owns it.
 class ZMT_485NetCard;
+class ZMT_CanlinkCard;
 // The main window lives in app/; the context only keeps a reference to it.
 class MainFrameWnd;
 
@@ -85,6 +86,9 @@ class AppContext {
     // destructor before the links and the queues.
     void SetRs485Card(Owned<ZMT_485NetCard> card) { rs485Card_ = std::move(card); }
     ZMT_485NetCard* Rs485Card() const { return rs485Card_.get(); }
+    // The CAN card control (card type 2), likewise.
+    void SetCanCard(Owned<ZMT_CanlinkCard> card) { canCard_ = std::move(card); }
+    ZMT_CanlinkCard* CanCard() const { return canCard_.get(); }
 
     // --- UI state ---
     // The main window, set by the program entry once the window is shown; null before
@@ -138,6 +142,7 @@ class AppContext {
     std::vector<std::string> messageTexts_;
     std::atomic<MainFrameWnd*> mainWindow_{nullptr};  // not owned
     Owned<ZMT_485NetCard> rs485Card_ = NoOwned<ZMT_485NetCard>();
+    Owned<ZMT_CanlinkCard> canCard_ = NoOwned<ZMT_CanlinkCard>();
 };
 
 // The process's context.

@@ -9,6 +9,7 @@
 #include "app/NewProject.h"
 #include "app/SysMenu.h"
 #include "comm/ZMT_485NetCard.h"
+#include "comm/ZMT_CanlinkCard.h"
 #include "data/DeviceDatabaseLoader.h"
 #include "param/ListOption.h"
 #include "param/MoreDetail.h"
@@ -30,6 +31,7 @@ MainFrameWnd::~MainFrameWnd() {
     if (GetNativeWindow()) DestroyWindow();
     if (App().MainWindow() == this) App().SetMainWindow(nullptr);
     App().Links().Serial().SetNoticePoster(nullptr);
+    App().Links().Can().SetNoticePoster(nullptr);
     notices_.Close();
 }
 
@@ -49,6 +51,7 @@ void MainFrameWnd::OnCreate() {
     }
     // What the links have for the user comes the same road.
     App().Links().Serial().SetNoticePoster(&notices_);
+    App().Links().Can().SetNoticePoster(&notices_);
     // The parameter page: its commands, rows and the parameter service's replies.
     ParameterArea::Environment env;
     env.bus = &App().Bus();
@@ -153,10 +156,12 @@ bool MainFrameWnd::IsRs485Open() const {
     return card && card->IsOpen();
 }
 
-// The CAN and USB links do not exist yet, so they are never open.
 bool MainFrameWnd::IsCanOpen() const {
-    return false;
+    const ZMT_CanlinkCard* card = App().CanCard();
+    return card && card->IsOpen();
 }
+
+// The USB link does not exist yet, so it is never open.
 bool MainFrameWnd::IsUsbOpen() const {
     return false;
 }

@@ -1,6 +1,6 @@
 // ports, read, write, bench: exchanges with drives over the real runtime. A command sets up
-// what the program sets up (the bus part: queues and exchange thread; the RS-485 link and
-// its link thread) and takes part in the bus as a "ServerThread" of its own: requests go
+// what the program sets up (the bus part: queues and exchange thread; the RS-485 or CAN
+// link and its link thread) and takes part in the bus as a "ServerThread" of its own: requests go
 // onto the request queue, replies come back through the exchange thread. It links no UI.
 
 #include <algorithm>
@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "cli/Commands.h"
+#include "comm/CanLink.h"
 #include "comm/CommSettings.h"
 #include "comm/SerialLink.h"
 #include "comm/SerialPorts.h"
@@ -19,6 +20,7 @@
 #include "core/BusParticipant.h"
 #include "core/ChangeNotice.h"
 #include "core/HexText.h"
+#include "drivers/can/CanAdapter.h"
 #include "drivers/serial/SerialDriver.h"
 #include "drivers/serial/SerialPortMap.h"
 
@@ -39,15 +41,14 @@ enum class Kind { Read, Write, Bench };
 const char* UsageText(Kind kind) {
     switch (kind) {
         case Kind::Read:
-            return "usage: zmt-cli read --port <COMn|path> --station S --register R [--registers "
-                   "N]\n"
-                   "                    [line options] [--trace]\n";
+            return "usage: zmt-cli read (--port <COMn|path> | --can <SOCKET|IFACE>) --station S\n"
+                   "                    --register R [--registers N] [line options] [--trace]\n";
         case Kind::Write:
-            return "usage: zmt-cli write --port <COMn|path> --station S --register R --value V\n"
-                   "                     [line options] [--trace]\n";
+            return "usage: zmt-cli write (--port <COMn|path> | --can <SOCKET|IFACE>) --station S\n"
+                   "                     --register R --value V [line options] [--trace]\n";
         case Kind::Bench:
-            return "usage: zmt-cli bench --port <COMn|path> --station S --register R --repeat N\n"
-                   "                     [line options] [--trace]\n";
+            return "usage: zmt-cli bench (--port <COMn|path> | --can <SOCKET|IFACE>) --station S\n"
+                   "                     --register R --repeat N [line options] [--trace]\n";
     }
     return "";
 }
@@ -57,12 +58,18 @@ void PrintUsage(Kind kind, FILE* out) {
     std::fputs(
         "line options: [--baud 9600] [--parity N|O|E|M|S] [--data-bits 8] [--stop-bits 1]\n"
         "              [--timeout 100] [--resends 1]\n"
+        "CAN options:  [--bitrate 1000] (kbit/s) [--adapter-type 3] (1 USBCAN1, 2 USBCAN2,\n"
+        "              3 USBCAN_2E_U); --can takes the simulator's socket (a path, as given to\n"
+        "              zmt-drive-sim --can) or a SocketCAN interface such as can0\n"
         "Registers and values are decimal or 0x hex.\n",
         out);
 }
 
 struct LinkOptions {
     std::string port;
+    std::string can;  // a socket path or an interface name
+    int bitrate = 1000;
+    int adapterType = kCanTypeUsbCan2EU;
     int baud = 9600;
     char parity = 'N';
     int dataBits = 8;
@@ -108,6 +115,15 @@ std::string ParseLinkOptions(const Args& args, Kind kind, LinkOptions& o) {
         std::string e;
         if (a == "--port") {
             o.port = v;
+        } else if (a == "--can") {
+            o.can = v;
+        } else if (a == "--bitrate") {
+            e = number(5, 1000, o.bitrate);
+            uint8_t t0, t1;
+            if (e.empty() && !CanTimingOfBitRate(o.bitrate, t0, t1))
+                e = "--bitrate: use 1000, 800, 500, 250, 125, 100, 50 or 20 (kbit/s)";
+        } else if (a == "--adapter-type") {
+            e = number(1, 3, o.adapterType);
         } else if (a == "--baud") {
             e = number(1, 4000000, o.baud);
             if (e.empty() && !IsSupportedBaudRate(o.baud))
@@ -140,7 +156,8 @@ std::string ParseLinkOptions(const Args& args, Kind kind, LinkOptions& o) {
         }
         if (!e.empty()) return e;
     }
-    if (o.port.empty()) return "--port is required";
+    if (o.port.empty() == o.can.empty()) return "give one of --port and --can";
+    if (!o.can.empty() && o.count > 1) return "--registers: CAN reads one register at a time";
     if (o.station < 0) return "--station is required";
     if (o.reg < 0) return "--register is required";
     if (kind == Kind::Write && o.value < 0) return "--value is required";
@@ -209,12 +226,15 @@ class LinkSession {
     ~LinkSession() {
         if (link_ && link_->IsOpen()) link_->Close();
         link_.reset();
+        if (canLink_ && canLink_->IsOpen()) canLink_->Close();
+        canLink_.reset();
         participant_.Shutdown();
         bus_.StopWorkers();
     }
 
     // 0, or the exit status for a port that cannot be opened.
     int Open(std::string& error) {
+        if (!o_.can.empty()) return OpenCan(error);
         auto port = ResolvePort(o_.port, error);
         if (!port) return kExitUsage;
         bus_.CreateSharedQueues();
@@ -244,16 +264,40 @@ class LinkSession {
             error = link_->LastError();
             return kExitPort;
         }
+        thread_ = link_->GetLinkThread();
+        NoteResends();
+        return 0;
+    }
+
+    int OpenCan(std::string& error) {
+        bus_.CreateSharedQueues();
+        bus_.StartExchangeThread()->Attach(&participant_);
+        CanSettings& can = settings_.can;
+        can.commTimeoutMs = o_.timeoutMs;
+        can.resendCount = o_.resends;
+        can.adapter = o_.can.find('/') != std::string::npos ? "sim:" + o_.can : o_.can;
+        canLink_ = std::make_unique<CanLink>(bus_, can, &notices_);
+        canLink_->SetCanType(o_.adapterType);
+        canLink_->SetBaudRate(o_.bitrate);
+        if (!canLink_->Open()) {
+            error = canLink_->LastError();
+            return kExitPort;
+        }
+        thread_ = canLink_->GetLinkThread();
+        NoteResends();
+        return 0;
+    }
+
+    void NoteResends() {
         if (o_.resends < 1)
             std::fprintf(stderr,
                          "zmt-cli: note: the link resends an unanswered request at least once\n");
-        return 0;
     }
 
     // One exchange: the reply or timeout frame, or nothing when the runtime did not answer.
     std::optional<CommFrame> Exchange(const CommFrame& request) {
         if (!bus_.RequestQueue()->Push(request)) return std::nullopt;
-        SerialPortThread* thread = link_->GetLinkThread();
+        LinkThread* thread = thread_;
         const int attempts = std::max(1, thread->GetResendCount() + 1);
         // Every unanswered attempt is followed by the guard's silence.
         const int guardMs = std::max(thread->GetReplyTimeout(), kLateGuardFloorMs);
@@ -270,7 +314,46 @@ class LinkSession {
     StderrPoster notices_;
     CliParticipant participant_;
     std::unique_ptr<SerialLink> link_;
+    std::unique_ptr<CanLink> canLink_;
+    LinkThread* thread_ = nullptr;  // the open link's thread
 };
+
+// The adapter's own round trip for one read, without the runtime: the request goes out
+// through the adapter calls on a second adapter index (same type, same target) and the
+// answer is waited for directly. The median in ms; nothing when it cannot be measured.
+std::optional<double> AdapterRoundTripMs(const LinkOptions& o, const CommFrame& request) {
+    constexpr uint32_t kBenchIndex = 1;
+    const uint32_t type = CanDeviceTypeOf(o.adapterType);
+    SetCanAdapterTarget(type, kBenchIndex,
+                        o.can.find('/') != std::string::npos ? "sim:" + o.can : o.can);
+    if (VCI_OpenDevice(type, kBenchIndex, 0) != 1) return std::nullopt;
+    VCI_INIT_CONFIG config{};
+    config.AccMask = 0xFFFFFFFFu;
+    CanTimingOfBitRate(o.bitrate, config.Timing0, config.Timing1);
+    uint32_t reference = 0;
+    std::vector<double> ms;
+    if ((type != VCI_USBCAN_2E_U || !CanReferenceOfBitRate(o.bitrate, reference) ||
+         VCI_SetReference(type, kBenchIndex, 0, 0, &reference) == 1) &&
+        VCI_InitCAN(type, kBenchIndex, 0, &config) == 1 &&
+        VCI_StartCAN(type, kBenchIndex, 0) == 1) {
+        VCI_CAN_OBJ frame;
+        EncodeCanRequest(request, frame);
+        for (long i = 0; i < o.repeat; ++i) {
+            const auto t = Clock::now();
+            if (VCI_Transmit(type, kBenchIndex, 0, &frame, 1) != 1) break;
+            VCI_CAN_OBJ answers[kCanReceiveFrames];
+            const uint32_t n =
+                VCI_Receive(type, kBenchIndex, 0, answers, kCanReceiveFrames, o.timeoutMs);
+            if (n == 0 || n > kCanReceiveFrames) continue;
+            ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t).count());
+        }
+    }
+    VCI_CloseDevice(type, kBenchIndex);
+    SetCanAdapterTarget(type, kBenchIndex, "");
+    if (ms.empty()) return std::nullopt;
+    std::sort(ms.begin(), ms.end());
+    return ms[ms.size() / 2];
+}
 
 // Prints the reply as the commands do; returns the exit status.
 int PrintReply(const std::optional<CommFrame>& reply, const CommFrame& request) {
@@ -351,6 +434,12 @@ int RunLinkCommand(const Args& args, Kind kind) {
     const double median = n % 2 ? ms[n / 2] : (ms[n / 2 - 1] + ms[n / 2]) / 2;
     std::printf("min %.3f ms\nmax %.3f ms\n", ms.front(), ms.back());
     if (unanswered) std::printf("unanswered %ld\n", unanswered);
+    if (!o.can.empty()) {
+        // What the runtime adds to each exchange beyond the adapter's own round trip.
+        if (auto own = AdapterRoundTripMs(o, req))
+            std::printf("adapter round trip median %.3f ms, runtime beyond it %.3f ms\n", *own,
+                        median - *own);
+    }
     std::printf("bench: %ld requests, median %.3f ms, %.1f req/s\n", o.repeat, median,
                 total > 0 ? o.repeat / total : 0.0);
     return unanswered ? kExitNoAnswer : kExitOk;

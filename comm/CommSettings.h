@@ -4,6 +4,7 @@
 // all read and write this record.
 
 #include <cstdint>
+#include <string>
 
 namespace zmt {
 
@@ -23,6 +24,9 @@ struct SerialSettings {
 struct CanSettings {
     int32_t deviceType = 21;  // 3, 4 or 21
     int32_t baudKbps = 1000;
+    // The adapter: a SocketCAN interface ("can0"), or "sim:PATH" for the simulated adapter
+    // of zmt-drive-sim --can PATH; empty: can0 (or $ZMT_CAN_ADAPTER).
+    std::string adapter;
     int32_t commTimeoutMs = 500;
     int32_t resendCount = 1;
 };

@@ -5,6 +5,7 @@
 
 #include <memory>
 
+#include "comm/CanLink.h"
 #include "comm/CommSettings.h"
 #include "comm/SerialLink.h"
 #include "core/BusContext.h"
@@ -20,7 +21,8 @@ enum CommCardType : int {
 class LinkContext {
   public:
     explicit LinkContext(BusContext& bus)
-        : serial_(std::make_unique<SerialLink>(bus, settings_.serial)) {}
+        : serial_(std::make_unique<SerialLink>(bus, settings_.serial)),
+          can_(std::make_unique<CanLink>(bus, settings_.can)) {}
     LinkContext(const LinkContext&) = delete;
     LinkContext& operator=(const LinkContext&) = delete;
 
@@ -28,6 +30,7 @@ class LinkContext {
     void SetCommCardType(int type) { cardType_ = type; }
     CommSettings& Settings() { return settings_; }
     SerialLink& Serial() { return *serial_; }
+    CanLink& Can() { return *can_; }
 
     // The reply timeout and resend count a link of the selected card type starts with.
     int GetCommTimeout() const;
@@ -39,6 +42,7 @@ class LinkContext {
     CommSettings settings_;
     int cardType_ = kCardRs485;
     std::unique_ptr<SerialLink> serial_;  // reads settings_.serial
+    std::unique_ptr<CanLink> can_;        // reads settings_.can
 };
 
 inline int LinkContext::GetCommTimeout() const {
@@ -55,7 +59,7 @@ inline int LinkContext::GetCommTimeout() const {
 inline void LinkContext::SetCommTimeout(int ms) {
     switch (cardType_) {
         case kCardCan:
-            settings_.can.commTimeoutMs = ms;
+            can_->SetReplyTimeout(ms);
             break;
         case kCardUsb:
             settings_.usb.commTimeoutMs = ms;
@@ -80,7 +84,7 @@ inline int LinkContext::GetCommResendCount() const {
 inline void LinkContext::SetCommResendCount(int n) {
     switch (cardType_) {
         case kCardCan:
-            settings_.can.resendCount = n;
+            can_->SetResendCount(n);
             break;
         case kCardUsb:
             settings_.usb.resendCount = n;

@@ -64,6 +64,8 @@ void LinkThread::AwaitReply() {
     if (r == LinkBackend::Received::Reply) {
         // The answer to the request being served, in time or during the guard.
         if (replyQueue_) replyQueue_->Push(reply);  // a full queue drops it
+        while (backend_->TakeCompanion(reply))
+            if (replyQueue_) replyQueue_->Push(reply);
         linkState_ = kLinkIdle;
         guarding_ = false;
         if (resendCounter_ > 0) {

@@ -56,6 +56,8 @@ class LinkBackend {
     // Waits up to `maxWaitMs` for what may complete a reply: 1 there is, 0 not yet, -1 the
     // channel is closed.
     virtual int WaitReceive(int32_t maxWaitMs) = 0;
+    // After a Reply: further answers that came with it and are passed on too, in order.
+    virtual bool TakeCompanion(CommFrame& /*reply*/) { return false; }
 };
 
 class LinkThread : public BusParticipant {

@@ -9,3 +9,5 @@ for b in "$root"/build/bin/bench-*; do
 done
 echo "== zmt-drive-sim"
 "$root/scripts/bench-sim.sh"
+echo "== CAN link (simulated adapter)"
+"$root/scripts/bench-can.sh"

@@ -1,4 +1,5 @@
-// zmt-drive-sim: drives on an RS-485 line, answering Modbus RTU requests.
+// zmt-drive-sim: drives on an RS-485 line, answering Modbus RTU requests, or on a
+// simulated CAN adapter (--can), answering the CAN requests of the drives' CAN protocol.
 //
 // libmodbus frames every request (and checks its CRC) and builds every answer; the
 // simulator decides what the answer says (a plain register map, or the drives of
@@ -10,6 +11,7 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <linux/can.h>
 #include <modbus/modbus.h>
 #include <poll.h>
 #include <signal.h>
@@ -139,6 +141,10 @@ class DriveSim {
         return std::chrono::duration_cast<std::chrono::microseconds>(t - start_).count();
     }
     ModbusPtr NewContext(int fd, int slave) const;
+    bool OpenCan();
+    // Answers the CAN frames waiting on the CAN socket.
+    void ServeCan();
+    void AnswerCan(const can_frame& request, const sockaddr_un& from, socklen_t fromLength);
     void Serve();
     void Answer(const uint8_t* request, int length, int station);
     bool Compose(const uint8_t* request, int length, int station, std::vector<uint8_t>& reply,
@@ -187,6 +193,7 @@ ModbusPtr DriveSim::NewContext(int fd, int slave) const {
 }
 
 bool DriveSim::OpenLine() {
+    if (!o_.canSocket.empty()) return OpenCan();
     if (o_.pty) {
         int master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
         if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0) {
@@ -376,6 +383,141 @@ void DriveSim::Answer(const uint8_t* request, int length, int station) {
                      HexBytes(reply.data(), reply.size()).c_str());
 }
 
+// The CAN protocol: a request's identifier carries 0x11, the service (4 read, 5 write), the
+// station and 0xFF; its four data bytes the value (high, low) and the register (high,
+// low). The answer's identifier carries the service (0xFF: error) and the answering
+// station in its low byte; an error answer carries the exception code in data byte 1.
+namespace {
+constexpr uint32_t kCanRequestTag = 0x11;
+constexpr uint32_t kCanRead = 4;
+constexpr uint32_t kCanWrite = 5;
+constexpr uint32_t kCanError = 0xFF;
+}  // namespace
+
+bool DriveSim::OpenCan() {
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    if (o_.canSocket.size() >= sizeof addr.sun_path) {
+        std::fprintf(stderr, "zmt-drive-sim: the socket path %s is too long\n",
+                     o_.canSocket.c_str());
+        return false;
+    }
+    std::memcpy(addr.sun_path, o_.canSocket.c_str(), o_.canSocket.size() + 1);
+    // A socket left behind by an earlier run is replaced; any other file is not.
+    struct stat st {};
+    if (::lstat(o_.canSocket.c_str(), &st) == 0) {
+        if (!S_ISSOCK(st.st_mode)) {
+            std::fprintf(stderr, "zmt-drive-sim: %s exists and is not a socket\n",
+                         o_.canSocket.c_str());
+            return false;
+        }
+        ::unlink(o_.canSocket.c_str());
+    }
+    lineFd_ = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (lineFd_ < 0 || ::bind(lineFd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+        std::fprintf(stderr, "zmt-drive-sim: cannot serve on %s: %s\n", o_.canSocket.c_str(),
+                     std::strerror(errno));
+        return false;
+    }
+    std::printf("CAN %s\n", o_.canSocket.c_str());
+    std::fflush(stdout);
+    return true;
+}
+
+void DriveSim::ServeCan() {
+    for (;;) {
+        can_frame f;
+        sockaddr_un from{};
+        socklen_t fromLength = sizeof from;
+        const ssize_t n =
+            ::recvfrom(lineFd_, &f, sizeof f, 0, reinterpret_cast<sockaddr*>(&from), &fromLength);
+        if (n < 0) return;  // nothing more waiting
+        if (n != static_cast<ssize_t>(sizeof f)) {
+            if (o_.verbose) std::fprintf(stderr, "sim: %zd bytes are no CAN frame\n", n);
+            continue;
+        }
+        AnswerCan(f, from, fromLength);
+    }
+}
+
+void DriveSim::AnswerCan(const can_frame& request, const sockaddr_un& from, socklen_t fromLength) {
+    const auto receivedAt = Clock::now();
+    const uint32_t id = request.can_id & CAN_EFF_MASK;
+    const uint32_t service = (id >> 16) & 0xFF;
+    const int station = static_cast<int>((id >> 8) & 0xFF);
+    if (!(request.can_id & CAN_EFF_FLAG) || (request.can_id & CAN_RTR_FLAG) ||
+        (id >> 24) != kCanRequestTag || (id & 0xFF) != 0xFF || request.can_dlc != 4 ||
+        (service != kCanRead && service != kCanWrite)) {
+        if (o_.verbose) std::fprintf(stderr, "sim: CAN frame %08X is no request\n", id);
+        return;
+    }
+    if (!Serves(station)) return;
+    const uint64_t number = ++requests_;
+    const Fault* fault = FaultFor(number);
+    if (o_.verbose)
+        std::fprintf(stderr, "sim: #%llu station %d <- %08X %s%s%s\n",
+                     static_cast<unsigned long long>(number), station, id,
+                     HexBytes(request.data, 4).c_str(), fault ? "  fault " : "",
+                     fault ? FaultName(fault->kind) : "");
+    if (silenced_.count(station)) return;
+    // The drive decides; an answer it refuses becomes an error answer.
+    const uint16_t address = static_cast<uint16_t>(request.data[2] << 8 | request.data[3]);
+    uint16_t value = static_cast<uint16_t>(request.data[0] << 8 | request.data[1]);
+    sim::Answer a = sim::Answer::Ok;
+    if (Drive* drive = plant_.Find(station)) {
+        a = service == kCanRead ? drive->Read(address, 1, &value, NowUs(receivedAt))
+                                : drive->Write(address, value, NowUs(receivedAt));
+        NoteChanges();
+    } else {
+        modbus_mapping_t* m = maps_[station].get();
+        const int index = address - m->start_registers;
+        if (index < 0 || index >= m->nb_registers)
+            a = sim::Answer::IllegalAddress;
+        else if (service == kCanRead)
+            value = m->tab_registers[index];
+        else
+            m->tab_registers[index] = value;
+    }
+    can_frame answer{};
+    uint32_t answerService = a == sim::Answer::Ok ? service : kCanError;
+    int answerStation = station;
+    answer.can_dlc = 4;
+    answer.data[0] = static_cast<uint8_t>(value >> 8);
+    answer.data[1] = static_cast<uint8_t>(value & 0xFF);
+    if (a != sim::Answer::Ok) {
+        answer.data[0] = 0;
+        answer.data[1] = static_cast<uint8_t>(a);
+    }
+    answer.data[2] = request.data[2];
+    answer.data[3] = request.data[3];
+    if (fault) {
+        switch (fault->kind) {
+            case FaultKind::Drop:
+            case FaultKind::BadCrc:  // the adapter never passes on a damaged frame
+                return;
+            case FaultKind::Garbage:
+                answerService = 0x07;  // no service of the protocol
+                break;
+            case FaultKind::WrongStation:
+                answerStation = station % 247 + 1;
+                break;
+            default:
+                break;
+        }
+    }
+    answer.can_id = CAN_EFF_FLAG | kCanRequestTag << 24 | answerService << 16 | 0xFF00u |
+                    static_cast<uint32_t>(answerStation);
+    auto due = receivedAt + std::chrono::milliseconds(o_.turnaroundMs);
+    if (fault && fault->kind == FaultKind::Late) due += std::chrono::milliseconds(o_.lateMs);
+    if (!SleepUntil(due)) return;
+    ::sendto(lineFd_, &answer, sizeof answer, 0, reinterpret_cast<const sockaddr*>(&from),
+             fromLength);
+    if (o_.verbose)
+        std::fprintf(stderr, "sim: #%llu station %d -> %08X %s\n",
+                     static_cast<unsigned long long>(number), station, answer.can_id & CAN_EFF_MASK,
+                     HexBytes(answer.data, 4).c_str());
+}
+
 void DriveSim::Serve() {
     uint8_t request[MODBUS_RTU_MAX_ADU_LENGTH];
     while (!gStop) {
@@ -402,6 +544,10 @@ void DriveSim::Serve() {
         }
         if (r <= 0 || !(fds[0].revents & POLLIN)) {
             if (fds[0].revents & (POLLHUP | POLLERR)) ::usleep(10000);  // no peer yet
+            continue;
+        }
+        if (!o_.canSocket.empty()) {
+            ServeCan();
             continue;
         }
         int n = modbus_receive(line_.get(), request);
@@ -462,7 +608,12 @@ int DriveSim::Run() {
     }
     Serve();
     SaveState();
-    if (!o_.pty) modbus_close(line_.get());
+    if (!o_.canSocket.empty()) {
+        ::close(lineFd_);
+        ::unlink(o_.canSocket.c_str());
+    } else if (!o_.pty) {
+        modbus_close(line_.get());
+    }
     for (const auto& c : controlClients_) ::close(c.fd);
     if (controlFd_ >= 0) {
         ::close(controlFd_);

@@ -49,9 +49,11 @@ const char* FaultName(FaultKind kind) {
 }
 
 const char* SimUsage() {
-    return "usage: zmt-drive-sim (--port PATH | --pty) [options]\n"
+    return "usage: zmt-drive-sim (--port PATH | --pty | --can SOCKET) [options]\n"
            "  --port PATH          serve on this serial device\n"
            "  --pty                create a pseudo-terminal; its path is printed as 'PTY <path>'\n"
+           "  --can SOCKET         serve CAN frames (struct can_frame) on this UNIX datagram\n"
+           "                       socket: the simulated CAN adapter (sim:SOCKET)\n"
            "  --baud N             1200..115200 (default 9600)\n"
            "  --parity P           N, O, E, M or S (default N; M and S only with --pty)\n"
            "  --data-bits N        6, 7 or 8 (default 8)\n"
@@ -143,6 +145,8 @@ bool ParseSimOptions(int argc, char** argv, SimOptions& o, std::string& error) {
             if (!value(o.port)) return false;
         } else if (a == "--pty") {
             o.pty = true;
+        } else if (a == "--can") {
+            if (!value(o.canSocket)) return false;
         } else if (a == "--baud") {
             if (!intValue(1200, 115200, o.baud)) return false;
         } else if (a == "--parity") {
@@ -242,8 +246,8 @@ bool ParseSimOptions(int argc, char** argv, SimOptions& o, std::string& error) {
             return false;
         }
     }
-    if (o.pty == !o.port.empty()) {
-        error = "give either --port PATH or --pty";
+    if (int(o.pty) + int(!o.port.empty()) + int(!o.canSocket.empty()) != 1) {
+        error = "give one of --port PATH, --pty or --can SOCKET";
         return false;
     }
     if (!o.drives.empty() && (o.stationsGiven || !o.registersFile.empty())) {

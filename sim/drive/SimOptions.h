@@ -31,6 +31,7 @@ struct TripSpec {
 struct SimOptions {
     std::string port;  // device path; empty with --pty
     bool pty = false;
+    std::string canSocket;  // --can: a UNIX datagram socket carrying CAN frames
     int baud = 9600;
     char parity = 'N';
     int dataBits = 8;

@@ -197,3 +197,76 @@ TEST(ZmtCli, PortsListsPinnedNumbers) {
 
 }  // namespace
 }  // namespace zmt
+
+namespace zmt {
+namespace {
+
+TEST(ZmtCli, OverTheSimulatedCanAdapter) {
+    const std::string sock = "/tmp/zmt-cli-can-" + std::to_string(::getpid()) + ".sock";
+    test::SimProcess sim({"--station", "1,2"}, {"--can", sock});
+    ASSERT_EQ(sim.PtyPath(), sock);
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        int status;
+        std::string out;     // start of stdout
+        std::string errHas;  // a piece of stderr
+    };
+    const Case cases[] = {
+        {"read",
+         {"read", "--can", sock, "--station", "1", "--register", "0x0102"},
+         0,
+         "1 0x0102 258\n",
+         ""},
+        {"write",
+         {"write", "--can", sock, "--station", "2", "--register", "5", "--value", "7"},
+         0,
+         "2 0x0005 7\n",
+         ""},
+        {"silent station",
+         {"read", "--can", sock, "--station", "9", "--register", "1"},
+         1,
+         "timeout\n",
+         ""},
+        {"several registers",
+         {"read", "--can", sock, "--station", "1", "--register", "1", "--registers", "2"},
+         2,
+         "",
+         "one register at a time"},
+        {"bit rate without timing",
+         {"read", "--can", sock, "--bitrate", "300", "--station", "1", "--register", "1"},
+         2,
+         "",
+         "--bitrate"},
+        {"no simulator",
+         {"read", "--can", sock + ".none", "--station", "1", "--register", "1"},
+         3,
+         "",
+         "is zmt-drive-sim --can"},
+        {"missing interface",
+         {"read", "--can", "zmtnocan7", "--station", "1", "--register", "1"},
+         3,
+         "",
+         "zmtnocan7 does not exist"},
+        {"bench",
+         {"bench", "--can", sock, "--station", "1", "--register", "0", "--repeat", "20"},
+         0,
+         "min ",
+         ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CliResult r = RunCli(c.args);
+        EXPECT_EQ(r.status, c.status) << r.err;
+        EXPECT_EQ(r.out.substr(0, c.out.size()), c.out);
+        if (!c.errHas.empty()) {
+            EXPECT_NE(r.err.find(c.errHas), std::string::npos) << r.err;
+        }
+        if (c.args[0] == "bench") {
+            EXPECT_NE(r.out.find("runtime beyond it"), std::string::npos) << r.out;
+        }
+    }
+}
+
+}  // namespace
+}  // namespace zmt

@@ -1,5 +1,6 @@
 #pragma once
-// Runs zmt-drive-sim on a pseudo-terminal for a test and stops it afterwards.
+// Runs zmt-drive-sim on a pseudo-terminal (or another medium) for a test and stops it
+// afterwards.
 
 #include <fcntl.h>
 #include <poll.h>
@@ -27,10 +28,13 @@ inline std::string BinDir() {
 
 class SimProcess {
   public:
-    // Starts the simulator with --pty and `args`; PtyPath() is empty when that failed.
-    explicit SimProcess(const std::vector<std::string>& args) {
+    // Starts the simulator with `medium` (--pty, or --can SOCKET) and `args`; PtyPath()
+    // (the path it serves on) is empty when that failed.
+    explicit SimProcess(const std::vector<std::string>& args,
+                        const std::vector<std::string>& medium = {"--pty"}) {
         const std::string exe = BinDir() + "/zmt-drive-sim";
-        std::vector<std::string> all{exe, "--pty"};
+        std::vector<std::string> all{exe};
+        all.insert(all.end(), medium.begin(), medium.end());
         all.insert(all.end(), args.begin(), args.end());
         std::vector<char*> argv;
         for (auto& a : all) argv.push_back(a.data());
@@ -44,7 +48,7 @@ class SimProcess {
             pid_ = -1;
         posix_spawn_file_actions_destroy(&actions);
         ::close(out[1]);
-        // The first line is "PTY <path>".
+        // The first line is "PTY <path>" (or "CAN <path>").
         std::string line;
         while (pid_ > 0 && line.find('\n') == std::string::npos) {
             pollfd p{out[0], POLLIN, 0};
@@ -55,7 +59,8 @@ class SimProcess {
             line.append(c, static_cast<size_t>(n));
         }
         ::close(out[0]);
-        if (line.rfind("PTY ", 0) == 0) path_ = line.substr(4, line.find('\n') - 4);
+        if (line.rfind("PTY ", 0) == 0 || line.rfind("CAN ", 0) == 0)
+            path_ = line.substr(4, line.find('\n') - 4);
     }
     ~SimProcess() { Stop(); }
     SimProcess(const SimProcess&) = delete;

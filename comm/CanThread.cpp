@@ -1,0 +1,73 @@
+#include "comm/CanThread.h"
+
+#include <memory>
+
+namespace zmt {
+
+namespace {
+constexpr uint32_t kDeviceIndex = 0;
+constexpr uint32_t kChannel = 0;
+}  // namespace
+
+bool CanBackend::Send(const CommFrame& request) {
+    VCI_CAN_OBJ frame;
+    if (EncodeCanRequest(request, frame) != kCanOk) return false;
+    lastRequest_ = request;
+    companions_.clear();
+    // A frame the adapter did not take waits for its timeout like an unanswered one.
+    return VCI_Transmit(deviceType_, kDeviceIndex, kChannel, &frame, 1) == 1;
+}
+
+LinkBackend::Received CanBackend::Receive(const CommFrame& request, CommFrame& reply) {
+    VCI_CAN_OBJ frames[kCanReceiveFrames];
+    const uint32_t n =
+        VCI_Receive(deviceType_, kDeviceIndex, kChannel, frames, kCanReceiveFrames, 0);
+    if (n == 0) return Received::Nothing;
+    if (n > kCanReceiveFrames) {
+        VCI_ERR_INFO info;
+        VCI_ReadErrInfo(deviceType_, kDeviceIndex, kChannel, &info);  // clears the error
+        return Received::Nothing;
+    }
+    // 1. Decode every answer, in order; 2. pass them all on when one of them answers the
+    //    request, the first as the reply and the rest as its companions.
+    std::deque<CommFrame> decoded;
+    bool answered = false, badStation = false;
+    for (uint32_t i = 0; i < n; ++i) {
+        CommFrame f;
+        const int r = DecodeCanAnswer(frames[i], lastRequest_, f);
+        if (r == kCanBadStation) badStation = true;
+        if (r != kCanOk) continue;
+        const bool answers = CanReplyAnswers(request, f);
+        // An error answer refers to the request, so one from another station is noise.
+        if (!answers &&
+            (f.functionCode == kFuncReadException || f.functionCode == kFuncWriteException))
+            continue;
+        answered = answered || answers;
+        decoded.push_back(f);
+    }
+    if (!answered) return badStation ? Received::BadStation : Received::Noise;
+    reply = decoded.front();
+    decoded.pop_front();
+    companions_ = std::move(decoded);
+    return Received::Reply;
+}
+
+bool CanBackend::TakeCompanion(CommFrame& reply) {
+    if (companions_.empty()) return false;
+    reply = companions_.front();
+    companions_.pop_front();
+    return true;
+}
+
+int CanBackend::WaitReceive(int32_t maxWaitMs) {
+    return VCI_WaitReceive(deviceType_, kDeviceIndex, kChannel, maxWaitMs);
+}
+
+CanThread::CanThread(FrameQueue* replyQueue, uint32_t deviceType, NoticePoster* notices)
+    : LinkThread(replyQueue, std::make_unique<CanBackend>(deviceType), notices) {}
+
+CanThread::~CanThread() {
+    Shutdown();
+}
+
+}  // namespace zmt
