@@ -7,6 +7,19 @@
 
 namespace zmt {
 
+namespace {
+
+MonitorRowNotice RowNotice(const MonitorGroupModel& g, MonitorRowNotice::Kind kind, int row) {
+    MonitorRowNotice n;
+    n.groupId = g.groupId;
+    n.station = g.macAddress;
+    n.kind = kind;
+    n.row = row;
+    return n;
+}
+
+}  // namespace
+
 std::string FormatMonitorValue(const std::optional<std::string>& typeCode, uint16_t v) {
     if (!typeCode) return {};
     const std::string& code = *typeCode;
@@ -155,7 +168,7 @@ std::vector<MonitorRowNotice> MonitorModel::UpdatesFor(const CommFrame& reply) c
         for (int i = 0; !failed && i < static_cast<int>(g.stateRows.size()); ++i) {
             const MonitorStateRow& s = g.stateRows[i];
             if (s.registerAddress != addr) continue;
-            MonitorRowNotice n{g.groupId, g.macAddress, MonitorRowNotice::Kind::State, i};
+            MonitorRowNotice n = RowNotice(g, MonitorRowNotice::Kind::State, i);
             if (s.matchKind == MonitorStateRow::kMatchMask)
                 n.checked = (v & static_cast<uint32_t>(s.referenceValue)) != 0;
             else if (s.matchKind == MonitorStateRow::kMatchEquals)
@@ -168,7 +181,7 @@ std::vector<MonitorRowNotice> MonitorModel::UpdatesFor(const CommFrame& reply) c
         for (int i = 0; i < static_cast<int>(g.valueRows.size()); ++i) {
             const MonitorValueRow& r = g.valueRows[i];
             if (r.registerAddress != addr || !r.polled) continue;
-            MonitorRowNotice n{g.groupId, g.macAddress, MonitorRowNotice::Kind::Value, i};
+            MonitorRowNotice n = RowNotice(g, MonitorRowNotice::Kind::Value, i);
             if (failed) {
                 n.failed = true;
                 n.reason = reason;
