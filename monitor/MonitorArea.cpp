@@ -67,14 +67,37 @@ std::string DigitImage(int digit) {
 
 }  // namespace
 
-void* MonitorList::GetInterface(std::string_view name) {
-    if (name == "MonitorList") return this;
-    return ui::ListUI::GetInterface(name);
+ZMT_UI_DEFINE_CLASS(MonitorList) {
+    return ui::ClassInfo::Make<MonitorList, ui::ListUI>("MonitorList", "MonitorListUI")
+        .Interface<MonitorList>("MonitorList");
 }
 
-void* MonitorListElement::GetInterface(std::string_view name) {
-    if (name == "MonitorListElement") return this;
-    return ui::ListContainerElementUI::GetInterface(name);
+ZMT_UI_DEFINE_CLASS(MonitorListElement) {
+    using C = MonitorListElement;
+    return ui::ClassInfo::Make<C, ui::ListContainerElementUI>("MonitorListElement",
+                                                              "MonitorListElementUI")
+        .Interface<C>("MonitorListElement")
+        .State<C>("registeraddress", ui::PropType::Int,
+                  [](C& c) { return std::to_string(c.registerAddress); });
+}
+
+ZMT_UI_DEFINE_CLASS(PollCheckBox) {
+    return ui::ClassInfo::Make<PollCheckBox, ui::CheckBoxUI>("PollCheckBox", "CheckBoxUI");
+}
+
+ZMT_UI_DEFINE_CLASS(InventerMonitorGroup) {
+    using C = InventerMonitorGroup;
+    return ui::ClassInfo::Make<C, ui::HorizontalLayoutUI>("InventerMonitorGroup",
+                                                          "InventerMonitorGroupUI")
+        .Interface<C>("InventerMonitorGroup")
+        .State<C>("macaddress", ui::PropType::Int,
+                  [](C& c) { return std::to_string(c.macAddress); });
+}
+
+void RegisterMonitorControlClasses() {
+    ui::RegisterControlClass(MonitorList::StaticClassInfo());
+    ui::RegisterControlClass(MonitorListElement::StaticClassInfo());
+    ui::RegisterControlClass(InventerMonitorGroup::StaticClassInfo());
 }
 
 void MonitorListElement::SetPos(const ui::Rect& rc, bool needInvalidate) {
@@ -110,11 +133,6 @@ void PollCheckBox::Selected(bool selected, bool notify) {
     const bool changed = selected != IsSelected();
     ui::CheckBoxUI::Selected(selected, notify);
     if (changed && changed_) changed_(selected);
-}
-
-void* InventerMonitorGroup::GetInterface(std::string_view name) {
-    if (name == "InventerMonitorGroup") return this;
-    return ui::HorizontalLayoutUI::GetInterface(name);
 }
 
 void InventerMonitorGroup::DoEvent(ui::UiEvent& event) {

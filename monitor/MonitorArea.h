@@ -21,6 +21,7 @@
 #include "ui/Layouts.h"
 #include "ui/ListUI.h"
 #include "ui/Notify.h"
+#include "ui/PropertyTable.h"
 
 namespace zmt {
 
@@ -39,16 +40,14 @@ inline constexpr int kDigitWidth = 31;
 inline constexpr int kDigitHeight = 43;
 
 class MonitorList : public ui::ListUI {
-  public:
-    std::string_view GetClass() const override { return "MonitorListUI"; }
-    void* GetInterface(std::string_view name) override;
+    ZMT_UI_DECLARE_CLASS(MonitorList)
 };
 
 // A row of a monitor list; child i sits in column i of the list's header.
 class MonitorListElement : public ui::ListContainerElementUI {
+    ZMT_UI_DECLARE_CLASS(MonitorListElement)
+
   public:
-    std::string_view GetClass() const override { return "MonitorListElementUI"; }
-    void* GetInterface(std::string_view name) override;
     void SetPos(const ui::Rect& rc, bool needInvalidate = true) override;
 
     int32_t registerAddress = 0;
@@ -61,6 +60,8 @@ class MonitorListElement : public ui::ListContainerElementUI {
 
 // The check box of a value row: ticking it starts polling the value, clearing it stops.
 class PollCheckBox : public ui::CheckBoxUI {
+    ZMT_UI_DECLARE_CLASS(PollCheckBox)
+
   public:
     using Changed = std::function<void(bool selected)>;
     void SetChanged(Changed changed) { changed_ = std::move(changed); }
@@ -71,13 +72,13 @@ class PollCheckBox : public ui::CheckBoxUI {
 };
 
 class InventerMonitorGroup : public ui::HorizontalLayoutUI {
+    ZMT_UI_DECLARE_CLASS(InventerMonitorGroup)
+
   public:
     // Left: the group was clicked (the area colours it); right: it becomes current only.
     enum class Press { Left, Right };
     using Pressed = std::function<void(InventerMonitorGroup& group, Press press)>;
 
-    std::string_view GetClass() const override { return "InventerMonitorGroupUI"; }
-    void* GetInterface(std::string_view name) override;
     void DoEvent(ui::UiEvent& event) override;
     void SetPressed(Pressed pressed) { pressed_ = std::move(pressed); }
 
@@ -87,6 +88,9 @@ class InventerMonitorGroup : public ui::HorizontalLayoutUI {
   private:
     Pressed pressed_;
 };
+
+// Enters the area's classes into the control table, so that layout files can name them.
+void RegisterMonitorControlClasses();
 
 // The creation callback of the group layout: "InventerMonitorGroup", "MonitorList",
 // "MonitorListElement"; anything else is the library's.

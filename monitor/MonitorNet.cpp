@@ -4,9 +4,9 @@
 
 namespace zmt {
 
-void* MonitorNet::GetInterface(std::string_view name) {
-    if (name == "MonitorNet") return this;
-    return ui::ContainerUI::GetInterface(name);
+ZMT_UI_DEFINE_CLASS(MonitorNet) {
+    return ui::ClassInfo::Make<MonitorNet, ui::ContainerUI>("MonitorNet", "MonitorNetUI")
+        .Interface<MonitorNet>("MonitorNet");
 }
 
 int MonitorNet::AddMonitorGroup(int kind, int address) {

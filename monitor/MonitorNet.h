@@ -16,12 +16,12 @@
 namespace zmt {
 
 class MonitorNet : public ui::ContainerUI {
+    ZMT_UI_DECLARE_CLASS(MonitorNet)
+
   public:
     // `project` outlives the area.
     explicit MonitorNet(ProjectState& project) : project_(project) {}
 
-    std::string_view GetClass() const override { return "MonitorNetUI"; }
-    void* GetInterface(std::string_view name) override;
 
     // The monitor service's model (shared: the area may outlive the service).
     void SetModel(std::shared_ptr<MonitorModel> model) { model_ = std::move(model); }
