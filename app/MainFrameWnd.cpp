@@ -12,6 +12,8 @@
 #include "data/DeviceDatabaseLoader.h"
 #include "param/ListOption.h"
 #include "param/MoreDetail.h"
+#include "monitor/MonitorLayerThread.h"
+#include "monitor/MonitorNet.h"
 #include "param/ParameterLayerThread.h"
 #include "ui/ListUI.h"
 #include "ui/sdl/LoopInternal.h"
@@ -46,6 +48,14 @@ void MainFrameWnd::OnCreate() {
     if (ParameterLayerThread* parameter = services_.Parameter()) {
         controller_.ParameterArea().SetGenerationSource(
             [parameter] { return parameter->ListGeneration(); });
+    }
+    // The monitor area and the monitor service share the service's model; the service
+    // watches for refusals of the commands the area sends.
+    if (MonitorLayerThread* monitor = services_.Monitor()) {
+        if (MonitorNet* area = controller_.MonitorAreaCommands().Area())
+            area->SetModel(monitor->SharedModel());
+        controller_.SetCommandSentHook(
+            [monitor](uint32_t station, uint16_t reg) { monitor->NoteCommandSent(station, reg); });
     }
     // What the links have for the user comes the same road.
     App().Links().Serial().SetNoticePoster(&notices_);
