@@ -57,6 +57,11 @@ std::unique_ptr<Box> MonitorCheckBox() {
     return box;
 }
 
+// Names of the controls a group builds, for automation and tests: "<Part><station>_<row>".
+std::string PartName(const char* part, int station, int row) {
+    return std::string(part) + std::to_string(station) + "_" + std::to_string(row);
+}
+
 // The normal image of one digit of the station address.
 std::string DigitImage(int digit) {
     char buf[128];
@@ -230,6 +235,7 @@ int AddMonitorGroup(ui::ContainerUI& area, int kind, int address, ProjectState& 
             row->SetFixedHeight(kRowHeight);
             row->Add(FixedLabel(Utf8ToAnsi(s.name), kLabelWidth, kRowHeight));
             auto box = MonitorCheckBox<ui::CheckBoxUI>();
+            box->SetName(PartName("StateBit", address, parts.stateList->GetCount()));
             box->SetEnabled(false);  // only the monitor service sets it
             row->Add(std::move(box));
             parts.stateList->Add(std::move(row));
@@ -248,8 +254,11 @@ int AddMonitorGroup(ui::ContainerUI& area, int kind, int address, ProjectState& 
             row->typeCode = code;
             row->SetFixedHeight(kRowHeight);
             row->Add(FixedLabel(name, kLabelWidth, kRowHeight));
-            row->Add(FixedLabel(" ", kLabelWidth, kRowHeight));
+            auto value = FixedLabel(" ", kLabelWidth, kRowHeight);
+            value->SetName(PartName("MonitorValue", address, index));
+            row->Add(std::move(value));
             auto box = MonitorCheckBox<PollCheckBox>();
+            box->SetName(PartName("MonitorPoll", address, index));
             if (model) {
                 box->SetChanged([model, group, index](bool selected) {
                     model->SetPolled(group->modelGroupId, index, selected);
@@ -281,13 +290,16 @@ int AddMonitorGroup(ui::ContainerUI& area, int kind, int address, ProjectState& 
             row->SetFixedHeight(kSettingRowHeight);
             row->Add(FixedLabel(Utf8ToAnsi(s.name), 0, kSettingNameHeight));
             row->Add(FixedLabel("", 0, kSettingGapHeight));
+            const int index = parts.settingList->GetCount();
             auto edit = std::make_unique<ui::EditUI>();
+            edit->SetName(PartName("Setting", address, index));
             edit->SetBorderSize(1);
             edit->SetBorderColor(kSettingEditBorder);
             edit->SetFixedHeight(kRowHeight);
             edit->SetFixedWidth(kSettingFieldWidth);
             row->Add(std::move(edit));
             auto write = std::make_unique<ui::ButtonUI>();
+            write->SetName(PartName("SettingWrite", address, index));
             write->SetFixedHeight(kRowHeight);
             write->SetFixedWidth(kSettingFieldWidth);
             write->SetText(texts.writeCaption);
@@ -305,6 +317,7 @@ int AddMonitorGroup(ui::ContainerUI& area, int kind, int address, ProjectState& 
             auto b = std::make_unique<ui::ButtonUI>();
             b->ApplyAttributeList(kRunButtonAttributes);
             b->SetText(Utf8ToAnsi(o.caption));
+            b->SetName(PartName("RunCommand", address, parts.runBar->GetCount()));
             parts.runBar->Add(std::move(b));
         }
     }
