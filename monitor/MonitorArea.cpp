@@ -66,7 +66,8 @@ std::string PartName(const char* part, int station, int row) {
 std::string DigitImage(int digit) {
     char buf[128];
     std::snprintf(buf, sizeof buf, "file='ToloNumber.png' dest= '0,0,31,43' source='%d,%d,%d,%d' ",
-                  digit * kDigitWidth, 0, digit * kDigitWidth + kDigitWidth, kDigitHeight);
+                  digit * kStationDigitWidth, 0, digit * kStationDigitWidth + kStationDigitWidth,
+                  kStationDigitHeight);
     return buf;
 }
 

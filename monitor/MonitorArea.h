@@ -36,8 +36,8 @@ inline constexpr ui::Color kCardBackground = 0xFF7AFFFD;
 inline constexpr ui::Color kValueTextColor = 0xFF000000;
 inline constexpr ui::Color kStaleValueTextColor = 0xFFA7A6AA;
 // The strip of digit images of the station address: 31 × 43 pixels per digit.
-inline constexpr int kDigitWidth = 31;
-inline constexpr int kDigitHeight = 43;
+inline constexpr int kStationDigitWidth = 31;
+inline constexpr int kStationDigitHeight = 43;
 
 class MonitorList : public ui::ListUI {
     ZMT_UI_DECLARE_CLASS(MonitorList)
