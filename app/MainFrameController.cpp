@@ -8,9 +8,9 @@
 #include "app/MainControls.h"
 #include "comm/SerialPortThread.h"
 #include "data/ResourceTexts.h"
+#include "monitor/MonitorNet.h"
 #include "netview/NetBus.h"
 #include "param/ParameterArea.h"
-#include "monitor/MonitorNet.h"
 #include "ui/Controls.h"
 #include "ui/Layouts.h"
 
