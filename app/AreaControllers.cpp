@@ -1,6 +1,8 @@
 #include "app/AreaControllers.h"
 
+#include "app/AppContext.h"
 #include "app/MainFrameController.h"
+#include "monitor/MonitorNet.h"
 
 namespace zmt {
 
@@ -41,6 +43,21 @@ bool MonitorAreaController::OnClick(ui::ControlUI* sender) {
         return true;
     }
     return false;
+}
+
+void MonitorAreaController::Apply(const MonitorRowNotice& notice) {
+    if (area_) area_->Apply(notice);
+}
+
+std::string CommandRefusedText(const CommandRefusedNotice& notice, int language) {
+    const std::string station = std::to_string(notice.station);
+    const std::string code = std::to_string(notice.exceptionCode);
+    // Exception 4 (the drive could not act) is what a tripped drive answers.
+    const bool fault = notice.exceptionCode == 4;
+    if (language == kLanguageChinese)
+        return "站 " + station + "：运行命令被拒绝，" + (fault ? "故障未复位" : "异常 " + code);
+    return "Station " + station + ": run refused, " +
+           (fault ? "fault active" : "exception " + code);
 }
 
 bool BusViewController::OnClick(ui::ControlUI* sender) {

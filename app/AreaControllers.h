@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <string_view>
 
 #include "core/ChangeNotice.h"
@@ -17,6 +18,7 @@
 namespace zmt {
 
 class MainFrameShell;
+class MonitorNet;
 
 class AreaController {
   public:
@@ -60,17 +62,25 @@ class ParameterAreaController : public AreaController {
     int applied_ = 0;
 };
 
-// The monitor area: run-control buttons and the write buttons of setting rows.
+// The monitor area: run-control buttons and the write buttons of setting rows, and the
+// row updates the monitor service posts.
 class MonitorAreaController : public AreaController {
   public:
     std::string_view RootName() const override { return "MonitorNet"; }
     bool OnClick(ui::ControlUI* sender) override;
     void SetRunControlCommand(Command command) { runCommand_ = std::move(command); }
     void SetSettingRowWriteCommand(Command command) { settingWriteCommand_ = std::move(command); }
+    void SetArea(MonitorNet* area) { area_ = area; }
+    MonitorNet* Area() const { return area_; }
+    void Apply(const MonitorRowNotice& notice);
 
   private:
     Command runCommand_, settingWriteCommand_;
+    MonitorNet* area_ = nullptr;  // owned by the control tree
 };
+
+// The status-bar text of a refused command, in the language `language`.
+std::string CommandRefusedText(const CommandRefusedNotice& notice, int language);
 
 // The bus view: device cards (a button inside one opens the device manager), and the
 // stations the network service heard.

@@ -26,6 +26,13 @@ bool BusServices::Start(AppContext& context, NoticePoster* notices,
     if (!exchange) return false;
     // 2. The services, each given the parts it works on.
     monitor_ = MakeParticipant<MonitorLayerThread>(bus, context.Project(), shownPage, notices);
+    // The active link is busy while it has requests waiting; without a link of the selected
+    // card type it counts as busy, so nothing is polled.
+    LinkContext& links = context.Links();
+    monitor_->SetLinkBusyProbe([&links] {
+        if (links.GetCommCardType() == kCardRs485) return links.Serial().LinkBusy();
+        return true;
+    });
     network_ = MakeParticipant<NetLayerThread>(bus, notices);
     parameter_ = MakeParticipant<ParameterLayerThread>(bus, context.Project(), notices);
     // 3. Attached in the order monitor, network, parameter, then started in that order.

@@ -1,18 +1,12 @@
 #pragma once
-// The main window's own controls that its layout names. The monitor area is a plain
-// container until its area fills it; the sampling panel builds its own layout file.
+// The main window's own controls that its layout names: the sampling panel builds its own
+// layout file. (The bus view and the monitor area are their areas' own classes.)
 
 #include <string>
 
 #include "ui/ContainerUI.h"
 
 namespace zmt {
-
-// The monitor area: two fixed children, then one monitor group per monitored device.
-class MonitorAreaPanel : public ui::ContainerUI {
-  public:
-    std::string_view GetClass() const override { return "MonitorNetUI"; }
-};
 
 // The sampling panel: builds "SampleSetting.xml" from the skin folder and holds its root
 // as its only child; nothing when the file cannot be built.

@@ -6,7 +6,9 @@
 #include "app/AppContext.h"
 #include "app/LanguageStore.h"
 #include "app/MainControls.h"
+#include "comm/SerialPortThread.h"
 #include "data/ResourceTexts.h"
+#include "monitor/MonitorNet.h"
 #include "netview/NetBus.h"
 #include "param/ParameterArea.h"
 #include "ui/Controls.h"
@@ -80,8 +82,9 @@ std::unique_ptr<ui::ControlUI> MainFrameController::CreateControl(std::string_vi
         return view;
     }
     if (ui::EqualsNoCase(elementName, "MonitorNet")) {
-        auto area = std::make_unique<MonitorAreaPanel>();
+        auto area = std::make_unique<MonitorNet>(Context().Project());
         monitorNet_ = area.get();
+        monitorArea_.SetArea(area.get());
         return area;
     }
     if (ui::EqualsNoCase(elementName, "SampleSetting")) {
@@ -99,6 +102,10 @@ void MainFrameController::OnLayoutAttached() {
     minBtn_ = Find("minbtn");
     if (ui::ControlUI* c = Find("ConnectDevice"))
         c->SetText(Context().MessageText(kTextConnectCaption));
+    if (MonitorNet* area = monitorArea_.Area()) {
+        area->SetTexts(
+            {Context().MessageText(kTextAlarmCaption), Context().MessageText(kTextWriteCaption)});
+    }
     if (ui::ControlUI* c = Find("DisConnectDevice"))
         c->SetText(Context().MessageText(kTextDisconnectCaption));
     bus_.SetMonitorArea(monitorNet_);
@@ -130,6 +137,10 @@ void MainFrameController::InstallOwnCommands() {
     SetCommand("quitbtn", ui::notify::kClick, [this](ui::ControlUI*) { shell_.PostQuit(0); });
     SetCommand("fontswitch", ui::notify::kClick, [this](ui::ControlUI*) { SwitchFont(); });
     SetCommand("NewProject", ui::notify::kClick, [this](ui::ControlUI*) { NewProject(); });
+    monitorArea_.SetRunControlCommand(
+        [this](ui::ControlUI* sender) { SendRunCommand(sender, RunControl()); });
+    monitorArea_.SetSettingRowWriteCommand(
+        [this](ui::ControlUI* sender) { WriteSettingRow(sender, RunControl()); });
     for (const TabPage& tab : kTabPages) {
         const int page = tab.page;
         SetCommand(tab.option, ui::notify::kSelectChanged,
@@ -140,6 +151,34 @@ void MainFrameController::InstallOwnCommands() {
 void MainFrameController::RunNamedCommand(ui::ControlUI* sender, std::string_view type) {
     auto it = commands_.find(CommandKey(type, sender->GetName()));
     if (it != commands_.end() && it->second) it->second(sender);
+}
+
+RunControlEnv MainFrameController::RunControl() {
+    AppContext& ctx = Context();
+    RunControlEnv env;
+    env.project = &ctx.Project();
+    env.priorityQueue = ctx.Bus().PriorityRequestQueue();
+    env.linkClosedText = [this, &ctx] {
+        switch (ctx.Links().GetCommCardType()) {
+            case kCardRs485:
+                return ctx.Links().Serial().IsOpen() ? 0 : kTextSerialNotOpen;
+            case kCardCan:
+                return shell_.IsCanOpen() ? 0 : kTextCanUsbNotOpen;
+            default:
+                return shell_.IsUsbOpen() ? 0 : kTextCanUsbNotOpen;
+        }
+    };
+    env.transmitQueue = [&ctx]() -> FrameQueue* {
+        // Only the RS-485 card has a link thread so far.
+        if (ctx.Links().GetCommCardType() != kCardRs485) return nullptr;
+        SerialPortThread* link = ctx.Links().Serial().GetLinkThread();
+        return link ? &link->TransmitQueue() : nullptr;
+    };
+    env.showMessage = [this](int text) { shell_.ShowMessage(text); };
+    env.commandSent = [this](uint32_t station, uint16_t reg) {
+        if (commandSent_) commandSent_(station, reg);
+    };
+    return env;
 }
 
 void MainFrameController::Notify(ui::Notification& msg) {
@@ -156,6 +195,12 @@ void MainFrameController::Notify(ui::Notification& msg) {
         if (sender->GetInterface("CheckBox") && !sender->GetParent()) return;
         RunNamedCommand(sender, ui::notify::kSelectChanged);
     } else if (msg.type == ui::notify::kKillFocus) {
+        // A setting row's edit field is checked where it is; other edits (parameter rows)
+        // go to the parameter area's handler.
+        if (dynamic_cast<MonitorListElement*>(sender->GetParent())) {
+            ValidateSettingRow(sender);
+            return;
+        }
         if (killFocusCommand_) killFocusCommand_(sender);
     }
     // "itemactivate", "itemclick", "return" and the rest are not the main window's.
@@ -194,6 +239,11 @@ void MainFrameController::ApplyNotice(const ChangeNotice& notice) {
         busView_.Apply(*heard);
     } else if (const auto* value = std::get_if<ParameterValueNotice>(&notice)) {
         parameterArea_.Apply(*value);
+    } else if (const auto* row = std::get_if<MonitorRowNotice>(&notice)) {
+        monitorArea_.Apply(*row);
+    } else if (const auto* refused = std::get_if<CommandRefusedNotice>(&notice)) {
+        if (ui::ControlUI* status = Find("StatusText"))
+            status->SetText(CommandRefusedText(*refused, Context().GetLanguage()));
     } else if (const auto* text = std::get_if<LinkTextNotice>(&notice)) {
         // One box per burst: the burst's others arrive while it is on screen or soon after.
         const auto now = clock_();

@@ -17,6 +17,7 @@
 #include "core/ChangeNotice.h"
 #include "core/MessageNumbers.h"
 #include "netview/NetBusController.h"
+#include "monitor/RunControl.h"
 #include "param/ParameterRows.h"
 #include "ui/ContainerUI.h"
 #include "ui/Notify.h"
@@ -37,6 +38,8 @@ inline constexpr int kTextDisconnectCaption = 15;
 inline constexpr int kTextAskSwitchLanguage = 22;
 inline constexpr int kTextUsbOpen = 25;
 inline constexpr int kTextLanguageNotSaved = 27;
+inline constexpr int kTextWriteCaption = 2;
+inline constexpr int kTextAlarmCaption = 20;
 
 // Pages of the main tab layout "switch".
 inline constexpr int kPageBusView = 0;
@@ -136,6 +139,14 @@ class MainFrameController : public ui::NotifyReceiver, public ui::ControlFactory
     // "killfocus" of an edit inside a parameter row or a setting row.
     void SetKillFocusCommand(Command command) { killFocusCommand_ = std::move(command); }
 
+    // What run commands and setting writes need of the program (UI thread).
+    RunControlEnv RunControl();
+    // Told of every run command or setting write sent (the monitor service watches for
+    // its refusal).
+    void SetCommandSentHook(std::function<void(uint32_t, uint16_t)> hook) {
+        commandSent_ = std::move(hook);
+    }
+
     // --- operations -------------------------------------------------------------------------
     // The open-link guard: shows the open-link text and answers false while a link is open.
     bool CheckLinksClosed(UsbOpenText usbText = UsbOpenText::CanOrUsb);
@@ -194,6 +205,7 @@ class MainFrameController : public ui::NotifyReceiver, public ui::ControlFactory
     // Named commands by "type:name".
     std::map<std::string, Command, std::less<>> commands_;
     Command killFocusCommand_;
+    std::function<void(uint32_t, uint16_t)> commandSent_;
     ParameterAreaController parameterArea_;
     MonitorAreaController monitorArea_;
     BusViewController busView_{shell_};

@@ -11,6 +11,8 @@
 #include "comm/ZMT_485NetCard.h"
 #include "comm/ZMT_CanlinkCard.h"
 #include "data/DeviceDatabaseLoader.h"
+#include "monitor/MonitorLayerThread.h"
+#include "monitor/MonitorNet.h"
 #include "param/ListOption.h"
 #include "param/MoreDetail.h"
 #include "param/ParameterLayerThread.h"
@@ -48,6 +50,14 @@ void MainFrameWnd::OnCreate() {
     if (ParameterLayerThread* parameter = services_.Parameter()) {
         controller_.ParameterArea().SetGenerationSource(
             [parameter] { return parameter->ListGeneration(); });
+    }
+    // The monitor area and the monitor service share the service's model; the service
+    // watches for refusals of the commands the area sends.
+    if (MonitorLayerThread* monitor = services_.Monitor()) {
+        if (MonitorNet* area = controller_.MonitorAreaCommands().Area())
+            area->SetModel(monitor->SharedModel());
+        controller_.SetCommandSentHook(
+            [monitor](uint32_t station, uint16_t reg) { monitor->NoteCommandSent(station, reg); });
     }
     // What the links have for the user comes the same road.
     App().Links().Serial().SetNoticePoster(&notices_);

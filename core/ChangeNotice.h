@@ -37,7 +37,30 @@ struct LinkTextNotice {
     std::string caption;
 };
 
-using ChangeNotice = std::variant<StationHeardNotice, ParameterValueNotice, LinkTextNotice>;
+// One monitor row changes (the monitor service turns each reply into these, in reply
+// order). A state row: `checked`. A value row: `text`, or, when `failed`, the row keeps
+// its last text, is greyed and tells `reason` in its tooltip.
+struct MonitorRowNotice {
+    enum class Kind { State, Value };
+    int groupId = 0;
+    uint32_t station = 0;
+    Kind kind = Kind::Value;
+    int row = 0;
+    bool checked = false;
+    std::string text;
+    bool failed = false;
+    std::string reason;
+};
+
+// A drive refused a run command or setting write the monitor area sent (an exception).
+struct CommandRefusedNotice {
+    uint32_t station = 0;
+    uint16_t registerAddress = 0;
+    int exceptionCode = 0;
+};
+
+using ChangeNotice = std::variant<StationHeardNotice, ParameterValueNotice, LinkTextNotice,
+                                  MonitorRowNotice, CommandRefusedNotice>;
 
 class NoticePoster {
   public:

@@ -13,27 +13,87 @@ MonitorLayerThread::MonitorLayerThread(BusContext& bus, ProjectState& project,
       notices_(notices) {
     // A change of the work mode is work for this service (sampling starts or ends).
     bus_.WorkMode().AddListener(&WakeSignal());
+    // So does a change of the monitor area: a group added, a value ticked.
+    model_->SetWaker(&WakeSignal());
 }
 
 MonitorLayerThread::~MonitorLayerThread() {
     Shutdown();
+    model_->SetWaker(nullptr);
     bus_.WorkMode().RemoveListener(&WakeSignal());
 }
 
+void MonitorLayerThread::NoteCommandSent(uint32_t station, uint16_t registerAddress) {
+    std::lock_guard<std::mutex> lock(commandsMutex_);
+    commandsSent_.insert({station, registerAddress});
+}
+
+bool MonitorLayerThread::Listening() const {
+    return bus_.WorkMode().Get() == ModeNormal && shownPage_ && shownPage_->load() == kMonitorPage;
+}
+
+int MonitorLayerThread::IdleWaitMs() const {
+    if (model_->Empty() || bus_.WorkMode().Get() != ModeNormal) return kWaitForever;
+    return Listening() ? kPollWaitMs : kWatchWaitMs;
+}
+
 bool MonitorLayerThread::RunOnce() {
-    CommFrame frame;
-    if (!Queue().Pop(frame)) return false;
     const int mode = bus_.WorkMode().Get();
-    // 1. Sampling: the frame belongs to the sampler; none exists yet.
-    if (mode == ModeSampling) return true;
-    // 2. Normal mode on the monitor page: apply the reply to the monitor rows, under the
-    //    device list lock. The area has no monitor groups yet.
-    if (mode == ModeNormal && shownPage_ && shownPage_->load() == kMonitorPage) {
+    // 1. Sampling: the frames belong to the sampler; none exists yet.
+    if (mode == ModeSampling) {
+        CommFrame frame;
+        return Queue().Pop(frame);
+    }
+    // 2. Normal mode on the monitor page: a sweep when the link is idle, then at most one
+    //    reply, under the device list lock (the UI takes it when it adds groups).
+    if (Listening()) {
         std::lock_guard<std::recursive_mutex> lock(project_.DeviceListLock());
-        return true;
+        bool worked = false;
+        // The request queue is looked at too: a sweep still waiting there would otherwise
+        // be joined by another one on every pass until the queue overflows.
+        const FrameQueue* requests = bus_.RequestQueue();
+        if (linkBusy_ && !linkBusy_() && requests && !requests->HasFrames() && !model_->Empty()) {
+            PollMonitorArea();
+            worked = true;
+        }
+        CommFrame frame;
+        if (Queue().Pop(frame)) {
+            ApplyMonitorReply(frame);
+            worked = true;
+        }
+        return worked;
     }
     // 3. Any other case: nobody listens; the frame is dropped.
-    return true;
+    CommFrame frame;
+    return Queue().Pop(frame);
+}
+
+void MonitorLayerThread::PollMonitorArea() {
+    FrameQueue* requests = bus_.RequestQueue();
+    if (!requests) return;
+    const auto sweep = model_->SweepRequests();
+    if (sweep.empty()) return;
+    for (const CommFrame& f : sweep) requests->Push(f);  // a full queue drops the rest
+    ++sweeps_;
+}
+
+void MonitorLayerThread::ApplyMonitorReply(const CommFrame& reply) {
+    // A refused command is told once; any answer to it ends the wait.
+    bool refused = false;
+    {
+        std::lock_guard<std::mutex> lock(commandsMutex_);
+        auto it = commandsSent_.find({reply.macAddress, reply.RegisterAddress()});
+        if (it != commandsSent_.end() && reply.functionCode != kFuncRead) {
+            refused = reply.functionCode == kFuncWriteException;
+            commandsSent_.erase(it);
+        }
+    }
+    if (!notices_) return;
+    if (refused) {
+        notices_->Post(CommandRefusedNotice{reply.macAddress, reply.RegisterAddress(),
+                                            reply.dataLength > 0 ? reply.data[0] : 0});
+    }
+    for (auto& n : model_->UpdatesFor(reply)) notices_->Post(std::move(n));
 }
 
 }  // namespace zmt

@@ -1,18 +1,30 @@
 #pragma once
 // The monitor service: a "ServerThread" participant of the frame bus that polls the rows
-// of the monitor area while the monitor page is shown and writes the replies into them,
-// and that drives the oscilloscope's sampling steps in sampling mode.
+// of the monitor area while the monitor page is shown and turns the replies into row
+// updates, and that will drive the oscilloscope's sampling steps in sampling mode.
 //
-// Until the monitor area and the sampler exist, a pass takes the frames it would handle
-// and drops them; it never queues a request. Replies that arrive while it does not listen
-// (another work mode, another page) are dropped too, never kept for later.
+// It never touches a control. What it polls comes from its MonitorModel, which the UI
+// thread keeps in step with the monitor area (groups, ticked check boxes); each reply
+// becomes MonitorRowNotices posted to the UI thread, which applies them in reply order.
+//
+// A sweep (one read per state word and per ticked value of every group) is queued when
+// the active link has nothing left to transmit and no earlier request waits in the
+// request queue, so polling follows the speed of the line. Replies that arrive while it
+// does not listen (another work mode, another page) are dropped, never kept for later:
+// a value shown must be a fresh one.
 
 #include <atomic>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <utility>
 
 #include "core/BusContext.h"
 #include "core/BusParticipant.h"
 #include "core/ChangeNotice.h"
 #include "data/ProjectState.h"
+#include "monitor/MonitorModel.h"
 
 namespace zmt {
 
@@ -20,6 +32,14 @@ class MonitorLayerThread : public BusParticipant {
   public:
     // The page of the main tab layout on which the service polls.
     static constexpr int kMonitorPage = 2;
+    // How long a pass waits while it polls: the link may empty its queue any moment.
+    static constexpr int kPollWaitMs = 1;
+    // How long it waits while it has groups but may not poll (another page): it looks
+    // again for the page to change.
+    static constexpr int kWatchWaitMs = 20;
+
+    // True while the active link has requests waiting or no link is open. Any thread.
+    using LinkBusyProbe = std::function<bool()>;
 
     // `shownPage`: the page the main tab layout shows, published by the UI thread (null:
     // no main window). `bus`, `project`, `shownPage` and `notices` (may be null) outlive
@@ -28,15 +48,44 @@ class MonitorLayerThread : public BusParticipant {
                        NoticePoster* notices = nullptr);
     ~MonitorLayerThread() override;
 
-    // One pass of the loop; answers whether a frame was taken from the receive queue.
+    // Before Start: how the service tells whether the active link is busy (default: always
+    // busy, so nothing is polled without a link).
+    void SetLinkBusyProbe(LinkBusyProbe probe) { linkBusy_ = std::move(probe); }
+    // The model the UI thread keeps; a change of it wakes the service. The monitor area
+    // holds it too (it may outlive the service).
+    MonitorModel& Model() { return *model_; }
+    std::shared_ptr<MonitorModel> SharedModel() const { return model_; }
+
+    // A run command or setting write was sent to this station and register: a refusal
+    // of it is told to the user. UI thread.
+    void NoteCommandSent(uint32_t station, uint16_t registerAddress);
+
+    // One pass of the loop; answers whether it did something.
     bool RunOnce() override;
     void ClearReceiveQueue() { Queue().Clear(); }
 
+    // Queues one poll sweep onto the request queue (refused pushes are dropped).
+    void PollMonitorArea();
+    // Turns one reply into row updates for the UI thread.
+    void ApplyMonitorReply(const CommFrame& reply);
+
+    uint64_t SweepsQueued() const { return sweeps_.load(); }
+
+  protected:
+    int IdleWaitMs() const override;
+
   private:
+    bool Listening() const;
+
     BusContext& bus_;
     ProjectState& project_;
     const std::atomic<int>* shownPage_;  // not owned
     NoticePoster* notices_;              // not owned
+    LinkBusyProbe linkBusy_;
+    std::shared_ptr<MonitorModel> model_ = std::make_shared<MonitorModel>();
+    std::atomic<uint64_t> sweeps_{0};
+    std::mutex commandsMutex_;  // protects commandsSent_
+    std::set<std::pair<uint32_t, uint16_t>> commandsSent_;
 };
 
 }  // namespace zmt

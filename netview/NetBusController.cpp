@@ -5,6 +5,7 @@
 
 #include "data/DeviceDatabaseLoader.h"
 #include "data/ProjectState.h"
+#include "monitor/MonitorNet.h"
 #include "netview/NetBus.h"
 
 namespace zmt {
@@ -42,6 +43,11 @@ bool NetBusController::CreateDevices(const CatalogEntry& entry, const std::vecto
 void NetBusController::ClearMonitorArea() {
     if (!monitorArea_) return;
     std::lock_guard<std::recursive_mutex> lock(project_.DeviceListLock());
+    // The monitor area takes its groups out of the monitor service's model too.
+    if (auto* area = dynamic_cast<MonitorNet*>(monitorArea_)) {
+        area->ClearMonitorArea();
+        return;
+    }
     while (monitorArea_->GetCount() > kDiagramFixedChildren)
         monitorArea_->RemoveAt(kDiagramFixedChildren);
     monitorArea_->NeedUpdate();
@@ -54,6 +60,10 @@ BusMenuAction NetBusController::DeviceMenuCommand(int command, ZMT_Inventer* car
             if (!monitorArea_) return BusMenuAction::None;
             const int address = project_.CurrentDeviceAddress();
             std::lock_guard<std::recursive_mutex> lock(project_.DeviceListLock());
+            if (auto* area = dynamic_cast<MonitorNet*>(monitorArea_)) {
+                area->RemoveMonitorGroup(address);
+                return BusMenuAction::None;
+            }
             for (int i = kDiagramFixedChildren; i < monitorArea_->GetCount(); ++i) {
                 if (static_cast<int>(monitorArea_->GetItemAt(i)->GetRegisterAddr()) == address) {
                     monitorArea_->RemoveAt(i);
@@ -63,10 +73,17 @@ BusMenuAction NetBusController::DeviceMenuCommand(int command, ZMT_Inventer* car
             }
             return BusMenuAction::None;
         }
+        case kDeviceMenuMonitor: {
+            // A group for the current device, unless it has one.
+            auto* area = dynamic_cast<MonitorNet*>(monitorArea_);
+            const int address = project_.CurrentDeviceAddress();
+            if (area && !area->IsMonitored(address)) area->AddMonitorGroup(1, address);
+            return BusMenuAction::None;
+        }
         case kDeviceMenuRemove:
             return card ? BusMenuAction::RemoveDevice : BusMenuAction::None;
         default:
-            // Opening the parameters, monitoring and the device manager come with their
+            // Opening the parameters and the device manager come with their
             // areas; their items are disabled until then.
             return BusMenuAction::None;
     }
@@ -74,13 +91,24 @@ BusMenuAction NetBusController::DeviceMenuCommand(int command, ZMT_Inventer* car
 
 BusMenuAction NetBusController::BusAreaMenuCommand(int command) {
     switch (command) {
+        case kBusMenuMonitorAll: {
+            // A group for every device that has none, in bus order.
+            auto* area = dynamic_cast<MonitorNet*>(monitorArea_);
+            if (!area) return BusMenuAction::None;
+            std::lock_guard<std::recursive_mutex> lock(project_.DeviceListLock());
+            std::vector<int> addresses;
+            for (const auto& d : project_.Devices())
+                addresses.push_back(static_cast<int>(d->stationAddress));
+            for (int address : addresses)
+                if (!area->IsMonitored(address)) area->AddMonitorGroup(1, address);
+            return BusMenuAction::None;
+        }
         case kBusMenuStopMonitoringAll:
             ClearMonitorArea();
             return BusMenuAction::None;
         case kBusMenuRemoveAll:
             return BusMenuAction::RemoveAllDevices;
         default:
-            // Monitoring every device comes with the monitor area (its item is disabled).
             return BusMenuAction::None;
     }
 }

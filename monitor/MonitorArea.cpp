@@ -1,0 +1,383 @@
+#include "monitor/MonitorArea.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "data/DeviceDatabase.h"
+#include "data/Utf8ToAnsi.h"
+#include "ui/LayoutBuilder.h"
+#include "ui/UiEvent.h"
+
+namespace zmt {
+namespace {
+
+constexpr int kRowHeight = 24;
+constexpr int kLabelWidth = 50;
+constexpr int kSettingRowHeight = 60;
+constexpr int kSettingNameHeight = 30;
+constexpr int kSettingGapHeight = 50;
+constexpr int kSettingFieldWidth = 75;
+constexpr uint32_t kSettingEditBorder = 0x000000FF;
+
+constexpr const char* kCheckBoxAttributes =
+    "width=\"16\" height=\"16\" textcolor=\"#FFbac0c5\" hottextcolor=\"#FF386382\" "
+    "selectedtextcolor=\"#FF386382\" disabledtextcolor=\"#FFbac0c5\" textpadding=\"20,2,0,0\" "
+    "align=\"left\" selectedimage=\"file='checked.png' dest='0,2,16,18'\" "
+    "normalimage=\"file='unchecked.png' dest='0,2,16,18'\"";
+constexpr const char* kRunButtonAttributes =
+    "width=\"75\" height=\"24\" bkimage=\"file='unsel.bmp'\" textcolor=\"#FF000000\" "
+    "disabledtextcolor=\"#FFA7A6AA\" align=\"center\" hotimage=\"file='btn_hot.png' "
+    "corner='2,3,2,2'\" pushedimage=\"file='btn_push.png' corner='2,5,2,2'\"";
+
+template <class T>
+T* As(ui::ControlUI* c) {
+    return dynamic_cast<T*>(c);
+}
+
+ui::ContainerUI* ChildWithUserData(ui::ControlUI* group, int index, std::string_view data) {
+    auto* g = As<ui::ContainerUI>(group);
+    if (!g || index >= g->GetCount()) return nullptr;
+    ui::ControlUI* c = g->GetItemAt(index);
+    if (!c || c->GetUserData() != data) return nullptr;
+    return As<ui::ContainerUI>(c);
+}
+
+std::unique_ptr<ui::LabelUI> FixedLabel(std::string text, int width, int height) {
+    auto l = std::make_unique<ui::LabelUI>();
+    l->SetText(std::move(text));
+    if (width > 0) l->SetFixedWidth(width);
+    l->SetFixedHeight(height);
+    return l;
+}
+
+template <class Box>
+std::unique_ptr<Box> MonitorCheckBox() {
+    auto box = std::make_unique<Box>();
+    box->ApplyAttributeList(kCheckBoxAttributes);
+    return box;
+}
+
+// Names of the controls a group builds, for automation and tests: "<Part><station>_<row>".
+std::string PartName(const char* part, int station, int row) {
+    return std::string(part) + std::to_string(station) + "_" + std::to_string(row);
+}
+
+// The normal image of one digit of the station address.
+std::string DigitImage(int digit) {
+    char buf[128];
+    std::snprintf(buf, sizeof buf, "file='ToloNumber.png' dest= '0,0,31,43' source='%d,%d,%d,%d' ",
+                  digit * kStationDigitWidth, 0, digit * kStationDigitWidth + kStationDigitWidth,
+                  kStationDigitHeight);
+    return buf;
+}
+
+}  // namespace
+
+ZMT_UI_DEFINE_CLASS(MonitorList) {
+    return ui::ClassInfo::Make<MonitorList, ui::ListUI>("MonitorList", "MonitorListUI")
+        .Interface<MonitorList>("MonitorList");
+}
+
+ZMT_UI_DEFINE_CLASS(MonitorListElement) {
+    using C = MonitorListElement;
+    return ui::ClassInfo::Make<C, ui::ListContainerElementUI>("MonitorListElement",
+                                                              "MonitorListElementUI")
+        .Interface<C>("MonitorListElement")
+        .State<C>("registeraddress", ui::PropType::Int,
+                  [](C& c) { return std::to_string(c.registerAddress); });
+}
+
+ZMT_UI_DEFINE_CLASS(PollCheckBox) {
+    return ui::ClassInfo::Make<PollCheckBox, ui::CheckBoxUI>("PollCheckBox", "CheckBoxUI");
+}
+
+ZMT_UI_DEFINE_CLASS(InventerMonitorGroup) {
+    using C = InventerMonitorGroup;
+    return ui::ClassInfo::Make<C, ui::HorizontalLayoutUI>("InventerMonitorGroup",
+                                                          "InventerMonitorGroupUI")
+        .Interface<C>("InventerMonitorGroup")
+        .State<C>("macaddress", ui::PropType::Int,
+                  [](C& c) { return std::to_string(c.macAddress); });
+}
+
+void RegisterMonitorControlClasses() {
+    ui::RegisterControlClass(MonitorList::StaticClassInfo());
+    ui::RegisterControlClass(MonitorListElement::StaticClassInfo());
+    ui::RegisterControlClass(InventerMonitorGroup::StaticClassInfo());
+}
+
+void MonitorListElement::SetPos(const ui::Rect& rc, bool needInvalidate) {
+    ui::ListContainerElementUI::SetPos(rc, needInvalidate);
+    ui::ListUI* list = GetOwner();
+    if (!list) return;
+    const ui::Rect row = GetPos();
+    for (int i = 0; i < GetCount() && i < list->GetColumnCount(); ++i) {
+        ui::ControlUI* c = GetItemAt(i);
+        const ui::Rect col = list->GetColumnRect(i);
+        ui::Rect r;
+        if (As<ui::ButtonUI>(c) || As<ui::EditUI>(c)) {
+            // Buttons, check boxes and edit fields at their fixed size, centred.
+            const int w = c->GetFixedWidth() > 0 ? c->GetFixedWidth() : col.Width();
+            const int h = c->GetFixedHeight() > 0 ? c->GetFixedHeight() : row.Height();
+            r.left = col.left + (col.Width() - w) / 2;
+            r.top = row.top + (row.Height() - h) / 2;
+            r.right = r.left + w;
+            r.bottom = r.top + h;
+        } else {
+            // Labels across the column less 5 pixels each side, centred vertically.
+            const int h = c->GetFixedHeight() > 0 ? c->GetFixedHeight() : row.Height();
+            r.left = col.left + 5;
+            r.right = std::max(r.left, col.right - 5);
+            r.top = row.top + (row.Height() - h) / 2;
+            r.bottom = r.top + h;
+        }
+        c->SetPos(r, needInvalidate);
+    }
+}
+
+void PollCheckBox::Selected(bool selected, bool notify) {
+    const bool changed = selected != IsSelected();
+    ui::CheckBoxUI::Selected(selected, notify);
+    if (changed && changed_) changed_(selected);
+}
+
+void InventerMonitorGroup::DoEvent(ui::UiEvent& event) {
+    if (IsMouseEnabled() && pressed_) {
+        if (event.type == ui::EventType::ButtonDown) {
+            pressed_(*this, Press::Left);
+        } else if (event.type == ui::EventType::RightButtonDown) {
+            pressed_(*this, Press::Right);
+        }
+    }
+    ui::HorizontalLayoutUI::DoEvent(event);
+}
+
+std::unique_ptr<ui::ControlUI> MonitorControlFactory::CreateControl(std::string_view name) {
+    if (ui::EqualsNoCase(name, "InventerMonitorGroup"))
+        return std::make_unique<InventerMonitorGroup>();
+    if (ui::EqualsNoCase(name, "MonitorList")) return std::make_unique<MonitorList>();
+    if (ui::EqualsNoCase(name, "MonitorListElement")) return std::make_unique<MonitorListElement>();
+    return nullptr;
+}
+
+MonitorGroupParts PartsOf(ui::ControlUI* group) {
+    MonitorGroupParts p;
+    if (auto* lists = ChildWithUserData(group, 0, "MonitorListGroup")) {
+        if (lists->GetCount() > 0) p.stateList = As<MonitorList>(lists->GetItemAt(0));
+        if (lists->GetCount() > 1) p.valueList = As<MonitorList>(lists->GetItemAt(1));
+    }
+    p.settingList = As<ui::ListUI>(ChildWithUserData(group, 1, "CommunicationSetting"));
+    p.runBar = ChildWithUserData(group, 2, "RunControlGroup");
+    p.station = ChildWithUserData(group, 3, "StationAddress");
+    return p;
+}
+
+int AddMonitorGroup(ui::ContainerUI& area, int kind, int address, ProjectState& project,
+                    MonitorModel* model, const MonitorGroupTexts& texts,
+                    const std::string& layoutFile) {
+    (void)kind;  // every caller monitors an inverter
+    // 1. The group from the skin's layout (a missing file gives a bare group).
+    MonitorControlFactory factory;
+    ui::LayoutBuilder builder;
+    std::unique_ptr<ui::ControlUI> built = builder.BuildFile(layoutFile, &factory);
+    std::unique_ptr<InventerMonitorGroup> owned;
+    if (auto* g = As<InventerMonitorGroup>(built.get())) {
+        built.release();
+        owned.reset(g);
+    } else {
+        owned = std::make_unique<InventerMonitorGroup>();
+    }
+    owned->macAddress = address;
+    owned->SetRegisterAddr(static_cast<unsigned>(address));  // the bus view finds it by this
+    owned->SetFixedWidth(1200);
+    owned->SetFixedHeight(500);
+    owned->SetPadding({0, 0, 0, 0});
+    owned->SetBkColor(kGroupBackground);
+    InventerMonitorGroup* group = static_cast<InventerMonitorGroup*>(area.Add(std::move(owned)));
+    if (!group) return 1;
+    const MonitorGroupParts parts = PartsOf(group);
+
+    // 7. The station address in digit images (before anything can stop the build).
+    if (parts.station) {
+        const int digits[] = {address / 100, (address / 10) % 10, address % 10};
+        for (int i = 0; i < 3 && i < parts.station->GetCount(); ++i)
+            if (auto* b = As<ui::ButtonUI>(parts.station->GetItemAt(i)))
+                b->SetNormalImage(DigitImage(digits[i] % 10));
+    }
+
+    // 2. The device of that station; without one the group stays empty.
+    ProjectDevice* device = nullptr;
+    for (auto& d : project.Devices())
+        if (static_cast<int>(d->stationAddress) == address) {
+            device = d.get();
+            break;
+        }
+    if (!device || !device->database) return 1;
+    const DeviceDatabase& db = *device->database;
+
+    MonitorGroupModel entry;
+    entry.macAddress = static_cast<uint32_t>(address);
+    auto finish = [&](int r) {
+        if (model) group->modelGroupId = model->AddGroup(std::move(entry));
+        return r;
+    };
+
+    // 3. The state-word list: one register for all its rows.
+    if (parts.stateList) {
+        if (db.stateWords.empty()) return finish(2);
+        const int32_t reg = db.stateWords.front().registerAddress;
+        for (const auto& s : db.stateWords)
+            if (s.registerAddress != reg) return finish(3);
+        for (const auto& s : db.stateWords) {
+            auto row = std::make_unique<MonitorListElement>();
+            row->registerAddress = s.registerAddress;
+            row->referenceValue = s.reference;
+            row->matchKind = s.testKind;
+            row->SetFixedHeight(kRowHeight);
+            row->Add(FixedLabel(Utf8ToAnsi(s.name), kLabelWidth, kRowHeight));
+            auto box = MonitorCheckBox<ui::CheckBoxUI>();
+            box->SetName(PartName("StateBit", address, parts.stateList->GetCount()));
+            box->SetEnabled(false);  // only the monitor service sets it
+            row->Add(std::move(box));
+            parts.stateList->Add(std::move(row));
+            entry.stateRows.push_back(
+                {static_cast<uint16_t>(s.registerAddress), s.reference, s.testKind});
+        }
+    }
+
+    // 4. The value list, then the alarm row.
+    if (parts.valueList) {
+        auto addValueRow = [&](const std::string& name, int32_t reg,
+                               std::optional<std::string> code, bool isAlarm) {
+            const int index = static_cast<int>(entry.valueRows.size());
+            auto row = std::make_unique<MonitorListElement>();
+            row->registerAddress = reg;
+            row->typeCode = code;
+            row->SetFixedHeight(kRowHeight);
+            row->Add(FixedLabel(name, kLabelWidth, kRowHeight));
+            auto value = FixedLabel(" ", kLabelWidth, kRowHeight);
+            value->SetName(PartName("MonitorValue", address, index));
+            row->Add(std::move(value));
+            auto box = MonitorCheckBox<PollCheckBox>();
+            box->SetName(PartName("MonitorPoll", address, index));
+            if (model) {
+                box->SetChanged([model, group, index](bool selected) {
+                    model->SetPolled(group->modelGroupId, index, selected);
+                });
+            }
+            row->Add(std::move(box));
+            parts.valueList->Add(std::move(row));
+            entry.valueRows.push_back({static_cast<uint16_t>(reg), std::move(code), isAlarm});
+        };
+        for (const auto& m : db.monitorParams)
+            addValueRow(Utf8ToAnsi(m.name), m.registerAddress, Utf8ToAnsi(m.dataTypeCode), false);
+        if (!db.alarmWords.empty()) {
+            addValueRow(texts.alarmCaption, db.alarmWords.front().registerAddress, std::nullopt,
+                        true);
+            for (const auto& a : db.alarmWords)
+                entry.alarmTexts.emplace(a.number, Utf8ToAnsi(a.name));
+        }
+    }
+
+    // 5. The setting list.
+    if (parts.settingList) {
+        if (db.selfDef.empty()) return finish(2);
+        for (const auto& s : db.selfDef) {
+            auto row = std::make_unique<MonitorListElement>();
+            row->registerAddress = s.registerAddress;
+            row->typeCode = Utf8ToAnsi(s.dataTypeCode);
+            row->minValue = s.minimum;
+            row->maxValue = s.maximum;
+            row->SetFixedHeight(kSettingRowHeight);
+            row->Add(FixedLabel(Utf8ToAnsi(s.name), 0, kSettingNameHeight));
+            row->Add(FixedLabel("", 0, kSettingGapHeight));
+            const int index = parts.settingList->GetCount();
+            auto edit = std::make_unique<ui::EditUI>();
+            edit->SetName(PartName("Setting", address, index));
+            edit->SetBorderSize(1);
+            edit->SetBorderColor(kSettingEditBorder);
+            edit->SetFixedHeight(kRowHeight);
+            edit->SetFixedWidth(kSettingFieldWidth);
+            row->Add(std::move(edit));
+            auto write = std::make_unique<ui::ButtonUI>();
+            write->SetName(PartName("SettingWrite", address, index));
+            write->SetFixedHeight(kRowHeight);
+            write->SetFixedWidth(kSettingFieldWidth);
+            write->SetText(texts.writeCaption);
+            write->SetNormalImage("file='button_nor.bmp' fade='200'");
+            write->SetHotImage("file='button_over.bmp' fade='200'");
+            write->SetPushedImage("file='button_down.bmp' fade='200'");
+            row->Add(std::move(write));
+            parts.settingList->Add(std::move(row));
+        }
+    }
+
+    // 6. The run-control bar: button i stands for OperateWord record i.
+    if (parts.runBar) {
+        for (const auto& o : db.operateWords) {
+            auto b = std::make_unique<ui::ButtonUI>();
+            b->ApplyAttributeList(kRunButtonAttributes);
+            b->SetText(Utf8ToAnsi(o.caption));
+            b->SetName(PartName("RunCommand", address, parts.runBar->GetCount()));
+            parts.runBar->Add(std::move(b));
+        }
+    }
+    return finish(1);
+}
+
+std::vector<InventerMonitorGroup*> MonitorGroups(ui::ContainerUI& area) {
+    std::vector<InventerMonitorGroup*> out;
+    for (int i = kMonitorAreaGroupsFrom; i < area.GetCount(); ++i)
+        if (auto* g = As<InventerMonitorGroup>(area.GetItemAt(i))) out.push_back(g);
+    return out;
+}
+
+void ClearMonitorArea(ui::ContainerUI& area, MonitorModel* model) {
+    while (area.GetCount() > kMonitorAreaGroupsFrom) {
+        if (auto* g = As<InventerMonitorGroup>(area.GetItemAt(kMonitorAreaGroupsFrom)))
+            if (model && g->modelGroupId) model->RemoveGroup(g->modelGroupId);
+        area.RemoveAt(kMonitorAreaGroupsFrom);
+    }
+}
+
+bool RemoveMonitorGroup(ui::ContainerUI& area, int address, MonitorModel* model) {
+    for (InventerMonitorGroup* g : MonitorGroups(area)) {
+        if (g->macAddress != address) continue;
+        if (model && g->modelGroupId) model->RemoveGroup(g->modelGroupId);
+        area.Remove(g);
+        return true;
+    }
+    return false;
+}
+
+void ApplyMonitorRow(ui::ContainerUI& area, const MonitorRowNotice& n) {
+    for (InventerMonitorGroup* g : MonitorGroups(area)) {
+        if (g->modelGroupId != n.groupId) continue;
+        const MonitorGroupParts parts = PartsOf(g);
+        if (n.kind == MonitorRowNotice::Kind::State) {
+            if (!parts.stateList || n.row >= parts.stateList->GetCount()) return;
+            auto* row = As<ui::ContainerUI>(parts.stateList->GetItemAt(n.row));
+            if (!row || row->GetCount() < 2) return;
+            if (auto* box = As<ui::CheckBoxUI>(row->GetItemAt(1))) box->SetCheck(n.checked, false);
+            return;
+        }
+        if (!parts.valueList || n.row >= parts.valueList->GetCount()) return;
+        auto* row = As<ui::ContainerUI>(parts.valueList->GetItemAt(n.row));
+        if (!row || row->GetCount() < 3) return;
+        auto* box = As<ui::CheckBoxUI>(row->GetItemAt(2));
+        auto* label = As<ui::LabelUI>(row->GetItemAt(1));
+        // A cleared box stops the display at once, even for a notice already on its way.
+        if (!box || !box->IsSelected() || !label) return;
+        if (n.failed) {
+            label->SetTextColor(kStaleValueTextColor);
+            label->SetToolTip(n.reason);
+        } else {
+            label->SetTextColor(kValueTextColor);
+            label->SetToolTip("");
+            label->SetText(n.text);
+        }
+        return;
+    }
+}
+
+}  // namespace zmt

@@ -1,0 +1,197 @@
+#include "monitor/MonitorModel.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "data/DeviceDatabase.h"
+
+namespace zmt {
+
+namespace {
+
+MonitorRowNotice RowNotice(const MonitorGroupModel& g, MonitorRowNotice::Kind kind, int row) {
+    MonitorRowNotice n;
+    n.groupId = g.groupId;
+    n.station = g.macAddress;
+    n.kind = kind;
+    n.row = row;
+    return n;
+}
+
+}  // namespace
+
+std::string FormatMonitorValue(const std::optional<std::string>& typeCode, uint16_t v) {
+    if (!typeCode) return {};
+    const std::string& code = *typeCode;
+    char buf[260];
+    const unsigned u = v;
+    const float f = static_cast<float>(v);
+    if (code == "1") {
+        std::snprintf(buf, sizeof buf, "%u", u);
+    } else if (code == "2") {
+        std::snprintf(buf, sizeof buf, "%02X", u);
+    } else if (code == "3") {
+        std::snprintf(buf, sizeof buf, "%03X", u);
+    } else if (code == "4") {
+        std::snprintf(buf, sizeof buf, "%04X", u);
+    } else if (code == "5") {
+        std::snprintf(buf, sizeof buf, "%05u", u);
+    } else if (code == "0.1") {
+        std::snprintf(buf, sizeof buf, "%.1f", static_cast<double>(f / 10.0f));
+    } else if (code == "0.01") {
+        std::snprintf(buf, sizeof buf, "%.2f", static_cast<double>(f / 100.0f));
+    } else if (code == "0.001") {
+        std::snprintf(buf, sizeof buf, "%.3f", static_cast<double>(f / 1000.0f));
+    } else if (code == "0.0001") {
+        std::snprintf(buf, sizeof buf, "%.4f", static_cast<double>(f / 10000.0f));
+    } else {
+        return {};
+    }
+    return buf;
+}
+
+std::string AlarmText(const std::map<int32_t, std::string>& texts, uint16_t v) {
+    if (v == 0) return "\xE2\x80\x94";  // an em dash: no alarm
+    auto it = texts.find(v);
+    if (it != texts.end()) return it->second;
+    return std::to_string(v);
+}
+
+std::string FailedReplyReason(const CommFrame& reply) {
+    if (reply.functionCode == kFuncNoAnswer) return "no answer";
+    if (reply.functionCode >= 0x80) {
+        return "exception " + std::to_string(reply.dataLength > 0 ? reply.data[0] : 0);
+    }
+    return {};
+}
+
+int MonitorModel::AddGroup(uint32_t station, const DeviceDatabase& db) {
+    MonitorGroupModel g;
+    g.macAddress = station;
+    // The state-word list is built only when every row shares one register.
+    bool oneRegister = !db.stateWords.empty();
+    for (const auto& s : db.stateWords)
+        if (s.registerAddress != db.stateWords.front().registerAddress) oneRegister = false;
+    if (oneRegister) {
+        for (const auto& s : db.stateWords)
+            g.stateRows.push_back(
+                {static_cast<uint16_t>(s.registerAddress), s.reference, s.testKind});
+        for (const auto& m : db.monitorParams)
+            g.valueRows.push_back(
+                {static_cast<uint16_t>(m.registerAddress), m.dataTypeCode, false, false});
+        if (!db.alarmWords.empty()) {
+            g.valueRows.push_back({static_cast<uint16_t>(db.alarmWords.front().registerAddress),
+                                   std::nullopt, true, false});
+            for (const auto& a : db.alarmWords) g.alarmTexts.emplace(a.number, a.name);
+        }
+    }
+    return AddGroup(std::move(g));
+}
+
+int MonitorModel::AddGroup(MonitorGroupModel group) {
+    int id = 0;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        id = group.groupId = nextId_++;
+        groups_.push_back(std::move(group));
+    }
+    Changed();
+    return id;
+}
+
+void MonitorModel::RemoveGroup(int groupId) {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        std::erase_if(groups_, [&](const MonitorGroupModel& g) { return g.groupId == groupId; });
+    }
+    Changed();
+}
+
+void MonitorModel::Clear() {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        groups_.clear();
+    }
+    Changed();
+}
+
+bool MonitorModel::SetPolled(int groupId, int row, bool polled) {
+    bool found = false;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        for (auto& g : groups_) {
+            if (g.groupId != groupId) continue;
+            if (row < 0 || row >= static_cast<int>(g.valueRows.size())) return false;
+            g.valueRows[row].polled = polled;
+            found = true;
+            break;
+        }
+    }
+    if (found) Changed();
+    return found;
+}
+
+bool MonitorModel::Empty() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return groups_.empty();
+}
+
+std::vector<MonitorGroupModel> MonitorModel::Snapshot() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return groups_;
+}
+
+std::vector<CommFrame> MonitorModel::SweepRequests() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    std::vector<CommFrame> out;
+    for (const auto& g : groups_) {
+        // 1. The state word: all its rows share one register, so the first row's is read.
+        if (!g.stateRows.empty())
+            out.push_back(MakeReadRequest(g.macAddress, g.stateRows.front().registerAddress, 1));
+        // 2. Every ticked value row, in order.
+        for (const auto& v : g.valueRows)
+            if (v.polled) out.push_back(MakeReadRequest(g.macAddress, v.registerAddress, 1));
+    }
+    return out;
+}
+
+std::vector<MonitorRowNotice> MonitorModel::UpdatesFor(const CommFrame& reply) const {
+    const uint16_t addr = reply.RegisterAddress();
+    const uint16_t v = reply.Word(0);
+    const std::string reason = FailedReplyReason(reply);
+    const bool failed = !reason.empty();
+    std::lock_guard<std::mutex> lock(mutex_);
+    std::vector<MonitorRowNotice> out;
+    for (const auto& g : groups_) {
+        if (g.macAddress != reply.macAddress) continue;
+        // 1. State rows: a failed poll says nothing about the bits; they stay as they are.
+        for (int i = 0; !failed && i < static_cast<int>(g.stateRows.size()); ++i) {
+            const MonitorStateRow& s = g.stateRows[i];
+            if (s.registerAddress != addr) continue;
+            MonitorRowNotice n = RowNotice(g, MonitorRowNotice::Kind::State, i);
+            if (s.matchKind == MonitorStateRow::kMatchMask)
+                n.checked = (v & static_cast<uint32_t>(s.referenceValue)) != 0;
+            else if (s.matchKind == MonitorStateRow::kMatchEquals)
+                n.checked = v == static_cast<uint32_t>(s.referenceValue);
+            else
+                continue;  // an unknown kind leaves the box unchanged
+            out.push_back(std::move(n));
+        }
+        // 2. Ticked value rows: the value by the row's type code, the alarm by its text.
+        for (int i = 0; i < static_cast<int>(g.valueRows.size()); ++i) {
+            const MonitorValueRow& r = g.valueRows[i];
+            if (r.registerAddress != addr || !r.polled) continue;
+            MonitorRowNotice n = RowNotice(g, MonitorRowNotice::Kind::Value, i);
+            if (failed) {
+                n.failed = true;
+                n.reason = reason;
+            } else {
+                n.text = r.isAlarm ? AlarmText(g.alarmTexts, v) : FormatMonitorValue(r.typeCode, v);
+            }
+            out.push_back(std::move(n));
+        }
+    }
+    return out;
+}
+
+}  // namespace zmt

@@ -1,0 +1,97 @@
+#pragma once
+// What the monitor service needs to know of the monitor area, kept by the UI thread: one
+// entry per monitor group with its station, its state-word rows, its value rows and
+// whether each value row is ticked for polling. The service never touches a control: it
+// reads this model to build its sweeps and to turn a reply into row updates, which it
+// posts to the UI thread as MonitorRowNotices.
+//
+// The UI thread changes the model (a group added or removed, a check box ticked or
+// cleared); the service reads it. Both go through the model's own lock, so a group that
+// is removed while the service sweeps is simply not in the next sweep.
+
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/ChangeNotice.h"
+#include "core/CommFrame.h"
+#include "core/Waker.h"
+
+namespace zmt {
+
+struct DeviceDatabase;
+
+// One bit (or value) of a state word.
+struct MonitorStateRow {
+    static constexpr int kMatchEquals = 0;  // on when the value equals the reference
+    static constexpr int kMatchMask = 1;    // on when value AND reference is non-zero
+    uint16_t registerAddress = 0;
+    int32_t referenceValue = 0;
+    int32_t matchKind = kMatchEquals;
+};
+
+// One polled value; the alarm row has no type code and shows the alarm's text instead.
+struct MonitorValueRow {
+    uint16_t registerAddress = 0;
+    std::optional<std::string> typeCode;
+    bool isAlarm = false;
+    bool polled = false;  // the row's check box is ticked
+};
+
+struct MonitorGroupModel {
+    int groupId = 0;  // stable for the group's life; notices name groups by it
+    uint32_t macAddress = 0;
+    std::vector<MonitorStateRow> stateRows;
+    std::vector<MonitorValueRow> valueRows;
+    std::map<int32_t, std::string> alarmTexts;  // alarm code → text
+};
+
+// The text a value row shows for raw value `v` under `typeCode` (empty for an unknown
+// code or none). Unlike a parameter cell: no range check, unsigned, nothing for "6".
+std::string FormatMonitorValue(const std::optional<std::string>& typeCode, uint16_t v);
+
+// The text of the alarm row for alarm code `v`: "—" for 0, the table's text for a known
+// code, otherwise the code itself.
+std::string AlarmText(const std::map<int32_t, std::string>& texts, uint16_t v);
+
+// Why a reply carries no value ("" when it carries one): a link timeout or an exception.
+std::string FailedReplyReason(const CommFrame& reply);
+
+class MonitorModel {
+  public:
+    // Woken after every change (the service's loop); set before the model is shared.
+    void SetWaker(Waker* waker) { waker_ = waker; }
+    // Builds the model entry of a group for `station` from `db` (the same rows, in the same
+    // order, as the group's lists): every value row starts unticked. Returns the group id.
+    int AddGroup(uint32_t station, const DeviceDatabase& db);
+    // Adds a prepared entry (its groupId is assigned here). Returns the group id.
+    int AddGroup(MonitorGroupModel group);
+    void RemoveGroup(int groupId);
+    void Clear();
+    // Ticks or clears value row `row` of a group; false when there is no such row.
+    bool SetPolled(int groupId, int row, bool polled);
+    bool Empty() const;
+    std::vector<MonitorGroupModel> Snapshot() const;
+
+    // The read requests of one sweep: per group in order, the state word (first state row)
+    // and every ticked value row.
+    std::vector<CommFrame> SweepRequests() const;
+    // The row updates a reply makes, in group and row order. A failed reply updates the
+    // ticked value rows as failed (their last text stays) and leaves state rows alone.
+    std::vector<MonitorRowNotice> UpdatesFor(const CommFrame& reply) const;
+
+  private:
+    void Changed() {
+        if (waker_) waker_->Wake();
+    }
+
+    Waker* waker_ = nullptr;    // not owned
+    mutable std::mutex mutex_;  // protects groups_ and nextId_
+    std::vector<MonitorGroupModel> groups_;
+    int nextId_ = 1;
+};
+
+}  // namespace zmt

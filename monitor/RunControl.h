@@ -1,0 +1,44 @@
+#pragma once
+// Acting on a drive from its monitor group: the run-control buttons (one per OperateWord
+// row of the drive's database) and the setting rows' write buttons. A command clears the
+// active link's transmit queue and goes onto the priority request queue, ahead of every
+// waiting request; its answer is not awaited (a refusal comes back as a notice of the
+// monitor service).
+
+#include <cstdint>
+#include <functional>
+
+#include "core/FrameQueue.h"
+#include "data/ProjectState.h"
+#include "ui/ControlUI.h"
+
+namespace zmt {
+
+// Numbered texts: the RS-485 link is not open; the CAN or USB link is not open.
+inline constexpr int kTextSerialNotOpen = 9;
+inline constexpr int kTextCanUsbNotOpen = 10;
+
+// What a command needs of the rest of the program (UI thread).
+struct RunControlEnv {
+    ProjectState* project = nullptr;
+    FrameQueue* priorityQueue = nullptr;
+    // 0 when the active link is open, else the numbered text that says it is not.
+    std::function<int()> linkClosedText;
+    // The active link's transmit queue; null when it has no link thread.
+    std::function<FrameQueue*()> transmitQueue;
+    std::function<void(int textIndex)> showMessage;
+    // Told of every command sent (station, register).
+    std::function<void(uint32_t, uint16_t)> commandSent;
+};
+
+// A run-control button was clicked: writes the value of the device's OperateWord record
+// of the button's index to its register. True when the command was queued.
+bool SendRunCommand(ui::ControlUI* sender, const RunControlEnv& env);
+// A setting row's write button was clicked: writes the edit field's value (the row's
+// default, 0, when the field holds a range message or the row has no type code).
+bool WriteSettingRow(ui::ControlUI* sender, const RunControlEnv& env);
+// A setting row's edit field lost the focus: its text is checked and normalised by the
+// row's type code and limits, or replaced by the message. Nothing is sent.
+void ValidateSettingRow(ui::ControlUI* edit);
+
+}  // namespace zmt

@@ -1,0 +1,255 @@
+// The monitor area without a window: groups built from the skin's group layout and a
+// device database, clicks on groups, the service's row notices, run commands and setting
+// writes.
+
+#include <gtest/gtest.h>
+
+#include "core/BusContext.h"
+#include "core/CommFrame.h"
+#include "data/CellFormat.h"
+#include "monitor/MonitorArea.h"
+#include "monitor/MonitorNet.h"
+#include "monitor/RunControl.h"
+#include "ui/PaintManager.h"
+#include "ui/UiEvent.h"
+
+namespace zmt {
+namespace {
+
+std::unique_ptr<DeviceDatabase> Inverter() {
+    auto db = std::make_unique<DeviceDatabase>();
+    db->stateWords = {{0x2000, "Run", 0x0001, StateWordRecord::kTestMask},
+                      {0x2000, "Fault", 0x0008, StateWordRecord::kTestMask}};
+    db->monitorParams = {{"Frequency", 0x1000, "0.01"}, {"Current", 0x1001, "0.1"}};
+    db->alarmWords = {{0x2001, "Overcurrent", 1}};
+    db->selfDef = {{1, "Setpoint", 0x2101, 0, 5000, 0, "0.01"},
+                   {2, "Version", 0x2102, 0, 0xFFFF, 0, "6"},
+                   {3, "Mode", 0x2103, 0, 0xFF, 0, "2"},
+                   {4, "Digits", 0x2104, 0, 99999, 0, "5"}};
+    db->operateWords = {{0x2100, "Forward", 1}, {0x2100, "Reverse", 2}, {0x2100, "Stop", 6}};
+    return db;
+}
+
+struct AreaFixture {
+    explicit AreaFixture(const char* skin = "EN") {
+        ui::PaintManager::SetResourcePath(std::string(ZMT_SKIN_ROOT) + "/" + skin);
+        area.SetModel(model);
+        area.SetTexts({"Alarm", "Write"});
+        area.Add(std::make_unique<ui::ControlUI>());  // the PC
+        area.Add(std::make_unique<ui::ControlUI>());  // the card
+        bus.CreateSharedQueues();
+        env.project = &project;
+        env.priorityQueue = bus.PriorityRequestQueue();
+        env.linkClosedText = [this] { return closedText; };
+        env.transmitQueue = [this] { return &transmit; };
+        env.showMessage = [this](int t) { shown.push_back(t); };
+    }
+    void AddDevice(int station, std::unique_ptr<DeviceDatabase> db = Inverter()) {
+        auto d = std::make_unique<ProjectDevice>();
+        d->stationAddress = station;
+        d->database = std::move(db);
+        project.Devices().push_back(std::move(d));
+    }
+    InventerMonitorGroup* Group(int i) { return MonitorGroups(area)[i]; }
+    std::vector<CommFrame> Sent() {
+        std::vector<CommFrame> out;
+        CommFrame f;
+        while (bus.PriorityRequestQueue()->Pop(f)) out.push_back(f);
+        return out;
+    }
+
+    ProjectState project;
+    std::shared_ptr<MonitorModel> model = std::make_shared<MonitorModel>();
+    MonitorNet area{project};
+    BusContext bus;
+    FrameQueue transmit{1000};
+    int closedText = 0;
+    std::vector<int> shown;
+    RunControlEnv env;
+};
+
+TEST(MonitorAreaTest, GroupIsBuiltFromTheDatabaseInBothSkins) {
+    for (const char* skin : {"EN", "CN"}) {
+        AreaFixture f(skin);
+        f.AddDevice(7);
+        EXPECT_EQ(f.area.AddMonitorGroup(1, 7), 1) << skin;
+        InventerMonitorGroup* g = f.Group(0);
+        EXPECT_EQ(g->macAddress, 7);
+        const MonitorGroupParts p = PartsOf(g);
+        ASSERT_TRUE(p.stateList && p.valueList && p.settingList && p.runBar && p.station) << skin;
+        EXPECT_EQ(p.stateList->GetCount(), 2);
+        EXPECT_EQ(p.valueList->GetCount(), 3);  // two values and the alarm row
+        EXPECT_EQ(p.settingList->GetCount(), 4);
+        EXPECT_EQ(p.runBar->GetCount(), 3);
+        EXPECT_EQ(p.runBar->GetItemAt(2)->GetText(), "Stop");
+        // The digits of station 7: 0, 0, 7 from the strip of 31 × 43 digits.
+        const ui::Rect expected[] = {{0, 0, 31, 43}, {0, 0, 31, 43}, {217, 0, 248, 43}};
+        for (int i = 0; i < 3; ++i) {
+            auto* b = dynamic_cast<ui::ButtonUI*>(p.station->GetItemAt(i));
+            ASSERT_TRUE(b && b->GetNormalImage().source);
+            EXPECT_EQ(*b->GetNormalImage().source, expected[i]) << i;
+        }
+        // The model polls its state word; ticking a value adds it.
+        EXPECT_EQ(f.model->SweepRequests().size(), 1u);
+        auto* row = dynamic_cast<ui::ContainerUI*>(p.valueList->GetItemAt(0));
+        dynamic_cast<ui::CheckBoxUI*>(row->GetItemAt(2))->SetCheck(true);
+        EXPECT_EQ(f.model->SweepRequests().size(), 2u);
+    }
+}
+
+TEST(MonitorAreaTest, BuildStopsWithTwoOrThreeKeepingWhatWasBuilt) {
+    AreaFixture f;
+    auto twoRegisters = Inverter();
+    twoRegisters->stateWords[1].registerAddress = 0x2002;
+    f.AddDevice(3, std::move(twoRegisters));
+    auto noSettings = Inverter();
+    noSettings->selfDef.clear();
+    f.AddDevice(4, std::move(noSettings));
+    EXPECT_EQ(f.area.AddMonitorGroup(1, 3), 3);
+    EXPECT_EQ(f.area.AddMonitorGroup(1, 4), 2);
+    EXPECT_EQ(f.area.AddMonitorGroup(1, 9), 1);  // no such device: an empty group
+
+    const auto p3 = PartsOf(f.Group(0));
+    EXPECT_EQ(p3.stateList->GetCount(), 0);
+    EXPECT_EQ(p3.valueList->GetCount(), 0);
+    EXPECT_EQ(p3.runBar->GetCount(), 0);
+    const auto p4 = PartsOf(f.Group(1));
+    EXPECT_EQ(p4.valueList->GetCount(), 3);
+    EXPECT_EQ(p4.settingList->GetCount(), 0);
+    EXPECT_EQ(p4.runBar->GetCount(), 0);
+    EXPECT_EQ(PartsOf(f.Group(2)).stateList->GetCount(), 0);
+
+    f.area.ClearMonitorArea();
+    EXPECT_EQ(f.area.GetCount(), kMonitorAreaGroupsFrom);
+    EXPECT_TRUE(f.model->Empty());
+}
+
+TEST(MonitorAreaTest, ClickingTheSecondOfThreeGroupsHighlightsItAndMakesItCurrent) {
+    AreaFixture f;
+    ui::ContainerUI busView;
+    for (int i = 0; i < 5; ++i) {
+        auto c = std::make_unique<ui::ControlUI>();
+        c->SetTag(i + 1);  // cards of stations 1 to 3 from child 2
+        busView.Add(std::move(c));
+    }
+    f.area.SetBusView(&busView, [](ui::ControlUI* c) { return static_cast<int>(c->GetTag()) - 2; });
+    for (int s : {1, 2, 3}) {
+        f.AddDevice(s);
+        f.area.AddMonitorGroup(1, s);
+    }
+    ui::UiEvent down;
+    down.type = ui::EventType::ButtonDown;
+    down.sender = f.Group(1);
+    f.Group(1)->DoEvent(down);
+    EXPECT_EQ(f.Group(0)->GetBkColor(), kGroupBackground);
+    EXPECT_EQ(f.Group(1)->GetBkColor(), kSelectedHighlight);
+    EXPECT_EQ(f.Group(2)->GetBkColor(), kGroupBackground);
+    EXPECT_EQ(f.project.CurrentDeviceAddress(), 2);
+    EXPECT_EQ(busView.GetItemAt(3)->GetBkColor(), kSelectedHighlight);  // station 2
+    EXPECT_EQ(busView.GetItemAt(2)->GetBkColor(), kCardBackground);
+    // A right click makes the third current without colouring.
+    down.type = ui::EventType::RightButtonDown;
+    f.Group(2)->DoEvent(down);
+    EXPECT_EQ(f.project.CurrentDeviceAddress(), 3);
+    EXPECT_EQ(f.Group(2)->GetBkColor(), kGroupBackground);
+}
+
+TEST(MonitorAreaTest, RowNoticesShowValuesAndGreyAFailedPoll) {
+    AreaFixture f;
+    f.AddDevice(3);
+    f.area.AddMonitorGroup(1, 3);
+    const auto p = PartsOf(f.Group(0));
+    auto value = [&](int r) { return dynamic_cast<ui::ContainerUI*>(p.valueList->GetItemAt(r)); };
+    dynamic_cast<ui::CheckBoxUI*>(value(0)->GetItemAt(2))->SetCheck(true);
+    auto* label = dynamic_cast<ui::LabelUI*>(value(0)->GetItemAt(1));
+
+    auto apply = [&](const CommFrame& reply) {
+        for (const auto& n : f.model->UpdatesFor(reply)) f.area.Apply(n);
+    };
+    CommFrame r = MakeReadRequest(3, 0x1000, 1);
+    r.dataLength = 2;
+    r.SetWord(0, 5000);
+    apply(r);
+    EXPECT_EQ(label->GetText(), "50.00");
+    CommFrame timeout = r;
+    timeout.functionCode = kFuncNoAnswer;
+    timeout.data[0] = 1;
+    apply(timeout);
+    EXPECT_EQ(label->GetText(), "50.00");  // the last value, greyed, the reason told
+    EXPECT_EQ(label->GetTextColor(), kStaleValueTextColor);
+    EXPECT_EQ(label->GetToolTip(), "no answer");
+    apply(r);
+    EXPECT_EQ(label->GetTextColor(), kValueTextColor);
+    EXPECT_EQ(label->GetToolTip(), "");
+
+    // State bits follow the state word.
+    CommFrame state = MakeReadRequest(3, 0x2000, 1);
+    state.SetWord(0, 0x0009);
+    apply(state);
+    for (int i = 0; i < 2; ++i) {
+        auto* row = dynamic_cast<ui::ContainerUI*>(p.stateList->GetItemAt(i));
+        EXPECT_TRUE(dynamic_cast<ui::CheckBoxUI*>(row->GetItemAt(1))->GetCheck()) << i;
+    }
+    // A cleared box: no more updates, the last text stays.
+    dynamic_cast<ui::CheckBoxUI*>(value(0)->GetItemAt(2))->SetCheck(false);
+    r.SetWord(0, 100);
+    apply(r);
+    EXPECT_EQ(label->GetText(), "50.00");
+}
+
+TEST(RunControlTest, RunButtonWritesItsOperateWordRecordAheadOfEverything) {
+    AreaFixture f;
+    f.AddDevice(5);
+    f.area.AddMonitorGroup(1, 5);
+    ui::ContainerUI* bar = PartsOf(f.Group(0)).runBar;
+    // Requests waiting in the link: a command discards them.
+    f.transmit.Push(MakeReadRequest(5, 0x0001, 1));
+    EXPECT_TRUE(SendRunCommand(bar->GetItemAt(2), f.env));
+    EXPECT_FALSE(f.transmit.HasFrames());
+    const auto sent = f.Sent();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].macAddress, 5u);
+    EXPECT_EQ(sent[0].functionCode, kFuncWrite);
+    EXPECT_EQ(sent[0].RegisterAddress(), 0x2100);
+    EXPECT_EQ(sent[0].Word(0), 6);
+
+    // The CAN link selected but closed: its text, nothing sent.
+    f.closedText = kTextCanUsbNotOpen;
+    EXPECT_FALSE(SendRunCommand(bar->GetItemAt(0), f.env));
+    EXPECT_EQ(f.shown, std::vector<int>{kTextCanUsbNotOpen});
+    EXPECT_TRUE(f.Sent().empty());
+}
+
+TEST(RunControlTest, SettingRowsWriteTheParsedValueOrTheDefaultAfterARangeMessage) {
+    AreaFixture f;
+    f.AddDevice(5);
+    f.area.AddMonitorGroup(1, 5);
+    ui::ListUI* list = PartsOf(f.Group(0)).settingList;
+    auto row = [&](int i) { return dynamic_cast<ui::ContainerUI*>(list->GetItemAt(i)); };
+    struct Case {
+        int row;
+        const char* typed;
+        uint16_t written;
+        const char* shown;  // after losing the focus
+    } cases[] = {
+        {0, "25", 2500, "25.00"},      {0, "60", 0, kTextTooLarge},  // the row's default, not the
+                                                                     // number typed
+        {1, "12.34", 0x1222, "12.34"}, {2, "1f", 0x1F, "1F"},       {3, "00123", 123, "00123"},
+    };
+    for (const auto& c : cases) {
+        ui::ControlUI* edit = row(c.row)->GetItemAt(2);
+        edit->SetText(c.typed);
+        ValidateSettingRow(edit);
+        EXPECT_EQ(edit->GetText(), c.shown) << c.typed;
+        ASSERT_TRUE(WriteSettingRow(row(c.row)->GetItemAt(3), f.env)) << c.typed;
+        const auto sent = f.Sent();
+        ASSERT_EQ(sent.size(), 1u);
+        EXPECT_EQ(sent[0].RegisterAddress(), 0x2101 + c.row);
+        EXPECT_EQ(sent[0].Word(0), c.written) << c.typed;
+    }
+    // A click on something that is no write button sends nothing.
+    EXPECT_FALSE(WriteSettingRow(row(0)->GetItemAt(1), f.env));
+}
+
+}  // namespace
+}  // namespace zmt
