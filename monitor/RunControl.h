@@ -9,14 +9,14 @@
 #include <functional>
 
 #include "core/FrameQueue.h"
+#include "data/MessageNumbers.h"
 #include "data/ProjectState.h"
 #include "ui/ControlUI.h"
 
 namespace zmt {
 
 // Numbered texts: the RS-485 link is not open; the CAN or USB link is not open.
-inline constexpr int kTextSerialNotOpen = 9;
-inline constexpr int kTextCanUsbNotOpen = 10;
+inline constexpr int kTextCanUsbNotOpen = kTextCanOrUsbNotOpen;
 
 // What a command needs of the rest of the program (UI thread).
 struct RunControlEnv {

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "data/DeviceDatabase.h"
+#include "data/MessageNumbers.h"
 #include "data/ProjectDevice.h"
 #include "param/ListOption.h"
 
@@ -23,10 +24,7 @@ class TreeNodeUI;
 inline constexpr int kTextReadButton = 1;
 inline constexpr int kTextWriteButton = 2;
 inline constexpr int kTextDetailButton = 3;
-inline constexpr int kTextSerialNotOpen = 9;
-inline constexpr int kTextCanOrUsbNotOpen = 10;
 inline constexpr int kTextStationCaption = 13;
-inline constexpr int kTextTransferRunning = 19;
 
 // Height of a parameter row.
 inline constexpr int kParameterRowHeight = 60;
