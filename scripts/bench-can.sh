@@ -3,17 +3,7 @@
 # (zmt-cli bench --can) while five drives run their motor models: the time per exchange
 # through the runtime, the adapter's own round trip, and what the runtime adds to it.
 set -eu
-root=$(cd "$(dirname "$0")/.." && pwd)
-bin="${ZMT_BIN_DIR:-$root/build/bin}"
-work=$(mktemp -d)
-sim_pid=""
-cleanup() {
-    if [ -n "$sim_pid" ]; then
-        kill "$sim_pid" 2>/dev/null || true
-        wait "$sim_pid" 2>/dev/null || true
-    fi
-    rm -rf "$work"
-}
+. "$(dirname "$0")/sim-common.sh"
 trap cleanup EXIT INT TERM
 
 sock="$work/can.sock"

@@ -4,17 +4,7 @@
 # own time for request, gap and reply; then the simulator's CPU use over 10 s while the
 # drives run and nobody asks.
 set -eu
-root=$(cd "$(dirname "$0")/.." && pwd)
-bin="${ZMT_BIN_DIR:-$root/build/bin}"
-work=$(mktemp -d)
-sim_pid=""
-cleanup() {
-    if [ -n "$sim_pid" ]; then
-        kill "$sim_pid" 2>/dev/null || true
-        wait "$sim_pid" 2>/dev/null || true
-    fi
-    rm -rf "$work"
-}
+. "$(dirname "$0")/sim-common.sh"
 trap cleanup EXIT INT TERM
 
 "$bin/zmt-drive-sim" --pty --baud 115200 --line-timing --drive 1-3:AV600 --drive 4:AV200 \

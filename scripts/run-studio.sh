@@ -5,17 +5,7 @@
 # line's own timing: three AV600 inverters at stations 1-3, an AV200 at 4 and a KS300 servo
 # drive at 5. ZMT_SIM_ARGS adds options (e.g. "--trip overcurrent:30:2 --state FILE").
 set -eu
-root=$(cd "$(dirname "$0")/.." && pwd)
-bin="${ZMT_BIN_DIR:-$root/build/bin}"
-work=$(mktemp -d)
-sim_pid=""
-cleanup() {
-    if [ -n "$sim_pid" ]; then
-        kill "$sim_pid" 2>/dev/null || true
-        wait "$sim_pid" 2>/dev/null || true
-    fi
-    rm -rf "$work"
-}
+. "$(dirname "$0")/sim-common.sh"
 trap cleanup EXIT
 trap 'exit 130' INT TERM
 studio_pid=""
