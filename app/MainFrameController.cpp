@@ -6,6 +6,7 @@
 #include "app/AppContext.h"
 #include "app/LanguageStore.h"
 #include "app/MainControls.h"
+#include "comm/ZMT_485NetCard.h"
 #include "data/ResourceTexts.h"
 #include "ui/Controls.h"
 #include "ui/Layouts.h"
@@ -36,11 +37,10 @@ constexpr int kNormalSkinFont = 1;
 // Named commands of other areas that are answered by a handler doing nothing until
 // those areas exist.
 constexpr const char* kClickCommandsOfOtherAreas[] = {
-    "OpenDataBase",     "SaveParameters",    "485NetCard",        "ConnectDevice",
-    "DisConnectDevice", "ReadAllParam",      "ReadSelectedParam", "WriteSelectedParam",
-    "WriteAllParam",    "ParamCancelButton", "JoinParamSetting",  "CancelParamSetting",
-    "ParamCopyButton",  "StartSample",       "CancelSample",      "NewProject",
-    "SaveProject",      "LoadProject",
+    "OpenDataBase",       "SaveParameters",  "ReadAllParam",      "ReadSelectedParam",
+    "WriteSelectedParam", "WriteAllParam",   "ParamCancelButton", "JoinParamSetting",
+    "CancelParamSetting", "ParamCopyButton", "StartSample",       "CancelSample",
+    "NewProject",         "SaveProject",     "LoadProject",
 };
 constexpr const char* kSelectCommandsOfOtherAreas[] = {"SelectAll", "SelectAllParameter"};
 
@@ -125,6 +125,10 @@ void MainFrameController::InstallOwnCommands() {
     SetCommand("restorebtn", ui::notify::kClick, nothing);
     SetCommand("quitbtn", ui::notify::kClick, [this](ui::ControlUI*) { shell_.PostQuit(0); });
     SetCommand("fontswitch", ui::notify::kClick, [this](ui::ControlUI*) { SwitchFont(); });
+    SetCommand("485NetCard", ui::notify::kClick, [this](ui::ControlUI*) { OpenNetSettings(); });
+    SetCommand("ConnectDevice", ui::notify::kClick, [this](ui::ControlUI*) { ConnectDevice(); });
+    SetCommand("DisConnectDevice", ui::notify::kClick,
+               [this](ui::ControlUI*) { DisconnectDevice(); });
     for (const TabPage& tab : kTabPages) {
         const int page = tab.page;
         SetCommand(tab.option, ui::notify::kSelectChanged,
@@ -152,6 +156,11 @@ void MainFrameController::Notify(ui::Notification& msg) {
         RunNamedCommand(sender, ui::notify::kSelectChanged);
     } else if (msg.type == ui::notify::kKillFocus) {
         if (killFocusCommand_) killFocusCommand_(sender);
+    } else if (msg.type == ui::notify::kTimer) {
+        // The online scan runs while the bus view is the page shown.
+        if (sender == netBus_ && msg.wParam == kScanTimerIdOnView && scan_ && scanCards_ &&
+            shownPage_.load() == kPageBusView)
+            scan_->Tick(*scanCards_);
     }
     // "itemactivate", "itemclick", "return" and the rest are not the main window's.
 }
@@ -187,6 +196,7 @@ AreaController* MainFrameController::AreaOf(ui::ControlUI* control) {
 void MainFrameController::ApplyNotice(const ChangeNotice& notice) {
     if (const auto* heard = std::get_if<StationHeardNotice>(&notice)) {
         busView_.Apply(*heard);
+        if (scanCards_) OnlineScan::StationHeard(*scanCards_, heard->station);
     } else if (const auto* value = std::get_if<ParameterValueNotice>(&notice)) {
         parameterArea_.Apply(*value);
     } else if (const auto* text = std::get_if<LinkTextNotice>(&notice)) {
@@ -342,6 +352,104 @@ void MainFrameController::SwitchLanguage() {
     }
     // 7. The next start comes up in the new language.
     shell_.PostQuit(0);
+}
+
+// --- connecting -------------------------------------------------------------------------------
+
+bool MainFrameController::CurrentCardConnected() const {
+    switch (Context().GetCommCardType()) {
+        case kCardRs485:
+            return shell_.IsRs485Open();
+        case kCardCan:
+            return shell_.IsCanOpen();
+        case kCardUsb:
+            return shell_.IsUsbOpen();
+        default:
+            return false;
+    }
+}
+
+void MainFrameController::OpenNetSettings() {
+    // 1. Not while a card is connected.
+    const int type = Context().GetCommCardType();
+    if (CurrentCardConnected()) {
+        shell_.ShowMessage(type == kCardCan ? kTextCanOrUsbOpen : kTextSerialOpen);
+        return;
+    }
+    // 2. The window for the current card type, modally.
+    shell_.OpenNetSettings();
+}
+
+void MainFrameController::ConnectDevice() {
+    AppContext& ctx = Context();
+    // 1. Nothing to connect to.
+    if (ctx.Devices().empty()) {
+        shell_.ShowMessage(kTextNoDevices);
+        return;
+    }
+    const int type = ctx.GetCommCardType();
+    switch (type) {
+        case kCardCan:
+            // 2. The CAN link joins later: its card never opens yet.
+            shell_.ShowMessage(kTextCanNotOpen);
+            return;
+        case kCardUsb:
+            // 4. The USB link joins later too.
+            shell_.ShowMessage(kTextUsbNotOpen);
+            return;
+        default: {
+            // 3. RS-485; a port that does not open says why (missing, busy, permission).
+            ZMT_485NetCard* card = ctx.Rs485Card();
+            if (!card || !card->Open()) {
+                shell_.ShowMessageWithDetail(kTextSerialNotOpen,
+                                             card ? card->LastError() : std::string());
+                return;
+            }
+            break;
+        }
+    }
+    // 5. The buttons.
+    if (ui::ControlUI* c = Find("ConnectDevice")) c->SetEnabled(false);
+    if (ui::ControlUI* c = Find("DisConnectDevice")) c->SetEnabled(true);
+    // 6. The online scan, from the first card on.
+    if (!scan_) {
+        scan_ = std::make_unique<OnlineScan>(ctx.RequestQueue(), [this] {
+            ZMT_485NetCard* card = Context().Rs485Card();
+            return !card || card->LinkBusy();
+        });
+    }
+    scan_->Reset();
+    if (netBus_) {
+        manager_.SetTimer(netBus_, kScanTimerIdOnView,
+                          type == kCardCan ? kScanPeriodCanMs : kScanPeriodRs485Ms);
+    }
+}
+
+void MainFrameController::DisconnectDevice() {
+    AppContext& ctx = Context();
+    // 1. Not while a parameter operation runs.
+    if (ui::ControlUI* read = Find("ReadAllParam"); read && !read->IsEnabled()) {
+        shell_.ShowMessage(kTextParameterBusy);
+        return;
+    }
+    // 2. Nothing connected.
+    const int type = ctx.GetCommCardType();
+    if (!CurrentCardConnected()) {
+        shell_.ShowMessage(type == kCardRs485 ? kTextSerialNotOpen : kTextCanNotOpen);
+        return;
+    }
+    // 3. Close; a card that fails to close keeps its link and the buttons.
+    bool closed = false;
+    if (type == kCardRs485) {
+        ZMT_485NetCard* card = ctx.Rs485Card();
+        closed = card && card->Close();
+    }
+    if (closed) {
+        if (ui::ControlUI* c = Find("DisConnectDevice")) c->SetEnabled(false);
+        if (ui::ControlUI* c = Find("ConnectDevice")) c->SetEnabled(true);
+    }
+    // 4. The bus view's timers.
+    if (netBus_) manager_.KillTimer(netBus_);
 }
 
 }  // namespace zmt

@@ -42,6 +42,11 @@ class FakeShell : public MainFrameShell {
         texts.push_back(caption + ":" + text);
         if (whileShown) whileShown();
     }
+    void ShowMessageWithDetail(int textIndex, const std::string& detail) override {
+        details.emplace_back(textIndex, detail);
+        ShowMessage(textIndex);
+    }
+    void OpenNetSettings() override { ++settingsOpened; }
     void OpenDeviceManager(ui::ControlUI* card) override { deviceManagerCards.push_back(card); }
     bool IsRs485Open() const override { return rs485Open; }
     bool IsCanOpen() const override { return canOpen; }
@@ -54,6 +59,8 @@ class FakeShell : public MainFrameShell {
     std::vector<std::string> texts;
     std::function<void()> whileShown;
     std::vector<ui::ControlUI*> deviceManagerCards;
+    std::vector<std::pair<int, std::string>> details;
+    int settingsOpened = 0;
     bool rs485Open = false;
     bool canOpen = false;
     bool usbOpen = false;
