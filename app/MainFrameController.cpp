@@ -7,6 +7,7 @@
 #include "app/LanguageStore.h"
 #include "app/MainControls.h"
 #include "comm/SerialPortThread.h"
+#include "comm/ZMT_485NetCard.h"
 #include "data/ResourceTexts.h"
 #include "monitor/MonitorNet.h"
 #include "netview/NetBus.h"
@@ -38,11 +39,10 @@ constexpr int kNormalSkinFont = 1;
 // Named commands of other areas that are answered by a handler doing nothing until
 // those areas exist.
 constexpr const char* kClickCommandsOfOtherAreas[] = {
-    "OpenDataBase",     "SaveParameters",    "485NetCard",        "ConnectDevice",
-    "DisConnectDevice", "ReadAllParam",      "ReadSelectedParam", "WriteSelectedParam",
-    "WriteAllParam",    "ParamCancelButton", "JoinParamSetting",  "CancelParamSetting",
-    "ParamCopyButton",  "StartSample",       "CancelSample",      "SaveProject",
-    "LoadProject",
+    "OpenDataBase",       "SaveParameters",  "ReadAllParam",      "ReadSelectedParam",
+    "WriteSelectedParam", "WriteAllParam",   "ParamCancelButton", "JoinParamSetting",
+    "CancelParamSetting", "ParamCopyButton", "StartSample",       "CancelSample",
+    "SaveProject",        "LoadProject",
 };
 constexpr const char* kSelectCommandsOfOtherAreas[] = {"SelectAll", "SelectAllParameter"};
 
@@ -109,7 +109,13 @@ void MainFrameController::OnLayoutAttached() {
     if (ui::ControlUI* c = Find("DisConnectDevice"))
         c->SetText(Context().MessageText(kTextDisconnectCaption));
     bus_.SetMonitorArea(monitorNet_);
-    if (auto* view = dynamic_cast<NetBus*>(netBus_)) view->SetMonitorArea(monitorNet_);
+    if (auto* view = dynamic_cast<NetBus*>(netBus_)) {
+        view->SetMonitorArea(monitorNet_);
+        // The online scan runs while the bus view is the page shown.
+        view->SetScanTick([this] {
+            if (scan_ && scanCards_ && shownPage_.load() == kPageBusView) scan_->Tick(*scanCards_);
+        });
+    }
     if (auto* tabs = dynamic_cast<ui::TabLayoutUI*>(Find("switch"))) {
         shownPage_ = tabs->GetCurSel();
     }
@@ -141,6 +147,10 @@ void MainFrameController::InstallOwnCommands() {
         [this](ui::ControlUI* sender) { SendRunCommand(sender, RunControl()); });
     monitorArea_.SetSettingRowWriteCommand(
         [this](ui::ControlUI* sender) { WriteSettingRow(sender, RunControl()); });
+    SetCommand("485NetCard", ui::notify::kClick, [this](ui::ControlUI*) { OpenNetSettings(); });
+    SetCommand("ConnectDevice", ui::notify::kClick, [this](ui::ControlUI*) { ConnectDevice(); });
+    SetCommand("DisConnectDevice", ui::notify::kClick,
+               [this](ui::ControlUI*) { DisconnectDevice(); });
     for (const TabPage& tab : kTabPages) {
         const int page = tab.page;
         SetCommand(tab.option, ui::notify::kSelectChanged,
@@ -237,6 +247,7 @@ AreaController* MainFrameController::AreaOf(ui::ControlUI* control) {
 void MainFrameController::ApplyNotice(const ChangeNotice& notice) {
     if (const auto* heard = std::get_if<StationHeardNotice>(&notice)) {
         busView_.Apply(*heard);
+        if (scanCards_) OnlineScan::StationHeard(*scanCards_, heard->station);
     } else if (const auto* value = std::get_if<ParameterValueNotice>(&notice)) {
         parameterArea_.Apply(*value);
     } else if (const auto* row = std::get_if<MonitorRowNotice>(&notice)) {
@@ -423,6 +434,104 @@ void AttachParameterArea(MainFrameController& controller, zmt::ParameterArea& ar
     controller.SetKillFocusCommand([&area](ui::ControlUI* sender) { area.OnKillFocus(sender); });
     controller.ParameterArea().SetNoticeSink(
         [&area](const ParameterValueNotice& notice) { area.ApplyReply(notice); });
+}
+
+// --- connecting -------------------------------------------------------------------------------
+
+bool MainFrameController::CurrentCardConnected() const {
+    switch (Context().GetCommCardType()) {
+        case kCardRs485:
+            return shell_.IsRs485Open();
+        case kCardCan:
+            return shell_.IsCanOpen();
+        case kCardUsb:
+            return shell_.IsUsbOpen();
+        default:
+            return false;
+    }
+}
+
+void MainFrameController::OpenNetSettings() {
+    // 1. Not while a card is connected.
+    const int type = Context().GetCommCardType();
+    if (CurrentCardConnected()) {
+        shell_.ShowMessage(type == kCardCan ? kTextCanOrUsbOpen : kTextSerialOpen);
+        return;
+    }
+    // 2. The window for the current card type, modally.
+    shell_.OpenNetSettings();
+}
+
+void MainFrameController::ConnectDevice() {
+    AppContext& ctx = Context();
+    // 1. Nothing to connect to.
+    if (ctx.Devices().empty()) {
+        shell_.ShowMessage(kTextNoDevices);
+        return;
+    }
+    const int type = ctx.GetCommCardType();
+    switch (type) {
+        case kCardCan:
+            // 2. The CAN link joins later: its card never opens yet.
+            shell_.ShowMessage(kTextCanOrUsbNotOpen);
+            return;
+        case kCardUsb:
+            // 4. The USB link joins later too.
+            shell_.ShowMessage(kTextUsbNotOpen);
+            return;
+        default: {
+            // 3. RS-485; a port that does not open says why (missing, busy, permission).
+            ZMT_485NetCard* card = ctx.Rs485Card();
+            if (!card || !card->Open()) {
+                shell_.ShowMessageWithDetail(kTextSerialNotOpen,
+                                             card ? card->LastError() : std::string());
+                return;
+            }
+            break;
+        }
+    }
+    // 5. The buttons.
+    if (ui::ControlUI* c = Find("ConnectDevice")) c->SetEnabled(false);
+    if (ui::ControlUI* c = Find("DisConnectDevice")) c->SetEnabled(true);
+    // 6. The online scan, from the first card on.
+    if (!scan_) {
+        scan_ = std::make_unique<OnlineScan>(ctx.RequestQueue(), [this] {
+            ZMT_485NetCard* card = Context().Rs485Card();
+            return !card || card->LinkBusy();
+        });
+    }
+    scan_->Reset();
+    if (netBus_) {
+        manager_.SetTimer(netBus_, kScanTimerId,
+                          type == kCardCan ? kScanPeriodCanMs : kScanPeriodRs485Ms);
+    }
+}
+
+void MainFrameController::DisconnectDevice() {
+    AppContext& ctx = Context();
+    // 1. Not while a parameter operation runs.
+    if (ui::ControlUI* read = Find("ReadAllParam"); read && !read->IsEnabled()) {
+        shell_.ShowMessage(kTextTransferRunning);
+        return;
+    }
+    // 2. Nothing connected.
+    const int type = ctx.GetCommCardType();
+    if (!CurrentCardConnected()) {
+        shell_.ShowMessage(type == kCardRs485 ? kTextSerialNotOpen : kTextCanOrUsbNotOpen);
+        return;
+    }
+    // 3. Close; a card that fails to close keeps its link and the buttons.
+    bool closed = false;
+    if (type == kCardRs485) {
+        ZMT_485NetCard* card = ctx.Rs485Card();
+        closed = card && card->Close();
+    }
+    if (closed) {
+        if (ui::ControlUI* c = Find("DisConnectDevice")) c->SetEnabled(false);
+        if (ui::ControlUI* c = Find("ConnectDevice")) c->SetEnabled(true);
+    }
+    // 4. The bus view's timers.
+    if (netBus_) manager_.KillTimer(netBus_);
 }
 
 }  // namespace zmt

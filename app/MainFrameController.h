@@ -14,6 +14,7 @@
 #include <string_view>
 
 #include "app/AreaControllers.h"
+#include "comm/OnlineScan.h"
 #include "core/ChangeNotice.h"
 #include "core/MessageNumbers.h"
 #include "netview/NetBusController.h"
@@ -32,9 +33,12 @@ class AppContext;
 // Numbered texts the main window shows.
 inline constexpr int kTextCanOrUsbOpen = 5;
 inline constexpr int kTextSerialOpen = 6;
+// kTextSerialNotOpen (9) and kTextCanOrUsbNotOpen (10) are in data/MessageNumbers.h.
+inline constexpr int kTextNoDevices = 16;
+inline constexpr int kTextUsbNotOpen = 23;
 inline constexpr int kTextConnectCaption = 14;
 inline constexpr int kTextDisconnectCaption = 15;
-// kTextTransferRunning (19) is the parameter area's (param/ParameterRows.h).
+// kTextTransferRunning (19) is shared too (data/MessageNumbers.h).
 inline constexpr int kTextAskSwitchLanguage = 22;
 inline constexpr int kTextUsbOpen = 25;
 inline constexpr int kTextLanguageNotSaved = 27;
@@ -46,6 +50,10 @@ inline constexpr int kPageBusView = 0;
 inline constexpr int kPageParameters = 1;
 inline constexpr int kPageMonitor = 2;
 inline constexpr int kPageScope = 3;
+
+// The online scan's period per card type (the timer is the bus view's kScanTimerId).
+inline constexpr int kScanPeriodRs485Ms = 200;
+inline constexpr int kScanPeriodCanMs = 100;
 
 // Children of the bus view before the first device card (the PC and the card items).
 inline constexpr int kBusViewFixedChildren = 2;
@@ -68,6 +76,14 @@ class MainFrameShell {
     // Shows a text that has no number (what a link has for the user, such as
     // "ERR_MACADDR") modally over the main window.
     virtual void ShowText(const std::string& text, const std::string& caption) = 0;
+    // Shows numbered message `textIndex` with `detail` (why it happened) on a line of its
+    // own after the text.
+    virtual void ShowMessageWithDetail(int textIndex, const std::string& detail) {
+        (void)detail;
+        ShowMessage(textIndex);
+    }
+    // Opens the communication settings window modally for the current card type.
+    virtual void OpenNetSettings() {}
     // Opens the device manager window of a device card modally.
     virtual void OpenDeviceManager(ui::ControlUI* card) = 0;
     // Opens the new-project wizard modally and returns when it has closed.
@@ -162,6 +178,18 @@ class MainFrameController : public ui::NotifyReceiver, public ui::ControlFactory
     void RemoveDevice(ui::ControlUI* card);
     // The language switch: the context's language already holds the new language.
     void SwitchLanguage();
+    // "485NetCard": the settings window, only while no card is connected.
+    void OpenNetSettings();
+    // "ConnectDevice" and "DisConnectDevice" for the current card type.
+    void ConnectDevice();
+    void DisconnectDevice();
+    // Whether the card of the current type is connected.
+    bool CurrentCardConnected() const;
+    // The bus view's device cards as the online scan sees them (set by the bus view's
+    // owner; null: nothing is probed). Outlives the controller or is reset first.
+    void SetScanCards(ScanCards* cards) { scanCards_ = cards; }
+    // The online scan (null until the first connect).
+    OnlineScan* Scan() const { return scan_.get(); }
 
     // The page the main tab layout shows, for the service threads (any thread).
     const std::atomic<int>& ShownPage() const { return shownPage_; }
@@ -213,6 +241,8 @@ class MainFrameController : public ui::NotifyReceiver, public ui::ControlFactory
     bool showingLinkText_ = false;        // a link's text is on screen; the burst's others are not
     Clock::time_point linkTextSeenAt_{};  // the last link text of the burst arrived then
     std::function<Clock::time_point()> clock_ = [] { return Clock::now(); };
+    std::unique_ptr<OnlineScan> scan_;
+    ScanCards* scanCards_ = nullptr;  // not owned
 };
 
 // Hands the parameter page's named commands, row buttons, value cells and the parameter

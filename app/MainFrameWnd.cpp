@@ -7,6 +7,7 @@
 #include "app/AppContext.h"
 #include "app/MessageBox.h"
 #include "app/NewProject.h"
+#include "app/NetSettingWnd.h"
 #include "app/SysMenu.h"
 #include "comm/ZMT_485NetCard.h"
 #include "comm/ZMT_CanlinkCard.h"
@@ -138,19 +139,40 @@ void MainFrameWnd::ShowMessage(int textIndex) {
     ShowMessageBox(textIndex, this);
 }
 
-void MainFrameWnd::ShowText(const std::string& text, const std::string& caption) {
-    // The box of the numbered messages, with the text and no number.
+namespace {
+// The box of the numbered messages with `code` and a text of the caller's.
+void ShowBox(MainFrameWnd* owner, int code, const std::string& text, const std::string& caption) {
     auto* box = ui::AdoptWindow(std::make_unique<MessageBoxWnd>());
     if (!box->Create(
-            this, "MessageBox", ui::kSecondaryWindowStyle & ~ui::style::kVisible, 0,
+            owner, "MessageBox", ui::kSecondaryWindowStyle & ~ui::style::kVisible, 0,
             {0, 0, ui::kSecondaryWindowInitialSize.cx, ui::kSecondaryWindowInitialSize.cy})) {
         std::fprintf(stderr, "zmt-studio: %s: %s\n", caption.c_str(), text.c_str());
         ui::detail::DiscardAdopted(box);
         return;
     }
     box->CenterWindow();
-    box->SetMessage(0, text);
+    box->SetMessage(code, text);
     box->ShowModal();
+}
+}  // namespace
+
+void MainFrameWnd::ShowText(const std::string& text, const std::string& caption) {
+    ShowBox(this, 0, text, caption);
+}
+
+void MainFrameWnd::ShowMessageWithDetail(int textIndex, const std::string& detail) {
+    if (detail.empty()) {
+        ShowMessageBox(textIndex, this);
+        return;
+    }
+    // The numbered text, then why, on a line of its own.
+    ShowBox(this, textIndex, App().MessageText(textIndex) + "\n" + detail,
+            "message " + std::to_string(textIndex));
+}
+
+void MainFrameWnd::OpenNetSettings() {
+    ui::RunSecondaryWindow(std::make_unique<NetSettingWnd>(App().Links()), GetHWND(),
+                           "NetSettingWnd");
 }
 
 void MainFrameWnd::OpenNewProject() {

@@ -51,6 +51,8 @@ class MainFrameWnd : public ui::SkinWindow, public ui::ControlFactory, public Ma
     void Minimize() override;
     void ShowMessage(int textIndex) override;
     void ShowText(const std::string& text, const std::string& caption) override;
+    void ShowMessageWithDetail(int textIndex, const std::string& detail) override;
+    void OpenNetSettings() override;
     void OpenDeviceManager(ui::ControlUI* card) override;
     void OpenNewProject() override;
     bool IsRs485Open() const override;

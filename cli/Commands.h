@@ -14,6 +14,7 @@ int CmdPorts(const Args& args);
 int CmdRead(const Args& args);
 int CmdWrite(const Args& args);
 int CmdBench(const Args& args);
+int CmdScan(const Args& args);
 int CmdDescribe(const Args& args);
 int CmdTexts(const Args& args);
 

@@ -3,8 +3,11 @@
 // link and its link thread) and takes part in the bus as a "ServerThread" of its own: requests go
 // onto the request queue, replies come back through the exchange thread. It links no UI.
 
+#include <signal.h>
+
 #include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
@@ -13,6 +16,7 @@
 
 #include "cli/Commands.h"
 #include "comm/CanLink.h"
+#include "comm/BusSearch.h"
 #include "comm/CommSettings.h"
 #include "comm/SerialLink.h"
 #include "comm/SerialPorts.h"
@@ -36,7 +40,11 @@ constexpr int kExitUsage = 2;
 constexpr int kExitPort = 3;
 constexpr int kReplyMarginMs = 2000;  // beyond the link's own timeouts, before giving up
 
-enum class Kind { Read, Write, Bench };
+enum class Kind { Read, Write, Bench, Scan };
+
+// The search reads the first state word, where every drive of the catalog keeps it.
+constexpr long kScanDefaultRegister = 0x2000;
+constexpr int kScanDefaultTimeoutMs = 30;
 
 const char* UsageText(Kind kind) {
     switch (kind) {
@@ -49,6 +57,12 @@ const char* UsageText(Kind kind) {
         case Kind::Bench:
             return "usage: zmt-cli bench (--port <COMn|path> | --can <SOCKET|IFACE>) --station S\n"
                    "                     --register R --repeat N [line options] [--trace]\n";
+        case Kind::Scan:
+            return "usage: zmt-cli scan --port <COMn|path> [--from 1] [--to 247] [--timeout 30]\n"
+                   "                    [--register 0x2000] [line options] [--trace]\n"
+                   "Reads one register at every station of the range, each once, and prints\n"
+                   "'S answered' or 'S exception E' per answering station, then a summary.\n"
+                   "Ctrl-C ends the search early (the summary is still printed).\n";
     }
     return "";
 }
@@ -81,6 +95,8 @@ struct LinkOptions {
     long count = 1;
     long value = -1;
     long repeat = -1;
+    long from = 1;
+    long to = 247;
     bool trace = false;
 };
 
@@ -151,6 +167,10 @@ std::string ParseLinkOptions(const Args& args, Kind kind, LinkOptions& o) {
             e = number(0, 0xFFFF, o.value);
         } else if (a == "--repeat" && kind == Kind::Bench) {
             e = number(1, 1000000, o.repeat);
+        } else if (a == "--from" && kind == Kind::Scan) {
+            e = number(1, 247, o.from);
+        } else if (a == "--to" && kind == Kind::Scan) {
+            e = number(1, 247, o.to);
         } else {
             return "unknown option '" + a + "'";
         }
@@ -158,6 +178,12 @@ std::string ParseLinkOptions(const Args& args, Kind kind, LinkOptions& o) {
     }
     if (o.port.empty() == o.can.empty()) return "give one of --port and --can";
     if (!o.can.empty() && o.count > 1) return "--registers: CAN reads one register at a time";
+    if (kind == Kind::Scan && !o.can.empty()) return "scan: the bus search runs over --port";
+    if (kind == Kind::Scan) {
+        if (o.from > o.to) return "--from must not be above --to";
+        if (o.reg < 0) o.reg = kScanDefaultRegister;
+        return {};
+    }
     if (o.station < 0) return "--station is required";
     if (o.reg < 0) return "--register is required";
     if (kind == Kind::Write && o.value < 0) return "--value is required";
@@ -307,6 +333,8 @@ class LinkSession {
         return participant_.WaitFrame(deadline);
     }
 
+    SerialPortThread* Link() const { return link_ ? link_->GetLinkThread() : nullptr; }
+
   private:
     const LinkOptions& o_;
     BusContext bus_;
@@ -376,6 +404,40 @@ int PrintReply(const std::optional<CommFrame>& reply, const CommFrame& request) 
     return kExitOk;
 }
 
+volatile std::sig_atomic_t gScanCancelled = 0;
+
+void OnScanInterrupt(int) {
+    gScanCancelled = 1;
+}
+
+// The bus search: one line per answering station, then the summary.
+int RunScan(LinkSession& session, const LinkOptions& o) {
+    if (SerialPortThread* link = session.Link()) link->SetSearchTiming(o.timeoutMs);
+    gScanCancelled = 0;
+    struct sigaction action {};
+    action.sa_handler = OnScanInterrupt;
+    struct sigaction previous {};
+    ::sigaction(SIGINT, &action, &previous);
+    const auto start = Clock::now();
+    const SearchResult result = BusSearch::Run(
+        static_cast<uint32_t>(o.from), static_cast<uint32_t>(o.to), static_cast<uint16_t>(o.reg),
+        [&](const CommFrame& request) { return session.Exchange(request); },
+        [](uint32_t, uint32_t, const SearchAnswer* a) {
+            if (a && a->exception) {
+                std::printf("%u exception %u\n", a->station, a->code);
+            } else if (a) {
+                std::printf("%u answered\n", a->station);
+            }
+            std::fflush(stdout);
+            return gScanCancelled == 0;
+        });
+    ::sigaction(SIGINT, &previous, nullptr);
+    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    std::printf("scan: %u stations, %zu answered, %.2f s%s\n", result.asked, result.answers.size(),
+                seconds, result.cancelled ? " (cancelled)" : "");
+    return result.answers.empty() ? kExitNoAnswer : kExitOk;
+}
+
 int RunLinkCommand(const Args& args, Kind kind) {
     for (const auto& a : args) {
         if (a == "--help" || a == "-h") {
@@ -384,6 +446,7 @@ int RunLinkCommand(const Args& args, Kind kind) {
         }
     }
     LinkOptions o;
+    if (kind == Kind::Scan) o.timeoutMs = kScanDefaultTimeoutMs;
     std::string error = ParseLinkOptions(args, kind, o);
     if (!error.empty()) {
         std::fprintf(stderr, "zmt-cli: %s\n", error.c_str());
@@ -400,6 +463,7 @@ int RunLinkCommand(const Args& args, Kind kind) {
 
     const uint32_t station = static_cast<uint32_t>(o.station);
     const uint16_t reg = static_cast<uint16_t>(o.reg);
+    if (kind == Kind::Scan) return RunScan(session, o);
     if (kind == Kind::Read) {
         CommFrame req = MakeReadRequest(station, reg, static_cast<uint8_t>(o.count));
         return PrintReply(session.Exchange(req), req);
@@ -477,6 +541,9 @@ int CmdWrite(const Args& args) {
 }
 int CmdBench(const Args& args) {
     return RunLinkCommand(args, Kind::Bench);
+}
+int CmdScan(const Args& args) {
+    return RunLinkCommand(args, Kind::Scan);
 }
 
 }  // namespace zmt::cli

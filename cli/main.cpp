@@ -19,6 +19,7 @@ const Command kCommands[] = {
     {"read", zmt::cli::CmdRead, "read registers of a drive"},
     {"write", zmt::cli::CmdWrite, "write one register of a drive"},
     {"bench", zmt::cli::CmdBench, "time repeated reads of one register"},
+    {"scan", zmt::cli::CmdScan, "find the stations that answer on the bus"},
     {"describe", zmt::cli::CmdDescribe, "print a device database as JSON"},
     {"texts", zmt::cli::CmdTexts, "print the resource texts of a language"},
 };

@@ -25,10 +25,18 @@ LinkThread::~LinkThread() {
 
 void LinkThread::SetReplyTimeout(int32_t ms) {
     replyTimeoutMs_ = ms <= kReplyTimeoutFloorMs ? kReplyTimeoutFloorMs : ms;
+    searchTiming_ = false;
 }
 
 void LinkThread::SetResendCount(int32_t n) {
     resendCount_ = n <= 0 ? 1 : n;
+    searchTiming_ = false;
+}
+
+void LinkThread::SetSearchTiming(int32_t replyMs) {
+    replyTimeoutMs_ = std::max<int32_t>(1, replyMs);
+    resendCount_ = 0;
+    searchTiming_ = true;
 }
 
 void LinkThread::Transmit() {
@@ -54,6 +62,7 @@ void LinkThread::PushTimeoutFrame() {
 }
 
 std::chrono::milliseconds LinkThread::GuardTime() const {
+    if (searchTiming_.load()) return std::chrono::milliseconds(0);
     return std::chrono::milliseconds(std::max<int32_t>(replyTimeoutMs_.load(), kLateGuardFloorMs));
 }
 

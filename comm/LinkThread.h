@@ -72,6 +72,10 @@ class LinkThread : public BusParticipant {
     void SetReplyTimeout(int32_t ms);
     // 0 or less become 1.
     void SetResendCount(int32_t n);
+    // A bus search: every request is sent once and waits `replyMs` (not raised to the
+    // floor), and a timeout is followed by no guard, since the search's replies are told
+    // apart by their station. Set before the search's first request.
+    void SetSearchTiming(int32_t replyMs);
     int32_t GetReplyTimeout() const { return replyTimeoutMs_.load(); }
     int32_t GetResendCount() const { return resendCount_.load(); }
     // Any thread; takes effect for the next notice.
@@ -111,6 +115,7 @@ class LinkThread : public BusParticipant {
     std::atomic<int32_t> resendCount_{kDefaultResendCount};
     std::atomic<int32_t> replyTimeoutMs_{kDefaultReplyTimeoutMs};
     std::atomic<bool> exited_{false};
+    std::atomic<bool> searchTiming_{false};
     int linkState_ = kLinkIdle;  // link thread only
     Clock::time_point sentAt_;
     int32_t resendCounter_ = 0;

@@ -32,6 +32,11 @@ ControlUI* ComboUI::Add(std::unique_ptr<ControlUI> control) {
 ControlUI* ComboUI::AddAt(std::unique_ptr<ControlUI> control, int index) {
     ControlUI* added = ContainerUI::AddAt(std::move(control), index);
     if (added && curSel_ >= index) ++curSel_;
+    // A selection the layout named before its items existed takes effect with its item.
+    if (added && curSel_ < 0 && pendingSel_ >= 0 && pendingSel_ < GetCount()) {
+        curSel_ = pendingSel_;
+        pendingSel_ = -1;
+    }
     Reindex();
     return added;
 }
@@ -56,6 +61,7 @@ bool ComboUI::RemoveAt(int index) {
 void ComboUI::RemoveAll() {
     ContainerUI::RemoveAll();
     curSel_ = -1;
+    pendingSel_ = -1;
     Invalidate();
 }
 
@@ -78,6 +84,10 @@ bool ComboUI::SelectItem(int index, bool notify) {
     Invalidate();
     if (notify) Notify(notify::kItemSelect, static_cast<uintptr_t>(index), old);
     return true;
+}
+
+void ComboUI::SelectWhenAdded(int index) {
+    if (!SelectItem(index, false)) pendingSel_ = index;
 }
 
 const std::string& ComboUI::GetText() const {
@@ -190,7 +200,8 @@ ZMT_UI_DEFINE_CLASS(ComboUI) {
     auto select = [](C& c, std::string_view v) {
         auto n = ParseClampedInt(v, -1, 1 << 30);
         if (!n) return false;
-        c.SelectItem(*n, false);
+        // The items are the combo's child elements, built after its attributes.
+        c.SelectWhenAdded(*n);
         return true;
     };
     auto cursel = [](C& c) { return std::to_string(c.GetCurSel()); };

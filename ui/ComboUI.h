@@ -26,6 +26,9 @@ class ComboUI : public ContainerUI {
     int GetCurSel() const { return curSel_; }
     // -1 clears the selection. False when out of range.
     bool SelectItem(int index, bool notify = true);
+    // Selects item `index` (no notification), or, when it does not exist yet, as soon as it
+    // is added.
+    void SelectWhenAdded(int index);
     // The text of the selected item (empty without a selection).
     const std::string& GetText() const override;
 
@@ -46,6 +49,7 @@ class ComboUI : public ContainerUI {
   private:
     void Reindex();
     int curSel_ = -1;
+    int pendingSel_ = -1;  // "selectedid" of an item not added yet
     Rect dropBox_{0, 0, 0, 150};
     ImageAttr normalImage_, hotImage_, pushedImage_, disabledImage_;
 };

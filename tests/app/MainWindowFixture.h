@@ -42,6 +42,11 @@ class FakeShell : public MainFrameShell {
         texts.push_back(caption + ":" + text);
         if (whileShown) whileShown();
     }
+    void ShowMessageWithDetail(int textIndex, const std::string& detail) override {
+        details.emplace_back(textIndex, detail);
+        ShowMessage(textIndex);
+    }
+    void OpenNetSettings() override { ++settingsOpened; }
     void OpenDeviceManager(ui::ControlUI* card) override { deviceManagerCards.push_back(card); }
     void OpenNewProject() override {
         ++wizardsOpened;
@@ -60,6 +65,8 @@ class FakeShell : public MainFrameShell {
     std::vector<ui::ControlUI*> deviceManagerCards;
     int wizardsOpened = 0;
     std::function<void()> onNewProject;  // what the wizard does while it is open
+    std::vector<std::pair<int, std::string>> details;
+    int settingsOpened = 0;
     bool rs485Open = false;
     bool canOpen = false;
     bool usbOpen = false;

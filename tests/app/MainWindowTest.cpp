@@ -7,6 +7,7 @@
 
 #include "app/MainControls.h"
 #include "app/UiNoticePoster.h"
+#include "comm/ZMT_485NetCard.h"
 #include "tests/app/MainWindowFixture.h"
 #include "ui/Controls.h"
 #include "ui/Layouts.h"
@@ -385,7 +386,7 @@ TEST(MainWindowTest, NotificationsOtherThanClickAndSelectChanged) {
     EXPECT_EQ(rec.calls, (std::vector<std::string>{"selectall", "killfocus"}));
     EXPECT_TRUE(w.shell.quits.empty());
     // Commands of areas not built yet answer, doing nothing.
-    for (const char* name : {"ConnectDevice", "ReadAllParam", "StartSample"}) {
+    for (const char* name : {"SaveProject", "StartSample"}) {
         w.Click(name);
     }
     EXPECT_TRUE(w.shell.messages.empty());
@@ -482,6 +483,68 @@ TEST(MainWindowTest, RemovingAllDevices) {
     EXPECT_TRUE(w.context.Devices().empty());
     EXPECT_EQ(w.context.CurrentDevice(), nullptr);
     EXPECT_FALSE(w.controller.HandleOwnMessage(ui::msg::kUser + 9, 0, 0));
+}
+
+// --- connecting ------------------------------------------------------------------------------
+
+TEST(MainWindowTest, ConnectAndDisconnectShowTheirMessages) {
+    MainWindowFixture w;
+    // No device: 16; the settings window opens while nothing is connected.
+    w.Click("ConnectDevice");
+    EXPECT_EQ(w.shell.messages, std::vector<int>{kTextNoDevices});
+    w.Click("485NetCard");
+    EXPECT_EQ(w.shell.settingsOpened, 1);
+    AddDevice(w.context, 1);
+
+    struct Case {
+        int cardType;
+        const char* command;
+        bool rs485Open, canOpen, usbOpen;
+        int message;
+    } const cases[] = {
+        {kCardCan, "ConnectDevice", false, false, false, kTextCanOrUsbNotOpen},
+        {kCardUsb, "ConnectDevice", false, false, false, kTextUsbNotOpen},
+        {kCardRs485, "DisConnectDevice", false, false, false, kTextSerialNotOpen},
+        {kCardCan, "DisConnectDevice", false, false, false, kTextCanOrUsbNotOpen},
+        {kCardUsb, "DisConnectDevice", false, false, false, kTextCanOrUsbNotOpen},
+        {kCardRs485, "485NetCard", true, false, false, kTextSerialOpen},
+        {kCardUsb, "485NetCard", false, false, true, kTextSerialOpen},
+        {kCardCan, "485NetCard", false, true, false, kTextCanOrUsbOpen},
+    };
+    for (const Case& c : cases) {
+        w.shell.messages.clear();
+        w.context.SetCommCardType(c.cardType);
+        w.shell.rs485Open = c.rs485Open;
+        w.shell.canOpen = c.canOpen;
+        w.shell.usbOpen = c.usbOpen;
+        w.Click(c.command);
+        EXPECT_EQ(w.shell.messages, std::vector<int>{c.message}) << c.command << " " << c.cardType;
+        EXPECT_TRUE(w.Find("ConnectDevice")->IsEnabled());
+        EXPECT_FALSE(w.Find("DisConnectDevice")->IsEnabled());
+    }
+    EXPECT_EQ(w.shell.settingsOpened, 1);
+
+    // A parameter operation runs: 19 before anything else.
+    w.shell.messages.clear();
+    w.shell.rs485Open = true;
+    w.context.SetCommCardType(kCardRs485);
+    w.Find("ReadAllParam")->SetEnabled(false);
+    w.Click("DisConnectDevice");
+    EXPECT_EQ(w.shell.messages, std::vector<int>{kTextTransferRunning});
+}
+
+TEST(MainWindowTest, APortThatDoesNotOpenSaysWhy) {
+    MainWindowFixture w;
+    InstallCards(w.context);
+    AddDevice(w.context, 1);
+    w.context.Links().Serial().SetDevicePath("/nonexistent/zmt-port");
+    w.Click("ConnectDevice");
+    ASSERT_EQ(w.shell.details.size(), 1u);
+    EXPECT_EQ(w.shell.details[0].first, kTextSerialNotOpen);
+    EXPECT_FALSE(w.shell.details[0].second.empty());
+    EXPECT_EQ(w.shell.details[0].second, w.context.Rs485Card()->LastError());
+    EXPECT_TRUE(w.Find("ConnectDevice")->IsEnabled());
+    EXPECT_FALSE(w.Find("DisConnectDevice")->IsEnabled());
 }
 
 }  // namespace

@@ -268,5 +268,27 @@ TEST(ZmtCli, OverTheSimulatedCanAdapter) {
     }
 }
 
+// The bus search finds exactly the stations of the plant, each once, and says how many it
+// asked; a station outside the range is not asked.
+TEST(CliScan, FindsExactlyThePlantsStations) {
+    test::SimProcess sim(
+        {"--baud", "115200", "--drive", "1-3:AV600", "--drive", "5:KS300", "--drive", "40:AV200"});
+    ASSERT_FALSE(sim.PtyPath().empty());
+    CliResult r = RunCli(
+        {"scan", "--port", sim.PtyPath(), "--baud", "115200", "--to", "30", "--timeout", "20"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    const std::string expected = "1 answered\n2 answered\n3 answered\n5 answered\n";
+    EXPECT_EQ(r.out.substr(0, expected.size()), expected) << r.out;
+    EXPECT_NE(r.out.find("scan: 30 stations, 4 answered, "), std::string::npos) << r.out;
+
+    r = RunCli({"scan", "--port", sim.PtyPath(), "--baud", "115200", "--from", "38", "--to", "41"});
+    EXPECT_EQ(r.out.substr(0, 11), "40 answered") << r.out;
+    // Nothing answers: status 1; a range upside down: usage.
+    r = RunCli({"scan", "--port", sim.PtyPath(), "--baud", "115200", "--from", "6", "--to", "8"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.out.find("scan: 3 stations, 0 answered"), std::string::npos) << r.out;
+    EXPECT_EQ(RunCli({"scan", "--port", sim.PtyPath(), "--from", "9", "--to", "8"}).status, 2);
+}
+
 }  // namespace
 }  // namespace zmt

@@ -1,0 +1,226 @@
+#include "comm/CommConfigFile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <pugixml.hpp>
+#include <string_view>
+
+namespace zmt {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+void Attribute(std::string& out, const char* name, const std::string& value) {
+    out += name;
+    out += "=\"";
+    out += value;
+    out += "\" ";
+}
+
+template <typename T, size_t N>
+bool InRange(int index, const T (&)[N]) {
+    return index >= 0 && static_cast<size_t>(index) < N;
+}
+
+// Position of `value` in `list`, or `fallback`.
+template <size_t N>
+int PositionOf(int32_t value, const int32_t (&list)[N], int fallback) {
+    for (size_t i = 0; i < N; ++i) {
+        if (list[i] == value) return static_cast<int>(i);
+    }
+    return fallback;
+}
+
+template <size_t N>
+std::optional<int> PositionOfName(std::string_view value, const char* const (&list)[N]) {
+    for (size_t i = 0; i < N; ++i) {
+        if (value == list[i]) return static_cast<int>(i);
+    }
+    return std::nullopt;
+}
+
+// Visits `node` and every element below it.
+void Visit(const pugi::xml_node& node, CommConfigRead& out) {
+    for (pugi::xml_node child = node.first_child(); child; child = child.next_sibling()) {
+        if (child.type() != pugi::node_element) continue;
+        const std::string_view name = child.name();
+        if (name == "SerialPort") {
+            for (pugi::xml_attribute a = child.first_attribute(); a; a = a.next_attribute()) {
+                const std::string_view an = a.name();
+                const std::string value = a.value();
+                if (an == "BaudRate") {
+                    out.baudIndex = PositionOf(StrToIntA(value), kBaudRates, kBaudRateDefaultIndex);
+                } else if (an == "Check") {
+                    if (value.size() == 1) {
+                        for (size_t i = 0; i < std::size(kParityLetters); ++i) {
+                            if (value[0] == kParityLetters[i])
+                                out.parityIndex = static_cast<int>(i);
+                        }
+                    }
+                } else if (an == "Databit") {
+                    out.dataBitsIndex = PositionOf(StrToIntA(value), kDataBits, 2);
+                } else if (an == "Stopbit") {
+                    out.stopBitsIndex = PositionOf(StrToIntA(value), kStopBits, 0);
+                } else if (an == "CommunicationTimeout") {
+                    out.commTimeout = value;
+                } else if (an == "FrameTimeout") {
+                    out.frameTimeout = value;
+                } else if (an == "ResendCount") {
+                    out.resendCount = value;
+                }
+            }
+        } else if (name == "CanBus") {
+            for (pugi::xml_attribute a = child.first_attribute(); a; a = a.next_attribute()) {
+                const std::string_view an = a.name();
+                const std::string value = a.value();
+                if (an == "Type") {
+                    if (auto p = PositionOfName(value, kCanTypeNames)) out.canTypeIndex = p;
+                } else if (an == "Baudrate") {
+                    if (auto p = PositionOfName(value, kCanBaudNames)) out.canBaudIndex = p;
+                } else if (an == "CommunicationTimeout") {
+                    out.canCommTimeout = value;
+                } else if (an == "ResendCount") {
+                    out.canResendCount = value;
+                }
+            }
+        }
+        Visit(child, out);
+    }
+}
+
+}  // namespace
+
+int32_t StrToIntA(const std::string& text) {
+    size_t i = 0;
+    while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
+    bool negative = false;
+    if (i < text.size() && (text[i] == '-' || text[i] == '+')) negative = text[i++] == '-';
+    int64_t value = 0;
+    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+        value = value * 10 + (text[i] - '0');
+        if (value > INT32_MAX) value = INT32_MAX;  // long digit strings stay bounded
+    }
+    return static_cast<int32_t>(negative ? -value : value);
+}
+
+std::string FormatCommConfig(const CommConfigControls& c) {
+    std::string out;
+    out += "<?xml version=\"1.0\" encoding=\"UTF-8\"?> \r\n";
+    out += "<CommunicationConfigure>\r\n";
+    out += "<SerialPort ";
+    Attribute(out, "Com", "COM" + std::to_string(c.comPort));
+    Attribute(out, "BaudRate",
+              std::to_string(InRange(c.baudIndex, kBaudRates) ? kBaudRates[c.baudIndex] : 9600));
+    if (InRange(c.parityIndex, kParityLetters))
+        Attribute(out, "Check", std::string(1, kParityLetters[c.parityIndex]));
+    Attribute(out, "Databit",
+              std::to_string(InRange(c.dataBitsIndex, kDataBits) ? kDataBits[c.dataBitsIndex] : 8));
+    Attribute(out, "Stopbit",
+              std::to_string(InRange(c.stopBitsIndex, kStopBits) ? kStopBits[c.stopBitsIndex] : 1));
+    Attribute(out, "CommunicationTimeout", std::to_string(StrToIntA(c.commTimeout)));
+    Attribute(out, "FrameTimeout", std::to_string(StrToIntA(c.frameTimeout)));
+    Attribute(out, "ResendCount", std::to_string(StrToIntA(c.resendCount)));
+    out += "/>\r\n";
+    out += "<CanBus ";
+    Attribute(out, "Type",
+              InRange(c.canTypeIndex, kCanTypeNames) ? kCanTypeNames[c.canTypeIndex] : "USBCAN1");
+    Attribute(out, "Baudrate",
+              InRange(c.canBaudIndex, kCanBaudNames) ? kCanBaudNames[c.canBaudIndex] : "250K");
+    Attribute(out, "CommunicationTimeout", std::to_string(StrToIntA(c.canCommTimeout)));
+    Attribute(out, "ResendCount", std::to_string(StrToIntA(c.canResendCount)));
+    out += "/>\r\n";
+    out += "</CommunicationConfigure>\r\n";
+    return out;
+}
+
+bool ParseCommConfig(const std::string& text, CommConfigRead& out) {
+    if (text.empty()) return false;
+    pugi::xml_document doc;
+    if (!doc.load_buffer(text.data(), text.size(), pugi::parse_default)) return false;
+    pugi::xml_node root = doc.document_element();
+    if (!root || std::string_view(root.name()) != "CommunicationConfigure") return false;
+    CommConfigRead read;
+    Visit(root, read);
+    out = std::move(read);
+    return true;
+}
+
+bool ReadCommConfigFile(const std::string& path, CommConfigRead& out) {
+    std::error_code ec;
+    if (!fs::is_regular_file(path, ec)) return false;
+    const auto size = fs::file_size(path, ec);
+    if (ec || size == 0 || size > kCommConfigMaxBytes) return false;
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (text.size() > kCommConfigMaxBytes) return false;
+    return ParseCommConfig(text, out);
+}
+
+std::string UserCommConfigFolder(const std::string& language) {
+    const char* xdg = std::getenv("XDG_CONFIG_HOME");
+    std::string base;
+    if (xdg && *xdg) {
+        base = std::string(xdg) + "/zmt-drive-studio";
+    } else if (const char* home = std::getenv("HOME"); home && *home) {
+        base = std::string(home) + "/.config/zmt-drive-studio";
+    } else {
+        return {};
+    }
+    return language.empty() ? base : base + "/" + language;
+}
+
+bool WriteFileAtomically(const std::string& path, const std::string& bytes, std::string* error) {
+    auto fail = [&](const std::string& what) {
+        if (error) *error = path + ": " + what;
+        return false;
+    };
+    const fs::path target(path);
+    std::error_code ec;
+    if (target.has_parent_path()) {
+        fs::create_directories(target.parent_path(), ec);
+        if (ec) return fail(ec.message());
+    }
+    std::string temp = path + ".XXXXXX";
+    const int fd = mkstemp(temp.data());
+    if (fd < 0) return fail(std::strerror(errno));
+    size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            const std::string reason = std::strerror(errno);
+            ::close(fd);
+            ::unlink(temp.c_str());
+            return fail(reason);
+        }
+        done += static_cast<size_t>(n);
+    }
+    ::fchmod(fd, 0644);
+    const bool synced = ::fsync(fd) == 0;
+    const int syncErrno = errno;
+    const bool closed = ::close(fd) == 0;
+    if (!synced || !closed) {
+        const std::string reason = std::strerror(synced ? errno : syncErrno);
+        ::unlink(temp.c_str());
+        return fail(reason);
+    }
+    if (std::rename(temp.c_str(), path.c_str()) != 0) {
+        const std::string reason = std::strerror(errno);
+        ::unlink(temp.c_str());
+        return fail(reason);
+    }
+    return true;
+}
+
+}  // namespace zmt

@@ -1,0 +1,82 @@
+#pragma once
+// "CommunicationConfigure.xml": the settings window's own copy of the line settings, one
+// file per UI language. The file is written whole, in a fixed form, from what the window's
+// controls hold, and read back into them.
+//
+// A program folder is often not writable, so the file is written to the user's
+// configuration folder ($XDG_CONFIG_HOME/zmt-drive-studio/<language>/, by default under
+// ~/.config) and read from there first, from the skin folder second. It is written to a
+// new file in the same folder and renamed over the old one, so a failed write never
+// leaves a broken file.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace zmt {
+
+inline constexpr const char* kCommConfigFileName = "CommunicationConfigure.xml";
+// A larger file is not read.
+inline constexpr uint64_t kCommConfigMaxBytes = 4194304;
+
+// The choice lists of the settings window, in list order.
+inline constexpr int32_t kBaudRates[] = {1200, 2400, 4800, 9600, 19200, 38400, 57600, 115200};
+inline constexpr int kBaudRateDefaultIndex = 3;  // 9600
+inline constexpr char kParityLetters[] = {'N', 'O', 'E', 'M', 'S'};
+inline constexpr int32_t kDataBits[] = {6, 7, 8};
+inline constexpr int32_t kStopBits[] = {1, 2};
+inline constexpr const char* kCanTypeNames[] = {"USBCAN1", "USBCAN2", "USBCAN_2E_U"};
+// The adapter device type of each CAN type selection.
+inline constexpr int32_t kCanDeviceTypes[] = {3, 4, 21};
+inline constexpr const char* kCanBaudNames[] = {"1000K", "800K", "500K", "250K",
+                                                "125K",  "100K", "50K",  "20K"};
+inline constexpr int32_t kCanBaudKbps[] = {1000, 800, 500, 250, 125, 100, 50, 20};
+
+// What the settings window's controls hold: list positions (-1: nothing selected) and the
+// texts of the edits.
+struct CommConfigControls {
+    int32_t comPort = 0;  // the selected port number; 0: none
+    int baudIndex = -1;
+    int parityIndex = -1;
+    int dataBitsIndex = -1;
+    int stopBitsIndex = -1;
+    std::string commTimeout, frameTimeout, resendCount;
+    int canTypeIndex = -1;
+    int canBaudIndex = -1;
+    std::string canCommTimeout, canResendCount;
+};
+
+// What a file sets; an attribute that is not there sets nothing.
+struct CommConfigRead {
+    std::optional<int> baudIndex, parityIndex, dataBitsIndex, stopBitsIndex;
+    std::optional<std::string> commTimeout, frameTimeout, resendCount;
+    std::optional<int> canTypeIndex, canBaudIndex;
+    std::optional<std::string> canCommTimeout, canResendCount;
+};
+
+// The file's bytes for `controls` (lines end with CR LF).
+std::string FormatCommConfig(const CommConfigControls& controls);
+
+// Reads `text`; false (and `out` untouched) unless it is XML whose root element is
+// "CommunicationConfigure".
+bool ParseCommConfig(const std::string& text, CommConfigRead& out);
+// Reads the file at `path`; false when it is missing, empty, larger than
+// kCommConfigMaxBytes or unreadable.
+bool ReadCommConfigFile(const std::string& path, CommConfigRead& out);
+
+// The integer an edit's text stands for: leading blanks, an optional sign, digits; 0 when
+// there are none (what StrToIntA gives).
+int32_t StrToIntA(const std::string& text);
+
+// The user's folder for the files of `language` ("EN", "CN"):
+// $XDG_CONFIG_HOME/zmt-drive-studio/<language> (or ~/.config/...); empty when neither
+// XDG_CONFIG_HOME nor HOME is set.
+std::string UserCommConfigFolder(const std::string& language);
+
+// Writes `bytes` to `path` through a new file in the same folder renamed over the old one;
+// creates the folder when missing. False with the reason in `error` when it fails; the old
+// file is then unchanged.
+bool WriteFileAtomically(const std::string& path, const std::string& bytes,
+                         std::string* error = nullptr);
+
+}  // namespace zmt

@@ -1,0 +1,297 @@
+#include "comm/NetSettingController.h"
+
+#include <cstdio>
+#include <iterator>
+
+#include "comm/SerialPorts.h"
+#include "drivers/serial/SerialDriver.h"
+#include "ui/ComboUI.h"
+#include "ui/Controls.h"
+#include "ui/Layouts.h"
+#include "ui/ListUI.h"
+
+namespace zmt {
+
+namespace {
+
+constexpr const char* kTabName = "switchcommunicationcard";
+constexpr const char* kComCombo = "Combo_SelectedCom";
+constexpr const char* kBaudCombo = "Combo_selectedBaudRate";
+constexpr const char* kParityCombo = "Combo_Parity";
+constexpr const char* kDataBitCombo = "Combo_DataBit";
+constexpr const char* kStopBitCombo = "Combo_StopBit";
+constexpr const char* kCanTypeCombo = "Combo_CanlinkSelectedCom";
+constexpr const char* kCanBaudCombo = "Combo_CanlinkselectedBaudRate";
+// The options and the card type (page + 1) each stands for.
+constexpr const char* kPageOptions[] = {"CommonSetting", "CanlinkSetting", "USBSetting"};
+
+template <typename T, size_t N>
+bool InList(int index, const T (&)[N]) {
+    return index >= 0 && static_cast<size_t>(index) < N;
+}
+
+std::string PortItemText(const SerialPortEntry& e) {
+    std::string text = "COM" + std::to_string(e.number) + " \u2014 " + e.path;
+    if (!e.description.empty()) text += " (" + e.description + ")";
+    return text;
+}
+
+}  // namespace
+
+NetSettingController::NetSettingController(ui::PaintManager& manager, LinkContext& links,
+                                           Hooks hooks, std::string userFolder,
+                                           std::string skinFolder)
+    : manager_(manager),
+      links_(links),
+      hooks_(std::move(hooks)),
+      userFolder_(std::move(userFolder)),
+      skinFolder_(std::move(skinFolder)) {
+    if (!hooks_.listPorts) hooks_.listPorts = [] { return ListSerialPortEntries(); };
+}
+
+std::string NetSettingController::WrittenFilePath() const {
+    const std::string& folder = userFolder_.empty() ? skinFolder_ : userFolder_;
+    return folder.empty() ? std::string(kCommConfigFileName) : folder + "/" + kCommConfigFileName;
+}
+
+// --- controls -------------------------------------------------------------------------------
+
+int NetSettingController::ComboSel(std::string_view name) const {
+    auto* combo = dynamic_cast<ui::ComboUI*>(Find(name));
+    return combo ? combo->GetCurSel() : -1;
+}
+
+void NetSettingController::SelectCombo(std::string_view name, int index) {
+    if (auto* combo = dynamic_cast<ui::ComboUI*>(Find(name))) combo->SelectItem(index, false);
+}
+
+std::string NetSettingController::EditText(std::string_view name) const {
+    ui::ControlUI* c = Find(name);
+    return c ? c->GetText() : std::string();
+}
+
+void NetSettingController::SetEditText(std::string_view name, const std::string& text) {
+    if (ui::ControlUI* c = Find(name)) c->SetText(text);
+}
+
+int NetSettingController::CurrentPage() const {
+    auto* tabs = dynamic_cast<ui::TabLayoutUI*>(Find(kTabName));
+    return tabs ? tabs->GetCurSel() : kPageSerial;
+}
+
+void NetSettingController::ShowPage(int page) {
+    if (auto* tabs = dynamic_cast<ui::TabLayoutUI*>(Find(kTabName))) tabs->SelectItem(page);
+}
+
+int32_t NetSettingController::SelectedPort() const {
+    auto* combo = dynamic_cast<ui::ComboUI*>(Find(kComCombo));
+    if (!combo || combo->GetCurSel() < 0) return 0;
+    ui::ControlUI* item = combo->GetItemAt(combo->GetCurSel());
+    return item ? StrToIntA(item->GetUserData()) : 0;
+}
+
+void NetSettingController::FillPortList() {
+    auto* combo = dynamic_cast<ui::ComboUI*>(Find(kComCombo));
+    if (!combo) return;
+    combo->RemoveAll();
+    for (const SerialPortEntry& e : hooks_.listPorts()) {
+        auto item = std::make_unique<ui::ListLabelElementUI>();
+        item->SetText(PortItemText(e));
+        item->SetUserData(std::to_string(e.number));
+        item->SetToolTip(PortItemText(e));
+        combo->Add(std::move(item));
+    }
+}
+
+// --- creation -------------------------------------------------------------------------------
+
+void NetSettingController::Init() {
+    // 2. The option (and page) of the current card type; the ports for RS-485, with the
+    //    card's port selected, else the first.
+    const int type = links_.GetCommCardType();
+    const int page = type >= kCardRs485 && type <= kCardUsb ? type - 1 : kPageSerial;
+    if (auto* option = dynamic_cast<ui::OptionUI*>(Find(kPageOptions[page])))
+        option->Selected(true, false);
+    ShowPage(page);
+    if (type == kCardRs485) {
+        FillPortList();
+        auto* combo = dynamic_cast<ui::ComboUI*>(Find(kComCombo));
+        if (combo && combo->GetCount() > 0) {
+            int index = 0;
+            for (int i = 0; i < combo->GetCount(); ++i) {
+                if (StrToIntA(combo->GetItemAt(i)->GetUserData()) ==
+                    links_.Settings().serial.comPort) {
+                    index = i;
+                    break;
+                }
+            }
+            combo->SelectItem(index, false);
+            ApplyItem(combo);
+        }
+    }
+    // 3. What the file holds.
+    LoadFile();
+}
+
+void NetSettingController::LoadFile() {
+    CommConfigRead read;
+    bool ok =
+        !userFolder_.empty() && ReadCommConfigFile(userFolder_ + "/" + kCommConfigFileName, read);
+    if (!ok && !skinFolder_.empty())
+        ok = ReadCommConfigFile(skinFolder_ + "/" + kCommConfigFileName, read);
+    if (!ok) return;  // the layout's values stay
+    if (read.baudIndex) SelectCombo(kBaudCombo, *read.baudIndex);
+    if (read.parityIndex) SelectCombo(kParityCombo, *read.parityIndex);
+    if (read.dataBitsIndex) SelectCombo(kDataBitCombo, *read.dataBitsIndex);
+    if (read.stopBitsIndex) SelectCombo(kStopBitCombo, *read.stopBitsIndex);
+    if (read.commTimeout) SetEditText("Edit_CommTimeout", *read.commTimeout);
+    if (read.frameTimeout) SetEditText("Edit_CommWaitTime", *read.frameTimeout);
+    if (read.resendCount) SetEditText("Edit_ReSendCount", *read.resendCount);
+    if (read.canTypeIndex) SelectCombo(kCanTypeCombo, *read.canTypeIndex);
+    if (read.canBaudIndex) SelectCombo(kCanBaudCombo, *read.canBaudIndex);
+    if (read.canCommTimeout) SetEditText("Edit_CanlinkCommTimeout", *read.canCommTimeout);
+    if (read.canResendCount) SetEditText("Edit_CanlinkReSendCount", *read.canResendCount);
+}
+
+// --- notifications --------------------------------------------------------------------------
+
+void NetSettingController::Notify(ui::Notification& msg) {
+    ui::ControlUI* sender = msg.sender;
+    if (msg.type == ui::notify::kWindowInit) {
+        Init();
+        return;
+    }
+    if (!sender) return;
+    const std::string& name = sender->GetName();
+    if (msg.type == ui::notify::kClick) {
+        if (name == "Config_YES") {
+            Confirm();
+        } else if (name == "Config_Cancel" || name == "close_praph_btn") {
+            if (hooks_.close) hooks_.close();
+        }
+    } else if (msg.type == ui::notify::kItemSelect) {
+        ApplyItem(sender);
+    } else if (msg.type == ui::notify::kSelectChanged) {
+        auto* option = dynamic_cast<ui::OptionUI*>(sender);
+        if (!option || !option->IsSelected()) return;
+        if (name == kPageOptions[kPageSerial]) {
+            ShowPage(kPageSerial);
+            FillPortList();
+            auto* combo = dynamic_cast<ui::ComboUI*>(Find(kComCombo));
+            if (combo && combo->GetCount() > 0) {
+                combo->SelectItem(0, false);
+                ApplyItem(combo);
+            }
+        } else if (name == kPageOptions[kPageCan]) {
+            ShowPage(kPageCan);
+        } else if (name == kPageOptions[kPageUsb]) {
+            ShowPage(kPageUsb);
+        }
+    }
+}
+
+void NetSettingController::ApplyItem(ui::ControlUI* sender) {
+    auto* combo = dynamic_cast<ui::ComboUI*>(sender);
+    if (!combo) return;
+    const std::string& name = combo->GetName();
+    const int sel = combo->GetCurSel();
+    const int type = links_.GetCommCardType();
+    SerialSettings& serial = links_.Settings().serial;
+    CanSettings& can = links_.Settings().can;
+    if (type == kCardRs485) {
+        if (name == kComCombo) {
+            const int32_t port = SelectedPort();
+            if (port >= kSerialPortMin && port <= kSerialPortMax) serial.comPort = port;
+        } else if (name == kBaudCombo && InList(sel, kBaudRates)) {
+            serial.baudRate = kBaudRates[sel];
+        } else if (name == kParityCombo && InList(sel, kParityLetters)) {
+            serial.parity = kParityLetters[sel];
+        } else if (name == kDataBitCombo && InList(sel, kDataBits)) {
+            serial.dataBits = kDataBits[sel];
+        } else if (name == kStopBitCombo && InList(sel, kStopBits)) {
+            serial.stopBits = kStopBits[sel];
+        }
+    } else if (type == kCardCan) {
+        if (name == kCanTypeCombo && InList(sel, kCanDeviceTypes)) {
+            can.deviceType = kCanDeviceTypes[sel];
+        } else if (name == kCanBaudCombo && InList(sel, kCanBaudKbps)) {
+            can.baudKbps = kCanBaudKbps[sel];
+        }
+    }
+}
+
+CommConfigControls NetSettingController::ControlsNow() const {
+    CommConfigControls c;
+    c.comPort = SelectedPort();
+    c.baudIndex = ComboSel(kBaudCombo);
+    c.parityIndex = ComboSel(kParityCombo);
+    c.dataBitsIndex = ComboSel(kDataBitCombo);
+    c.stopBitsIndex = ComboSel(kStopBitCombo);
+    c.commTimeout = EditText("Edit_CommTimeout");
+    c.frameTimeout = EditText("Edit_CommWaitTime");
+    c.resendCount = EditText("Edit_ReSendCount");
+    c.canTypeIndex = ComboSel(kCanTypeCombo);
+    c.canBaudIndex = ComboSel(kCanBaudCombo);
+    c.canCommTimeout = EditText("Edit_CanlinkCommTimeout");
+    c.canResendCount = EditText("Edit_CanlinkReSendCount");
+    return c;
+}
+
+void NetSettingController::Confirm() {
+    // 1. A change of card type must be confirmed; anything but OK closes with nothing done.
+    const int page = CurrentPage();
+    const int selectedType = page >= kPageSerial && page <= kPageUsb ? page + 1 : kCardRs485;
+    if (selectedType != links_.GetCommCardType()) {
+        const int answer = hooks_.ask ? hooks_.ask(kTextAskChangeCardType) : 0;
+        if (answer != kAnswerOk) {
+            if (hooks_.close) hooks_.close();
+            return;
+        }
+    }
+    // 2. The card type.
+    links_.SetCommCardType(selectedType);
+    // 3. The file, and the settings record from the controls. A file that cannot be
+    //    written is reported; the settings still apply to this session.
+    const CommConfigControls c = ControlsNow();
+    std::string error;
+    if (!WriteFileAtomically(WrittenFilePath(), FormatCommConfig(c), &error)) {
+        std::fprintf(stderr, "communication settings not saved: %s\n", error.c_str());
+        if (hooks_.tell) hooks_.tell(error);
+    }
+    CommSettings& s = links_.Settings();
+    if (c.comPort >= kSerialPortMin && c.comPort <= kSerialPortMax) s.serial.comPort = c.comPort;
+    s.serial.baudRate = InList(c.baudIndex, kBaudRates) ? kBaudRates[c.baudIndex] : 9600;
+    if (InList(c.parityIndex, kParityLetters)) s.serial.parity = kParityLetters[c.parityIndex];
+    s.serial.dataBits = InList(c.dataBitsIndex, kDataBits) ? kDataBits[c.dataBitsIndex] : 8;
+    s.serial.stopBits = InList(c.stopBitsIndex, kStopBits) ? kStopBits[c.stopBitsIndex] : 1;
+    s.serial.commTimeoutMs = StrToIntA(c.commTimeout);
+    s.serial.frameTimeoutMs = StrToIntA(c.frameTimeout);
+    s.serial.resendCount = StrToIntA(c.resendCount);
+    s.can.deviceType = InList(c.canTypeIndex, kCanDeviceTypes) ? kCanDeviceTypes[c.canTypeIndex]
+                                                               : kCanDeviceTypes[0];
+    s.can.baudKbps = InList(c.canBaudIndex, kCanBaudKbps) ? kCanBaudKbps[c.canBaudIndex] : 250;
+    s.can.commTimeoutMs = StrToIntA(c.canCommTimeout);
+    s.can.resendCount = StrToIntA(c.canResendCount);
+    // 4. Apply to the card of the type.
+    switch (selectedType) {
+        case kCardRs485:
+            links_.Serial().SetReplyTimeout(StrToIntA(c.commTimeout));
+            links_.Serial().SetByteTimeout(StrToIntA(c.frameTimeout));
+            links_.Serial().SetResendCount(StrToIntA(c.resendCount));
+            break;
+        case kCardCan:
+            links_.SetCommTimeout(StrToIntA(c.canCommTimeout));
+            links_.SetCommResendCount(StrToIntA(c.canResendCount));
+            break;
+        case kCardUsb:
+            links_.SetCommTimeout(StrToIntA(EditText("Edit_USBCommTimeout")));
+            links_.SetCommResendCount(StrToIntA(EditText("Edit_USBReSendCount")));
+            break;
+        default:
+            break;
+    }
+    // 5. Done.
+    if (hooks_.close) hooks_.close();
+}
+
+}  // namespace zmt
