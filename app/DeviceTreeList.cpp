@@ -31,9 +31,13 @@ DeviceTreeList::~DeviceTreeList() {
     if (manager_) manager_->KillTimer(this);
 }
 
-void* DeviceTreeList::GetInterface(std::string_view name) {
-    if (name == "DeviceTree") return this;
-    return ui::ListUI::GetInterface(name);
+// Layout files name the list "FriendList"; the wizard's control factory creates it (and
+// gives it its menu), so the class is not entered into the global control table.
+ZMT_UI_DEFINE_CLASS(DeviceTreeList) {
+    using C = DeviceTreeList;
+    return ui::ClassInfo::Make<C, ui::ListUI>("FriendList", "DeviceTreeUI")
+        .Interface<C>("DeviceTree")
+        .State<C>("nodes", ui::PropType::Int, [](C& c) { return std::to_string(c.NodeCount()); });
 }
 
 ui::ControlUI* DeviceTreeList::AddAt(std::unique_ptr<ui::ControlUI> control, int index) {

@@ -21,6 +21,8 @@ inline constexpr int kTreeScrollTimerId = 10;
 inline constexpr int kTreeScrollTimerMs = 50;
 
 class DeviceTreeList : public ui::ListUI {
+    ZMT_UI_DECLARE_CLASS(DeviceTreeList)
+
   public:
     struct Node {
         int level = -1;  // the hidden root -1, its children 0
@@ -37,8 +39,6 @@ class DeviceTreeList : public ui::ListUI {
     DeviceTreeList();
     ~DeviceTreeList() override;
 
-    std::string_view GetClass() const override { return "DeviceTreeUI"; }
-    void* GetInterface(std::string_view name) override;
     // Only rows of class "ListContainerElementUI" join the list.
     ui::ControlUI* AddAt(std::unique_ptr<ui::ControlUI> control, int index) override;
     // Removing a row removes its node's whole subtree.
@@ -58,6 +58,8 @@ class DeviceTreeList : public ui::ListUI {
     // Wheel steps (positive = up) run the animated scroll; each timer tick advances it.
     void WheelScroll(int notches);
     void ScrollTick();
+    // Nodes below the hidden root.
+    int NodeCount() const { return static_cast<int>(nodes_.size()); }
     int PendingScroll() const { return scrollAmount_; }
     int RemainingTicks() const { return scrollRemaining_; }
 

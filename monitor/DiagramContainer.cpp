@@ -38,6 +38,22 @@ void PlaceAt(ui::ControlUI* c, int left, int top, int width, int height) {
 
 }  // namespace
 
+ZMT_UI_DEFINE_CLASS(NetWire) {
+    return ui::ClassInfo::Make<NetWire, ui::ControlUI>("NetWire", "NetWireUI")
+        .Interface<NetWire>("NetWire")
+        .State<NetWire>("orientation", ui::PropType::Choice, [](NetWire& w) {
+            return std::string(w.GetOrientation() == NetWire::kVertical ? "vertical"
+                                                                        : "horizontal");
+        });
+}
+
+ZMT_UI_DEFINE_CLASS(DiagramContainer) {
+    using C = DiagramContainer;
+    return ui::ClassInfo::Make<C, ui::ContainerUI>("DiagramContainer", "DiagramContainerUI")
+        .Interface<C>("DiagramContainer")
+        .State<C>("rows", ui::PropType::Int, [](C& c) { return std::to_string(c.RowCount()); });
+}
+
 DiagramContainer::DiagramContainer() {
     // Child 0: the PC.
     auto pc = std::make_unique<ui::ControlUI>();

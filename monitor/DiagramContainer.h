@@ -20,10 +20,11 @@ namespace zmt {
 
 // A wire of the diagram: a plain control drawn as its background colour.
 class NetWire : public ui::ControlUI {
+    ZMT_UI_DECLARE_CLASS(NetWire)
+
   public:
     enum Orientation { kHorizontal = 1, kVertical = 2 };
     explicit NetWire(Orientation orientation) : orientation_(orientation) {}
-    std::string_view GetClass() const override { return "NetWireUI"; }
     Orientation GetOrientation() const { return orientation_; }
 
   private:
@@ -45,6 +46,8 @@ inline constexpr int kDiagramFixedChildren = 2;
 inline constexpr int kDiagramFixedWires = 3;
 
 class DiagramContainer : public ui::ContainerUI {
+    ZMT_UI_DECLARE_CLASS(DiagramContainer)
+
   public:
     // How the items of one row are placed.
     enum class RowPlacement { Centred, SideBySide };
@@ -62,6 +65,8 @@ class DiagramContainer : public ui::ContainerUI {
     ui::ControlUI* PcControl() const { return GetItemAt(0); }
     ui::ControlUI* CardControl() const { return GetItemAt(1); }
     const std::vector<std::unique_ptr<NetWire>>& Wires() const { return wires_; }
+    // Rows of the last layout (one row wire each).
+    int RowCount() const { return static_cast<int>(wires_.size()) - kDiagramFixedWires; }
 
   protected:
     // Builds child 1 from the view's card layout file with `factory` (the view's creation

@@ -33,10 +33,13 @@ inline constexpr int kDigitWidth = 31;
 inline constexpr int kDigitHeight = 43;
 
 class ZMT_Inventer : public ui::ContainerUI {
+    ZMT_UI_DECLARE_CLASS(ZMT_Inventer)
+
   public:
-    std::string_view GetClass() const override { return "ZMT_INVENTER"; }
-    void* GetInterface(std::string_view name) override;
     void DoEvent(ui::UiEvent& event) override;
+    // A child that arrives after the address or the picture was set (a layout file sets
+    // attributes before it builds the children) shows them at once.
+    ui::ControlUI* AddAt(std::unique_ptr<ui::ControlUI> control, int index) override;
 
     // Accepts an address within lowest..highest and redraws the digits (and the position
     // label of an inverter card); any other address changes nothing. True when taken.
@@ -44,6 +47,8 @@ class ZMT_Inventer : public ui::ContainerUI {
     int MacAddress() const { return macAddress_; }
     int LowestAddress() const { return lowestAddress_; }
     int HighestAddress() const { return highestAddress_; }
+    // The range of addresses the card accepts (within 0..255); the address stays as it is.
+    void SetAddressRange(int lowest, int highest);
 
     // The online flag only.
     void SetOnlineFlag(int value) { onlineFlag_.store(value); }
@@ -59,18 +64,25 @@ class ZMT_Inventer : public ui::ContainerUI {
     const std::string& Picture() const { return picture_; }
     const std::string& Database() const { return database_; }
     void SetDeviceType(std::string type, std::string picture, std::string database);
+    void SetTypeName(std::string type) { typeName_ = std::move(type); }
+    // The picture is also child 0's background image.
+    void SetPicture(std::string picture);
+    void SetDatabase(std::string database) { database_ = std::move(database); }
     int ProbeRegister() const { return probeRegister_; }
     void SetProbeRegister(int reg) { probeRegister_ = reg; }
 
     virtual bool IsServo() const { return false; }
 
   protected:
+    // Draws the address into the digit children and the position label.
+    void ShowStationAddress();
     // Right button: the device menu, then (inverter cards) the card's device becomes
     // current. Answers whether the event was the right button.
     bool OpenMenuOnRightButton(ui::UiEvent& event);
 
   private:
     int macAddress_ = 0;
+    bool addressShown_ = false;  // an address was set: the digits show it
     int lowestAddress_ = 0;
     int highestAddress_ = 255;
     // Written by the network service's online scan; a single 32-bit value.
@@ -84,11 +96,16 @@ class ZMT_Inventer : public ui::ContainerUI {
 };
 
 class ZMT_Servo : public ZMT_Inventer {
+    ZMT_UI_DECLARE_CLASS(ZMT_Servo)
+
   public:
-    std::string_view GetClass() const override { return "ZMT_SERVO"; }
     void DoEvent(ui::UiEvent& event) override;
     bool IsServo() const override { return true; }
 };
+
+// Enters the card classes ("Inventer", "Servo") into the control table, so that any layout
+// file can name them.
+void RegisterDeviceCardClasses();
 
 // The card behind a control of the bus view, or nullptr.
 ZMT_Inventer* AsDeviceCard(ui::ControlUI* control);

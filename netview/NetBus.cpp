@@ -13,9 +13,11 @@ NetBus::NetBus(ProjectState& project)
 
 NetBus::~NetBus() = default;
 
-void* NetBus::GetInterface(std::string_view name) {
-    if (name == "NetBus") return this;
-    return DiagramContainer::GetInterface(name);
+ZMT_UI_DEFINE_CLASS(NetBus) {
+    return ui::ClassInfo::Make<NetBus, DiagramContainer>("NetBus", "NetBusUI")
+        .Interface<NetBus>("NetBus")
+        .State<NetBus>("cards", ui::PropType::Int,
+                       [](NetBus& b) { return std::to_string(b.CardCount()); });
 }
 
 std::unique_ptr<ui::ControlUI> NetBus::CreateControl(std::string_view elementName) {
@@ -25,8 +27,7 @@ std::unique_ptr<ui::ControlUI> NetBus::CreateControl(std::string_view elementNam
 }
 
 bool NetBus::IsMeasuredItem(ui::ControlUI* item) const {
-    const std::string_view c = item->GetClass();
-    return c == "ZMT_INVENTER" || c == "ZMT_SERVO";
+    return item->GetInterface("DeviceCard") != nullptr;
 }
 
 ZMT_Inventer* NetBus::CardAt(int index) const {

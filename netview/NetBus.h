@@ -33,13 +33,13 @@ class BusViewMenus {
 };
 
 class NetBus : public DiagramContainer, public ui::ControlFactory {
+    ZMT_UI_DECLARE_CLASS(NetBus)
+
   public:
     // `project` holds the devices and the current device; it outlives the view.
     explicit NetBus(ProjectState& project);
     ~NetBus() override;
 
-    std::string_view GetClass() const override { return "NetBusUI"; }
-    void* GetInterface(std::string_view name) override;
     void DoEvent(ui::UiEvent& event) override;
 
     // The view's creation callback: "Inventer" and "Servo". (The communication card of

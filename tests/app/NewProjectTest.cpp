@@ -112,6 +112,13 @@ TEST_F(WizardFixture, CreationFillsTheCascadeFromTheCatalog) {
     // The demonstration list: four folders, collapsed.
     auto* list = dynamic_cast<DeviceTreeList*>(Find("friends"));
     ASSERT_NE(list, nullptr);
+    // Its class and interfaces come from the control table; the layout's list attributes
+    // reached it through the builder.
+    EXPECT_EQ(list->GetClass(), "DeviceTreeUI");
+    EXPECT_EQ(list->GetInterface("DeviceTree"), list);
+    EXPECT_EQ(list->GetInterface("List"), static_cast<ui::ListUI*>(list));
+    EXPECT_EQ(list->GetAttribute("itemselectedbkcolor"), "#FFDCE9F8");
+    EXPECT_EQ(list->GetAttribute("nodes"), "26");
     EXPECT_EQ(list->GetCount(), 4 + 2 + 10 + 10);
     EXPECT_TRUE(list->GetItemAt(0)->IsOwnVisible());
     EXPECT_FALSE(list->GetItemAt(1)->IsOwnVisible());

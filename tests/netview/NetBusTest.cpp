@@ -8,7 +8,9 @@
 #include "data/ProjectState.h"
 #include "netview/NetBus.h"
 #include "netview/NetBusController.h"
+#include "tests/ui/LayoutDocTables.h"
 #include "ui/Controls.h"
+#include "ui/LayoutBuilder.h"
 #include "ui/Layouts.h"
 #include "ui/PaintManager.h"
 
@@ -85,6 +87,77 @@ TEST_F(NetBusTest, TheViewBuildsItsFixedItemsAndTheCardLayout) {
     EXPECT_EQ(bus->CardControl()->GetFixedWidth(), 130);
     EXPECT_NE(pm.FindControl("485NetCard"), nullptr);
     EXPECT_EQ(bus->ProbeQueue().Capacity(), 255u);
+}
+
+// The view and its cards are classes of the control table: their class texts and interfaces
+// come from it, and a layout file sets their attributes through the builder, before or
+// after the children they show them in.
+TEST_F(NetBusTest, CardsAreControlTableClassesThatLayoutsConfigure) {
+    RegisterDeviceCardClasses();
+    struct Case {
+        const char* element;
+        const char* className;
+        bool servo;
+    };
+    for (const Case& c :
+         {Case{"Inventer", "ZMT_INVENTER", false}, Case{"Servo", "ZMT_SERVO", true}}) {
+        SCOPED_TRACE(c.element);
+        const std::string xml = std::string("<") + c.element +
+                                R"( macaddress="45" online="1" devicetype="AV600" picture="p.png"
+                database="AV600.db" probetimeout="250" timeoutcount="3" probereg="8192"
+                addressrange="1,247" bkcolor="#FF102030">
+              <Control/><Control/>
+              <Button name="MacAddressH"/><Button name="MacAddressT"/><Button name="MacAddressB"/>
+              <Progress/><Control/><Label name="CurrentCount"/>
+            </)" + c.element + ">";
+        ui::LayoutBuilder builder;
+        auto root = builder.BuildText(xml, "card.xml", nullptr);
+        for (const auto& m : builder.Messages()) ADD_FAILURE() << m.ToString();
+        ZMT_Inventer* card = AsDeviceCard(root.get());
+        ASSERT_NE(card, nullptr);
+        EXPECT_EQ(card->GetClass(), c.className);
+        EXPECT_EQ(card->IsServo(), c.servo);
+        EXPECT_EQ(card->GetInterface("Container"), card);
+        EXPECT_EQ(card->GetBkColor(), 0xFF102030u);
+        EXPECT_EQ(card->MacAddress(), 45);
+        EXPECT_EQ(DigitSource(card, 3), "124,0,155,43");
+        EXPECT_EQ(DigitSource(card, 4), "155,0,186,43");
+        EXPECT_EQ(card->GetItemAt(kCardCountChild)->GetText(), c.servo ? "" : "-  45  -");
+        EXPECT_EQ(card->GetItemAt(kCardPictureChild)->GetBkImage().file, "p.png");
+        EXPECT_EQ(card->GetOnlineFlag(), 1);
+        EXPECT_EQ(card->TypeName(), "AV600");
+        EXPECT_EQ(card->Database(), "AV600.db");
+        EXPECT_EQ(card->ProbeTimeoutMs(), 250);
+        EXPECT_EQ(card->TimeoutCount(), 3);
+        EXPECT_EQ(card->ProbeRegister(), 0x2000);
+        EXPECT_EQ(card->LowestAddress(), 1);
+        EXPECT_EQ(card->HighestAddress(), 247);
+        EXPECT_EQ(card->GetAttribute("macaddress"), "45");
+        // Values the card refuses are reported and change nothing.
+        for (const char* bad : {R"(macaddress="256")", R"(macaddress="x")", R"(addressrange="9,3")",
+                                R"(online="yes")"}) {
+            ui::LayoutBuilder b2;
+            auto again =
+                b2.BuildText(std::string("<") + c.element + " " + bad + "/>", "bad.xml", nullptr);
+            EXPECT_EQ(b2.Messages().size(), 1u) << bad;
+        }
+        EXPECT_EQ(card->ApplyAttribute("macaddress", "248"), ui::ControlUI::AttrResult::BadValue);
+        EXPECT_EQ(card->MacAddress(), 45);
+    }
+    // The view answers its class and interfaces from the table; the wires are its own class.
+    EXPECT_EQ(bus->GetClass(), "NetBusUI");
+    EXPECT_EQ(bus->GetInterface("NetBus"), bus);
+    EXPECT_EQ(bus->GetInterface("DiagramContainer"), static_cast<DiagramContainer*>(bus));
+    EXPECT_EQ(bus->GetInterface("Container"), static_cast<ui::ContainerUI*>(bus));
+    EXPECT_EQ(bus->Wires()[2]->GetClass(), "NetWireUI");
+    EXPECT_EQ(bus->Wires()[2]->GetAttribute("orientation"), "vertical");
+    AddDevice(3);
+    EXPECT_EQ(bus->GetAttribute("cards"), "1");
+    EXPECT_EQ(bus->GetAttribute("rows"), "1");
+    // The layout language's documentation lists the cards' attributes.
+    auto documented = ui::doctables::DocumentedAttributes(ZMT_SOURCE_DIR "/docs/ui-layout.md");
+    EXPECT_EQ(documented["Inventer"],
+              ui::doctables::OwnSettableAttributes(ZMT_Inventer::StaticClassInfo()));
 }
 
 TEST_F(NetBusTest, DigitsAndLabelShowTheStationAddress) {

@@ -10,6 +10,7 @@
 #include <set>
 #include <sstream>
 
+#include "tests/ui/LayoutDocTables.h"
 #include "tests/ui/UiTestUtil.h"
 #include "ui/ComboUI.h"
 #include "ui/Controls.h"
@@ -186,37 +187,11 @@ TEST(PropertyTable, AProgramClassRegistersOnceAndLayoutsNameIt) {
 // "<!-- attributes: Element -->"; the names there are exactly the class's own settable
 // attributes in the table.
 TEST(PropertyTable, TheLayoutDocumentationListsExactlyTheRegisteredAttributes) {
-    std::ifstream in(ZMT_DOCS_DIR "/ui-layout.md");
-    ASSERT_TRUE(in.good());
-    std::map<std::string, std::set<std::string>> documented;
-    std::string line, current;
-    std::regex marker(R"(<!-- attributes: (\w+) -->)");
-    std::regex code("`([a-z0-9]+)`");
-    bool inTable = false;
-    while (std::getline(in, line)) {
-        std::smatch m;
-        if (std::regex_search(line, m, marker)) {
-            current = m[1];
-            documented[current];
-            inTable = false;
-            continue;
-        }
-        if (current.empty()) continue;
-        if (line.rfind("|", 0) == 0) {
-            inTable = true;
-            std::string first = line.substr(1, line.find('|', 1) - 1);
-            for (std::sregex_iterator it(first.begin(), first.end(), code), end; it != end; ++it)
-                documented[current].insert((*it)[1]);
-        } else if (inTable) {
-            current.clear();
-            inTable = false;
-        }
-    }
+    auto documented = doctables::DocumentedAttributes(ZMT_DOCS_DIR "/ui-layout.md");
+    ASSERT_FALSE(documented.empty());
     for (const ClassInfo* info : ControlClasses()) {
         if (info->Element() == "Meter") continue;
-        std::set<std::string> own;
-        for (const PropertyInfo& p : info->OwnProperties())
-            if (p.set) own.insert(p.name);
+        std::set<std::string> own = doctables::OwnSettableAttributes(*info);
         if (own.empty()) continue;
         SCOPED_TRACE(info->Element());
         ASSERT_TRUE(documented.count(info->Element())) << "no attribute table for the class";
