@@ -60,16 +60,4 @@ std::string CommandRefusedText(const CommandRefusedNotice& notice, int language)
            (fault ? "fault active" : "exception " + code);
 }
 
-bool BusViewController::OnClick(ui::ControlUI* sender) {
-    ui::ControlUI* ggp = GreatGrandparent(sender);
-    if (ggp && (ggp->GetClass() == "ZMT_INVENTER" || ggp->GetClass() == "ZMT_SERVO")) {
-        shell_.OpenDeviceManager(ggp);
-    }
-    return false;  // the named command runs as well
-}
-
-void BusViewController::Apply(const StationHeardNotice& notice) {
-    lastHeard_ = notice.station;
-}
-
 }  // namespace zmt

@@ -5,7 +5,8 @@
 // notices the services post for it (on the UI thread, in posting order).
 //
 // Areas: the parameter page ("ParameterPage"), the monitor area ("MonitorNet"), the bus
-// view ("NetBus") and the sampling panel ("SampleSetting").
+// view ("NetBus", its controller is netview's NetBusController) and the sampling panel
+// ("SampleSetting").
 
 #include <cstdint>
 #include <functional>
@@ -13,6 +14,7 @@
 #include <string_view>
 
 #include "core/ChangeNotice.h"
+#include "ui/AreaController.h"
 #include "ui/ControlUI.h"
 
 namespace zmt {
@@ -20,21 +22,9 @@ namespace zmt {
 class MainFrameShell;
 class MonitorNet;
 
-class AreaController {
-  public:
-    // Handler of a command; the sender is the control that sent the notification.
-    using Command = std::function<void(ui::ControlUI* sender)>;
-
-    virtual ~AreaController() = default;
-    // The name of the control whose subtree is the area.
-    virtual std::string_view RootName() const = 0;
-    // A click inside the area. True when the area handled it; false: the main window runs
-    // the sender's named command.
-    virtual bool OnClick(ui::ControlUI* sender) {
-        (void)sender;
-        return false;
-    }
-};
+// The base of every area's controller (the bus view's, NetBusController, lives with the
+// bus view).
+using AreaController = ui::AreaController;
 
 // The parameter page: the buttons inside parameter rows, and the parameter values the
 // parameter service posts.
@@ -81,22 +71,6 @@ class MonitorAreaController : public AreaController {
 
 // The status-bar text of a refused command, in the language `language`.
 std::string CommandRefusedText(const CommandRefusedNotice& notice, int language);
-
-// The bus view: device cards (a button inside one opens the device manager), and the
-// stations the network service heard.
-class BusViewController : public AreaController {
-  public:
-    explicit BusViewController(MainFrameShell& shell) : shell_(shell) {}
-    std::string_view RootName() const override { return "NetBus"; }
-    bool OnClick(ui::ControlUI* sender) override;
-    void Apply(const StationHeardNotice& notice);
-    // The station heard last (0: none yet).
-    uint32_t LastStationHeard() const { return lastHeard_; }
-
-  private:
-    MainFrameShell& shell_;
-    uint32_t lastHeard_ = 0;
-};
 
 // The sampling panel: only named commands so far.
 class SamplingAreaController : public AreaController {

@@ -63,6 +63,7 @@ MainFrameController::MainFrameController(ui::PaintManager& manager, MainFrameShe
       bus_(context ? context->Project() : App().Project()),
       resourceDbPath_(ResourceDatabasePath()),
       userLanguagePath_(UserLanguagePath()) {
+    bus_.SetDeviceManagerOpener([this](ui::ControlUI* card) { shell_.OpenDeviceManager(card); });
     InstallOwnCommands();
 }
 
@@ -235,7 +236,7 @@ void MainFrameController::OnClick(ui::ControlUI* sender) {
 }
 
 AreaController* MainFrameController::AreaOf(ui::ControlUI* control) {
-    AreaController* areas[] = {&parameterArea_, &monitorArea_, &busView_, &samplingArea_};
+    AreaController* areas[] = {&parameterArea_, &monitorArea_, &bus_, &samplingArea_};
     for (ui::ControlUI* c = control; c; c = c->GetParent()) {
         for (AreaController* area : areas) {
             if (c->GetName() == area->RootName()) return area;
@@ -246,7 +247,7 @@ AreaController* MainFrameController::AreaOf(ui::ControlUI* control) {
 
 void MainFrameController::ApplyNotice(const ChangeNotice& notice) {
     if (const auto* heard = std::get_if<StationHeardNotice>(&notice)) {
-        busView_.Apply(*heard);
+        bus_.Apply(*heard);
         if (scanCards_) OnlineScan::StationHeard(*scanCards_, heard->station);
     } else if (const auto* value = std::get_if<ParameterValueNotice>(&notice)) {
         parameterArea_.Apply(*value);

@@ -17,8 +17,8 @@
 #include "comm/OnlineScan.h"
 #include "core/ChangeNotice.h"
 #include "core/MessageNumbers.h"
-#include "netview/NetBusController.h"
 #include "monitor/RunControl.h"
+#include "netview/NetBusController.h"
 #include "param/ParameterRows.h"
 #include "ui/ContainerUI.h"
 #include "ui/Notify.h"
@@ -141,7 +141,6 @@ class MainFrameController : public ui::NotifyReceiver, public ui::ControlFactory
     // The areas' controllers.
     ParameterAreaController& ParameterArea() { return parameterArea_; }
     MonitorAreaController& MonitorAreaCommands() { return monitorArea_; }
-    BusViewController& BusViewCommands() { return busView_; }
     // The area whose subtree holds `control`, or null.
     AreaController* AreaOf(ui::ControlUI* control);
 
@@ -236,7 +235,6 @@ class MainFrameController : public ui::NotifyReceiver, public ui::ControlFactory
     std::function<void(uint32_t, uint16_t)> commandSent_;
     ParameterAreaController parameterArea_;
     MonitorAreaController monitorArea_;
-    BusViewController busView_{shell_};
     SamplingAreaController samplingArea_;
     bool showingLinkText_ = false;        // a link's text is on screen; the burst's others are not
     Clock::time_point linkTextSeenAt_{};  // the last link text of the burst arrived then

@@ -336,7 +336,7 @@ TEST(MainWindowTest, NoticesOfAnOlderParameterListAreDropped) {
     w.controller.ApplyNotice(value(5));
     EXPECT_EQ(w.controller.ParameterArea().AppliedCount(), 2);
     w.controller.ApplyNotice(StationHeardNotice{9});
-    EXPECT_EQ(w.controller.BusViewCommands().LastStationHeard(), 9u);
+    EXPECT_EQ(w.controller.Bus().LastStationHeard(), 9u);
 }
 
 TEST(MainWindowTest, ALinkTextIsShownOncePerBurstThroughThePostedTasks) {
