@@ -10,7 +10,7 @@
 #include "core/JsonText.h"
 #include "ui/LayoutBuilder.h"
 #include "ui/PaintManager.h"
-#include "ui/automation/AutomationServer.h"
+#include "ui/automation/CommandParser.h"
 
 namespace {
 
@@ -41,6 +41,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string line(reinterpret_cast<const char*>(data), size);
     automation::ParsedCommand c = automation::ParseCommand(line);
     if (!c.name.empty()) automation::FindControlBySpec(pm->GetRoot(), c.name);
+    if (c.verb == "key" && c.error.empty()) {
+        // Typed into the edit box, as the server does with the control's window.
+        if (ControlUI* edit = pm->FindControl("e")) edit->SetFocus();
+        std::string keyError;
+        if (!automation::SendKeys(pm, c.arg, keyError)) std::abort();
+    }
     std::string reply = automation::ErrorReply(c.error.empty() ? line : c.error);
     if (!IsValidUtf8(reply) || reply.find('\n') != std::string::npos ||
         reply.rfind("{\"ok\":false,\"error\":\"", 0) != 0 || reply.back() != '}')

@@ -18,27 +18,9 @@
 #include <string>
 #include <thread>
 
-namespace zmt::ui {
-class ControlUI;
-}
+#include "ui/automation/CommandParser.h"
 
 namespace zmt::ui::automation {
-
-// One command line taken apart: the verb, the control NAME and the argument, or the reason
-// the line is not a command.
-struct ParsedCommand {
-    std::string verb;
-    std::string name;
-    std::string arg;
-    int waitMs = 0;
-    std::string error;
-};
-// Pure parsing, on any thread; never throws.
-ParsedCommand ParseCommand(const std::string& line);
-// The JSON line answered for an error (valid UTF-8 whatever bytes `text` holds).
-std::string ErrorReply(const std::string& text);
-// The control `spec` names under `root`: a name, CLASS#N or text=TEXT (see above).
-ControlUI* FindControlBySpec(ControlUI* root, const std::string& spec);
 
 // Runs one command line on the calling (UI) thread and answers its JSON line (without the
 // newline). The server uses it; tests may call it directly.
