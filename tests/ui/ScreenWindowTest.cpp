@@ -54,6 +54,43 @@ TEST_F(WindowTest, ModalResultAndOwnerInputBlocked) {
     owner.DestroyWindow();
 }
 
+// A dialog opens centred on its owner, and inside the work area where the owner is near its
+// edge.
+TEST_F(WindowTest, CentringKeepsTheWindowInsideTheWorkArea) {
+    LayoutWindow owner(ScreenLayout("paint.xml"));
+    ASSERT_TRUE(
+        owner.Create(nullptr, "Owner", style::kPopup | style::kVisible, 0, {0, 0, 200, 120}));
+    const Rect area = owner.GetWorkArea();
+    ASSERT_GT(area.Width(), 400);
+    struct Case {
+        const char* what;
+        Rect ownerRect;
+        Size dialogSize;
+        Rect expected;
+    };
+    const int cx = area.left + area.Width() / 2, cy = area.top + area.Height() / 2;
+    const Case cases[] = {
+        {"centred on the owner",
+         {cx - 200, cy - 150, cx + 200, cy + 150},
+         {300, 200},
+         {cx - 150, cy - 100, cx + 150, cy + 100}},
+        {"owner near the corner",
+         {area.left, area.top, area.left + 100, area.top + 100},
+         {300, 200},
+         {area.left, area.top, area.left + 300, area.top + 200}},
+    };
+    for (const Case& c : cases) {
+        owner.SetWindowPos(c.ownerRect);
+        LayoutWindow dialog(ScreenLayout("dialog.xml"));
+        ASSERT_TRUE(dialog.Create(&owner, "Dialog", style::kPopup, 0, {0, 0, 350, 500}));
+        dialog.ResizeClient(c.dialogSize);
+        dialog.CenterWindow();
+        EXPECT_EQ(dialog.GetWindowRect(), c.expected) << c.what;
+        dialog.DestroyWindow();
+    }
+    owner.DestroyWindow();
+}
+
 TEST_F(WindowTest, QuitEndsModalLoopAndStaysPending) {
     LayoutWindow dialog(ScreenLayout("dialog.xml"));
     ASSERT_TRUE(dialog.Create(nullptr, "Dialog", style::kPopup, 0, {0, 0, 350, 500}));

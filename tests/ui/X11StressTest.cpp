@@ -29,17 +29,68 @@ int CountWindows(std::string_view className) {
     return n;
 }
 
-TEST(X11Stress, PopupsComeAndGoWhileWorkersPost) {
-    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display";
-    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!x11::WindowManagerRunning() && std::chrono::steady_clock::now() < until)
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    if (!x11::WindowManagerRunning()) GTEST_SKIP() << "the window manager did not start in time";
+// Skips the test unless an X display with a running window manager is there.
+#define ZMT_REQUIRE_X11_WITH_WINDOW_MANAGER()                                            \
+    do {                                                                                 \
+        if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display";                     \
+        auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);        \
+        while (!x11::WindowManagerRunning() && std::chrono::steady_clock::now() < until) \
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));                  \
+        if (!x11::WindowManagerRunning())                                                \
+            GTEST_SKIP() << "the window manager did not start in time";                  \
+        std::string error;                                                               \
+        ASSERT_TRUE(InitBackend(&error)) << error;                                       \
+        ASSERT_EQ(BackendDriver(), "x11");                                               \
+        PaintManager::SetResourcePath(std::string(ZMT_SKIN_ROOT) + "/EN");               \
+    } while (0)
 
-    std::string error;
-    ASSERT_TRUE(InitBackend(&error)) << error;
-    ASSERT_EQ(BackendDriver(), "x11");
-    PaintManager::SetResourcePath(std::string(ZMT_SKIN_ROOT) + "/EN");
+// A secondary window opens centred on its owner, wherever the window manager would have put
+// it by its own placement rules, and the user can still move it afterwards.
+TEST(X11Stress, SecondaryWindowsOpenCentredOnTheirOwner) {
+    ZMT_REQUIRE_X11_WITH_WINDOW_MANAGER();
+    LayoutWindow owner(ScreenLayout("dialog.xml"));
+    ASSERT_TRUE(
+        owner.Create(nullptr, "Owner", style::kPopup | style::kVisible, 0, {40, 60, 340, 260}));
+    owner.ResizeClient({900, 600});
+    PumpUntil([&] { return owner.PaintCount() > 0; });
+    // Wait until the window manager has mapped and placed the owner.
+    Rect ownerRect;
+    PumpUntil([&] {
+        ownerRect = owner.GetWindowRect();
+        return ownerRect.Width() == 900;
+    });
+    for (int round = 0; round < 3; ++round) {
+        Rect seen;
+        PostTask([&] {
+            WindowBase* dialog = nullptr;
+            for (WindowBase* w : detail::AllWindows())
+                if (w != &owner && w->GetWindowClassName() == owner.GetWindowClassName())
+                    dialog = w;
+            if (!dialog) return;
+            const int wantLeft = ownerRect.left + (ownerRect.Width() - 300) / 2;
+            const int wantTop = ownerRect.top + (ownerRect.Height() - 200) / 2;
+            PumpUntil([&] {
+                seen = dialog->GetWindowRect();
+                return dialog->IsVisible() && seen.left == wantLeft && seen.top == wantTop;
+            });
+            // Give the window manager its chance to move it after the first frame.
+            MessageLoop::Instance().RunUntil([] { return false; }, std::chrono::milliseconds(200));
+            seen = dialog->GetWindowRect();
+            static_cast<SkinWindow*>(dialog)->Close(1);
+        });
+        RunSecondaryWindow(std::make_unique<LayoutWindow>(ScreenLayout("dialog.xml")), &owner,
+                           "Dialog");
+        SCOPED_TRACE(round);
+        EXPECT_EQ(seen.Width(), 300);
+        EXPECT_EQ(seen.left, ownerRect.left + (ownerRect.Width() - 300) / 2);
+        EXPECT_EQ(seen.top, ownerRect.top + (ownerRect.Height() - 200) / 2);
+    }
+    owner.DestroyWindow();
+    PumpIdle();
+}
+
+TEST(X11Stress, PopupsComeAndGoWhileWorkersPost) {
+    ZMT_REQUIRE_X11_WITH_WINDOW_MANAGER();
     App().SetMessageTexts({"", "A message."});
 
     LayoutWindow w(ScreenLayout("dialog.xml"));
