@@ -5,9 +5,15 @@
 #include <array>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <set>
+#include <sstream>
 #include <string>
+#include <vector>
 
 namespace {
+
+namespace fs = std::filesystem;
 
 struct ToolRun {
     int status = -1;
@@ -57,32 +63,67 @@ TEST(PreviewTool, DumpsAHandWrittenParameterPage) {
     EXPECT_TRUE(Has(r.out, "\"value\": 0"));
 }
 
-// Every layout file of both shipped skins builds; the only elements the preview does not
-// know are the program's own panels (its main window creates them).
-TEST(PreviewTool, BuildsEveryShippedLayoutOfBothSkins) {
+// Every layout file of both shipped skins builds, and no text is cut by its control: at the
+// window's own size and at its smallest, in both languages, and the main window also with
+// the large font of its font switch. The only elements the preview does not know are the
+// program's own classes (their windows' control factories create them; the layouts they
+// are built from are checked on their own).
+TEST(PreviewTool, EveryShippedLayoutBuildsAndShowsItsTextsWhole) {
+    const std::set<std::string> programElements = {"NetBus",
+                                                   "MonitorNet",
+                                                   "SampleSetting",
+                                                   "Inventer",
+                                                   "Servo",
+                                                   "FriendList",
+                                                   "InventerMonitorGroup",
+                                                   "MonitorList",
+                                                   "MonitorListElement",
+                                                   "PollCheckBox"};
+    int files = 0;
     for (const char* lang : {"EN", "CN"}) {
-        std::string skin = std::string(ZMT_SKIN_ROOT) + "/" + lang;
-        for (const char* file :
-             {"MainWindow.xml", "MessageBox.xml", "SampleSetting.xml", "SysMenu.xml"}) {
-            SCOPED_TRACE(std::string(lang) + "/" + file);
-            ToolRun r = Preview(skin + "/" + file + " --dump", true);
-            EXPECT_EQ(r.status, 0) << r.out.substr(0, 400);
-            std::string errors;
-            size_t at = 0;
-            while ((at = r.out.find(".xml:", at)) != std::string::npos) {
-                size_t end = r.out.find('\n', at);
-                std::string line = r.out.substr(at, end - at);
-                if (!Has(line, "unknown element <NetBus>") &&
-                    !Has(line, "unknown element <MonitorNet>") &&
-                    !Has(line, "unknown element <SampleSetting>"))
+        const fs::path skin = fs::path(ZMT_SKIN_ROOT) / lang;
+        for (const auto& entry : fs::directory_iterator(skin)) {
+            const std::string file = entry.path().filename().string();
+            if (entry.path().extension() != ".xml" || file == "DeviceList.xml") continue;
+            std::vector<std::string> runs = {""};
+            if (file == "MainWindow.xml") runs = {"", " --font 0", " --size 1000x600 --font 0"};
+            for (const std::string& extra : runs) {
+                SCOPED_TRACE(std::string(lang) + "/" + file + extra);
+                ++files;
+                ToolRun r = Preview(entry.path().string() + " --check-text" + extra, true);
+                std::string errors;
+                std::istringstream lines(r.out);
+                for (std::string line; std::getline(lines, line);) {
+                    if (!Has(line, ".xml") || Has(line, "nothing was built")) continue;
+                    const size_t open = line.find("unknown element <");
+                    if (open != std::string::npos &&
+                        programElements.count(
+                            line.substr(open + 17, line.find('>', open) - open - 17)))
+                        continue;
                     errors += line + "\n";
-                at = end;
+                }
+                EXPECT_EQ(errors, "");
+                // A card or a monitor group is itself a program class: nothing to build here.
+                if (Has(r.out, "nothing was built")) continue;
+                EXPECT_EQ(r.status, 0) << r.out.substr(0, 400);
             }
-            EXPECT_EQ(errors, "");
         }
     }
+    EXPECT_GT(files, 40);
     ToolRun menu = Preview(std::string(ZMT_SKIN_ROOT) + "/EN/SysMenu.xml --dump");
     EXPECT_TRUE(Has(menu.out, "\"name\": \"MenuExit\""));
+}
+
+// The check finds a cut text and names its control; a font the layout lacks is refused.
+TEST(PreviewTool, TextCheckNamesWhatIsCut) {
+    ToolRun r = Preview(Layout("cut_text.xml") + " --check-text", true);
+    EXPECT_EQ(r.status, 3) << r.out;
+    EXPECT_TRUE(Has(r.out, "text cut: narrow \"Remove ticked\" needs ")) << r.out;
+    EXPECT_TRUE(Has(r.out, "text cut: LabelUI#1 \"A heading that is far too long\"")) << r.out;
+    EXPECT_FALSE(Has(r.out, "\"Fits\"")) << r.out;
+    EXPECT_FALSE(Has(r.out, "\"Hidden page text that is far too long\"")) << r.out;
+    EXPECT_TRUE(Has(r.out, "\"Second page text that is far too long\"")) << r.out;
+    EXPECT_EQ(Preview(Layout("cut_text.xml") + " --check-text --font 7").status, 1);
 }
 
 TEST(PreviewTool, SizeOptionAndReportsOfUnknownElements) {

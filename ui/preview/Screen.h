@@ -8,6 +8,7 @@
 
 #include "ui/Geometry.h"
 #include "ui/Notify.h"
+#include "ui/PaintManager.h"
 
 namespace zmt::ui::preview {
 
@@ -18,6 +19,16 @@ struct ScreenOptions {
     bool show = false;       // open a window until it is closed
     std::string automation;  // socket path for --show (empty: off)
     std::vector<std::pair<std::string, std::string>> texts;  // control name, text to set
+    int fontId = -1;         // the window's default font becomes this font of the layout
+    bool checkText = false;  // report texts their controls cut (on every page of every tab)
+};
+
+// One text its control cuts: what the control shows and how much room the text needs.
+struct CutText {
+    std::string control;  // name, else CLASS#N as the automation names it
+    std::string text;
+    Size needed;     // the text's size in the control's font
+    Size available;  // the control less its text padding
 };
 
 // Creates the elements the library's own windows know beyond the builder's classes (the
@@ -27,6 +38,11 @@ class PreviewFactory : public ControlFactory {
     std::unique_ptr<ControlUI> CreateControl(std::string_view elementName) override;
 };
 PreviewFactory& Factory();
+
+// The single-line texts of the window's visible labels, buttons, options and check boxes
+// that do not fit their control, on every page of every tab layout (pages are switched and
+// put back). Texts that wrap, end in an ellipsis or are typed by the user are not checked.
+std::vector<CutText> FindCutTexts(PaintManager& manager);
 
 // Answers the process exit code.
 int RunOnScreen(const ScreenOptions& options);

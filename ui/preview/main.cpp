@@ -1,11 +1,14 @@
 // zmt-ui-preview LAYOUT.xml [--skin DIR] [--size WxH] [--dump] [--png FILE] [--show]
-//                [--automation SOCKET] [--set NAME=TEXT]...
+//                [--automation SOCKET] [--set NAME=TEXT]... [--font ID] [--check-text]
 // Builds a layout file at a client size, reports unknown elements and attributes on stderr
 // with their line, and with --dump prints the built control tree as JSON. --png renders it
 // offscreen into a PNG file; --show opens it as a real window until it is closed.
+// --font makes a font of the layout the default (the main window's font switch);
+// --check-text lists the texts their controls cut and exits with 3 when there are any.
 
 #include <unistd.h>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <iostream>
 #include <string>
@@ -22,7 +25,8 @@ int Usage() {
     std::fprintf(
         stderr,
         "usage: zmt-ui-preview LAYOUT.xml [--skin DIR] [--size WxH] [--dump] [--png FILE]\n"
-        "                      [--show] [--automation SOCKET] [--set NAME=TEXT]...\n");
+        "                      [--show] [--automation SOCKET] [--set NAME=TEXT]...\n"
+        "                      [--font ID] [--check-text]\n");
     return 2;
 }
 
@@ -39,6 +43,13 @@ int main(int argc, char** argv) {
             dump = true;
         } else if (arg == "--png" && i + 1 < argc) {
             screen.png = argv[++i];
+        } else if (arg == "--check-text") {
+            screen.checkText = true;
+        } else if (arg == "--font" && i + 1 < argc) {
+            char* end = nullptr;
+            long id = std::strtol(argv[++i], &end, 10);
+            if (*end != '\0' || id < 0 || id > 1000) return Usage();
+            screen.fontId = static_cast<int>(id);
         } else if (arg == "--show") {
             screen.show = true;
         } else if (arg == "--automation" && i + 1 < argc) {
@@ -99,7 +110,7 @@ int main(int argc, char** argv) {
     manager.SetClientSize(size);
     manager.Pump();
     if (dump) std::cout << zmt::ui::DumpTreeJson(rootPtr);
-    if (screen.png.empty() && !screen.show) return 0;
+    if (screen.png.empty() && !screen.show && !screen.checkText) return 0;
     screen.layout = path;
     if (screen.layout[0] != '/') screen.layout = zmt::ui::PaintManager::GetResourcePath() + layout;
     screen.size = size == manager.GetInitSize() ? zmt::ui::Size{} : size;
