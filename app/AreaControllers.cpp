@@ -37,6 +37,10 @@ bool MonitorAreaController::OnClick(ui::ControlUI* sender) {
         if (runCommand_) runCommand_(sender);
         return true;
     }
+    if (parent && parent->GetUserData() == "TrendGroup") {
+        if (trendCommand_) trendCommand_(sender);
+        return true;
+    }
     ui::ControlUI* ggp = GreatGrandparent(sender);
     if (ggp && ggp->GetUserData() == "CommunicationSetting") {
         if (settingWriteCommand_) settingWriteCommand_(sender);

@@ -52,20 +52,22 @@ class ParameterAreaController : public AreaController {
     int applied_ = 0;
 };
 
-// The monitor area: run-control buttons and the write buttons of setting rows, and the
-// row updates the monitor service posts.
+// The monitor area: run-control buttons, the write buttons of setting rows and the trend
+// buttons, and the row updates the monitor service posts.
 class MonitorAreaController : public AreaController {
   public:
     std::string_view RootName() const override { return "MonitorNet"; }
     bool OnClick(ui::ControlUI* sender) override;
     void SetRunControlCommand(Command command) { runCommand_ = std::move(command); }
     void SetSettingRowWriteCommand(Command command) { settingWriteCommand_ = std::move(command); }
+    // A group's trend button (its parent has the user data "TrendGroup").
+    void SetTrendCommand(Command command) { trendCommand_ = std::move(command); }
     void SetArea(MonitorNet* area) { area_ = area; }
     MonitorNet* Area() const { return area_; }
     void Apply(const MonitorRowNotice& notice);
 
   private:
-    Command runCommand_, settingWriteCommand_;
+    Command runCommand_, settingWriteCommand_, trendCommand_;
     MonitorNet* area_ = nullptr;  // owned by the control tree
 };
 

@@ -28,6 +28,15 @@ int NetBusAreaMenu::Receive(const ui::MenuCommand& cmd) {
     return ui::MenuWnd::Receive(cmd);
 }
 
+MonitorAreaMenu::MonitorAreaMenu(ui::WindowHandle mainWindow, MonitorNet& area)
+    : ui::MenuWnd(mainWindow), area_(area) {}
+
+int MonitorAreaMenu::Receive(const ui::MenuCommand& cmd) {
+    if (cmd.window == GetHWND() && cmd.command >= ui::kMenuFirstItemCommand)
+        area_.MenuCommand(cmd.command);
+    return ui::MenuWnd::Receive(cmd);
+}
+
 ui::Point BusViewMenuOpener::ToScreen(ui::Point clientPt) const {
     const ui::Rect wr = mainWindow_.GetWindowRect();
     return {wr.left + clientPt.x, wr.top + clientPt.y};
@@ -43,6 +52,16 @@ void BusViewMenuOpener::OpenBusAreaMenu(ui::Point clientPt) {
     ui::WindowHandle main = mainWindow_.GetHWND();
     auto* menu = ui::AdoptWindow(std::make_unique<NetBusAreaMenu>(main, bus_));
     menu->Init(nullptr, kBusAreaMenuLayoutFile, "xml", ToScreen(clientPt));
+}
+
+}  // namespace zmt
+
+namespace zmt {
+
+void BusViewMenuOpener::OpenMonitorAreaMenu(MonitorNet& area, ui::Point clientPt) {
+    ui::WindowHandle main = mainWindow_.GetHWND();
+    auto* menu = ui::AdoptWindow(std::make_unique<MonitorAreaMenu>(main, area));
+    menu->Init(nullptr, kMonitorAreaMenuFile, "xml", ToScreen(clientPt));
 }
 
 }  // namespace zmt

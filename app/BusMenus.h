@@ -3,6 +3,7 @@
 // hand their commands to the bus view's controller; what changes the device arrangement is
 // posted to the main window and runs after the menu has closed.
 
+#include "monitor/MonitorNet.h"
 #include "netview/NetBus.h"
 #include "netview/NetBusController.h"
 #include "ui/sdl/Menu.h"
@@ -30,6 +31,16 @@ class NetBusAreaMenu : public ui::MenuWnd {
     NetBusController& bus_;
 };
 
+// The monitor area's menu: command 3 removes every monitor group.
+class MonitorAreaMenu : public ui::MenuWnd {
+  public:
+    MonitorAreaMenu(ui::WindowHandle mainWindow, MonitorNet& area);
+    int Receive(const ui::MenuCommand& cmd) override;
+
+  private:
+    MonitorNet& area_;  // lives as long as the main window, which owns the menu
+};
+
 // Opens the bus view's menus for the main window (client points of its paint manager).
 class BusViewMenuOpener : public BusViewMenus {
   public:
@@ -37,6 +48,7 @@ class BusViewMenuOpener : public BusViewMenus {
         : mainWindow_(mainWindow), bus_(bus) {}
     void OpenDeviceMenu(ZMT_Inventer* card, ui::Point clientPt) override;
     void OpenBusAreaMenu(ui::Point clientPt) override;
+    void OpenMonitorAreaMenu(MonitorNet& area, ui::Point clientPt);
 
   private:
     ui::Point ToScreen(ui::Point clientPt) const;

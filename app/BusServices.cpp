@@ -30,8 +30,14 @@ bool BusServices::Start(AppContext& context, NoticePoster* notices,
     // card type it counts as busy, so nothing is polled.
     LinkContext& links = context.Links();
     monitor_->SetLinkBusyProbe([&links] {
-        if (links.GetCommCardType() == kCardRs485) return links.Serial().LinkBusy();
-        return true;
+        switch (links.GetCommCardType()) {
+            case kCardRs485:
+                return links.Serial().LinkBusy();
+            case kCardCan:
+                return links.Can().LinkBusy();
+            default:
+                return true;
+        }
     });
     network_ = MakeParticipant<NetLayerThread>(bus, notices);
     parameter_ = MakeParticipant<ParameterLayerThread>(bus, context.Project(), notices);

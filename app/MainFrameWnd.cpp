@@ -9,6 +9,7 @@
 #include "app/NewProject.h"
 #include "app/NetSettingWnd.h"
 #include "app/SysMenu.h"
+#include "app/TrendWnd.h"
 #include "comm/ZMT_485NetCard.h"
 #include "comm/ZMT_CanlinkCard.h"
 #include "data/DeviceDatabaseLoader.h"
@@ -47,6 +48,15 @@ void MainFrameWnd::OnCreate() {
     // buttons and link captions, then the bus: queues, exchange thread, the services.
     controller_.OnLayoutAttached();
     if (NetBus* view = controller_.Bus().BusView()) view->SetMenus(&busMenus_);
+    if (MonitorNet* area = controller_.MonitorAreaCommands().Area())
+        area->SetMenuOpener(
+            [this, area](ui::Point pt) { busMenus_.OpenMonitorAreaMenu(*area, pt); });
+    // A group's trend button opens the trend of that group.
+    controller_.MonitorAreaCommands().SetTrendCommand([this](ui::ControlUI* sender) {
+        ui::ControlUI* bar = sender->GetParent();
+        auto* group = dynamic_cast<InventerMonitorGroup*>(bar ? bar->GetParent() : nullptr);
+        if (group) OpenTrendWindow(group->trend, group->macAddress, this);
+    });
     busStarted_ = services_.Start(App(), &notices_, &controller_.ShownPage());
     if (ParameterLayerThread* parameter = services_.Parameter()) {
         controller_.ParameterArea().SetGenerationSource(

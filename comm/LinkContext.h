@@ -3,6 +3,7 @@
 // record (the one home of line settings, timeouts and resend counts), and the UI-free link
 // objects. The cards of the UI are shells over these links.
 
+#include <atomic>
 #include <memory>
 
 #include "comm/CanLink.h"
@@ -26,8 +27,10 @@ class LinkContext {
     LinkContext(const LinkContext&) = delete;
     LinkContext& operator=(const LinkContext&) = delete;
 
-    int GetCommCardType() const { return cardType_; }
-    void SetCommCardType(int type) { cardType_ = type; }
+    // Any thread: the monitor service asks on every pass which link to look at, while the
+    // UI thread may change the selection.
+    int GetCommCardType() const { return cardType_.load(std::memory_order_acquire); }
+    void SetCommCardType(int type) { cardType_.store(type, std::memory_order_release); }
     CommSettings& Settings() { return settings_; }
     SerialLink& Serial() { return *serial_; }
     CanLink& Can() { return *can_; }
@@ -40,13 +43,13 @@ class LinkContext {
 
   private:
     CommSettings settings_;
-    int cardType_ = kCardRs485;
+    std::atomic<int> cardType_{kCardRs485};
     std::unique_ptr<SerialLink> serial_;  // reads settings_.serial
     std::unique_ptr<CanLink> can_;        // reads settings_.can
 };
 
 inline int LinkContext::GetCommTimeout() const {
-    switch (cardType_) {
+    switch (GetCommCardType()) {
         case kCardCan:
             return settings_.can.commTimeoutMs;
         case kCardUsb:
@@ -57,7 +60,7 @@ inline int LinkContext::GetCommTimeout() const {
 }
 
 inline void LinkContext::SetCommTimeout(int ms) {
-    switch (cardType_) {
+    switch (GetCommCardType()) {
         case kCardCan:
             can_->SetReplyTimeout(ms);
             break;
@@ -71,7 +74,7 @@ inline void LinkContext::SetCommTimeout(int ms) {
 }
 
 inline int LinkContext::GetCommResendCount() const {
-    switch (cardType_) {
+    switch (GetCommCardType()) {
         case kCardCan:
             return settings_.can.resendCount;
         case kCardUsb:
@@ -82,7 +85,7 @@ inline int LinkContext::GetCommResendCount() const {
 }
 
 inline void LinkContext::SetCommResendCount(int n) {
-    switch (cardType_) {
+    switch (GetCommCardType()) {
         case kCardCan:
             can_->SetResendCount(n);
             break;

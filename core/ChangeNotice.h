@@ -7,6 +7,7 @@
 // queue, the command-line tool's writes link notices to stderr, tests collect them.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <variant>
 
@@ -50,6 +51,8 @@ struct MonitorRowNotice {
     std::string text;
     bool failed = false;
     std::string reason;
+    // A value row's reading as a number (for its trend); none for the alarm row.
+    std::optional<double> number;
 };
 
 // A drive refused a run command or setting write the monitor area sent (an exception).

@@ -169,6 +169,7 @@ MonitorGroupParts PartsOf(ui::ControlUI* group) {
     p.settingList = As<ui::ListUI>(ChildWithUserData(group, 1, "CommunicationSetting"));
     p.runBar = ChildWithUserData(group, 2, "RunControlGroup");
     p.station = ChildWithUserData(group, 3, "StationAddress");
+    p.trendBar = ChildWithUserData(group, 4, "TrendGroup");
     return p;
 }
 
@@ -212,6 +213,9 @@ int AddMonitorGroup(ui::ContainerUI& area, int kind, int address, ProjectState& 
             device = d.get();
             break;
         }
+    // The trend button (the skin's group layout may have none).
+    if (parts.trendBar && parts.trendBar->GetCount() > 0)
+        parts.trendBar->GetItemAt(0)->SetName(PartName("Trend", address, 0));
     if (!device || !device->database) return 1;
     const DeviceDatabase& db = *device->database;
 
@@ -267,6 +271,7 @@ int AddMonitorGroup(ui::ContainerUI& area, int kind, int address, ProjectState& 
             }
             row->Add(std::move(box));
             parts.valueList->Add(std::move(row));
+            if (!isAlarm) group->trend->SetRowName(index, name);
             entry.valueRows.push_back({static_cast<uint16_t>(reg), std::move(code), isAlarm});
         };
         for (const auto& m : db.monitorParams)
@@ -375,6 +380,7 @@ void ApplyMonitorRow(ui::ContainerUI& area, const MonitorRowNotice& n) {
             label->SetTextColor(kValueTextColor);
             label->SetToolTip("");
             label->SetText(n.text);
+            if (n.number) g->trend->Record(n.row, *n.number, n.text);
         }
         return;
     }

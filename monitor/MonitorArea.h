@@ -17,6 +17,7 @@
 #include "core/ChangeNotice.h"
 #include "data/ProjectState.h"
 #include "monitor/MonitorModel.h"
+#include "monitor/MonitorTrend.h"
 #include "ui/Controls.h"
 #include "ui/Layouts.h"
 #include "ui/ListUI.h"
@@ -84,6 +85,9 @@ class InventerMonitorGroup : public ui::HorizontalLayoutUI {
 
     int32_t macAddress = 0;
     int modelGroupId = 0;  // the group's entry in the monitor model (0: none)
+    // The polled values of the last five minutes (shared: a trend window may outlive the
+    // group).
+    std::shared_ptr<MonitorTrend> trend = std::make_shared<MonitorTrend>();
 
   private:
     Pressed pressed_;
@@ -112,6 +116,7 @@ struct MonitorGroupParts {
     ui::ListUI* settingList = nullptr;
     ui::ContainerUI* runBar = nullptr;
     ui::ContainerUI* station = nullptr;
+    ui::ContainerUI* trendBar = nullptr;  // child 4, user data "TrendGroup"
 };
 MonitorGroupParts PartsOf(ui::ControlUI* group);
 

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "data/DeviceDatabase.h"
+#include "monitor/MonitorTrend.h"
 
 namespace zmt {
 
@@ -187,6 +188,7 @@ std::vector<MonitorRowNotice> MonitorModel::UpdatesFor(const CommFrame& reply) c
                 n.reason = reason;
             } else {
                 n.text = r.isAlarm ? AlarmText(g.alarmTexts, v) : FormatMonitorValue(r.typeCode, v);
+                if (!r.isAlarm) n.number = MonitorNumber(r.typeCode, v);
             }
             out.push_back(std::move(n));
         }

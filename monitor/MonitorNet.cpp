@@ -2,11 +2,47 @@
 
 #include <mutex>
 
+#include "ui/UiEvent.h"
+
 namespace zmt {
 
 ZMT_UI_DEFINE_CLASS(MonitorNet) {
     return ui::ClassInfo::Make<MonitorNet, ui::ContainerUI>("MonitorNet", "MonitorNetUI")
         .Interface<MonitorNet>("MonitorNet");
+}
+
+MonitorNet::MonitorNet(ProjectState& project) : project_(project) {
+    BuildCard(kMonitorCardLayoutFile, this);
+}
+
+std::unique_ptr<ui::ControlUI> MonitorNet::CreateControl(std::string_view elementName) {
+    MonitorControlFactory groups;
+    return groups.CreateControl(elementName);
+}
+
+bool MonitorNet::IsMeasuredItem(ui::ControlUI* item) const {
+    const std::string_view c = item->GetClass();
+    return c == "InventerMonitorGroupUI" || c == "ZMT_SERVO";
+}
+
+void MonitorNet::DoEvent(ui::UiEvent& event) {
+    // 1. Scroll keys and wheel.
+    if (HandleScrollEvent(event)) return;
+    // 2. The area's menu.
+    if (event.type == ui::EventType::RightButtonDown && IsMouseEnabled() && menuOpener_) {
+        menuOpener_(event.pt);
+        return;
+    }
+    // 3. The container's own handling.
+    ui::ContainerUI::DoEvent(event);
+}
+
+bool MonitorNet::MenuCommand(int command) {
+    if (command != kMonitorMenuClearArea) return false;
+    // The service walks its model under the device list lock; the groups go under it too.
+    std::lock_guard<std::recursive_mutex> lock(project_.DeviceListLock());
+    ClearMonitorArea();
+    return true;
 }
 
 int MonitorNet::AddMonitorGroup(int kind, int address) {

@@ -1,7 +1,9 @@
 #pragma once
-// The monitor area: the PC and the card at the top, one monitor group per monitored drive
-// below. It keeps the monitor service's model in step with its groups, applies the
-// service's row notices, and colours the clicked group and the matching device card.
+// The monitor area: the diagram of the installation (the PC and the communication card at
+// the top, the bus wire down the right) with one monitor group per monitored drive hanging
+// below, one group per row, centred on its row wire. It keeps the monitor service's model
+// in step with its groups, applies the service's row notices, colours the clicked group
+// and the matching device card, and opens its own menu on a right click.
 
 #include <functional>
 #include <memory>
@@ -9,19 +11,31 @@
 
 #include "core/ChangeNotice.h"
 #include "data/ProjectState.h"
+#include "monitor/DiagramContainer.h"
 #include "monitor/MonitorArea.h"
 #include "monitor/MonitorModel.h"
 #include "ui/ContainerUI.h"
 
 namespace zmt {
 
-class MonitorNet : public ui::ContainerUI {
+inline constexpr const char* kMonitorCardLayoutFile = "NetCardEx.xml";
+// The monitor area menu's command that removes every group.
+inline constexpr int kMonitorMenuClearArea = 3;
+
+class MonitorNet : public DiagramContainer, public ui::ControlFactory {
     ZMT_UI_DECLARE_CLASS(MonitorNet)
 
   public:
-    // `project` outlives the area.
-    explicit MonitorNet(ProjectState& project) : project_(project) {}
+    // `project` outlives the area. The card comes from "NetCardEx.xml" of the current skin.
+    explicit MonitorNet(ProjectState& project);
 
+    void DoEvent(ui::UiEvent& event) override;
+    // The area's creation callback: the group classes; anything else is the library's.
+    std::unique_ptr<ui::ControlUI> CreateControl(std::string_view elementName) override;
+    // Opens the area's menu at a point in the window's client coordinates (right click).
+    void SetMenuOpener(std::function<void(ui::Point)> opener) { menuOpener_ = std::move(opener); }
+    // A command of the area's menu: 3 removes every group. True when it acted.
+    bool MenuCommand(int command);
 
     // The monitor service's model (shared: the area may outlive the service).
     void SetModel(std::shared_ptr<MonitorModel> model) { model_ = std::move(model); }
@@ -47,8 +61,13 @@ class MonitorNet : public ui::ContainerUI {
     // current; right only makes it current.
     void OnGroupPressed(InventerMonitorGroup& group, InventerMonitorGroup::Press press);
 
+  protected:
+    bool IsMeasuredItem(ui::ControlUI* item) const override;
+    RowPlacement GetRowPlacement() const override { return RowPlacement::Centred; }
+
   private:
     ProjectState& project_;
+    std::function<void(ui::Point)> menuOpener_;
     std::shared_ptr<MonitorModel> model_;
     MonitorGroupTexts texts_;
     ui::ContainerUI* busView_ = nullptr;  // owned by the control tree; may be null

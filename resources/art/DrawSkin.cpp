@@ -731,6 +731,14 @@ void Draw(Writer& w) {
         Button(cr, Hex(0xD6E6F7), Hex(0xE3EEFA), Hex(0x1E88E5), 75, 24);
     });
 
+    // The run-control buttons of a monitor group (their hot and pushed looks are
+    // btn_hot.png and btn_push.png).
+    w.Bmp("unsel.bmp", 75, 24, [](cairo_t* cr) {
+        Set(cr, kWhite);
+        cairo_paint(cr);
+        Button(cr, Hex(0xFFFFFF), Hex(0xE9EEF3), Hex(0xB4BFCB), 75, 24);
+    });
+
     for (const char* kind : {"close", "min", "max", "restore"}) {
         w.Png(std::string("sys_") + kind + ".png", 16, 16,
               [kind](cairo_t* cr) { CaptionGlyph(cr, kind); });
@@ -775,6 +783,35 @@ void Draw(Writer& w) {
         Line(cr, 6, 8, 14, 8);
         Line(cr, 11, 5, 14, 8);
         Line(cr, 11, 11, 14, 8);
+        cairo_stroke(cr);
+    });
+
+    // The monitor area menu's "clear": a list struck through.
+    w.Png("Icon/menu_clear.png", 16, 16, [](cairo_t* cr) {
+        Set(cr, kInk);
+        cairo_set_line_width(cr, 1.6);
+        for (double y : {4.0, 8.0, 12.0}) Line(cr, 2.5, y, 10.5, y);
+        cairo_stroke(cr);
+        Set(cr, kRed);
+        cairo_set_line_width(cr, 1.8);
+        Line(cr, 9, 9, 14, 14);
+        Line(cr, 14, 9, 9, 14);
+        cairo_stroke(cr);
+    });
+    // The trend button of a monitor group: a rising line over an axis.
+    w.Png("Icon/trend.png", 16, 16, [](cairo_t* cr) {
+        Set(cr, kInk);
+        cairo_set_line_width(cr, 1.4);
+        cairo_move_to(cr, 2, 1.5);
+        cairo_line_to(cr, 2, 14);
+        cairo_line_to(cr, 15, 14);
+        cairo_stroke(cr);
+        Set(cr, kAccent);
+        cairo_set_line_width(cr, 1.8);
+        cairo_move_to(cr, 4, 11);
+        cairo_line_to(cr, 7, 7);
+        cairo_line_to(cr, 10, 9);
+        cairo_line_to(cr, 14, 3);
         cairo_stroke(cr);
     });
 

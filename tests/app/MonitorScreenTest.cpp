@@ -9,16 +9,19 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 
 #include "app/AppContext.h"
 #include "app/LanguageStore.h"
 #include "app/MainFrameWnd.h"
 #include "app/StudioMain.h"
+#include "app/TrendWnd.h"
 #include "data/DeviceDatabaseLoader.h"
 #include "monitor/MonitorNet.h"
 #include "tests/comm/SimProcess.h"
 #include "ui/automation/AutomationServer.h"
 #include "ui/sdl/CairoPainter.h"
+#include "ui/sdl/LoopInternal.h"
 #include "ui/sdl/Menu.h"
 #include "ui/sdl/MessageLoop.h"
 
@@ -60,8 +63,7 @@ TEST(MonitorScreenTest, RunADriveForwardWatchItReachTheSetpointAndStopIt) {
         // The project: one inverter at station 3; the link open to the simulator.
         auto device = std::make_unique<ProjectDevice>();
         device->stationAddress = kStation;
-        ASSERT_EQ(LoadDeviceDatabase(bin + "/DataBase/AV600.db", device.get(), &error), 1)
-            << error;
+        ASSERT_EQ(LoadDeviceDatabase(bin + "/DataBase/AV600.db", device.get(), &error), 1) << error;
         std::lock_guard<std::recursive_mutex> lock(App().Project().DeviceListLock());
         App().Project().Devices().push_back(std::move(device));
     }
@@ -83,34 +85,75 @@ TEST(MonitorScreenTest, RunADriveForwardWatchItReachTheSetpointAndStopIt) {
     const std::string freq = "MonitorValue3_0", setFreq = "MonitorValue3_1";
     const std::string running = "StateBit3_0";
 
-    // The monitor page, output and set frequency watched.
-    // The monitor page through the automation interface; the value boxes and run buttons
-    // are pressed as the area receives them (the offscreen area lays the group out below
-    // the visible part, where automation does not click).
-    EXPECT_NE(Click("MonitorArea").find("\"ok\":true"), std::string::npos);
-    auto find = [&](const std::string& name) { return window->Manager().FindControl(name); };
-    auto press = [&](const std::string& name) {
-        if (ui::ControlUI* c = find(name))
-            window->Controller().MonitorAreaCommands().OnClick(c);
+    // The monitor page, output and set frequency watched: every click goes through the
+    // automation interface, inside the group the area lays out under the card.
+    auto ok = [](const std::string& reply) {
+        return reply.find("\"ok\":true") != std::string::npos;
     };
-    for (const char* box : {"MonitorPoll3_0", "MonitorPoll3_1"})
-        if (auto* c = dynamic_cast<ui::CheckBoxUI*>(find(box))) c->SetCheck(true);
-    bool ok = Pump([&] { return text(setFreq) != " " && text(freq) == "0.00"; });
-    EXPECT_TRUE(ok) << text(setFreq) << " / " << text(freq);
+    EXPECT_TRUE(ok(Click("MonitorArea")));
+    ASSERT_TRUE(Pump([&] { return window->Controller().ShownPage().load() == 2; }));
+    for (const char* box : {"MonitorPoll3_0", "MonitorPoll3_1"}) EXPECT_TRUE(ok(Click(box)));
+    const bool values = Pump([&] { return text(setFreq) != " " && text(freq) == "0.00"; });
+    ASSERT_TRUE(values) << text(setFreq) << " / " << text(freq);
     const std::string setpoint = text(setFreq);
     EXPECT_FALSE(checked(running));
 
     // Forward: the running bit, and the frequency ramps to the setpoint.
-    if (ok) {
-        press("RunCommand3_0");
-        EXPECT_TRUE(Pump([&] { return checked(running); }));
-        EXPECT_TRUE(Pump([&] { return text(freq) == setpoint; }, 60000))
-            << text(freq) << " of " << setpoint;
-        // Stop: the frequency ramps down and the running bit clears.
-        press("RunCommand3_4");
-        EXPECT_TRUE(Pump([&] { return !checked(running) && text(freq) == "0.00"; }, 60000))
-            << text(freq);
+    EXPECT_TRUE(ok(Click("RunCommand3_0")));
+    EXPECT_TRUE(Pump([&] { return checked(running); }));
+    EXPECT_TRUE(Pump([&] { return text(freq) == setpoint; }, 60000))
+        << text(freq) << " of " << setpoint;
+
+    // The trend of the group: both values, the ramp in it; paused it stands still, and
+    // its CSV holds the samples.
+    EXPECT_TRUE(ok(Click("Trend3_0")));
+    TrendWnd* trend = nullptr;
+    ASSERT_TRUE(Pump([&] {
+        for (ui::WindowBase* w : ui::detail::AllWindows())
+            if ((trend = dynamic_cast<TrendWnd*>(w))) return true;
+        return false;
+    }));
+    ASSERT_NE(trend->Chart(), nullptr);
+    EXPECT_EQ(trend->Chart()->GetSeriesCount(), 2);
+    const ui::ChartSeries* ramp = trend->Chart()->GetSeries(0);
+    ASSERT_NE(ramp, nullptr);
+    EXPECT_GT(ramp->y.size(), 2u);
+    EXPECT_DOUBLE_EQ(ramp->y.front(), 0.0);   // from standstill...
+    EXPECT_DOUBLE_EQ(ramp->y.back(), 100.0);  // ...to the setpoint, on its own scale
+    EXPECT_TRUE(ok(Click("TrendWindow/TrendPause")));
+    ASSERT_TRUE(Pump([&] { return trend->IsPaused(); }));
+    const size_t frozen = trend->Chart()->GetSeries(0)->x.size();
+    const std::string csv = test::BinDir() + "/monitor-trend-test.csv";
+    std::remove(csv.c_str());
+    EXPECT_TRUE(ok(ui::automation::RunCommand("answer " + csv)));
+    EXPECT_TRUE(ok(Click("TrendWindow/TrendExport")));
+    auto status = [&] {
+        ui::ControlUI* c = trend->Manager().FindControl("TrendStatus");
+        return c ? c->GetText() : std::string("?");
+    };
+    ASSERT_TRUE(Pump([&] { return status() == csv; })) << status();
+    EXPECT_EQ(trend->Chart()->GetSeries(0)->x.size(), frozen);
+    {
+        std::ifstream in(csv);
+        std::string header, line;
+        std::getline(in, header);
+        EXPECT_EQ(header, "seconds,name,value");
+        int lines = 0;
+        while (std::getline(in, line)) ++lines;
+        EXPECT_GT(lines, 4);
     }
+    std::remove(csv.c_str());
+    EXPECT_TRUE(ok(Click("TrendWindow/TrendClose")));
+
+    // Stop: the frequency ramps down and the running bit clears.
+    EXPECT_TRUE(ok(Click("RunCommand3_4")));
+    EXPECT_TRUE(Pump([&] { return !checked(running) && text(freq) == "0.00"; }, 60000))
+        << text(freq);
+
+    // The area's menu: its first command takes every group off the page.
+    EXPECT_TRUE(ok(ui::automation::RunCommand("rclick MonitorNet")));
+    ASSERT_TRUE(Pump([&] { return ok(Click("MenuWnd/MenuClearMonitorArea")); }));
+    EXPECT_TRUE(Pump([&] { return MonitorGroups(*area).empty(); }));
 
     App().Links().Serial().Close();
     App().SetMainWindow(nullptr);

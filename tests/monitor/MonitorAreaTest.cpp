@@ -30,13 +30,17 @@ std::unique_ptr<DeviceDatabase> Inverter() {
     return db;
 }
 
-struct AreaFixture {
-    explicit AreaFixture(const char* skin = "EN") {
+// The skin folder, set before the area builds its card.
+struct SkinFolder {
+    explicit SkinFolder(const char* skin) {
         ui::PaintManager::SetResourcePath(std::string(ZMT_SKIN_ROOT) + "/" + skin);
+    }
+};
+
+struct AreaFixture {
+    explicit AreaFixture(const char* skin = "EN") : skinFolder(skin) {
         area.SetModel(model);
         area.SetTexts({"Alarm", "Write"});
-        area.Add(std::make_unique<ui::ControlUI>());  // the PC
-        area.Add(std::make_unique<ui::ControlUI>());  // the card
         bus.CreateSharedQueues();
         env.project = &project;
         env.priorityQueue = bus.PriorityRequestQueue();
@@ -58,6 +62,7 @@ struct AreaFixture {
         return out;
     }
 
+    SkinFolder skinFolder;
     ProjectState project;
     std::shared_ptr<MonitorModel> model = std::make_shared<MonitorModel>();
     MonitorNet area{project};
@@ -124,6 +129,40 @@ TEST(MonitorAreaTest, BuildStopsWithTwoOrThreeKeepingWhatWasBuilt) {
     EXPECT_TRUE(f.model->Empty());
 }
 
+TEST(MonitorAreaTest, GroupsHangOnePerRowCentredUnderTheCardAndTheMenuClearsThem) {
+    AreaFixture f;
+    for (int s : {1, 2}) {
+        f.AddDevice(s);
+        f.area.AddMonitorGroup(1, s);
+    }
+    // The card of the skin's "NetCardEx.xml" (child 1) at the diagram's card size.
+    ASSERT_GE(f.area.GetCount(), 4);
+    EXPECT_EQ(f.area.CardControl()->GetFixedWidth(), kDiagramCardWidth);
+    EXPECT_EQ(f.area.CardControl()->GetName(), "MonitorCardItem");
+    // An area narrower than a 1200-pixel group: still one group per row, centred on its
+    // row wire, each row 5 pixels under its wire, the wires three plus one per row.
+    f.area.SetPos({0, 0, 900, 700});
+    ASSERT_EQ(f.area.Wires().size(), kDiagramFixedWires + 2);
+    for (int i = 0; i < 2; ++i) {
+        const ui::Rect wire = f.area.Wires()[kDiagramFixedWires + i]->GetPos();
+        const ui::Rect group = f.Group(i)->GetPos();
+        EXPECT_EQ(group.top, wire.bottom) << i;
+        EXPECT_EQ(group.Width(), 1200) << i;
+        EXPECT_EQ(group.left, wire.left + (wire.Width() - 1200) / 2) << i;
+        EXPECT_TRUE(f.Group(i)->IsVisible());
+    }
+    EXPECT_EQ(f.Group(0)->GetPos().top, 125 + 5);
+    EXPECT_EQ(f.Group(1)->GetPos().top, 125 + 500 + 5);
+
+    EXPECT_FALSE(f.area.MenuCommand(kMonitorMenuClearArea + 1));
+    EXPECT_EQ(MonitorGroups(f.area).size(), 2u);
+    EXPECT_TRUE(f.area.MenuCommand(kMonitorMenuClearArea));
+    EXPECT_TRUE(MonitorGroups(f.area).empty());
+    EXPECT_TRUE(f.model->Empty());
+    f.area.SetPos({0, 0, 900, 700});
+    EXPECT_EQ(f.area.Wires().size(), kDiagramFixedWires);
+}
+
 TEST(MonitorAreaTest, ClickingTheSecondOfThreeGroupsHighlightsItAndMakesItCurrent) {
     AreaFixture f;
     ui::ContainerUI busView;
@@ -181,6 +220,12 @@ TEST(MonitorAreaTest, RowNoticesShowValuesAndGreyAFailedPoll) {
     apply(r);
     EXPECT_EQ(label->GetTextColor(), kValueTextColor);
     EXPECT_EQ(label->GetToolTip(), "");
+    // The group's trend took both values shown, not the failed poll, in the row's units.
+    const MonitorTrend::Series* trend = f.Group(0)->trend->Row(0);
+    ASSERT_NE(trend, nullptr);
+    ASSERT_EQ(trend->samples.size(), 2u);
+    EXPECT_DOUBLE_EQ(trend->samples.back().value, 50.0);
+    EXPECT_EQ(trend->name, "Frequency");
 
     // State bits follow the state word.
     CommFrame state = MakeReadRequest(3, 0x2000, 1);
@@ -195,6 +240,7 @@ TEST(MonitorAreaTest, RowNoticesShowValuesAndGreyAFailedPoll) {
     r.SetWord(0, 100);
     apply(r);
     EXPECT_EQ(label->GetText(), "50.00");
+    EXPECT_EQ(trend->samples.size(), 2u);
 }
 
 TEST(RunControlTest, RunButtonWritesItsOperateWordRecordAheadOfEverything) {
@@ -232,9 +278,12 @@ TEST(RunControlTest, SettingRowsWriteTheParsedValueOrTheDefaultAfterARangeMessag
         uint16_t written;
         const char* shown;  // after losing the focus
     } cases[] = {
-        {0, "25", 2500, "25.00"},      {0, "60", 0, kTextTooLarge},  // the row's default, not the
-                                                                     // number typed
-        {1, "12.34", 0x1222, "12.34"}, {2, "1f", 0x1F, "1F"},       {3, "00123", 123, "00123"},
+        {0, "25", 2500, "25.00"},
+        {0, "60", 0, kTextTooLarge},  // the row's default, not the
+                                      // number typed
+        {1, "12.34", 0x1222, "12.34"},
+        {2, "1f", 0x1F, "1F"},
+        {3, "00123", 123, "00123"},
     };
     for (const auto& c : cases) {
         ui::ControlUI* edit = row(c.row)->GetItemAt(2);
