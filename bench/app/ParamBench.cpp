@@ -6,7 +6,8 @@
 //   - "Read all" at 19200 and 115200 baud with block reads off and on, from the click to
 //     the frame that shows the last row's value, beside the line's own time for 273
 //     one-register exchanges (8 request bytes, 3.5 characters of silence, 7 reply bytes;
-//     10 bits a character);
+//     10 bits a character), and beside it with the 3.5 characters of silence a line keeps
+//     after each reply too;
 //   - scrolling the 273 rows a line at a time from top to bottom: the time of every frame.
 
 #include <algorithm>
@@ -39,6 +40,9 @@ constexpr int kRounds = 3;
 constexpr int kOpenRounds = 5;
 constexpr int kRows = 273;
 constexpr double kCharsPerExchange = 18.5;
+// A line that carries exchanges back to back also keeps 3.5 characters of silence after
+// each reply before the next request.
+constexpr double kCharsPerBackToBackExchange = 22.0;
 constexpr int kBitsPerChar = 10;
 
 double Ms(BenchClock::duration d) {
@@ -50,19 +54,18 @@ double Median(std::vector<double> v) {
     return v[v.size() / 2];
 }
 
-double LineMs(int baud) {
-    return kRows * kCharsPerExchange * kBitsPerChar * 1000.0 / baud;
+double LineMs(int baud, double chars = kCharsPerExchange) {
+    return kRows * chars * kBitsPerChar * 1000.0 / baud;
 }
 
-// Runs the loop until `done` holds, then until the window has painted once more; the time
-// of that frame, or a negative value when it did not come within `limit`.
+// Runs the loop until `done` holds, then paints what is left to paint (the loop may have
+// painted it already in the same turn); the time after that frame. `ok` is false when
+// `done` did not come within `limit`.
 BenchClock::time_point UntilPainted(MainFrameWnd& window, const std::function<bool()>& done,
                                     std::chrono::milliseconds limit, bool& ok) {
-    auto& loop = ui::MessageLoop::Instance();
-    ok = loop.RunUntil(done, limit);
-    if (!ok) return BenchClock::now();
-    const uint64_t frames = window.PaintCount();
-    ok = loop.RunUntil([&] { return window.PaintCount() != frames; }, limit);
+    ok = ui::MessageLoop::Instance().RunUntil(done, limit);
+    window.Manager().Pump();
+    window.PaintNow();
     return BenchClock::now();
 }
 
@@ -143,7 +146,12 @@ int main(int argc, char** argv) {
                 service->SetBlockReads(blocks);
                 std::vector<double> reads;
                 for (int round = 0; round < kRounds; ++round) {
+                    // The last row on screen, the status line empty: the frame that
+                    // shows the last value also shows the batch's summary.
                     area->OpenStation(1);
+                    pm.Pump();
+                    list->EndDown();
+                    pm.FindControl("StatusText")->SetText("");
                     loop.RunUntil([] { return false; }, std::chrono::milliseconds(50));
                     bool ok = false;
                     const auto t0 = BenchClock::now();
@@ -161,10 +169,12 @@ int main(int argc, char** argv) {
                 }
                 if (reads.empty()) continue;
                 const double m = Median(reads);
+                const double backToBack = LineMs(baud, kCharsPerBackToBackExchange);
                 std::printf(
                     "read all at %6d baud, block reads %-3s: median %7.1f ms = %.2f x the "
-                    "line's %.1f ms for 273 one-register exchanges\n",
-                    baud, blocks ? "on" : "off", m, m / line, line);
+                    "line's %.1f ms for 273 one-register exchanges (%.2f x %.1f ms with the "
+                    "silence after each reply)\n",
+                    baud, blocks ? "on" : "off", m, m / line, line, m / backToBack, backToBack);
             }
             link.Close();
         }
@@ -184,10 +194,15 @@ int main(int argc, char** argv) {
             frames.push_back(Ms(BenchClock::now() - t0));
         }
         if (!frames.empty()) {
+            std::vector<double> sorted = frames;
+            std::sort(sorted.begin(), sorted.end());
+            const auto over =
+                std::count_if(frames.begin(), frames.end(), [](double ms) { return ms >= 16.0; });
             std::printf(
-                "scroll 273 rows a line at a time: %zu frames, median %.2f ms, max %.2f ms "
-                "(target: every frame under 16 ms)\n",
-                frames.size(), Median(frames), *std::max_element(frames.begin(), frames.end()));
+                "scroll 273 rows a line at a time: %zu frames, median %.2f ms, p99 %.2f "
+                "ms, max %.2f ms, %ld at 16 ms or more (target: every frame under 16 ms)\n",
+                frames.size(), Median(frames), sorted[sorted.size() * 99 / 100], sorted.back(),
+                static_cast<long>(over));
         }
         App().SetMainWindow(nullptr);
     }
