@@ -1,7 +1,8 @@
-// ports, read, write, bench, scan, params read: exchanges with drives over the real runtime. A
-// what the program sets up (the bus part: queues and exchange thread; the RS-485 or CAN
-// link and its link thread) and takes part in the bus as a "ServerThread" of its own: requests go
-// onto the request queue, replies come back through the exchange thread. It links no UI.
+// ports, read, write, bench, scan, params read: exchanges with drives over the real runtime.
+// A command sets up what the program sets up (the bus part: queues and exchange thread; the
+// RS-485 or CAN link and its link thread) and takes part in the bus as a "ServerThread" of its
+// own: requests go onto the request queue, replies come back through the exchange thread. It
+// links no UI.
 
 #include <signal.h>
 #include <unistd.h>
