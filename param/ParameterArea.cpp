@@ -491,10 +491,10 @@ void ParameterArea::OnKillFocus(ui::ControlUI* sender) {
 
 namespace {
 
-constexpr ui::Color kChangedCodeColor = 0xFF0B5CAD;  // the accent blue of the skins
-constexpr ui::Color kPlainCodeColor = 0;             // the label's default colour
-constexpr int kChangedValueFont = 2;                 // the skins' bold font
-constexpr int kPlainValueFont = ui::kDefaultFontId;
+// A changed row shows its code and value in the skins' accent blue (a colour, not another
+// font, so that the large font switch keeps every value the same size).
+constexpr ui::Color kChangedColor = 0xFF0B5CAD;
+constexpr ui::Color kPlainColor = 0;  // the control's default colour
 
 std::string Lower(std::string_view text) {
     std::string out(text);
@@ -528,10 +528,10 @@ bool ParameterArea::IsChanged(const ListOption* row) const {
 
 void ParameterArea::MarkChanged(ListOption* row) {
     const bool changed = IsChanged(row);
-    if (ui::ControlUI* code = row->GetItemAt(kRowCode))
-        code->SetTextColor(changed ? kChangedCodeColor : kPlainCodeColor);
-    if (ui::ControlUI* cell = row->GetItemAt(kRowValue))
-        cell->SetFont(changed ? kChangedValueFont : kPlainValueFont);
+    for (int child : {kRowCode, kRowValue}) {
+        if (ui::ControlUI* c = row->GetItemAt(child))
+            c->SetTextColor(changed ? kChangedColor : kPlainColor);
+    }
     if (changedOnly_) row->SetVisible(RowMatches(row));
 }
 

@@ -107,7 +107,7 @@ class ParameterArea : public RequestObserver {
     const std::string& FilterText() const { return filterText_; }
     bool ChangedOnly() const { return changedOnly_; }
     // Whether the row's value (read from the drive) differs from the parameter's default;
-    // such rows show their value in bold and their code in the accent colour.
+    // such rows show their code and value in the accent colour.
     bool IsChanged(const ListOption* row) const;
 
     // Transfer commands.

@@ -522,7 +522,8 @@ TEST_F(ParameterAreaTest, SearchAndChangedOnlyFilterRowsAndTreeNodes) {
     EXPECT_TRUE(area.IsChanged(Row(12)));
     EXPECT_FALSE(area.IsChanged(Row(3)));
     EXPECT_EQ(Child(2, kRowCode)->GetTextColor(), 0xFF0B5CADu);
-    EXPECT_NE(Child(12, kRowValue)->GetFont(), Child(3, kRowValue)->GetFont());
+    EXPECT_EQ(Child(12, kRowValue)->GetTextColor(), 0xFF0B5CADu);
+    EXPECT_EQ(Child(3, kRowValue)->GetTextColor(), 0u);
     dynamic_cast<ui::OptionUI*>(Find("ParamChangedOnly"))->Selected(true);
     EXPECT_EQ(shownRows(), (std::vector<int>{2, 12}));
     // Both filters at once; a row read back to its default leaves the changed rows.

@@ -206,7 +206,7 @@ TEST_F(ParameterScreenTest, ReadAllShowsTheDrivesValuesAndAWriteReachesIt) {
     EXPECT_NE(Ask(socket_, "click Read_F00.05").find("\"ok\":true"), std::string::npos);
     ASSERT_TRUE(Pump([&] { return row->GetRegister() == 1234; }));
 
-    // Typing into the search box filters as it goes; "Show changed only" keeps the one
+    // Typing into the search box filters as it goes; "Changed only" keeps the one
     // value that differs from its default.
     auto shown = [&] {
         std::vector<std::string> codes;
