@@ -11,8 +11,18 @@ DeviceMenu::DeviceMenu(ui::WindowHandle mainWindow, ZMT_Inventer* card, NetBusCo
 int DeviceMenu::Receive(const ui::MenuCommand& cmd) {
     // Only the menu that sent the command acts on it.
     if (cmd.window == GetHWND() && cmd.command >= ui::kMenuFirstItemCommand) {
-        if (bus_.DeviceMenuCommand(cmd.command, card_) == BusMenuAction::RemoveDevice)
-            ui::PostMessage(mainWindow_, UM_REMOVE_DEVICE, 0, reinterpret_cast<intptr_t>(card_));
+        switch (bus_.DeviceMenuCommand(cmd.command, card_)) {
+            case BusMenuAction::RemoveDevice:
+                ui::PostMessage(mainWindow_, UM_REMOVE_DEVICE, 0,
+                                reinterpret_cast<intptr_t>(card_));
+                break;
+            case BusMenuAction::OpenParameters:
+                // By station: the card may be gone by the time the message runs.
+                ui::PostMessage(mainWindow_, UM_OPEN_PARAMETERS, 0, card_->MacAddress());
+                break;
+            default:
+                break;
+        }
     }
     return ui::MenuWnd::Receive(cmd);
 }

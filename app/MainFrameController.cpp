@@ -213,6 +213,8 @@ void MainFrameController::Notify(ui::Notification& msg) {
             return;
         }
         if (killFocusCommand_) killFocusCommand_(sender);
+    } else if (msg.type == ui::notify::kTextChanged) {
+        RunNamedCommand(sender, ui::notify::kTextChanged);
     }
     // "itemactivate", "itemclick", "return" and the rest are not the main window's.
 }

@@ -13,11 +13,13 @@
 #include "comm/ZMT_485NetCard.h"
 #include "comm/ZMT_CanlinkCard.h"
 #include "data/DeviceDatabaseLoader.h"
+#include "data/ProgramSettings.h"
 #include "monitor/MonitorLayerThread.h"
 #include "monitor/MonitorNet.h"
 #include "param/ListOption.h"
 #include "param/MoreDetail.h"
 #include "param/ParameterLayerThread.h"
+#include "ui/Controls.h"
 #include "ui/ListUI.h"
 #include "ui/sdl/LoopInternal.h"
 #include "ui/sdl/MessageLoop.h"
@@ -84,11 +86,12 @@ void MainFrameWnd::OnCreate() {
     parameters_ =
         std::make_unique<ParameterArea>(paintManager_, std::move(env), services_.Parameter());
     parameters_->SetDetailOpener([this](ListOption* row) { OpenParameterDetail(row); });
-    // Block reads are on unless the setting turns them off.
+    // Block reads are on unless the settings file or ZMT_BLOCK_READS turns them off.
     if (ParameterLayerThread* parameter = services_.Parameter()) {
-        const char* blocks = std::getenv("ZMT_BLOCK_READS");
-        if (blocks && (std::string(blocks) == "off" || std::string(blocks) == "0"))
-            parameter->SetBlockReads(false);
+        std::vector<std::string> problems;
+        const ProgramSettings settings = LoadProgramSettings(problems);
+        for (const std::string& p : problems) std::fprintf(stderr, "zmt-studio: %s\n", p.c_str());
+        parameter->SetBlockReads(settings.blockReads);
     }
     AttachParameterArea(controller_, *parameters_);
 }
@@ -125,12 +128,24 @@ void MainFrameWnd::OpenParameterDetail(ListOption* row) {
         App().SetMessageBoxResult(ShowMoreDetail(detail, this));
 }
 
+void MainFrameWnd::OpenDeviceParameters(uint32_t station) {
+    if (!parameters_ || !parameters_->OpenStation(station)) return;
+    // The page comes to the front with its tab button.
+    controller_.SwitchTab(kPageParameters);
+    if (auto* tab = dynamic_cast<ui::OptionUI*>(paintManager_.FindControl("paramterArea")))
+        tab->Selected(true, false);
+}
+
 void MainFrameWnd::Notify(ui::Notification& msg) {
     controller_.Notify(msg);
 }
 
 intptr_t MainFrameWnd::HandleMessage(uint32_t id, uintptr_t wParam, intptr_t lParam) {
     if (controller_.HandleOwnMessage(id, wParam, lParam)) return 0;
+    if (id == UM_OPEN_PARAMETERS) {
+        OpenDeviceParameters(static_cast<uint32_t>(lParam));
+        return 0;
+    }
     if (id == ui::msg::kNcRButtonDown) {
         OpenSysMenu(GetHWND(), ui::msg::UnpackPoint(lParam));
     }

@@ -43,6 +43,9 @@ class MainFrameWnd : public ui::SkinWindow, public ui::ControlFactory, public Ma
     // The detail button of a parameter row: the parameter's details from the database
     // file of the device the list shows, one window per matching row of the file.
     void OpenParameterDetail(ListOption* row);
+    // The device menu's "open parameters": the page shows the device at `station` and
+    // comes to the front.
+    void OpenDeviceParameters(uint32_t station);
     // Whether the creation handler started the bus.
     bool BusStarted() const { return busStarted_; }
 

@@ -15,6 +15,7 @@ int CmdRead(const Args& args);
 int CmdWrite(const Args& args);
 int CmdBench(const Args& args);
 int CmdScan(const Args& args);
+int CmdParams(const Args& args);
 int CmdDescribe(const Args& args);
 int CmdTexts(const Args& args);
 

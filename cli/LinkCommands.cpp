@@ -1,9 +1,11 @@
-// ports, read, write, bench: exchanges with drives over the real runtime. A command sets up
-// what the program sets up (the bus part: queues and exchange thread; the RS-485 or CAN
-// link and its link thread) and takes part in the bus as a "ServerThread" of its own: requests go
-// onto the request queue, replies come back through the exchange thread. It links no UI.
+// ports, read, write, bench, scan, params read: exchanges with drives over the real runtime.
+// A command sets up what the program sets up (the bus part: queues and exchange thread; the
+// RS-485 or CAN link and its link thread) and takes part in the bus as a "ServerThread" of its
+// own: requests go onto the request queue, replies come back through the exchange thread. It
+// links no UI.
 
 #include <signal.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -15,8 +17,8 @@
 #include <vector>
 
 #include "cli/Commands.h"
-#include "comm/CanLink.h"
 #include "comm/BusSearch.h"
+#include "comm/CanLink.h"
 #include "comm/CommSettings.h"
 #include "comm/SerialLink.h"
 #include "comm/SerialPorts.h"
@@ -24,6 +26,12 @@
 #include "core/BusParticipant.h"
 #include "core/ChangeNotice.h"
 #include "core/HexText.h"
+#include "core/JsonText.h"
+#include "data/DeviceDatabaseLoader.h"
+#include "data/ParameterText.h"
+#include "data/ProgramSettings.h"
+#include "data/ProjectDevice.h"
+#include "data/Utf8ToAnsi.h"
 #include "drivers/can/CanAdapter.h"
 #include "drivers/serial/SerialDriver.h"
 #include "drivers/serial/SerialPortMap.h"
@@ -40,7 +48,7 @@ constexpr int kExitUsage = 2;
 constexpr int kExitPort = 3;
 constexpr int kReplyMarginMs = 2000;  // beyond the link's own timeouts, before giving up
 
-enum class Kind { Read, Write, Bench, Scan };
+enum class Kind { Read, Write, Bench, Scan, Params };
 
 // The search reads the first state word, where every drive of the catalog keeps it.
 constexpr long kScanDefaultRegister = 0x2000;
@@ -63,6 +71,13 @@ const char* UsageText(Kind kind) {
                    "Reads one register at every station of the range, each once, and prints\n"
                    "'S answered' or 'S exception E' per answering station, then a summary.\n"
                    "Ctrl-C ends the search early (the summary is still printed).\n";
+        case Kind::Params:
+            return "usage: zmt-cli params read (--port <COMn|path> | --can <SOCKET|IFACE>)\n"
+                   "                           --station S --db FILE [--json] [line options]\n"
+                   "Reads every parameter of the device database FILE (a name such as AV600.db\n"
+                   "is looked up in DataBase/ beside the program) from the drive and prints\n"
+                   "'code name value', the value as the program shows it. Exit status 1 when\n"
+                   "any parameter had no answer or an exception.\n";
     }
     return "";
 }
@@ -98,6 +113,8 @@ struct LinkOptions {
     long from = 1;
     long to = 247;
     bool trace = false;
+    std::string db;     // params: the device database
+    bool json = false;  // params: JSON instead of lines
 };
 
 bool ParseNumber(const std::string& text, long min, long max, long& out) {
@@ -116,6 +133,10 @@ std::string ParseLinkOptions(const Args& args, Kind kind, LinkOptions& o) {
         const std::string& a = args[i];
         if (a == "--trace") {
             o.trace = true;
+            continue;
+        }
+        if (a == "--json" && kind == Kind::Params) {
+            o.json = true;
             continue;
         }
         if (i + 1 >= args.size()) return a + " needs a value";
@@ -171,6 +192,8 @@ std::string ParseLinkOptions(const Args& args, Kind kind, LinkOptions& o) {
             e = number(1, 247, o.from);
         } else if (a == "--to" && kind == Kind::Scan) {
             e = number(1, 247, o.to);
+        } else if (a == "--db" && kind == Kind::Params) {
+            o.db = v;
         } else {
             return "unknown option '" + a + "'";
         }
@@ -185,6 +208,7 @@ std::string ParseLinkOptions(const Args& args, Kind kind, LinkOptions& o) {
         return {};
     }
     if (o.station < 0) return "--station is required";
+    if (kind == Kind::Params) return o.db.empty() ? "--db is required" : std::string();
     if (o.reg < 0) return "--register is required";
     if (kind == Kind::Write && o.value < 0) return "--value is required";
     if (kind == Kind::Bench && o.repeat < 0) return "--repeat is required";
@@ -438,6 +462,106 @@ int RunScan(LinkSession& session, const LinkOptions& o) {
     return result.answers.empty() ? kExitNoAnswer : kExitOk;
 }
 
+// --- params read ---------------------------------------------------------------------------
+
+// What became of one parameter.
+struct ParamResult {
+    enum class State { Pending, Read, NoAnswer, Exception } state = State::Pending;
+    uint16_t raw = 0;
+    uint8_t exception = 0;
+};
+
+// Reads every parameter of `db`: registers that follow each other in table order go out
+// ten at a time while `blocks` holds; a drive that refuses a block is read one register at
+// a time from then on, starting with that block.
+std::vector<ParamResult> ReadParameters(LinkSession& session, const DeviceDatabase& db,
+                                        uint32_t station, bool blocks) {
+    const auto& params = db.parameters;
+    std::vector<ParamResult> results(params.size());
+    const bool progress = ::isatty(STDERR_FILENO) == 1;
+    size_t done = 0;
+    auto show = [&] {
+        if (progress) std::fprintf(stderr, "\rread %zu/%zu", done, params.size());
+    };
+    auto apply = [&](size_t first, size_t count, const std::optional<CommFrame>& reply) {
+        const uint16_t address = static_cast<uint16_t>(params[first]->registerAddress);
+        for (size_t k = 0; k < count; ++k) {
+            ParamResult& r = results[first + k];
+            if (!reply || reply->functionCode == kFuncNoAnswer ||
+                reply->RegisterAddress() != address) {
+                r.state = ParamResult::State::NoAnswer;
+            } else if (reply->functionCode == kFuncReadException) {
+                r.state = ParamResult::State::Exception;
+                r.exception = reply->data[0];
+            } else if (reply->functionCode == kFuncRead && reply->dataLength == 2 * count) {
+                r.state = ParamResult::State::Read;
+                r.raw = reply->Word(k);
+            } else {
+                r.state = ParamResult::State::NoAnswer;  // an answer of another length
+            }
+        }
+        done += count;
+        show();
+    };
+    for (size_t i = 0; i < params.size();) {
+        // 1. The block from i: consecutive registers, at most ten.
+        size_t count = 1;
+        while (blocks && count < kFrameMaxRegisters && i + count < params.size() &&
+               params[i + count]->registerAddress == params[i]->registerAddress + int32_t(count))
+            ++count;
+        const auto address = static_cast<uint16_t>(params[i]->registerAddress);
+        auto reply =
+            session.Exchange(MakeReadRequest(station, address, static_cast<uint8_t>(count)));
+        // 2. A refused block: one register at a time from here on.
+        if (count > 1 && reply && reply->functionCode == kFuncReadException) {
+            blocks = false;
+            continue;
+        }
+        apply(i, count, reply);
+        i += count;
+    }
+    if (progress) std::fprintf(stderr, "\r%*s\r", 24, "");
+    return results;
+}
+
+int RunParamsRead(LinkSession& session, const LinkOptions& o, const DeviceDatabase& db) {
+    std::vector<std::string> problems;
+    const ProgramSettings settings = LoadProgramSettings(problems);
+    for (const std::string& p : problems) std::fprintf(stderr, "zmt-cli: %s\n", p.c_str());
+    // A CAN frame carries one register.
+    const bool blocks = settings.blockReads && o.can.empty();
+    const auto results = ReadParameters(session, db, static_cast<uint32_t>(o.station), blocks);
+    int status = kExitOk;
+    if (o.json) std::printf("[");
+    for (size_t i = 0; i < results.size(); ++i) {
+        const ParameterRecord& p = *db.parameters[i];
+        const ParamResult& r = results[i];
+        std::string value;
+        if (r.state == ParamResult::State::Read) {
+            value = ParameterValueText(db, p, r.raw);
+        } else {
+            status = kExitNoAnswer;
+            value = r.state == ParamResult::State::Exception
+                        ? "exception " + std::to_string(r.exception)
+                        : std::string("no answer");
+        }
+        if (!o.json) {
+            std::printf("%s %s %s\n", Utf8ToAnsi(p.code).c_str(), Utf8ToAnsi(p.name).c_str(),
+                        value.c_str());
+            continue;
+        }
+        std::printf("%s\n  {\"code\":\"%s\",\"register\":%d,\"name\":\"%s\",", i ? "," : "",
+                    JsonEscape(Utf8ToAnsi(p.code)).c_str(), p.registerAddress,
+                    JsonEscape(Utf8ToAnsi(p.name)).c_str());
+        if (r.state == ParamResult::State::Read)
+            std::printf("\"raw\":%u,\"value\":\"%s\"}", r.raw, JsonEscape(value).c_str());
+        else
+            std::printf("\"error\":\"%s\"}", value.c_str());
+    }
+    if (o.json) std::printf("\n]\n");
+    return status;
+}
+
 int RunLinkCommand(const Args& args, Kind kind) {
     for (const auto& a : args) {
         if (a == "--help" || a == "-h") {
@@ -453,6 +577,24 @@ int RunLinkCommand(const Args& args, Kind kind) {
         PrintUsage(kind, stderr);
         return kExitUsage;
     }
+    // params: the database first, so that a bad file never opens the port.
+    ProjectDevice device;
+    if (kind == Kind::Params) {
+        // A name is looked up beside the program, then in the working folder; a path is
+        // taken as it is.
+        std::string path = o.db;
+        if (o.db.find('/') == std::string::npos) {
+            path = DatabasePath(o.db);
+            if (path.empty() ||
+                (::access(path.c_str(), F_OK) != 0 && ::access(o.db.c_str(), F_OK) == 0))
+                path = o.db;
+        }
+        if (path.empty() || LoadDeviceDatabase(path, &device, &error) != 1) {
+            std::fprintf(stderr, "zmt-cli: %s: %s\n", o.db.c_str(),
+                         error.empty() ? "not a device database file name" : error.c_str());
+            return kExitUsage;
+        }
+    }
     LinkSession session(o);
     int status = session.Open(error);
     if (status != 0) {
@@ -461,6 +603,7 @@ int RunLinkCommand(const Args& args, Kind kind) {
         return status;
     }
 
+    if (kind == Kind::Params) return RunParamsRead(session, o, *device.database);
     const uint32_t station = static_cast<uint32_t>(o.station);
     const uint16_t reg = static_cast<uint16_t>(o.reg);
     if (kind == Kind::Scan) return RunScan(session, o);
@@ -539,6 +682,19 @@ int CmdRead(const Args& args) {
 int CmdWrite(const Args& args) {
     return RunLinkCommand(args, Kind::Write);
 }
+int CmdParams(const Args& args) {
+    if (!args.empty() && (args[0] == "--help" || args[0] == "-h")) {
+        PrintUsage(Kind::Params, stdout);
+        return kExitOk;
+    }
+    if (args.empty() || args[0] != "read") {
+        std::fprintf(stderr, "zmt-cli params: the only command is 'read'\n");
+        PrintUsage(Kind::Params, stderr);
+        return kExitUsage;
+    }
+    return RunLinkCommand(Args(args.begin() + 1, args.end()), Kind::Params);
+}
+
 int CmdBench(const Args& args) {
     return RunLinkCommand(args, Kind::Bench);
 }

@@ -20,6 +20,7 @@ const Command kCommands[] = {
     {"write", zmt::cli::CmdWrite, "write one register of a drive"},
     {"bench", zmt::cli::CmdBench, "time repeated reads of one register"},
     {"scan", zmt::cli::CmdScan, "find the stations that answer on the bus"},
+    {"params", zmt::cli::CmdParams, "read every parameter of a device database from a drive"},
     {"describe", zmt::cli::CmdDescribe, "print a device database as JSON"},
     {"texts", zmt::cli::CmdTexts, "print the resource texts of a language"},
 };

@@ -24,5 +24,7 @@ inline constexpr uint32_t kWindowMessageUser = 0x0400;
 inline constexpr uint32_t UM_SWITCH_LANGUAGE = kWindowMessageUser + 1;
 inline constexpr uint32_t UM_REMOVE_ALL_DEVICES = kWindowMessageUser + 2;
 inline constexpr uint32_t UM_REMOVE_DEVICE = kWindowMessageUser + 3;  // lParam: the device card
+// lParam: the station address of the device whose parameters the page is to show
+inline constexpr uint32_t UM_OPEN_PARAMETERS = kWindowMessageUser + 4;
 
 }  // namespace zmt

@@ -89,11 +89,12 @@ BusMenuAction NetBusController::DeviceMenuCommand(int command, ZMT_Inventer* car
             if (area && !area->IsMonitored(address)) area->AddMonitorGroup(1, address);
             return BusMenuAction::None;
         }
+        case kDeviceMenuOpenParameters:
+            return card ? BusMenuAction::OpenParameters : BusMenuAction::None;
         case kDeviceMenuRemove:
             return card ? BusMenuAction::RemoveDevice : BusMenuAction::None;
         default:
-            // Opening the parameters and the device manager come with their
-            // areas; their items are disabled until then.
+            // The device manager comes with its area; its item is disabled until then.
             return BusMenuAction::None;
     }
 }

@@ -37,7 +37,7 @@ inline constexpr const char* kDeviceMenuLayoutFile = "DeviceMenu.xml";
 inline constexpr const char* kBusAreaMenuLayoutFile = "NetBusAreaMenu.xml";
 
 // What a menu command leaves to the main window (posted, so it runs after the menu closed).
-enum class BusMenuAction { None, RemoveDevice, RemoveAllDevices };
+enum class BusMenuAction { None, OpenParameters, RemoveDevice, RemoveAllDevices };
 
 class NetBusController : public ui::AreaController {
   public:

@@ -92,6 +92,8 @@ const std::vector<ParameterArea::NamedCommand>& ParameterArea::Commands() {
         {ui::notify::kClick, "CancelParamSetting"},
         {ui::notify::kSelectChanged, "SelectAll"},
         {ui::notify::kSelectChanged, "SelectAllParameter"},
+        {ui::notify::kTextChanged, "ParamSearch"},
+        {ui::notify::kSelectChanged, "ParamChangedOnly"},
     };
     return commands;
 }
@@ -142,11 +144,22 @@ bool ParameterArea::Handle(std::string_view type, ui::ControlUI* sender) {
         if (name == "SelectAllParameter") {
             ui::ListUI* list = List();
             if (!list) return true;
+            // The rows the filter shows; hidden rows keep their ticks.
             for (int i = 0; i < list->GetCount(); ++i) {
-                if (ui::OptionUI* check = CheckOf(list->GetItemAt(i))) check->Selected(on, false);
+                ui::ControlUI* row = list->GetItemAt(i);
+                if (!row || (on && !row->IsOwnVisible())) continue;
+                if (ui::OptionUI* check = CheckOf(row)) check->Selected(on, false);
             }
             return true;
         }
+        if (name == "ParamChangedOnly") {
+            SetFilter(filterText_, on);
+            return true;
+        }
+    }
+    if (type == ui::notify::kTextChanged && name == "ParamSearch") {
+        SetFilter(sender->GetText(), changedOnly_);
+        return true;
     }
     return false;
 }
@@ -342,6 +355,7 @@ void ParameterArea::OpenDevice(ProjectDevice* device) {
     batchOpen_ = false;
     if (env_.project) OpenParameterArea(manager_, *env_.project, env_.text, device);
     if (service_) service_->Resume();
+    ApplyFilter();
     if (auto* all = dynamic_cast<ui::OptionUI*>(Find("SelectAllParameter")))
         all->Selected(false, false);
     if (!paused) {
@@ -349,6 +363,29 @@ void ParameterArea::OpenDevice(ProjectDevice* device) {
                        "The parameter service did not pause in time; the list was filled anyway.",
                        "参数服务未能及时暂停；列表仍已刷新。"));
     }
+}
+
+bool ParameterArea::OpenStation(uint32_t station) {
+    if (!env_.project) return false;
+    if (TransferRunning()) {
+        ShowMessage(kTextTransferRunning);
+        return false;
+    }
+    // Devices are added and removed on this thread only, so the device stays; the lock is
+    // not held across the pause, since the service takes it to store values.
+    ProjectDevice* device = nullptr;
+    {
+        std::lock_guard<std::recursive_mutex> lock(env_.project->DeviceListLock());
+        for (auto& d : env_.project->Devices()) {
+            if (d->database && d->stationAddress == station) {
+                device = d.get();
+                break;
+            }
+        }
+    }
+    if (!device) return false;
+    OpenDevice(device);
+    return true;
 }
 
 void ParameterArea::JoinSelection() {
@@ -398,6 +435,7 @@ void ParameterArea::JoinSelection() {
         }
     }
     if (service_) service_->Resume();
+    ApplyFilter();
 }
 
 void ParameterArea::DropTicked() {
@@ -449,6 +487,102 @@ void ParameterArea::OnKillFocus(ui::ControlUI* sender) {
     ValidateCellInput(cell, *code, row->Minimum(), row->Maximum());
 }
 
+// --- search and changed values ----------------------------------------------------------------
+
+namespace {
+
+// A changed row shows its code and value in the skins' accent blue (a colour, not another
+// font, so that the large font switch keeps every value the same size).
+constexpr ui::Color kChangedColor = 0xFF0B5CAD;
+constexpr ui::Color kPlainColor = 0;  // the control's default colour
+
+std::string Lower(std::string_view text) {
+    std::string out(text);
+    for (char& c : out) {
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    return out;
+}
+
+bool Holds(std::string_view text, const std::string& lowerNeedle) {
+    return lowerNeedle.empty() || Lower(text).find(lowerNeedle) != std::string::npos;
+}
+
+}  // namespace
+
+const ParameterRecord* ParameterArea::RecordOf(const ListOption* row) const {
+    ui::ListUI* list = List();
+    if (!row || !list || !env_.project) return nullptr;
+    std::lock_guard<std::recursive_mutex> lock(env_.project->DeviceListLock());
+    for (auto& device : env_.project->Devices()) {
+        if (device->database && device->database->stationAddress == list->GetRegisterAddr())
+            return device->database->FindParameter(static_cast<int32_t>(row->GetRegisterAddr()));
+    }
+    return nullptr;
+}
+
+bool ParameterArea::IsChanged(const ListOption* row) const {
+    const ParameterRecord* record = RecordOf(row);
+    return record && row->GetRegister() != record->defaultValue;
+}
+
+void ParameterArea::MarkChanged(ListOption* row) {
+    const bool changed = IsChanged(row);
+    for (int child : {kRowCode, kRowValue}) {
+        if (ui::ControlUI* c = row->GetItemAt(child))
+            c->SetTextColor(changed ? kChangedColor : kPlainColor);
+    }
+    if (changedOnly_) row->SetVisible(RowMatches(row));
+}
+
+bool ParameterArea::RowMatches(ListOption* row) const {
+    if (changedOnly_ && !IsChanged(row)) return false;
+    if (filterText_.empty()) return true;
+    for (int child : {kRowCode, kRowName}) {
+        if (ui::ControlUI* label = row->GetItemAt(child);
+            label && Holds(label->GetText(), filterText_))
+            return true;
+    }
+    return false;
+}
+
+void ParameterArea::SetFilter(std::string text, bool changedOnly) {
+    filterText_ = Lower(text);
+    changedOnly_ = changedOnly;
+    ApplyFilter();
+}
+
+void ParameterArea::ApplyFilter() {
+    // 1. The rows.
+    if (ui::ListUI* list = List()) {
+        for (int i = 0; i < list->GetCount(); ++i) {
+            if (auto* row = dynamic_cast<ListOption*>(list->GetItemAt(i)))
+                row->SetVisible(RowMatches(row));
+        }
+    }
+    // 2. The tree: a parameter node by its text ("code name"); a group by its matching
+    //    parameters, or whole when its own code or title matches. While searching, groups
+    //    with matches open.
+    auto* tree = dynamic_cast<ui::TreeViewUI*>(Find("ParamsettingTree"));
+    if (!tree) return;
+    for (int g = 0; g < tree->GetCount(); ++g) {
+        auto* group = dynamic_cast<ui::TreeNodeUI*>(tree->GetItemAt(g));
+        if (!group) continue;
+        const bool groupMatches =
+            Holds(group->GetItemText(), filterText_) || Holds(group->GetToolTip(), filterText_);
+        int shown = 0;
+        for (int c = 0; c < group->GetCountChild(); ++c) {
+            ui::TreeNodeUI* node = group->GetChildNode(c);
+            if (!node) continue;
+            const bool show = groupMatches || Holds(node->GetItemText(), filterText_);
+            node->SetVisible(show);
+            if (show) ++shown;
+        }
+        group->SetVisible(groupMatches || shown > 0);
+        if (!filterText_.empty() && shown > 0 && !groupMatches) group->Expand(true);
+    }
+}
+
 // --- replies ----------------------------------------------------------------------------------
 
 ListOption* ParameterArea::RowAt(uint16_t address) const {
@@ -464,6 +598,7 @@ ListOption* ParameterArea::RowAt(uint16_t address) const {
 void ParameterArea::ShowValue(ListOption* row, uint16_t value, bool storeRegister) {
     if (storeRegister) row->SetRegister(value);
     row->SetBkColor(0);
+    MarkChanged(row);
     ValueCell* cell = row->Cell();
     if (!cell) return;
     if (cell->IsDropDown()) {

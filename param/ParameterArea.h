@@ -26,6 +26,7 @@ class LinkContext;
 class ProjectState;
 class ListOption;
 struct ProjectDevice;
+struct ParameterRecord;
 namespace ui {
 class ControlUI;
 class ListUI;
@@ -92,6 +93,22 @@ class ParameterArea : public RequestObserver {
     // parameter service, then unticks "SelectAllParameter". When the service did not
     // acknowledge the pause in time the list is filled anyway and the status bar says so.
     void OpenDevice(ProjectDevice* device);
+    // The device menu's "open parameters": the device at `station`, as OpenDevice does.
+    // Refused with a message while a transfer runs (its rows would go); false when
+    // nothing was opened (refused, or no device at that station).
+    bool OpenStation(uint32_t station);
+
+    // The search box "ParamSearch" above the tree and the check box "ParamChangedOnly":
+    // rows and tree nodes whose code or name holds the search text stay shown (case
+    // ignored; a group stays with its matching parameters, or whole when its code or
+    // title matches); with changed-only, only the rows whose value differs from the
+    // parameter's default. "Select all" ticks the rows shown.
+    void SetFilter(std::string text, bool changedOnly);
+    const std::string& FilterText() const { return filterText_; }
+    bool ChangedOnly() const { return changedOnly_; }
+    // Whether the row's value (read from the drive) differs from the parameter's default;
+    // such rows show their code and value in the accent colour.
+    bool IsChanged(const ListOption* row) const;
 
     // Transfer commands.
     void ReadAll() { StartAll(ParameterLayerThread::kMsgReadSelected); }
@@ -147,6 +164,12 @@ class ParameterArea : public RequestObserver {
     // Shows raw value `value` in the row: register, background, value cell.
     void ShowValue(ListOption* row, uint16_t value, bool storeRegister);
     bool TakeExpected(const ParameterValueNotice& reply, Expected& out);
+    // The parameter behind a row of the list (the open device's record), or null.
+    const ParameterRecord* RecordOf(const ListOption* row) const;
+    // Marks the row as changed or not, and shows or hides it by the filter.
+    void MarkChanged(ListOption* row);
+    bool RowMatches(ListOption* row) const;
+    void ApplyFilter();
 
     ui::PaintManager& manager_;
     Environment env_;
@@ -160,6 +183,10 @@ class ParameterArea : public RequestObserver {
     bool batchOpen_ = false;
     BatchSummary summary_;
     std::deque<Expected> expected_;
+
+    // The filter (UI thread only); the text in lower case.
+    std::string filterText_;
+    bool changedOnly_ = false;
 };
 
 }  // namespace zmt

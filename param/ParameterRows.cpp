@@ -2,8 +2,10 @@
 
 #include <memory>
 
+#include "data/ParameterText.h"
 #include "data/ProjectState.h"
 #include "data/Utf8ToAnsi.h"
+#include "param/UnitEditUI.h"
 #include "ui/ComboUI.h"
 #include "ui/Controls.h"
 #include "ui/PaintManager.h"
@@ -69,7 +71,7 @@ std::unique_ptr<ui::ControlUI> MakeValueCell(const DeviceDatabase& database, int
         }
         cell = std::move(combo);
     } else {
-        cell = std::make_unique<ui::EditUI>();
+        cell = std::make_unique<UnitEditUI>();
     }
     cell->SetName(name);
     cell->SetFixedWidth(kValueCellWidth);
@@ -117,6 +119,8 @@ void BuildParameterRow(ListOption* row, const DeviceDatabase& database,
     row->Add(MakeLabel(record.name, kNameLabelHeight));
     // 2. The value cell.
     row->Add(MakeValueCell(database, address, "Value_" + code));
+    if (auto* edit = dynamic_cast<UnitEditUI*>(row->GetItemAt(kRowValue)))
+        edit->SetUnit(Utf8ToAnsi(ParameterUnit(record)));
     // 3. The three buttons, then the four texts of the record.
     row->Add(MakeButton(texts.read, "Read_" + code));
     row->Add(MakeButton(texts.write, "Write_" + code));

@@ -168,7 +168,7 @@ TEST_F(StudioScreenTest, TheDeviceAndBusAreaMenusRemoveDevices) {
     App().SelectCurrentDevice(middle->MacAddress());
     view->Menus()->OpenDeviceMenu(middle, {300, 300});
     ASSERT_EQ(ui::MenuObserver::Instance().ReceiverCount(), 1);
-    ui::automation::RunCommand("click MenuWnd/MenuOpenParameters");
+    ui::automation::RunCommand("click MenuWnd/MenuDeviceManager");
     ui::MessageLoop::Instance().RunUntil([] { return false; }, std::chrono::milliseconds(300));
     EXPECT_EQ(ui::MenuObserver::Instance().ReceiverCount(), 1);
     EXPECT_EQ(view->CardCount(), 3);

@@ -305,7 +305,10 @@ TEST_F(NetBusTest, MenuCommandsLeaveRemovalToTheMainWindow) {
     monitor->Add(std::move(group));
     context.SelectCurrentDevice(4);
     EXPECT_EQ(controller.DeviceMenuCommand(kDeviceMenuRemove, card), BusMenuAction::RemoveDevice);
-    EXPECT_EQ(controller.DeviceMenuCommand(kDeviceMenuOpenParameters, card), BusMenuAction::None);
+    EXPECT_EQ(controller.DeviceMenuCommand(kDeviceMenuOpenParameters, card),
+              BusMenuAction::OpenParameters);
+    EXPECT_EQ(controller.DeviceMenuCommand(kDeviceMenuOpenParameters, nullptr),
+              BusMenuAction::None);
     EXPECT_EQ(controller.DeviceMenuCommand(kDeviceMenuStopMonitoring, card), BusMenuAction::None);
     EXPECT_EQ(monitor->GetCount(), kDiagramFixedChildren);
     monitor->Add(std::make_unique<ui::ControlUI>());

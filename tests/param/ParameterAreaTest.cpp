@@ -12,10 +12,12 @@
 #include "app/MainFrameController.h"
 #include "core/ChangeNotice.h"
 #include "data/CellFormat.h"
+#include "data/ParameterText.h"
 #include "param/ListOption.h"
 #include "param/ParameterArea.h"
 #include "param/ParameterLayerThread.h"
 #include "param/ParameterRows.h"
+#include "param/UnitEditUI.h"
 #include "ui/ComboUI.h"
 #include "ui/Controls.h"
 #include "ui/TreeViewUI.h"
@@ -444,6 +446,149 @@ TEST_F(ParameterAreaTest, ValueCellIsCheckedWhenItLosesTheFocus) {
     Child(13, kRowValue)->SetText("10.5");
     manager.SendNotify(Child(13, kRowValue), ui::notify::kKillFocus);
     EXPECT_EQ(Child(13, kRowValue)->GetText(), "10.50");
+}
+
+}  // namespace
+}  // namespace zmt
+
+namespace zmt {
+namespace {
+
+TEST_F(ParameterAreaTest, TheDeviceMenuOpensAStationUnlessATransferRuns) {
+    EXPECT_FALSE(area.OpenStation(9));  // no such device
+    EXPECT_EQ(List()->GetRegisterAddr(), 3u);
+    Click("ReadAllParam");
+    EXPECT_FALSE(area.OpenStation(4));
+    EXPECT_EQ(shown, std::vector<int>{kTextTransferRunning});
+    EXPECT_EQ(List()->GetCount(), 35);
+    Click("ParamCancelButton");
+    EXPECT_TRUE(area.OpenStation(4));
+    EXPECT_EQ(List()->GetCount(), 5);
+    EXPECT_EQ(List()->GetRegisterAddr(), 4u);
+    EXPECT_EQ(Find("paramterArea")->GetRegisterAddr(), 4u);
+}
+
+TEST_F(ParameterAreaTest, SearchAndChangedOnlyFilterRowsAndTreeNodes) {
+    auto* tree = dynamic_cast<ui::TreeViewUI*>(Find("ParamsettingTree"));
+    auto group = [&](int g) { return dynamic_cast<ui::TreeNodeUI*>(tree->GetItemAt(g)); };
+    auto shownRows = [&] {
+        std::vector<int> rows;
+        for (int i = 0; i < List()->GetCount(); ++i)
+            if (Row(i)->IsOwnVisible()) rows.push_back(i);
+        return rows;
+    };
+    auto type = [&](const std::string& text) {
+        Find("ParamSearch")->SetText(text);
+        manager.SendNotify(Find("ParamSearch"), ui::notify::kTextChanged);
+    };
+    // 1. By code, case ignored: F01.10 to F01.19 in the list and the tree.
+    type("f01.1");
+    std::vector<int> expected;
+    for (int i = 20; i < 30; ++i) expected.push_back(i);
+    EXPECT_EQ(shownRows(), expected);
+    EXPECT_FALSE(group(0)->IsOwnVisible());
+    EXPECT_TRUE(group(1)->IsOwnVisible());
+    EXPECT_TRUE(group(1)->IsExpanded());
+    EXPECT_FALSE(group(2)->IsOwnVisible());
+    EXPECT_FALSE(group(1)->GetChildNode(9)->IsOwnVisible());
+    EXPECT_TRUE(group(1)->GetChildNode(10)->IsOwnVisible());
+    // "Select all" ticks only the rows shown.
+    dynamic_cast<ui::OptionUI*>(Find("SelectAllParameter"))->Selected(true);
+    EXPECT_TRUE(dynamic_cast<ui::OptionUI*>(Child(20, kRowCheckBox))->IsSelected());
+    EXPECT_FALSE(dynamic_cast<ui::OptionUI*>(Child(0, kRowCheckBox))->IsSelected());
+    dynamic_cast<ui::OptionUI*>(Find("SelectAllParameter"))->Selected(false);
+    // 2. By name; a group code keeps its whole group.
+    type("PARAMETER F02");
+    EXPECT_EQ(shownRows(), (std::vector<int>{30, 31, 32, 33, 34}));
+    type("nothing like it");
+    EXPECT_TRUE(shownRows().empty());
+    EXPECT_FALSE(group(0)->IsOwnVisible());
+    type("");
+    EXPECT_EQ(shownRows().size(), 35u);
+    EXPECT_TRUE(group(0)->IsOwnVisible() && group(2)->GetChildNode(4)->IsOwnVisible());
+
+    // 3. Read all: rows 2 and 12 come back changed (the default is 7), the rest at 7.
+    Click("ReadAllParam");
+    for (const CommFrame& request : Requests()) {
+        CommFrame reply = ReadReply(request, 0);
+        const uint16_t changed = request.RegisterAddress() == 2 ? 9 : 1234;
+        const bool isChanged =
+            request.RegisterAddress() == 2 || request.RegisterAddress() == 0x0102;
+        reply.SetWord(0, isChanged ? changed : 7);
+        Deliver(reply);
+    }
+    ASSERT_TRUE(TransferButtonsEnabled());
+    EXPECT_TRUE(area.IsChanged(Row(2)));
+    EXPECT_TRUE(area.IsChanged(Row(12)));
+    EXPECT_FALSE(area.IsChanged(Row(3)));
+    EXPECT_EQ(Child(2, kRowCode)->GetTextColor(), 0xFF0B5CADu);
+    EXPECT_EQ(Child(12, kRowValue)->GetTextColor(), 0xFF0B5CADu);
+    EXPECT_EQ(Child(3, kRowValue)->GetTextColor(), 0u);
+    dynamic_cast<ui::OptionUI*>(Find("ParamChangedOnly"))->Selected(true);
+    EXPECT_EQ(shownRows(), (std::vector<int>{2, 12}));
+    // Both filters at once; a row read back to its default leaves the changed rows.
+    type("F01");
+    EXPECT_EQ(shownRows(), std::vector<int>{12});
+    type("");
+    Click("Read_F00.02");
+    const auto again = Requests();
+    ASSERT_EQ(again.size(), 1u);
+    CommFrame back = ReadReply(again[0], 0);
+    back.SetWord(0, 7);
+    Deliver(back);
+    EXPECT_EQ(shownRows(), std::vector<int>{12});
+    EXPECT_EQ(Child(2, kRowCode)->GetTextColor(), 0u);
+    dynamic_cast<ui::OptionUI*>(Find("ParamChangedOnly"))->Selected(false);
+    EXPECT_EQ(shownRows().size(), 35u);
+}
+
+TEST(ParameterText, UnitsAndValueTextsAsTheUserReadsThem) {
+    DeviceDatabase db;
+    db.selectList.push_back({0, 3, "", 0, "Keypad"});
+    db.selectList.push_back({0, 3, "", 1, "Terminals"});
+    struct Case {
+        const char* type;
+        const char* minText;
+        const char* defaultText;
+        int32_t address;
+        int32_t raw;
+        const char* unit;
+        const char* text;
+    } cases[] = {
+        {"0.01", "0.00Hz", "50.00Hz", 5, 1234, "Hz", "12.34 Hz"},
+        {"0.1", "0.0s", "10.0s", 12, 300, "s", "30.0 s"},
+        {"1", "1Ω", "50Ω", 7, 60, "Ω", "60 Ω"},
+        {"1", "-100%", "", 8, 5, "%", "5 %"},  // from the minimum text
+        {"1", "0", "0", 9, 3, "", "3"},
+        {"4", "0000", "0301", 10, 0x0301, "", "0301"},  // hex: no unit
+        {"1", "0", "0", 3, 1, "", "Terminals"},         // a choice: its text
+        {"1", "0", "0", 3, 2, "", "2"},                 // beyond the choices
+        {"0.01", "0.00Hz", "50.00Hz", 11, 65000, "Hz", "DataBase ERROR!"},
+    };
+    for (const Case& c : cases) {
+        ParameterRecord r;
+        r.dataTypeCode = c.type;
+        r.minimumText = c.minText;
+        r.defaultText = c.defaultText;
+        r.registerAddress = c.address;
+        r.minimum = 0;
+        r.maximum = 60000;
+        EXPECT_EQ(ParameterUnit(r), c.unit) << c.defaultText;
+        EXPECT_EQ(ParameterValueText(db, r, c.raw), c.text) << c.defaultText;
+    }
+    // The value cell of a row shows the unit beside the number, not in its text.
+    ListOption row;
+    ParameterRecord record;
+    record.code = "F00.05";
+    record.registerAddress = 5;
+    record.dataTypeCode = "0.01";
+    record.defaultText = "50.00Hz";
+    row.SetRegisterAddr(5);
+    BuildParameterRow(&row, db, record, {});
+    auto* edit = dynamic_cast<UnitEditUI*>(row.GetItemAt(kRowValue));
+    ASSERT_NE(edit, nullptr);
+    EXPECT_EQ(edit->GetUnit(), "Hz");
+    EXPECT_EQ(edit->GetText(), "");
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 // The parameter page of the real main window on the offscreen display, driven through the
-// automation socket against the drive simulator: open a device's parameters, read all,
-// compare every row with the simulator's registers, write one changed value and read it
-// back from the simulator.
+// automation socket against the drive simulator playing an AV600: open the device's
+// parameters from its card's menu, read all, compare every row with the drive's values,
+// write one changed value and read it back from the drive, and see a value the drive
+// refuses come back red.
 
 #include <gtest/gtest.h>
 
@@ -25,12 +26,15 @@
 #include "comm/ZMT_485NetCard.h"
 #include "data/CellFormat.h"
 #include "data/DeviceDatabaseLoader.h"
+#include "netview/DeviceCards.h"
+#include "netview/NetBus.h"
 #include "param/ListOption.h"
 #include "param/ParameterArea.h"
 #include "ui/ComboUI.h"
 #include "ui/Controls.h"
 #include "ui/automation/AutomationServer.h"
 #include "ui/sdl/CairoPainter.h"
+#include "ui/sdl/Menu.h"
 #include "ui/sdl/MessageLoop.h"
 
 // Pango loads fonts on a GLib thread of its own; fontconfig (not instrumented) guards its
@@ -77,7 +81,7 @@ class ParameterScreenTest : public ::testing::Test {
   protected:
     void SetUp() override {
         const std::string bin = test::BinDir();
-        sim_ = std::make_unique<test::SimProcess>(std::vector<std::string>{"--station", "1"});
+        sim_ = std::make_unique<test::SimProcess>(std::vector<std::string>{"--drive", "1:AV600"});
         ASSERT_FALSE(sim_->PtyPath().empty());
         ::setenv("ZMT_SERIAL_PORTS", ("1=" + sim_->PtyPath()).c_str(), 1);
         std::string error;
@@ -96,14 +100,11 @@ class ParameterScreenTest : public ::testing::Test {
         ASSERT_TRUE(card->Open()) << card->LastError();
         socket_ = "/tmp/zmt-param-screen-" + std::to_string(::getpid()) + ".sock";
         ASSERT_TRUE(automation_.Start(socket_, &error)) << error;
-        // The device: an AV600 at station 1, as the wizard would add it.
-        auto device = std::make_unique<ProjectDevice>();
-        device->entry.type = "AV600";
-        device->entry.Database = "AV600.db";
-        ASSERT_EQ(LoadDeviceDatabase(bin + "/DataBase/AV600.db", device.get(), &error), 1) << error;
-        device->stationAddress = 1;
-        device->database->stationAddress = 1;
-        App().Devices().push_back(std::move(device));
+        // The device: an AV600 at station 1, added as the wizard adds it (with its card).
+        const CatalogEntry entry{"Aurivo Drives", "AV600", "device_av600.png", "AV600.db",
+                                 "1.00",          "COM",   "Inventer"};
+        window_->Controller().Bus().SetProgramFolder(bin);
+        ASSERT_TRUE(window_->Controller().Bus().CreateDevices(entry, {1}, &error)) << error;
         App().SelectCurrentDevice(1);
     }
     void TearDown() override {
@@ -128,13 +129,23 @@ class ParameterScreenTest : public ::testing::Test {
     std::string socket_;
 };
 
-TEST_F(ParameterScreenTest, ReadAllShowsTheDrivesRegistersAndAWriteReachesIt) {
+TEST_F(ParameterScreenTest, ReadAllShowsTheDrivesValuesAndAWriteReachesIt) {
     ParameterArea* area = window_->Parameters();
     ASSERT_NE(area, nullptr);
-    area->OpenDevice(App().CurrentDevice());
+    // The card's menu opens the device's parameters and brings the page to the front.
+    NetBus* view = window_->Controller().Bus().BusView();
+    ASSERT_NE(view, nullptr);
+    ASSERT_EQ(view->CardCount(), 1);
+    view->Menus()->OpenDeviceMenu(view->CardAt(0), {300, 300});
+    ASSERT_EQ(ui::MenuObserver::Instance().ReceiverCount(), 1);
+    const std::string open = Ask(socket_, "click MenuWnd/MenuOpenParameters");
+    EXPECT_NE(open.find("\"ok\":true"), std::string::npos) << open;
     auto* list = dynamic_cast<ui::ListUI*>(Find("ParameterList"));
-    ASSERT_EQ(list->GetCount(), 273);
+    ASSERT_TRUE(Pump([&] { return list->GetCount() == 273; }));
+    EXPECT_EQ(list->GetRegisterAddr(), 1u);
     EXPECT_EQ(Find("paramterArea")->GetText(), App().MessageText(13) + "1");
+    EXPECT_EQ(window_->Controller().ShownPage().load(), kPageParameters);
+    EXPECT_EQ(ui::MenuObserver::Instance().ReceiverCount(), 0);
 
     // Read all, through the socket, and wait for the batch to end.
     const std::string tab = Ask(socket_, "click paramterArea");
@@ -150,21 +161,26 @@ TEST_F(ParameterScreenTest, ReadAllShowsTheDrivesRegistersAndAWriteReachesIt) {
     EXPECT_EQ(progress->GetMaxValue(), 273);
     EXPECT_GE(progress->GetValue(), 273);
     EXPECT_EQ(Find("StatusText")->GetText(), "273 read");
-    // The simulator's registers each hold their own address.
+    // The simulated drive starts every parameter at its default.
+    const DeviceDatabase& database = *App().Devices()[0]->database;
     for (int i = 0; i < list->GetCount(); ++i) {
         auto* row = dynamic_cast<ListOption*>(list->GetItemAt(i));
         ASSERT_NE(row, nullptr);
-        const int address = static_cast<int>(row->GetRegisterAddr());
-        EXPECT_EQ(row->GetRegister(), address) << i;
-        EXPECT_EQ(row->GetBkColor(), 0u) << i;
+        const ParameterRecord* record =
+            database.FindParameter(static_cast<int32_t>(row->GetRegisterAddr()));
+        ASSERT_NE(record, nullptr) << i;
+        const int expected = record->defaultValue;
+        EXPECT_EQ(row->GetRegister(), expected) << record->code;
+        EXPECT_EQ(record->value, expected) << record->code;
+        EXPECT_EQ(row->GetBkColor(), 0u) << record->code;
         ui::ControlUI* cell = row->GetItemAt(kRowValue);
         if (auto* combo = dynamic_cast<ui::ComboUI*>(cell)) {
-            EXPECT_EQ(combo->GetCurSel(), address < combo->GetCount() ? address : -1) << i;
+            EXPECT_EQ(combo->GetCurSel(), expected) << record->code;
         } else {
-            EXPECT_EQ(cell->GetText(), FormatRawValue(address, *row->GetDataTypeCode(),
+            EXPECT_EQ(cell->GetText(), FormatRawValue(expected, *row->GetDataTypeCode(),
                                                       row->Minimum(), row->Maximum())
                                            .value_or(""))
-                << i;
+                << record->code;
         }
     }
 
@@ -179,6 +195,40 @@ TEST_F(ParameterScreenTest, ReadAllShowsTheDrivesRegistersAndAWriteReachesIt) {
     ASSERT_TRUE(Pump([&] { return row->GetRegister() == 1234; }));
     EXPECT_EQ(row->GetItemAt(kRowValue)->GetText(), "12.34");
     EXPECT_EQ(App().Devices()[0]->database->FindParameter(5)->value, 1234);
+
+    // A value above the maximum (600.00 Hz) is not sent: the row is marked and counted,
+    // and the drive keeps what it had.
+    EXPECT_NE(Ask(socket_, "settext Value_F00.05 700.00").find("\"ok\":true"), std::string::npos);
+    EXPECT_NE(Ask(socket_, "click Write_F00.05").find("\"ok\":true"), std::string::npos);
+    ASSERT_TRUE(Pump([&] { return row->GetBkColor() == kRowColorSkipped; }));
+    EXPECT_EQ(Find("StatusText")->GetText(), "0 written, 1 skipped");
+    row->SetRegister(0);
+    EXPECT_NE(Ask(socket_, "click Read_F00.05").find("\"ok\":true"), std::string::npos);
+    ASSERT_TRUE(Pump([&] { return row->GetRegister() == 1234; }));
+
+    // Typing into the search box filters as it goes; "Changed only" keeps the one
+    // value that differs from its default.
+    auto shown = [&] {
+        std::vector<std::string> codes;
+        for (int i = 0; i < list->GetCount(); ++i)
+            if (list->GetItemAt(i)->IsOwnVisible())
+                codes.push_back(
+                    dynamic_cast<ListOption*>(list->GetItemAt(i))->GetItemAt(kRowCode)->GetText());
+        return codes;
+    };
+    EXPECT_NE(Ask(socket_, "key ParamSearch F00.1").find("\"ok\":true"), std::string::npos);
+    ASSERT_TRUE(Pump([&] { return !row->IsOwnVisible(); }));
+    const auto tens = shown();
+    ASSERT_FALSE(tens.empty());
+    for (const std::string& code : tens) EXPECT_EQ(code.rfind("F00.1", 0), 0u) << code;
+    EXPECT_NE(Ask(socket_, "key ParamSearch {BACK}{BACK}{BACK}{BACK}{BACK}").find("\"ok\":true"),
+              std::string::npos);
+    ASSERT_TRUE(Pump([&] { return shown().size() == 273; }));
+    EXPECT_NE(Ask(socket_, "click ParamChangedOnly").find("\"ok\":true"), std::string::npos);
+    ASSERT_TRUE(Pump([&] { return shown().size() == 1; }));
+    EXPECT_EQ(shown(), std::vector<std::string>{"F00.05"});
+    EXPECT_NE(Ask(socket_, "click ParamChangedOnly").find("\"ok\":true"), std::string::npos);
+    ASSERT_TRUE(Pump([&] { return shown().size() == 273; }));
 
     // The detail window of F00.05, read from the file. It is modal: what looks at it and
     // closes it is posted from another thread until it has run inside the window's loop.

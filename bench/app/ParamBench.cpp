@@ -1,0 +1,213 @@
+// bench-params: the parameter page of the main window (offscreen, or X11 with --x11)
+// against zmt-drive-sim playing an AV600 with the line's own timing. It times, through the
+// program:
+//   - opening the parameter page of the AV600 (the command until the first frame that
+//     shows its 273 rows);
+//   - "Read all" at 19200 and 115200 baud with block reads off and on, from the click to
+//     the frame that shows the last row's value, beside the line's own time for 273
+//     one-register exchanges (8 request bytes, 3.5 characters of silence, 7 reply bytes;
+//     10 bits a character), and beside it with the 3.5 characters of silence a line keeps
+//     after each reply too;
+//   - scrolling the 273 rows a line at a time from top to bottom: the time of every frame.
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/AppContext.h"
+#include "app/MainFrameWnd.h"
+#include "app/StudioMain.h"
+#include "data/DeviceDatabaseLoader.h"
+#include "data/ResourceTexts.h"
+#include "param/ParameterLayerThread.h"
+#include "tests/comm/SimProcess.h"
+#include "ui/Controls.h"
+#include "ui/ListUI.h"
+#include "ui/sdl/CairoPainter.h"
+#include "ui/sdl/MessageLoop.h"
+
+using namespace zmt;
+using BenchClock = std::chrono::steady_clock;
+
+namespace {
+
+constexpr int kRounds = 3;
+constexpr int kOpenRounds = 5;
+constexpr int kRows = 273;
+constexpr double kCharsPerExchange = 18.5;
+// A line that carries exchanges back to back also keeps 3.5 characters of silence after
+// each reply before the next request.
+constexpr double kCharsPerBackToBackExchange = 22.0;
+constexpr int kBitsPerChar = 10;
+
+double Ms(BenchClock::duration d) {
+    return std::chrono::duration<double, std::milli>(d).count();
+}
+
+double Median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+double LineMs(int baud, double chars = kCharsPerExchange) {
+    return kRows * chars * kBitsPerChar * 1000.0 / baud;
+}
+
+// Runs the loop until `done` holds, then paints what is left to paint (the loop may have
+// painted it already in the same turn); the time after that frame. `ok` is false when
+// `done` did not come within `limit`.
+BenchClock::time_point UntilPainted(MainFrameWnd& window, const std::function<bool()>& done,
+                                    std::chrono::milliseconds limit, bool& ok) {
+    ok = ui::MessageLoop::Instance().RunUntil(done, limit);
+    window.Manager().Pump();
+    window.PaintNow();
+    return BenchClock::now();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2 || std::strcmp(argv[1], "--x11") != 0) setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    std::string error;
+    ui::PaintManager::SetInstancePath(ProgramFolder());
+    if (!LoadLanguageResources(ResourceDatabasePath(), &error)) {
+        std::fprintf(stderr, "bench-params: %s\n", error.c_str());
+        return 1;
+    }
+    ui::PaintManager::SetResourcePath(SkinFolderFor(ProgramFolder(), App().GetLanguage()));
+    if (!ui::InitBackend(&error)) {
+        std::fprintf(stderr, "bench-params: %s\n", error.c_str());
+        return 1;
+    }
+    if (!App().Rs485Card()) InstallCards(App());
+    int status = 0;
+    {
+        MainFrameWnd window;
+        if (!window.Create(nullptr, "", kMainWindowStyle, 0, kMainWindowRect)) return 1;
+        window.ShowWindow(true);
+        App().SetMainWindow(&window);
+        auto& loop = ui::MessageLoop::Instance();
+        const CatalogEntry entry{"Aurivo Drives", "AV600", "device_av600.png", "AV600.db",
+                                 "1.00",          "COM",   "Inventer"};
+        window.Controller().Bus().SetProgramFolder(ProgramFolder());
+        if (!window.Controller().Bus().CreateDevices(entry, {1}, &error)) {
+            std::fprintf(stderr, "bench-params: %s\n", error.c_str());
+            return 1;
+        }
+        window.Controller().SwitchTab(kPageParameters);
+        loop.RunUntil([] { return false; }, std::chrono::milliseconds(200));
+        ParameterArea* area = window.Parameters();
+        ParameterLayerThread* service = window.Services().Parameter();
+        ui::PaintManager& pm = window.Manager();
+        auto* list = dynamic_cast<ui::ListUI*>(pm.FindControl("ParameterList"));
+        ui::ControlUI* readAll = pm.FindControl("ReadAllParam");
+        if (!area || !service || !list || !readAll) return 1;
+
+        // 1. Opening the page of the AV600.
+        std::vector<double> opens;
+        for (int round = 0; round < kOpenRounds; ++round) {
+            bool ok = false;
+            const auto t0 = BenchClock::now();
+            area->OpenStation(1);
+            const auto t1 = UntilPainted(
+                window, [] { return true; }, std::chrono::seconds(5), ok);
+            if (!ok || list->GetCount() != kRows) {
+                std::fprintf(stderr, "bench-params: the page did not open\n");
+                return 1;
+            }
+            opens.push_back(Ms(t1 - t0));
+        }
+        std::printf(
+            "open the AV600's parameter page: median %.1f ms, max %.1f ms (target 150 ms)\n",
+            Median(opens), *std::max_element(opens.begin(), opens.end()));
+
+        // 2. Read all at both speeds, block reads off and on.
+        for (int baud : {19200, 115200}) {
+            test::SimProcess sim(
+                {"--baud", std::to_string(baud), "--line-timing", "--drive", "1:AV600"});
+            if (sim.PtyPath().empty()) {
+                std::fprintf(stderr, "bench-params: the simulator did not start\n");
+                return 1;
+            }
+            SerialLink& link = App().Links().Serial();
+            link.SetDevicePath(sim.PtyPath());
+            link.Settings().baudRate = baud;
+            if (!link.Open()) {
+                std::fprintf(stderr, "bench-params: %s\n", link.LastError().c_str());
+                return 1;
+            }
+            const double line = LineMs(baud);
+            for (bool blocks : {false, true}) {
+                service->SetBlockReads(blocks);
+                std::vector<double> reads;
+                for (int round = 0; round < kRounds; ++round) {
+                    // The last row on screen, the status line empty: the frame that
+                    // shows the last value also shows the batch's summary.
+                    area->OpenStation(1);
+                    pm.Pump();
+                    list->EndDown();
+                    pm.FindControl("StatusText")->SetText("");
+                    loop.RunUntil([] { return false; }, std::chrono::milliseconds(50));
+                    bool ok = false;
+                    const auto t0 = BenchClock::now();
+                    pm.SendNotify(readAll, ui::notify::kClick);
+                    const auto t1 = UntilPainted(
+                        window, [&] { return readAll->IsEnabled(); }, std::chrono::seconds(30), ok);
+                    const std::string summary = pm.FindControl("StatusText")->GetText();
+                    if (!ok || summary != "273 read") {
+                        std::fprintf(stderr, "bench-params: read all ended with '%s'\n",
+                                     summary.c_str());
+                        status = 1;
+                        break;
+                    }
+                    reads.push_back(Ms(t1 - t0));
+                }
+                if (reads.empty()) continue;
+                const double m = Median(reads);
+                const double backToBack = LineMs(baud, kCharsPerBackToBackExchange);
+                std::printf(
+                    "read all at %6d baud, block reads %-3s: median %7.1f ms = %.2f x the "
+                    "line's %.1f ms for 273 one-register exchanges (%.2f x %.1f ms with the "
+                    "silence after each reply)\n",
+                    baud, blocks ? "on" : "off", m, m / line, line, m / backToBack, backToBack);
+            }
+            link.Close();
+        }
+
+        // 3. Scrolling the 273 rows a line at a time: every frame.
+        area->OpenStation(1);
+        loop.RunUntil([] { return false; }, std::chrono::milliseconds(50));
+        list->HomeUp();
+        window.PaintNow();
+        std::vector<double> frames;
+        for (int step = 0; step < 2000 && list->GetScrollPos().cy < list->GetScrollRange().cy;
+             ++step) {
+            const auto t0 = BenchClock::now();
+            list->LineDown();
+            pm.Pump();
+            window.PaintNow();
+            frames.push_back(Ms(BenchClock::now() - t0));
+        }
+        if (!frames.empty()) {
+            std::vector<double> sorted = frames;
+            std::sort(sorted.begin(), sorted.end());
+            const auto over =
+                std::count_if(frames.begin(), frames.end(), [](double ms) { return ms >= 16.0; });
+            std::printf(
+                "scroll 273 rows a line at a time: %zu frames, median %.2f ms, p99 %.2f "
+                "ms, max %.2f ms, %ld at 16 ms or more (target: every frame under 16 ms)\n",
+                frames.size(), Median(frames), sorted[sorted.size() * 99 / 100], sorted.back(),
+                static_cast<long>(over));
+        }
+        App().SetMainWindow(nullptr);
+    }
+    App().ClearDevices();
+    App().StopWorkers();
+    ui::ShutdownBackend();
+    return status;
+}

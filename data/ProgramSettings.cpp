@@ -1,0 +1,95 @@
+#include "data/ProgramSettings.h"
+
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <optional>
+#include <sstream>
+
+namespace zmt {
+
+namespace {
+
+std::string Trim(const std::string& s) {
+    const size_t a = s.find_first_not_of(" \t\r");
+    if (a == std::string::npos) return {};
+    const size_t b = s.find_last_not_of(" \t\r");
+    return s.substr(a, b - a + 1);
+}
+
+std::optional<bool> OnOff(const std::string& value) {
+    if (value == "on" || value == "1" || value == "yes" || value == "true") return true;
+    if (value == "off" || value == "0" || value == "no" || value == "false") return false;
+    return std::nullopt;
+}
+
+}  // namespace
+
+void ParseProgramSettings(const std::string& text, const std::string& file,
+                          ProgramSettings& settings, std::vector<std::string>& problems) {
+    std::istringstream in(text);
+    std::string line;
+    int number = 0;
+    while (std::getline(in, line)) {
+        ++number;
+        const std::string where = file + ":" + std::to_string(number) + ": ";
+        if (const size_t hash = line.find('#'); hash != std::string::npos) line.resize(hash);
+        line = Trim(line);
+        if (line.empty()) continue;
+        const size_t eq = line.find('=');
+        if (eq == std::string::npos) {
+            problems.push_back(where + "expected 'key = value'");
+            continue;
+        }
+        const std::string key = Trim(line.substr(0, eq));
+        const std::string value = Trim(line.substr(eq + 1));
+        if (key == kBlockReadsKey) {
+            if (auto on = OnOff(value))
+                settings.blockReads = *on;
+            else
+                problems.push_back(where + "block-reads takes on or off, not '" + value + "'");
+        } else {
+            problems.push_back(where + "unknown setting '" + key + "'");
+        }
+    }
+}
+
+std::string UserProgramSettingsFile() {
+    const char* xdg = std::getenv("XDG_CONFIG_HOME");
+    if (xdg && *xdg) return std::string(xdg) + "/zmt-drive-studio/" + kProgramSettingsFileName;
+    const char* home = std::getenv("HOME");
+    if (home && *home)
+        return std::string(home) + "/.config/zmt-drive-studio/" + kProgramSettingsFileName;
+    return {};
+}
+
+ProgramSettings LoadProgramSettings(std::vector<std::string>& problems, const std::string& path) {
+    ProgramSettings settings;
+    const std::string file = path.empty() ? UserProgramSettingsFile() : path;
+    struct stat st {};
+    if (!file.empty() && ::stat(file.c_str(), &st) == 0) {
+        if (!S_ISREG(st.st_mode)) {
+            problems.push_back(file + ": not a regular file; not read");
+        } else if (static_cast<size_t>(st.st_size) > kProgramSettingsMaxBytes) {
+            problems.push_back(file + ": larger than " + std::to_string(kProgramSettingsMaxBytes) +
+                               " bytes; not read");
+        } else if (std::ifstream in(file); in) {
+            std::ostringstream text;
+            text << in.rdbuf();
+            ParseProgramSettings(text.str(), file, settings, problems);
+        } else {
+            problems.push_back(file + ": cannot be read");
+        }
+    }
+    if (const char* blocks = std::getenv(kBlockReadsVariable); blocks && *blocks) {
+        if (auto on = OnOff(blocks))
+            settings.blockReads = *on;
+        else
+            problems.push_back(std::string(kBlockReadsVariable) + ": takes on or off, not '" +
+                               blocks + "'");
+    }
+    return settings;
+}
+
+}  // namespace zmt
