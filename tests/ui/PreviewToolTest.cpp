@@ -78,7 +78,8 @@ TEST(PreviewTool, EveryShippedLayoutBuildsAndShowsItsTextsWhole) {
                                                    "InventerMonitorGroup",
                                                    "MonitorList",
                                                    "MonitorListElement",
-                                                   "PollCheckBox"};
+                                                   "PollCheckBox",
+                                                   "TrendChart"};
     int files = 0;
     for (const char* lang : {"EN", "CN"}) {
         const fs::path skin = fs::path(ZMT_SKIN_ROOT) / lang;
