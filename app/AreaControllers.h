@@ -98,10 +98,17 @@ class BusViewController : public AreaController {
     uint32_t lastHeard_ = 0;
 };
 
-// The sampling panel: only named commands so far.
+// The sampling panel: its commands are named; the sampler's notices go to the page.
 class SamplingAreaController : public AreaController {
   public:
     std::string_view RootName() const override { return "SampleSetting"; }
+    void SetNoticeSink(std::function<void(const SamplingNotice&)> sink) { sink_ = std::move(sink); }
+    void Apply(const SamplingNotice& notice) {
+        if (sink_) sink_(notice);
+    }
+
+  private:
+    std::function<void(const SamplingNotice&)> sink_;
 };
 
 }  // namespace zmt

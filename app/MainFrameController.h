@@ -17,8 +17,8 @@
 #include "comm/OnlineScan.h"
 #include "core/ChangeNotice.h"
 #include "core/MessageNumbers.h"
-#include "netview/NetBusController.h"
 #include "monitor/RunControl.h"
+#include "netview/NetBusController.h"
 #include "param/ParameterRows.h"
 #include "ui/ContainerUI.h"
 #include "ui/Notify.h"
@@ -142,6 +142,7 @@ class MainFrameController : public ui::NotifyReceiver, public ui::ControlFactory
     ParameterAreaController& ParameterArea() { return parameterArea_; }
     MonitorAreaController& MonitorAreaCommands() { return monitorArea_; }
     BusViewController& BusViewCommands() { return busView_; }
+    SamplingAreaController& SamplingArea() { return samplingArea_; }
     // The area whose subtree holds `control`, or null.
     AreaController* AreaOf(ui::ControlUI* control);
 
