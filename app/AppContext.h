@@ -8,6 +8,7 @@
 //              UI-free links
 //   Project()  the devices and their lock, the current device, the catalog, the wizard
 //              selection, the parameter-area device
+//   Sampler()  the oscilloscope's run (stepped by the monitor service)
 //   the UI state: language and texts, message-box result, main window, the card controls
 //
 // Code handed a part by its owner takes that part by reference (the services take the bus
@@ -27,6 +28,7 @@
 #include "core/BusContext.h"
 #include "core/Owned.h"
 #include "data/ProjectState.h"
+#include "scope/ScopeSampler.h"
 
 namespace zmt {
 
@@ -58,6 +60,7 @@ class AppContext {
     BusContext& Bus() { return bus_; }
     LinkContext& Links() { return links_; }
     ProjectState& Project() { return project_; }
+    ScopeSampler& Sampler() { return sampler_; }
 
     // --- shared queues and the exchange thread (the bus part) ---
     void CreateSharedQueues() { bus_.CreateSharedQueues(); }
@@ -137,6 +140,7 @@ class AppContext {
     BusContext bus_;
     LinkContext links_{bus_};
     ProjectState project_;
+    ScopeSampler sampler_{bus_};
     int messageBoxResult_ = 0;
     int language_ = kLanguageUnset;
     std::vector<std::string> messageTexts_;

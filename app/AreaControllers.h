@@ -78,6 +78,13 @@ std::string CommandRefusedText(const CommandRefusedNotice& notice, int language)
 class SamplingAreaController : public AreaController {
   public:
     std::string_view RootName() const override { return "SampleSetting"; }
+    void SetNoticeSink(std::function<void(const SamplingNotice&)> sink) { sink_ = std::move(sink); }
+    void Apply(const SamplingNotice& notice) {
+        if (sink_) sink_(notice);
+    }
+
+  private:
+    std::function<void(const SamplingNotice&)> sink_;
 };
 
 }  // namespace zmt

@@ -39,6 +39,8 @@ bool BusServices::Start(AppContext& context, NoticePoster* notices,
                 return true;
         }
     });
+    // The monitor service steps the oscilloscope's runs.
+    monitor_->SetSampler(&context.Sampler());
     network_ = MakeParticipant<NetLayerThread>(bus, notices);
     parameter_ = MakeParticipant<ParameterLayerThread>(bus, context.Project(), notices);
     // 3. Attached in the order monitor, network, parameter, then started in that order.

@@ -41,8 +41,7 @@ constexpr int kNormalSkinFont = 1;
 constexpr const char* kClickCommandsOfOtherAreas[] = {
     "OpenDataBase",       "SaveParameters",  "ReadAllParam",      "ReadSelectedParam",
     "WriteSelectedParam", "WriteAllParam",   "ParamCancelButton", "JoinParamSetting",
-    "CancelParamSetting", "ParamCopyButton", "StartSample",       "CancelSample",
-    "SaveProject",        "LoadProject",
+    "CancelParamSetting", "ParamCopyButton", "SaveProject",       "LoadProject",
 };
 constexpr const char* kSelectCommandsOfOtherAreas[] = {"SelectAll", "SelectAllParameter"};
 
@@ -205,6 +204,8 @@ void MainFrameController::Notify(ui::Notification& msg) {
     } else if (msg.type == ui::notify::kSelectChanged) {
         if (sender->GetInterface("CheckBox") && !sender->GetParent()) return;
         RunNamedCommand(sender, ui::notify::kSelectChanged);
+    } else if (msg.type == ui::notify::kItemSelect) {
+        RunNamedCommand(sender, ui::notify::kItemSelect);
     } else if (msg.type == ui::notify::kKillFocus) {
         // A setting row's edit field is checked where it is; other edits (parameter rows)
         // go to the parameter area's handler.
@@ -255,6 +256,8 @@ void MainFrameController::ApplyNotice(const ChangeNotice& notice) {
         parameterArea_.Apply(*value);
     } else if (const auto* row = std::get_if<MonitorRowNotice>(&notice)) {
         monitorArea_.Apply(*row);
+    } else if (const auto* sampling = std::get_if<SamplingNotice>(&notice)) {
+        samplingArea_.Apply(*sampling);
     } else if (const auto* refused = std::get_if<CommandRefusedNotice>(&notice)) {
         if (ui::ControlUI* status = Find("StatusText"))
             status->SetText(CommandRefusedText(*refused, Context().GetLanguage()));

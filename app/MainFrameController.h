@@ -141,6 +141,7 @@ class MainFrameController : public ui::NotifyReceiver, public ui::ControlFactory
     // The areas' controllers.
     ParameterAreaController& ParameterArea() { return parameterArea_; }
     MonitorAreaController& MonitorAreaCommands() { return monitorArea_; }
+    SamplingAreaController& SamplingArea() { return samplingArea_; }
     // The area whose subtree holds `control`, or null.
     AreaController* AreaOf(ui::ControlUI* control);
 

@@ -21,6 +21,8 @@
 #include "param/ParameterLayerThread.h"
 #include "ui/Controls.h"
 #include "ui/ListUI.h"
+#include "ui/sdl/CairoPainter.h"
+#include "ui/sdl/FileDialog.h"
 #include "ui/sdl/LoopInternal.h"
 #include "ui/sdl/MessageLoop.h"
 
@@ -94,6 +96,59 @@ void MainFrameWnd::OnCreate() {
         parameter->SetBlockReads(settings.blockReads);
     }
     AttachParameterArea(controller_, *parameters_);
+    CreateScopePage();
+}
+
+void MainFrameWnd::CreateScopePage() {
+    // The oscilloscope page: its commands, and the notices of the runs the monitor service
+    // steps.
+    ScopePage::Environment env;
+    env.sampler = &App().Sampler();
+    env.cardType = [] { return App().GetCommCardType(); };
+    env.linkOpen = [this] {
+        switch (App().GetCommCardType()) {
+            case kCardRs485:
+                return App().Links().Serial().IsOpen();
+            case kCardCan:
+                return IsCanOpen();
+            default:
+                return IsUsbOpen();
+        }
+    };
+    // A request is sent again only once the link has given up on it: its reply timeout for
+    // every send, the silence it keeps between them, and some room.
+    env.resendAfter = [] {
+        const int timeout = std::max(1, App().GetCommTimeout());
+        const int resends = std::max(0, App().GetCommResendCount());
+        const int guard = std::max(timeout, 150);
+        return std::chrono::milliseconds(timeout * (resends + 1) + guard * resends + 100);
+    };
+    env.showMessage = [this](int text) { ShowMessage(text); };
+    env.showText = [this](const std::string& text) { ShowText(text, "Oscilloscope"); };
+    env.language = [] { return App().GetLanguage(); };
+    env.pickFile = [this](bool save, ScopePage::FileKind kind) {
+        ui::FileDialogOptions o;
+        o.mode = save ? ui::FileDialogMode::Save : ui::FileDialogMode::Open;
+        const bool png = kind == ScopePage::FileKind::Png;
+        o.filter = png ? "*.png" : "*.csv";
+        o.defaultExtension = png ? "png" : "csv";
+        o.defaultName = png ? "waveforms.png" : "waveforms.csv";
+        o.title = save ? (png ? "Export PNG" : "Save run") : "Open run";
+        return ui::ShowFileDialog(GetHWND(), o);
+    };
+    env.savePng = [this](ui::ChartUI& chart, const std::string& path, std::string* error) {
+        return ui::SaveControlPng(chart, &paintManager_, path, error);
+    };
+    scope_ = std::make_unique<ScopePage>(paintManager_, std::move(env));
+    for (const ScopePage::NamedCommand& c : ScopePage::Commands()) {
+        const std::string type = c.type;
+        controller_.SetCommand(c.name, type, [this, type](ui::ControlUI* sender) {
+            if (scope_) scope_->Handle(type, sender);
+        });
+    }
+    controller_.SamplingArea().SetNoticeSink([this](const SamplingNotice& notice) {
+        if (scope_) scope_->Apply(notice);
+    });
 }
 
 void MainFrameWnd::OpenParameterDetail(ListOption* row) {

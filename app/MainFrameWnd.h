@@ -11,6 +11,7 @@
 #include "app/MainFrameController.h"
 #include "app/UiNoticePoster.h"
 #include "param/ParameterArea.h"
+#include "scope/ScopePage.h"
 #include "ui/sdl/SkinWindow.h"
 
 namespace zmt {
@@ -40,6 +41,8 @@ class MainFrameWnd : public ui::SkinWindow, public ui::ControlFactory, public Ma
     BusServices& Services() { return services_; }
     // The parameter page (null until the window is created).
     ParameterArea* Parameters() const { return parameters_.get(); }
+    // The oscilloscope page (null until the window is created).
+    ScopePage* Scope() const { return scope_.get(); }
     // The detail button of a parameter row: the parameter's details from the database
     // file of the device the list shows, one window per matching row of the file.
     void OpenParameterDetail(ListOption* row);
@@ -66,12 +69,15 @@ class MainFrameWnd : public ui::SkinWindow, public ui::ControlFactory, public Ma
     void OnCreate() override;
 
   private:
+    void CreateScopePage();
+
     MainFrameController controller_;
     // The services post to the poster: it goes after them.
     UiNoticePoster notices_;
     BusViewMenuOpener busMenus_;
     BusServices services_;
     std::unique_ptr<ParameterArea> parameters_;  // goes before the services it talks to
+    std::unique_ptr<ScopePage> scope_;
     bool busStarted_ = false;
 };
 

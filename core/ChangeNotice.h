@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <memory>
 #include <string>
 #include <variant>
 
@@ -62,8 +63,22 @@ struct CommandRefusedNotice {
     int exceptionCode = 0;
 };
 
+// A complete oscilloscope run (scope/ScopeRun.h); shared, never changed once made.
+struct ScopeRun;
+
+// The oscilloscope's run: a block of samples came in, the run is complete, or the drive
+// refused one of its requests (an exception reply), which ends the run.
+struct SamplingNotice {
+    enum class Kind { Progress, Finished, Refused };
+    Kind kind = Kind::Progress;
+    int block = 0;                        // blocks fetched so far, 0 to 25
+    uint16_t registerAddress = 0;         // Refused: the register of the refused request
+    int exceptionCode = 0;                // Refused: the drive's exception code
+    std::shared_ptr<const ScopeRun> run;  // Finished: the run's settings and samples
+};
+
 using ChangeNotice = std::variant<StationHeardNotice, ParameterValueNotice, LinkTextNotice,
-                                  MonitorRowNotice, CommandRefusedNotice>;
+                                  MonitorRowNotice, CommandRefusedNotice, SamplingNotice>;
 
 class NoticePoster {
   public:

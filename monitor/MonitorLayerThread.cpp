@@ -33,16 +33,27 @@ bool MonitorLayerThread::Listening() const {
 }
 
 int MonitorLayerThread::IdleWaitMs() const {
+    // Sampling: a reply wakes the service; without one the run may want to send again.
+    if (bus_.WorkMode().Get() == ModeSampling)
+        return sampler_ ? sampler_->MsUntilDue() : kWaitForever;
     if (model_->Empty() || bus_.WorkMode().Get() != ModeNormal) return kWaitForever;
     return Listening() ? kPollWaitMs : kWatchWaitMs;
 }
 
 bool MonitorLayerThread::RunOnce() {
     const int mode = bus_.WorkMode().Get();
-    // 1. Sampling: the frames belong to the sampler; none exists yet.
+    // 1. Sampling: at most one reply goes to the run, then the run goes on as far as it can
+    //    without another (the next request is sent at once, so the run keeps the line's pace).
     if (mode == ModeSampling) {
         CommFrame frame;
-        return Queue().Pop(frame);
+        const bool popped = Queue().Pop(frame);
+        if (!sampler_) return popped;
+        bool worked = sampler_->StepSampling(popped, frame, notices_) || popped;
+        while (bus_.WorkMode().Get() == ModeSampling && sampler_->MsUntilDue() == 0 &&
+               sampler_->StepSampling(false, ZeroFrame(), notices_)) {
+            worked = true;
+        }
+        return worked;
     }
     // 2. Normal mode on the monitor page: a sweep when the link is idle, then at most one
     //    reply, under the device list lock (the UI takes it when it adds groups).

@@ -1,7 +1,7 @@
 #pragma once
 // The monitor service: a "ServerThread" participant of the frame bus that polls the rows
 // of the monitor area while the monitor page is shown and turns the replies into row
-// updates, and that will drive the oscilloscope's sampling steps in sampling mode.
+// updates, and that drives the oscilloscope's sampling run in sampling mode.
 //
 // It never touches a control. What it polls comes from its MonitorModel, which the UI
 // thread keeps in step with the monitor area (groups, ticked check boxes); each reply
@@ -23,6 +23,7 @@
 #include "core/BusContext.h"
 #include "core/BusParticipant.h"
 #include "core/ChangeNotice.h"
+#include "core/SamplingStepper.h"
 #include "data/ProjectState.h"
 #include "monitor/MonitorModel.h"
 
@@ -51,6 +52,9 @@ class MonitorLayerThread : public BusParticipant {
     // Before Start: how the service tells whether the active link is busy (default: always
     // busy, so nothing is polled without a link).
     void SetLinkBusyProbe(LinkBusyProbe probe) { linkBusy_ = std::move(probe); }
+    // Before Start: the oscilloscope's run, stepped while the work mode is sampling (null:
+    // the replies of that mode are dropped). It outlives the service.
+    void SetSampler(SamplingStepper* sampler) { sampler_ = sampler; }
     // The model the UI thread keeps; a change of it wakes the service. The monitor area
     // holds it too (it may outlive the service).
     MonitorModel& Model() { return *model_; }
@@ -82,6 +86,7 @@ class MonitorLayerThread : public BusParticipant {
     const std::atomic<int>* shownPage_;  // not owned
     NoticePoster* notices_;              // not owned
     LinkBusyProbe linkBusy_;
+    SamplingStepper* sampler_ = nullptr;  // not owned
     std::shared_ptr<MonitorModel> model_ = std::make_shared<MonitorModel>();
     std::atomic<uint64_t> sweeps_{0};
     std::mutex commandsMutex_;  // protects commandsSent_

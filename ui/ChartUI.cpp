@@ -1,8 +1,10 @@
 #include "ui/ChartUI.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <limits>
 
 #include "ui/Notify.h"
@@ -80,9 +82,32 @@ std::string FormatNumber(double v) {
     return buf;
 }
 
+// FNV-1a over the bytes of what the cached picture shows.
+struct Signature {
+    uint64_t h = 1469598103934665603ull;
+    void Bytes(const void* p, size_t n) {
+        const auto* b = static_cast<const unsigned char*>(p);
+        for (size_t i = 0; i < n; ++i) h = (h ^ b[i]) * 1099511628211ull;
+    }
+    template <class T>
+    void Add(const T& v) {
+        static_assert(std::is_trivially_copyable_v<T>);
+        Bytes(&v, sizeof v);
+    }
+    void Add(const std::string& s) {
+        Add(s.size());
+        Bytes(s.data(), s.size());
+    }
+};
+
+uint64_t NextLayerKey() {
+    static std::atomic<uint64_t> next{1};
+    return next.fetch_add(1);
+}
+
 }  // namespace
 
-ChartUI::ChartUI() {
+ChartUI::ChartUI() : layerKey_(NextLayerKey()) {
     SetBkColor(0xFFFFFFFF);
 }
 
@@ -501,26 +526,96 @@ void ChartUI::DoEvent(UiEvent& event) {
 
 // --- painting ----------------------------------------------------------------------------
 
+uint64_t ChartUI::StaticSignature() const {
+    Signature sig;
+    sig.Add(pos_.left), sig.Add(pos_.top), sig.Add(pos_.right), sig.Add(pos_.bottom);
+    sig.Add(plot_.left), sig.Add(plot_.top), sig.Add(plot_.right), sig.Add(plot_.bottom);
+    sig.Add(xView_.min), sig.Add(xView_.max), sig.Add(yView_.min), sig.Add(yView_.max);
+    sig.Add(title_), sig.Add(xLabel_), sig.Add(yLabel_);
+    for (const ChartSeries& s : series_) sig.Add(s.label), sig.Add(s.color);
+    sig.Add(grid_), sig.Add(gridColor_), sig.Add(axisColor_), sig.Add(plotBkColor_);
+    sig.Add(GetBkColor()), sig.Add(GetTextColor()), sig.Add(GetBkImage().file);
+    for (int font : {GetFont(), titleFont_}) {
+        sig.Add(font);
+        if (manager_) {
+            const FontInfo& f = manager_->ResolveFont(font);
+            sig.Add(f.name), sig.Add(f.size), sig.Add(f.bold), sig.Add(f.italic);
+        }
+    }
+    return sig.h;
+}
+
+std::vector<Rect> ChartUI::DecimatedColumns(int index) const {
+    std::vector<Rect> out;
+    const ChartSeries* s = GetSeries(index);
+    if (!s || !s->sorted || s->x.empty() || plot_.IsEmpty()) return out;
+    // The points in view, plus one on each side so the columns run to the edges.
+    size_t first =
+        static_cast<size_t>(std::lower_bound(s->x.begin(), s->x.end(), xView_.min) - s->x.begin());
+    size_t last =
+        static_cast<size_t>(std::upper_bound(s->x.begin(), s->x.end(), xView_.max) - s->x.begin());
+    if (first > 0) --first;
+    if (last < s->x.size()) ++last;
+    const int columns = std::max(1, plot_.Width());
+    if (last - first <= static_cast<size_t>(columns) * kColumnDrawingThreshold) return out;
+
+    // 1. Per pixel column, the smallest and largest value and the last point's value.
+    const double scale = plot_.Width() / xView_.Span();
+    const double yScale = plot_.Height() / yView_.Span();
+    const int width = std::max(1, static_cast<int>(std::lround(lineWidth_)));
+    out.reserve(static_cast<size_t>(columns) + 4);
+    auto yPixel = [&](double y) {
+        return std::clamp(plot_.bottom - (y - yView_.min) * yScale, -kMaxPixel, kMaxPixel);
+    };
+    double prevLast = 0;
+    bool havePrev = false;
+    size_t i = first;
+    while (i < last) {
+        const double colF = std::floor((s->x[i] - xView_.min) * scale);
+        const long long column = static_cast<long long>(std::clamp(colF, -1e9, 1e9));
+        double lo = s->y[i], hi = s->y[i];
+        const double nextEdge = xView_.min + static_cast<double>(column + 1) / scale;
+        ++i;
+        while (i < last && s->x[i] < nextEdge) {
+            lo = std::min(lo, s->y[i]);
+            hi = std::max(hi, s->y[i]);
+            ++i;
+        }
+        const double lastY = yPixel(s->y[i - 1]);
+        // 2. The column from its highest to its lowest pixel, joined to the column before.
+        double top = yPixel(hi), bottom = yPixel(lo);
+        if (havePrev) {
+            top = std::min(top, prevLast);
+            bottom = std::max(bottom, prevLast);
+        }
+        prevLast = lastY;
+        havePrev = true;
+        const int x = plot_.left + static_cast<int>(std::clamp<long long>(column, -2, columns + 1));
+        const int half = (width - 1) / 2;
+        out.push_back({x - half, static_cast<int>(std::floor(top - lineWidth_ / 2)),
+                       x - half + width, static_cast<int>(std::ceil(bottom + lineWidth_ / 2))});
+    }
+    return out;
+}
+
 void ChartUI::DoPaint(Painter& painter, const Rect& dirty) {
     if (!pos_.Intersects(dirty)) return;
-    PaintBkColor(painter);
-    PaintBkImage(painter);
     const Rect plot = plot_;
-    if (!title_.empty()) {
-        Size t = TextSize(&painter, title_, titleFont_);
-        painter.DrawText({pos_.left, pos_.top + 6, pos_.right, pos_.top + 6 + t.cy}, title_,
-                         titleFont_, axisColor_, kTextCenter | kTextTop | kTextSingleLine);
-    }
-    PaintLegend(painter);
+    // 1. The picture that changes only with the texts, the view and the size.
+    painter.DrawCached(layerKey_, StaticSignature(), pos_, [this](Painter& p) { PaintStatic(p); });
+    // 2. The series over it, then the zoom band, the frame and the cursor.
     if (!plot.IsEmpty()) {
-        if ((plotBkColor_ >> 24) != 0) painter.FillRect(plot, plotBkColor_);
-        PaintAxes(painter, plot);
         painter.PushClip(plot);
         for (int i = 0; i < GetSeriesCount(); ++i) {
+            const Color color = series_[static_cast<size_t>(i)].color;
+            std::vector<Rect> columns = DecimatedColumns(i);
+            if (!columns.empty()) {
+                painter.FillRects(columns.data(), columns.size(), color);
+                continue;
+            }
             std::vector<PointF> pts = DecimatedPoints(i);
             if (pts.size() == 1) pts.push_back({pts[0].x + 0.5, pts[0].y});
-            painter.DrawPolyline(pts.data(), pts.size(), lineWidth_,
-                                 series_[static_cast<size_t>(i)].color);
+            painter.DrawPolyline(pts.data(), pts.size(), lineWidth_, color);
         }
         if (bandFrom_ && pointer_) {
             Rect band{std::min(bandFrom_->x, pointer_->x), std::min(bandFrom_->y, pointer_->y),
@@ -534,6 +629,22 @@ void ChartUI::DoPaint(Painter& painter, const Rect& dirty) {
         if (showCursor_ && !bandFrom_) PaintCursor(painter, plot);
     }
     PaintBorder(painter);
+}
+
+void ChartUI::PaintStatic(Painter& painter) {
+    PaintBkColor(painter);
+    PaintBkImage(painter);
+    const Rect plot = plot_;
+    if (!title_.empty()) {
+        Size t = TextSize(&painter, title_, titleFont_);
+        painter.DrawText({pos_.left, pos_.top + 6, pos_.right, pos_.top + 6 + t.cy}, title_,
+                         titleFont_, axisColor_, kTextCenter | kTextTop | kTextSingleLine);
+    }
+    PaintLegend(painter);
+    if (!plot.IsEmpty()) {
+        if ((plotBkColor_ >> 24) != 0) painter.FillRect(plot, plotBkColor_);
+        PaintAxes(painter, plot);
+    }
 }
 
 void ChartUI::PaintAxes(Painter& painter, const Rect& plot) {

@@ -7,6 +7,11 @@
 // over the plot a cursor line shows the value of every series at that x. Long series are
 // drawn decimated per pixel column, keeping each column's minimum and maximum so that no
 // peak disappears.
+//
+// Painting is split in two: what changes only with the texts, the view and the size (the
+// background, title, legend, grid, axes and tick labels) is painted as one cached picture
+// (Painter::DrawCached, keyed by a signature of everything it shows), so a repaint for new
+// data or a moving cursor draws only the series and the cursor over it.
 
 #include <optional>
 #include <string>
@@ -96,6 +101,15 @@ class ChartUI : public ControlUI {
     // The polyline drawn for series `index` in the current view: every point when there
     // are few, else per pixel column the smallest and largest value.
     std::vector<PointF> DecimatedPoints(int index) const;
+    // Series with more points than this many per pixel column of the plot are drawn as one
+    // filled column per pixel (from the smallest to the largest value there, joined to the
+    // column before), not as a line through every point.
+    static constexpr int kColumnDrawingThreshold = 2;
+    // The columns drawn for series `index` when it is drawn per pixel column; empty when it
+    // is drawn as a line.
+    std::vector<Rect> DecimatedColumns(int index) const;
+    // Signature of what the cached picture shows (changes whenever it must be drawn anew).
+    uint64_t StaticSignature() const;
 
     void SetPos(const Rect& rc, bool needInvalidate = true) override;
     void DoEvent(UiEvent& event) override;
@@ -107,6 +121,8 @@ class ChartUI : public ControlUI {
     void AutoScale();
     // Places the plot rectangle for the current texts, view and size.
     void Relayout();
+    // The cached part: background, title, legend, plot background, grid, axes, labels.
+    void PaintStatic(Painter& painter);
     void PaintAxes(Painter& painter, const Rect& plot);
     void PaintLegend(Painter& painter);
     void PaintCursor(Painter& painter, const Rect& plot);
@@ -135,6 +151,7 @@ class ChartUI : public ControlUI {
     std::optional<Point> bandFrom_;  // start of a rectangle drag (left button)
     std::optional<Point> panFrom_;   // last point of a pan drag (right button)
     Rect plot_;                      // the plot rectangle (Relayout)
+    const uint64_t layerKey_;        // this chart's cached picture
 };
 
 }  // namespace zmt::ui

@@ -30,6 +30,15 @@ void Painter::DrawPolyline(const PointF* points, size_t count, double width, Col
                  {round(points[i].x), round(points[i].y)}, std::max(1, static_cast<int>(width)), c);
 }
 
+void Painter::FillRects(const Rect* rects, size_t count, Color c) {
+    for (size_t i = 0; i < count; ++i) FillRect(rects[i], c);
+}
+
+void Painter::DrawCached(uint64_t, uint64_t, const Rect&,
+                         const std::function<void(Painter&)>& draw) {
+    draw(*this);
+}
+
 void RecordingPainter::DrawPolyline(const PointF*, size_t count, double width, Color c,
                                     double dash) {
     calls_.push_back("polyline " + std::to_string(count) + " " +

@@ -3,6 +3,8 @@
 // Pango); the headless core ships a recording painter for tests and tools. Coordinates are
 // client coordinates of the window, text is UTF-8.
 
+#include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -65,6 +67,15 @@ class Painter {
     // segments with DrawLine.
     virtual void DrawPolyline(const PointF* points, size_t count, double width, Color c,
                               double dash = 0);
+    // Many filled rectangles of one colour (a back end fills them in one pass). The base
+    // fills them one by one.
+    virtual void FillRects(const Rect* rects, size_t count, Color c);
+    // A picture that a control paints the same way again and again (a chart's grid, axes
+    // and labels): `draw` paints the area `r` on the painter it is given. While `key` and
+    // `version` stay the same and `r` keeps its size, a back end may show the picture it
+    // kept from the last call instead of calling `draw` again. The base always draws.
+    virtual void DrawCached(uint64_t key, uint64_t version, const Rect& r,
+                            const std::function<void(Painter&)>& draw);
 };
 
 // A painter that draws nothing and remembers every call as one line of text

@@ -3,7 +3,7 @@
 // redrawn) and the loop's wake-ups per second while nothing changes. The last line reads
 // "ui: full repaint X ms, one label Y ms (Z px), idle wake-ups W/s". Then a parameter list
 // of 300 rows x 11 columns scrolled a page at a time (scroll to last row painted), and the
-// chart repainted with 4 x 250 and 4 x 100,000 points.
+// chart repainted with 4 x 250 and 4 x 100,000 points (wall and UI-thread CPU time).
 
 #include <unistd.h>
 
@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -251,7 +252,7 @@ int main(int argc, char** argv) {
     }
 
     // 5. The chart repainted with 4 x 250 and 4 x 100,000 points.
-    std::vector<double> chartSmall, chartLarge;
+    std::vector<double> chartSmall, chartLarge, chartSmallCpu, chartLargeCpu;
     {
         char cpath[] = "/tmp/zmt-bench-chart-XXXXXX.xml";
         int cfd = mkstemps(cpath, 4);
@@ -277,27 +278,36 @@ int main(int argc, char** argv) {
                 chart->SetSeriesValues(s, std::move(y));
             }
         };
-        auto measure = [&](std::vector<double>& out) {
+        // Wall time, and the UI thread's own CPU time (what the paint costs whatever else
+        // the machine runs).
+        auto cpuNow = [] {
+            timespec ts{};
+            clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+            return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
+        };
+        auto measure = [&](std::vector<double>& out, std::vector<double>& cpu) {
             cw.Manager().Pump();
             for (int i = 0; i < kRounds; ++i) {
                 chart->Invalidate();
                 auto t0 = BenchClock::now();
+                double c0 = cpuNow();
                 cw.PaintNow();
+                cpu.push_back(cpuNow() - c0);
                 out.push_back(Ms(BenchClock::now() - t0));
             }
         };
         fill(250);
-        measure(chartSmall);
+        measure(chartSmall, chartSmallCpu);
         fill(100000);
-        measure(chartLarge);
+        measure(chartLarge, chartLargeCpu);
         cw.DestroyWindow();
     }
     std::printf("list of %d rows x 11 columns, one page scrolled: median %.3f ms, p95 %.3f ms\n",
                 kListRows, Median(page), Percentile(page, 0.95));
     std::printf(
-        "chart repaint: 4 x 250 points median %.3f ms (p95 %.3f), 4 x 100000 points "
-        "median %.3f ms (p95 %.3f)\n",
-        Median(chartSmall), Percentile(chartSmall, 0.95), Median(chartLarge),
-        Percentile(chartLarge, 0.95));
+        "chart repaint: 4 x 250 points median %.3f ms (p95 %.3f, cpu %.3f), 4 x 100000 points "
+        "median %.3f ms (p95 %.3f, cpu %.3f)\n",
+        Median(chartSmall), Percentile(chartSmall, 0.95), Median(chartSmallCpu), Median(chartLarge),
+        Percentile(chartLarge, 0.95), Median(chartLargeCpu));
     return 0;
 }

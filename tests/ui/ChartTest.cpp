@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 
 #include "tests/ui/UiTestUtil.h"
 #include "ui/ChartUI.h"
@@ -87,6 +88,66 @@ TEST(Chart, DecimationKeepsEveryPeakWithAFewPointsPerColumn) {
     c->SetView({54300, 54340}, {-10, 1010});
     pts = c->DecimatedPoints(0);
     EXPECT_EQ(pts.size(), 43u);  // 41 in view and one on each side
+}
+
+TEST(Chart, LongSeriesAreDrawnAsJoinedColumnsThatKeepEveryPeak) {
+    ChartWindow w;
+    ChartUI* c = w.chart();
+    std::vector<double> y(100000);
+    for (size_t i = 0; i < y.size(); ++i) y[i] = std::sin(i * 0.001) * 100;
+    y[54321] = 1000;
+    y[77777] = -500;
+    c->SetSeriesValues(0, y);
+    std::vector<Rect> cols = c->DecimatedColumns(0);
+    const Rect plot = c->PlotRect();
+    ASSERT_GE(cols.size(), static_cast<size_t>(plot.Width()) - 1);
+    ASSERT_LE(cols.size(), static_cast<size_t>(plot.Width()) + 2);
+    int top = 1 << 30, bottom = -(1 << 30);
+    for (size_t i = 0; i < cols.size(); ++i) {
+        top = std::min(top, cols[i].top);
+        bottom = std::max(bottom, cols[i].bottom);
+        // Each column touches the one before: the curve has no gaps.
+        if (i > 0) {
+            EXPECT_LE(cols[i].top, cols[i - 1].bottom) << i;
+            EXPECT_GE(cols[i].bottom, cols[i - 1].top) << i;
+        }
+    }
+    EXPECT_NEAR(top, c->ToPixel(0, 1000).y, 2);
+    EXPECT_NEAR(bottom, c->ToPixel(0, -500).y, 2);
+    // A few points per column are drawn as a line.
+    c->SetSeriesValues(1, std::vector<double>(250, 1.0));
+    EXPECT_TRUE(c->DecimatedColumns(1).empty());
+}
+
+TEST(Chart, TheGridAndLabelsAreDrawnAgainOnlyWhenWhatTheyShowChanges) {
+    ChartWindow w("title=\"T\"");
+    ChartUI* c = w.chart();
+    c->SetSeriesValues(0, {1, 2, 3});
+    const uint64_t first = c->StaticSignature();
+    // New values in the same view, and the pointer moving: the same picture.
+    c->SetFixedYRange(ChartRange{0, 10});
+    const uint64_t fixed = c->StaticSignature();
+    EXPECT_NE(fixed, first);
+    c->SetSeriesValues(0, {4, 5, 6});
+    EXPECT_EQ(c->StaticSignature(), fixed);
+    // Whatever the picture shows draws it anew.
+    std::vector<std::function<void()>> changes = {
+        [&] { c->SetTitle("U"); },
+        [&] { c->SetSeriesLabel(0, "a"); },
+        [&] { c->SetSeriesColor(0, 0xFF123456); },
+        [&] {
+            c->SetView({0, 1}, {0, 5});
+        },
+        [&] {
+            c->SetPos({0, 0, 700, 400});
+        },
+    };
+    uint64_t before = c->StaticSignature();
+    for (size_t i = 0; i < changes.size(); ++i) {
+        changes[i]();
+        EXPECT_NE(c->StaticSignature(), before) << i;
+        before = c->StaticSignature();
+    }
 }
 
 TEST(Chart, WheelRectangleDragPanAndResetChangeTheView) {

@@ -12,6 +12,11 @@
 #include <memory>
 #include <unordered_map>
 
+#include <unistd.h>
+
+#include <cstdio>
+
+#include "ui/ControlUI.h"
 #include "ui/PaintManager.h"
 
 namespace zmt::ui {
@@ -176,6 +181,7 @@ class TextCache {
         cairo_font_options_destroy(opts);
     }
     ~TextCache() {
+        ReleaseLayers();
         for (auto& e : lru_) g_object_unref(e.layout);
         for (auto& [k, d] : fonts_) pango_font_description_free(d);
         g_object_unref(context_);
@@ -237,8 +243,40 @@ class TextCache {
         return layout;
     }
 
+    // Pictures kept for DrawCached, most recently used first.
+    struct Layer {
+        uint64_t key = 0;
+        uint64_t version = 0;
+        int width = 0, height = 0;
+        double scale = 1;
+        cairo_surface_t* surface = nullptr;  // owned
+    };
+    // The kept picture of `key` (created empty when missing; the oldest of more than
+    // kMaxLayers is released).
+    Layer& LayerOf(uint64_t key) {
+        for (auto it = layers_.begin(); it != layers_.end(); ++it) {
+            if (it->key == key) {
+                layers_.splice(layers_.begin(), layers_, it);
+                return layers_.front();
+            }
+        }
+        layers_.push_front(Layer{key});
+        while (layers_.size() > kMaxLayers) {
+            if (layers_.back().surface) cairo_surface_destroy(layers_.back().surface);
+            layers_.pop_back();
+        }
+        return layers_.front();
+    }
+    void ReleaseLayers() {
+        for (Layer& l : layers_)
+            if (l.surface) cairo_surface_destroy(l.surface);
+        layers_.clear();
+    }
+
   private:
     static constexpr size_t kMaxLayouts = 2048;
+    static constexpr size_t kMaxLayers = 8;
+    std::list<Layer> layers_;
     struct Entry {
         std::string key;
         PangoLayout* layout;  // owned
@@ -427,10 +465,82 @@ void CairoPainter::DrawPolyline(const PointF* points, size_t count, double width
     cairo_set_line_width(cr_, width);
     cairo_set_line_join(cr_, CAIRO_LINE_JOIN_BEVEL);
     cairo_set_antialias(cr_, CAIRO_ANTIALIAS_DEFAULT);
-    if (dash > 0) cairo_set_dash(cr_, &dash, 1, 0);
-    cairo_move_to(cr_, points[0].x, points[0].y);
-    for (size_t i = 1; i < count; ++i) cairo_line_to(cr_, points[i].x, points[i].y);
-    cairo_stroke(cr_);
+    if (dash > 0) {
+        cairo_set_dash(cr_, &dash, 1, 0);
+        cairo_move_to(cr_, points[0].x, points[0].y);
+        for (size_t i = 1; i < count; ++i) cairo_line_to(cr_, points[i].x, points[i].y);
+        cairo_stroke(cr_);
+        cairo_restore(cr_);
+        return;
+    }
+    // A long line goes out in short pieces that share their end points: Cairo rasterises
+    // one stroke as one polygon, and a long wiggling line makes that polygon slow to fill,
+    // while short pieces each cover a small area.
+    constexpr size_t kPiece = 16;
+    for (size_t start = 0; start + 1 < count; start += kPiece) {
+        const size_t end = std::min(count, start + kPiece + 1);
+        cairo_move_to(cr_, points[start].x, points[start].y);
+        for (size_t i = start + 1; i < end; ++i) cairo_line_to(cr_, points[i].x, points[i].y);
+        cairo_stroke(cr_);
+    }
+    cairo_restore(cr_);
+}
+
+void CairoPainter::FillRects(const Rect* rects, size_t count, Color c) {
+    if (count == 0 || (c >> 24) == 0) return;
+    // One path of boxes on whole pixels: Cairo fills it as rectangles, without scan
+    // conversion.
+    cairo_save(cr_);
+    SetColor(cr_, c);
+    cairo_set_antialias(cr_, CAIRO_ANTIALIAS_NONE);
+    cairo_new_path(cr_);
+    for (size_t i = 0; i < count; ++i) {
+        const Rect& r = rects[i];
+        if (r.IsEmpty()) continue;
+        cairo_rectangle(cr_, r.left, r.top, r.Width(), r.Height());
+    }
+    cairo_fill(cr_);
+    cairo_restore(cr_);
+}
+
+void CairoPainter::DrawCached(uint64_t key, uint64_t version, const Rect& r,
+                              const std::function<void(Painter&)>& draw) {
+    if (r.IsEmpty()) return;
+    // The picture is kept at the device's scale, so it stays crisp at high DPI.
+    double sx = 1, sy = 1;
+    cairo_user_to_device_distance(cr_, &sx, &sy);
+    const double scale = std::clamp(std::fabs(sx), 0.25, 8.0);
+    TextCache::Layer& layer = text_->LayerOf(key);
+    if (!layer.surface || layer.version != version || layer.width != r.Width() ||
+        layer.height != r.Height() || layer.scale != scale) {
+        if (layer.surface) cairo_surface_destroy(layer.surface);
+        layer.surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32,
+                                                   static_cast<int>(std::ceil(r.Width() * scale)),
+                                                   static_cast<int>(std::ceil(r.Height() * scale)));
+        layer.version = version;
+        layer.width = r.Width();
+        layer.height = r.Height();
+        layer.scale = scale;
+        if (cairo_surface_status(layer.surface) != CAIRO_STATUS_SUCCESS) {
+            cairo_surface_destroy(layer.surface);
+            layer.surface = nullptr;
+            draw(*this);
+            return;
+        }
+        cairo_surface_set_device_scale(layer.surface, scale, scale);
+        cairo_t* cr = cairo_create(layer.surface);
+        cairo_translate(cr, -r.left, -r.top);
+        {
+            CairoPainter painter(cr, fonts_, text_);
+            draw(painter);
+        }
+        cairo_destroy(cr);
+        text_->Update(cr_);
+    }
+    cairo_save(cr_);
+    cairo_set_source_surface(cr_, layer.surface, r.left, r.top);
+    cairo_rectangle(cr_, r.left, r.top, r.Width(), r.Height());
+    cairo_fill(cr_);
     cairo_restore(cr_);
 }
 
@@ -459,6 +569,40 @@ MeasuringPainter::~MeasuringPainter() {
     painter_.reset();
     cairo_destroy(cr_);
     cairo_surface_destroy(surface_);
+}
+
+bool SaveControlPng(ControlUI& control, const PaintManager* fonts, const std::string& path,
+                    std::string* error) {
+    const Rect pos = control.GetPos();
+    if (pos.IsEmpty()) {
+        if (error) *error = "nothing to draw: the control has no size";
+        return false;
+    }
+    cairo_surface_t* surface =
+        cairo_image_surface_create(CAIRO_FORMAT_ARGB32, pos.Width(), pos.Height());
+    if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(surface);
+        if (error) *error = "out of memory";
+        return false;
+    }
+    cairo_t* cr = cairo_create(surface);
+    cairo_set_source_rgb(cr, 1, 1, 1);
+    cairo_paint(cr);
+    cairo_translate(cr, -pos.left, -pos.top);
+    {
+        CairoPainter painter(cr, fonts);
+        control.DoPaint(painter, pos);
+    }
+    cairo_destroy(cr);
+    const std::string temp = path + ".tmp" + std::to_string(::getpid());
+    const cairo_status_t status = cairo_surface_write_to_png(surface, temp.c_str());
+    cairo_surface_destroy(surface);
+    if (status != CAIRO_STATUS_SUCCESS || std::rename(temp.c_str(), path.c_str()) != 0) {
+        std::remove(temp.c_str());
+        if (error) *error = path + ": cannot be written";
+        return false;
+    }
+    return true;
 }
 
 }  // namespace zmt::ui

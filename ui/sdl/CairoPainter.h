@@ -41,6 +41,9 @@ class CairoPainter : public Painter {
     void PopClip() override;
     void DrawPolyline(const PointF* points, size_t count, double width, Color c,
                       double dash) override;
+    void FillRects(const Rect* rects, size_t count, Color c) override;
+    void DrawCached(uint64_t key, uint64_t version, const Rect& r,
+                    const std::function<void(Painter&)>& draw) override;
 
     // X offset of code point `index` of `text` in font `fontId` (the caret of an edit box).
     int TextOffset(std::string_view text, int fontId, int index);
@@ -66,6 +69,13 @@ class MeasuringPainter {
     cairo_t* cr_;
     std::unique_ptr<CairoPainter> painter_;
 };
+
+// Draws `control` alone (its own rectangle, at scale 1, on white) into a PNG file at
+// `path`, written through a temporary file renamed over it. UI thread. False with the
+// reason in `error`.
+class ControlUI;
+bool SaveControlPng(ControlUI& control, const PaintManager* fonts, const std::string& path,
+                    std::string* error = nullptr);
 
 // The image cache of the skin (process-wide, UI thread). A file that cannot be loaded is
 // remembered as missing and never drawn.

@@ -1,0 +1,295 @@
+#include "scope/ScopePage.h"
+
+#include <cstdlib>
+
+#include "data/MessageNumbers.h"
+#include "scope/ScopeSampler.h"
+#include "ui/ComboUI.h"
+#include "ui/Controls.h"
+#include "ui/ListUI.h"
+#include "ui/Notify.h"
+#include "ui/PaintManager.h"
+
+namespace zmt {
+namespace {
+
+constexpr int kCardRs485Type = 1;
+
+// The panel's inputs, disabled while a run goes.
+constexpr const char* kInputs[] = {"SampleBaudRate", "SampleCounts", "Channel1Edit",
+                                   "Channel2Edit",   "Channel3Edit", "Channel4Edit",
+                                   "ScopeOpen",      "ScopeCompare"};
+constexpr const char* kChannelEdits[kScopeChannels] = {"Channel1Edit", "Channel2Edit",
+                                                       "Channel3Edit", "Channel4Edit"};
+
+// The leading decimal number of a text, as the settings have always been read: optional
+// sign and digits; anything else gives 0.
+int32_t LeadingInt(const std::string& text) {
+    const char* p = text.c_str();
+    while (*p == ' ' || *p == '\t') ++p;
+    char* end = nullptr;
+    long long v = std::strtoll(p, &end, 10);
+    if (end == p) return 0;
+    if (v > INT32_MAX) return INT32_MAX;
+    if (v < INT32_MIN) return INT32_MIN;
+    return static_cast<int32_t>(v);
+}
+
+std::vector<double> AsDoubles(const std::array<uint16_t, kScopeSamples>& samples) {
+    return std::vector<double>(samples.begin(), samples.end());
+}
+
+}  // namespace
+
+ScopePage::ScopePage(ui::PaintManager& manager, Environment environment)
+    : manager_(manager), env_(std::move(environment)) {
+    SetProgress(0);
+    FillCompareChoices();
+}
+
+const std::vector<ScopePage::NamedCommand>& ScopePage::Commands() {
+    static const std::vector<NamedCommand> commands = {
+        {ui::notify::kClick, "StartSample"},  {ui::notify::kClick, "CancelSample"},
+        {ui::notify::kClick, "ScopeOpen"},    {ui::notify::kClick, "ScopeSaveCsv"},
+        {ui::notify::kClick, "ScopeSavePng"}, {ui::notify::kItemSelect, "ScopeCompare"},
+    };
+    return commands;
+}
+
+bool ScopePage::Handle(std::string_view type, ui::ControlUI* sender) {
+    if (!sender) return false;
+    const std::string& name = sender->GetName();
+    if (type == ui::notify::kClick) {
+        if (name == "StartSample") return StartSampling(), true;
+        if (name == "CancelSample") return CancelSampling(), true;
+        if (name == "ScopeOpen") return OpenRun(), true;
+        if (name == "ScopeSaveCsv") return SaveCsv(), true;
+        if (name == "ScopeSavePng") return SavePng(), true;
+    } else if (type == ui::notify::kItemSelect && name == "ScopeCompare") {
+        if (!fillingChoices_)
+            if (auto* combo = dynamic_cast<ui::ComboUI*>(sender)) SelectCompare(combo->GetCurSel());
+        return true;
+    }
+    return false;
+}
+
+ui::ControlUI* ScopePage::Find(std::string_view name) const {
+    return manager_.FindControl(name);
+}
+
+ui::ChartUI* ScopePage::Chart() const {
+    return dynamic_cast<ui::ChartUI*>(Find("WaveChart"));
+}
+
+bool ScopePage::English() const {
+    return !env_.language || env_.language() != 2;
+}
+
+void ScopePage::SetStatus(const std::string& text) {
+    if (ui::ControlUI* status = Find("StatusText")) status->SetText(text);
+}
+
+void ScopePage::SetProgress(int block) {
+    if (auto* bar = dynamic_cast<ui::ProgressUI*>(Find("SampleProgress"))) {
+        bar->SetMinValue(0);
+        bar->SetMaxValue(kScopeBlocks);
+        bar->SetValue(block);
+    }
+    if (ui::ControlUI* label = Find("SampleProgressText")) {
+        label->SetText(English() ? "Block " + std::to_string(block) + " of 25"
+                                 : "第 " + std::to_string(block) + " / 25 块");
+    }
+}
+
+void ScopePage::SetRunning(bool running) {
+    for (const char* name : kInputs)
+        if (ui::ControlUI* c = Find(name)) c->SetEnabled(!running);
+    if (ui::ControlUI* c = Find("StartSample")) c->SetEnabled(!running);
+}
+
+// --- the run --------------------------------------------------------------------------------
+
+void ScopePage::StartSampling() {
+    if (!env_.sampler || env_.sampler->Running()) return;
+    // 1. The link of the selected card must be open.
+    if (!env_.linkOpen || !env_.linkOpen()) {
+        const bool rs485 = !env_.cardType || env_.cardType() == kCardRs485Type;
+        if (env_.showMessage) env_.showMessage(rs485 ? kTextSerialNotOpen : kTextCanOrUsbNotOpen);
+        return;
+    }
+    // 2.-3. The settings from the panel; a missing field keeps the previous value.
+    ScopeSettings s = env_.sampler->Settings();
+    if (ui::ControlUI* c = Find("SampleBaudRate")) s.sampleBaudRate = LeadingInt(c->GetText());
+    if (ui::ControlUI* c = Find("SampleCounts")) s.sampleCounts = LeadingInt(c->GetText());
+    for (int pair = 0; pair < 2; ++pair) {
+        ui::ControlUI* a = Find(kChannelEdits[2 * pair]);
+        ui::ControlUI* b = Find(kChannelEdits[2 * pair + 1]);
+        if (!a || !b) continue;
+        s.channels[static_cast<size_t>(2 * pair)] = LeadingInt(a->GetText());
+        s.channels[static_cast<size_t>(2 * pair + 1)] = LeadingInt(b->GetText());
+    }
+    // 4. The run: settings and state first, then the work mode (the sampler's order).
+    if (env_.resendAfter) env_.sampler->SetResendAfter(env_.resendAfter());
+    if (!env_.sampler->StartSampling(s)) return;
+    // 5. The panel waits for the run.
+    SetRunning(true);
+    SetProgress(0);
+    SetStatus(English() ? "Sampling..." : "正在采样...");
+}
+
+void ScopePage::CancelSampling() {
+    if (!env_.sampler) return;
+    if (env_.sampler->Running()) {
+        env_.sampler->CancelSampling();
+        SetStatus(English() ? "Sampling cancelled" : "采样已取消");
+    }
+    SetRunning(false);
+}
+
+void ScopePage::Apply(const SamplingNotice& notice) {
+    switch (notice.kind) {
+        case SamplingNotice::Kind::Progress:
+            SetProgress(notice.block);
+            return;
+        case SamplingNotice::Kind::Refused: {
+            SetRunning(false);
+            char reg[8];
+            std::snprintf(reg, sizeof reg, "%04X", notice.registerAddress);
+            SetStatus(English()
+                          ? "The drive refused register 0x" + std::string(reg) + " (exception " +
+                                std::to_string(notice.exceptionCode) + "); sampling stopped"
+                          : "驱动器拒绝了寄存器 0x" + std::string(reg) + "（异常 " +
+                                std::to_string(notice.exceptionCode) + "），采样已停止");
+            return;
+        }
+        case SamplingNotice::Kind::Finished:
+            SetRunning(false);
+            SetProgress(kScopeBlocks);
+            if (!notice.run) return;
+            current_ = notice.run;
+            history_.Add(notice.run);
+            FillCompareChoices();
+            Redraw();
+            SetStatus(English() ? "Sampling complete" : "采样完成");
+            return;
+    }
+}
+
+// --- the chart ------------------------------------------------------------------------------
+
+void ScopePage::DrawWaveforms(const ScopeRun& run) {
+    ui::ChartUI* chart = Chart();
+    if (!chart) return;
+    chart->SetTitle(kWaveTitle);
+    chart->SetXLabel(kWaveXLabel);
+    chart->SetYLabel(kWaveYLabel);
+    // The compared run under the current one: drawn first, in lighter colours.
+    const ScopeRun* under = compared_ && compared_.get() != &run ? compared_.get() : nullptr;
+    const int first = under ? kScopeChannels : 0;
+    chart->SetSeriesCount(first + kScopeChannels);
+    if (under) {
+        const std::string tag = " (" + RunCaption(*under) + ")";
+        for (int s = 0; s < kScopeChannels; ++s) {
+            chart->SetSeriesLabel(s, kWaveSeriesLabels[s] + tag);
+            chart->SetSeriesColor(s, kWaveCompareColors[s]);
+            chart->SetSeriesValues(s, AsDoubles(under->samples[static_cast<size_t>(s)]));
+        }
+    }
+    for (int s = 0; s < kScopeChannels; ++s) {
+        chart->SetSeriesLabel(first + s, kWaveSeriesLabels[s]);
+        chart->SetSeriesColor(first + s, kWaveColors[s]);
+        chart->SetSeriesValues(first + s, AsDoubles(run.samples[static_cast<size_t>(s)]));
+    }
+    // A new run is shown whole.
+    chart->ResetView();
+}
+
+void ScopePage::Redraw() {
+    if (current_) DrawWaveforms(*current_);
+}
+
+void ScopePage::FillCompareChoices() {
+    choices_.clear();
+    for (size_t i = 0; i < history_.Size(); ++i) {
+        auto run = history_.At(i);
+        if (run != current_) choices_.push_back(run);
+    }
+    if (compared_ && std::find(choices_.begin(), choices_.end(), compared_) == choices_.end())
+        compared_.reset();
+    auto* combo = dynamic_cast<ui::ComboUI*>(Find("ScopeCompare"));
+    if (!combo) return;
+    fillingChoices_ = true;
+    combo->RemoveAll();
+    auto add = [&](const std::string& text) {
+        auto item = std::make_unique<ui::ListLabelElementUI>();
+        item->SetText(text);
+        combo->Add(std::move(item));
+    };
+    add(English() ? "No comparison" : "不比较");
+    int selected = 0;
+    for (size_t i = 0; i < choices_.size(); ++i) {
+        add((English() ? "Compare with " : "比较 ") + RunCaption(*choices_[i]));
+        if (choices_[i] == compared_) selected = static_cast<int>(i) + 1;
+    }
+    combo->SelectItem(selected, false);
+    fillingChoices_ = false;
+}
+
+void ScopePage::SelectCompare(int choice) {
+    compared_ = choice >= 1 && static_cast<size_t>(choice) <= choices_.size()
+                    ? choices_[static_cast<size_t>(choice - 1)]
+                    : nullptr;
+    Redraw();
+}
+
+// --- files ----------------------------------------------------------------------------------
+
+void ScopePage::OpenRun() {
+    if (!env_.pickFile) return;
+    auto path = env_.pickFile(false, FileKind::Csv);
+    if (!path) return;
+    std::string error;
+    auto run = LoadRunFile(*path, &error);
+    if (!run) {
+        if (env_.showText) env_.showText(error);
+        return;
+    }
+    current_ = std::make_shared<const ScopeRun>(std::move(*run));
+    history_.Add(current_);
+    FillCompareChoices();
+    Redraw();
+    SetStatus((English() ? "Opened " : "已打开 ") + *path);
+}
+
+void ScopePage::SaveCsv() {
+    if (!current_ || !env_.pickFile) {
+        SetStatus(English() ? "No run to save yet" : "还没有可保存的波形");
+        return;
+    }
+    auto path = env_.pickFile(true, FileKind::Csv);
+    if (!path) return;
+    std::string error;
+    if (!SaveRunFile(*current_, *path, &error)) {
+        if (env_.showText) env_.showText(error);
+        return;
+    }
+    SetStatus((English() ? "Saved " : "已保存 ") + *path);
+}
+
+void ScopePage::SavePng() {
+    ui::ChartUI* chart = Chart();
+    if (!current_ || !chart || !env_.pickFile || !env_.savePng) {
+        SetStatus(English() ? "No run to export yet" : "还没有可导出的波形");
+        return;
+    }
+    auto path = env_.pickFile(true, FileKind::Png);
+    if (!path) return;
+    std::string error;
+    if (!env_.savePng(*chart, *path, &error)) {
+        if (env_.showText) env_.showText(error.empty() ? *path : error);
+        return;
+    }
+    SetStatus((English() ? "Exported " : "已导出 ") + *path);
+}
+
+}  // namespace zmt

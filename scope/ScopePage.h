@@ -1,0 +1,116 @@
+#pragma once
+// The oscilloscope page of the main window and its commands. The sampling panel
+// ("SampleSetting") holds the settings, the four channel numbers, start and stop, a
+// progress bar, the run commands (open, save as CSV, export as PNG, compare with an earlier
+// run) and the chart ("WaveChart") that fills the rest of the page.
+//
+// Start reads the panel into the sampler's settings and starts the run; while it goes the
+// panel's inputs are disabled and the progress bar shows the block. The sampler's notices
+// come here on the UI thread: a complete run is drawn (the four channels over the sample
+// index, with the fixed Chinese texts of the chart), kept in the history of the last five
+// runs, and becomes the run that is saved and exported. A cancelled or refused run leaves
+// the chart as it was. One earlier run (or one opened from a file) may be laid under the
+// current one in lighter colours.
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/ChangeNotice.h"
+#include "scope/ScopeRun.h"
+#include "ui/ChartUI.h"
+
+namespace zmt {
+
+class BusContext;
+class LinkContext;
+class ScopeSampler;
+namespace ui {
+class ControlUI;
+class PaintManager;
+}  // namespace ui
+
+// Texts of the chart (fixed, whatever the UI language).
+inline constexpr const char* kWaveTitle = "4通道波形显示";
+inline constexpr const char* kWaveXLabel = "X轴";
+inline constexpr const char* kWaveYLabel = "Y轴";
+inline constexpr const char* kWaveSeriesLabels[kScopeChannels] = {"通道1", "通道2", "通道3",
+                                                                  "通道4"};
+// Colours of the four channels (ARGB) and of an earlier run laid under them.
+inline constexpr ui::Color kWaveColors[kScopeChannels] = {0xFFC60000, 0xFF00C6C6, 0xFFC6C600,
+                                                          0xFF00C600};
+inline constexpr ui::Color kWaveCompareColors[kScopeChannels] = {0xFFF0A8A8, 0xFFA8ECEC, 0xFFE6E6A0,
+                                                                 0xFFA8E6A8};
+
+class ScopePage {
+  public:
+    enum class FileKind { Csv, Png };
+    struct Environment {
+        ScopeSampler* sampler = nullptr;                         // the run; outlives the page
+        std::function<bool()> linkOpen;                          // the selected card's link is open
+        std::function<int()> cardType;                           // 1 RS-485, 2 CAN, 3 USB
+        std::function<std::chrono::milliseconds()> resendAfter;  // the link's time to give up
+        std::function<void(int)> showMessage;                    // numbered text, modal
+        std::function<void(const std::string&)> showText;        // a text without number, modal
+        std::function<int()> language;                           // 1 English, 2 Chinese
+        // A path to open or save a file of `kind` at (nothing: cancelled).
+        std::function<std::optional<std::string>(bool save, FileKind kind)> pickFile;
+        // Draws the chart into a PNG file; false with the reason.
+        std::function<bool(ui::ChartUI&, const std::string&, std::string*)> savePng;
+    };
+
+    ScopePage(ui::PaintManager& manager, Environment environment);
+
+    // The named commands of the page: (notification type, control name).
+    struct NamedCommand {
+        const char* type;
+        const char* name;
+    };
+    static const std::vector<NamedCommand>& Commands();
+    // Runs the command of a notification; false when it is not one of the page's.
+    bool Handle(std::string_view type, ui::ControlUI* sender);
+
+    void StartSampling();
+    void CancelSampling();
+    void OpenRun();
+    void SaveCsv();
+    void SavePng();
+    // The earlier run laid under the current one: index into the choices (0: none).
+    void SelectCompare(int choice);
+
+    // A notice of the sampler (UI thread, in posting order).
+    void Apply(const SamplingNotice& notice);
+
+    // Draws `run` into the page's chart (the one chart there is), with the compared run
+    // under it.
+    void DrawWaveforms(const ScopeRun& run);
+
+    std::shared_ptr<const ScopeRun> CurrentRun() const { return current_; }
+    const RunHistory& History() const { return history_; }
+    ui::ChartUI* Chart() const;
+
+  private:
+    ui::ControlUI* Find(std::string_view name) const;
+    void SetRunning(bool running);
+    void SetStatus(const std::string& text);
+    void SetProgress(int block);
+    // Rebuilds the compare choices from the history (keeps the compared run when it is
+    // still there).
+    void FillCompareChoices();
+    void Redraw();
+    bool English() const;
+
+    ui::PaintManager& manager_;
+    Environment env_;
+    RunHistory history_;
+    std::shared_ptr<const ScopeRun> current_;
+    std::shared_ptr<const ScopeRun> compared_;
+    // The runs behind the compare choices 1..n (choice 0 is "none").
+    std::vector<std::shared_ptr<const ScopeRun>> choices_;
+    bool fillingChoices_ = false;
+};
+
+}  // namespace zmt

@@ -1,0 +1,236 @@
+#include "scope/ScopeSampler.h"
+
+#include <algorithm>
+#include <memory>
+
+namespace zmt {
+namespace {
+
+constexpr int kWaitOffset = 13;  // sending state s waits in s + 13
+
+// Two channel numbers of one byte each, the first channel in the byte the exchange puts
+// low.
+uint16_t ChannelPair(int32_t first, int32_t second) {
+    return static_cast<uint16_t>(((first & 0xFF) << 8) | (second & 0xFF));
+}
+
+CommFrame SamplingWrite(uint16_t reg, uint16_t value) {
+    return MakeWriteRequest(ScopeSampler::kStation, reg, ExchangeBytes(value));
+}
+
+}  // namespace
+
+ScopeSampler::ScopeSampler(BusContext& bus) : bus_(bus) {}
+
+CommFrame ScopeSampler::RequestOf(int state, int block, const ScopeSettings& s) {
+    switch (state) {
+        case 2:
+            return SamplingWrite(kRegSampleRate, static_cast<uint16_t>(s.sampleBaudRate));
+        case 3:
+            return SamplingWrite(kRegSampleCount, static_cast<uint16_t>(s.sampleCounts));
+        case 4:
+            return SamplingWrite(kRegChannels12, ChannelPair(s.channels[0], s.channels[1]));
+        case 5:
+            return SamplingWrite(kRegChannels34, ChannelPair(s.channels[2], s.channels[3]));
+        case 6:
+            return SamplingWrite(kRegSampleCommand, kSampleClear);
+        case 7:
+            return SamplingWrite(kRegSampleCommand, kSampleStart);
+        case 8:
+            return SamplingWrite(kRegBlockWanted, static_cast<uint16_t>(block));
+        case 9:
+            return MakeReadRequest(kStation, kRegBlockReady, 1);
+        case 10:
+        case 11:
+        case 12:
+        case 13:
+            return MakeReadRequest(kStation, kRegChannelBlock[state - 10], kScopeBlockSamples);
+        case 14:
+            return SamplingWrite(kRegSampleCommand, kSampleEnd);
+        default:
+            return ZeroFrame();
+    }
+}
+
+bool ScopeSampler::StartSampling(const ScopeSettings& settings) {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (bus_.WorkMode().Get() == ModeSampling) return false;
+        settings_ = settings;
+        state_ = kFirstState;
+        blockNumber_ = 0;
+        requestsSent_ = 0;
+        finished_ = false;
+    }
+    // Only now may the monitor service step the run.
+    bus_.WorkMode().Set(ModeSampling);
+    return true;
+}
+
+void ScopeSampler::CancelSampling() {
+    bus_.WorkMode().Set(ModeSamplingEnded);
+}
+
+bool ScopeSampler::Running() const {
+    return bus_.WorkMode().Get() == ModeSampling;
+}
+
+void ScopeSampler::SetResendAfter(std::chrono::milliseconds after) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    resendAfter_ = std::max(after, std::chrono::milliseconds(1));
+}
+
+void ScopeSampler::SetClock(std::function<Clock::time_point()> clock) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    clock_ = std::move(clock);
+}
+
+int ScopeSampler::State() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return state_;
+}
+int ScopeSampler::BlockNumber() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return blockNumber_;
+}
+ScopeSettings ScopeSampler::Settings() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return settings_;
+}
+ScopeSamples ScopeSampler::Samples() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return samples_;
+}
+int ScopeSampler::RequestsSent() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return requestsSent_;
+}
+
+int ScopeSampler::MsUntilDue() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (state_ >= 1 && state_ <= 14) return 0;
+    if (state_ == kLastState) return finished_ ? kWaitForever : 0;
+    if (state_ < 15 || state_ > 26) return kWaitForever;
+    auto left = std::chrono::ceil<std::chrono::milliseconds>(sentAt_ + resendAfter_ - clock_());
+    return static_cast<int>(std::max<long long>(0, left.count()));
+}
+
+bool ScopeSampler::StepSampling(bool popped, const CommFrame& frame, NoticePoster* notices) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return Step(popped, frame, notices);
+}
+
+void ScopeSampler::Send(int waitState) {
+    pending_ = RequestOf(state_, blockNumber_, settings_);
+    // A refused push counts as sent: the wait ends by the resend time.
+    if (FrameQueue* q = bus_.PriorityRequestQueue()) q->Push(pending_);
+    sentAt_ = clock_();
+    ++requestsSent_;
+    state_ = waitState;
+}
+
+bool ScopeSampler::Answers(const CommFrame& f) const {
+    if (f.macAddress != pending_.macAddress || f.RegisterAddress() != pending_.RegisterAddress())
+        return false;
+    return f.functionCode == pending_.functionCode ||
+           f.functionCode == pending_.functionCode + 0x80 || f.functionCode == kFuncNoAnswer;
+}
+
+bool ScopeSampler::Right(const CommFrame& f) const {
+    if (f.functionCode != pending_.functionCode) return false;
+    if (f.functionCode == kFuncWrite) return f.dataLength >= 2 && f.Word(0) == pending_.Word(0);
+    if (pending_.RegisterAddress() == kRegBlockReady)
+        return f.dataLength >= 2 && f.Word(0) == ExchangeBytes(static_cast<uint16_t>(blockNumber_));
+    // A channel block: exactly ten samples.
+    return f.dataLength == 2 * kScopeBlockSamples;
+}
+
+void ScopeSampler::Finish(NoticePoster* notices) {
+    finished_ = true;
+    bus_.WorkMode().Set(ModeSamplingEnded);
+    if (!notices) return;
+    auto run = std::make_shared<ScopeRun>();
+    run->settings = settings_;
+    run->station = kStation;
+    run->samples = samples_;
+    run->recordedAt = std::chrono::system_clock::now();
+    SamplingNotice n;
+    n.kind = SamplingNotice::Kind::Finished;
+    n.block = kScopeBlocks;
+    n.run = std::move(run);
+    notices->Post(std::move(n));
+}
+
+bool ScopeSampler::Step(bool popped, const CommFrame& frame, NoticePoster* notices) {
+    // 1. Start and the sending states.
+    if (state_ == kFirstState) {
+        blockNumber_ = 0;
+        state_ = 2;
+        if (notices) notices->Post(SamplingNotice{SamplingNotice::Kind::Progress, 0, 0, 0, {}});
+        return true;
+    }
+    if (state_ == 8) {
+        ++blockNumber_;
+        Send(state_ + kWaitOffset);
+        return true;
+    }
+    if (state_ >= 2 && state_ <= 14) {
+        Send(state_ + kWaitOffset);
+        return true;
+    }
+    // 2. The end: the answer to the final command is not awaited.
+    if (state_ == kLastState) {
+        if (finished_) return false;
+        Finish(notices);
+        return true;
+    }
+    if (state_ < 15 || state_ > 26) return false;
+
+    // 3. A waiting state. Its request goes out again when the answer is wrong, when the
+    //    link reports none, or when nothing came back in the link's own time.
+    const int sender = state_ - kWaitOffset;
+    auto again = [&] {
+        if (state_ == 21) --blockNumber_;  // state 8 asks for the same block again
+        state_ = sender;
+        return true;
+    };
+    if (!popped || !Answers(frame)) {
+        if (clock_() - sentAt_ >= resendAfter_) return again();
+        return false;
+    }
+    if (frame.functionCode == kFuncReadException || frame.functionCode == kFuncWriteException) {
+        // Refused by the drive: the run ends here.
+        bus_.WorkMode().Set(ModeSamplingEnded);
+        state_ = 0;
+        if (notices) {
+            SamplingNotice n;
+            n.kind = SamplingNotice::Kind::Refused;
+            n.block = std::max(0, blockNumber_ - 1);
+            n.registerAddress = frame.RegisterAddress();
+            n.exceptionCode = frame.dataLength > 0 ? frame.data[0] : 0;
+            notices->Post(std::move(n));
+        }
+        return true;
+    }
+    if (!Right(frame)) return again();
+    if (state_ >= 23) {
+        // A channel block: its ten samples, stored as the drive sends them.
+        const size_t channel = static_cast<size_t>(state_ - 23);
+        const size_t first = static_cast<size_t>(blockNumber_ - 1) * kScopeBlockSamples;
+        if (blockNumber_ >= 1 && blockNumber_ <= kScopeBlocks) {
+            for (size_t i = 0; i < kScopeBlockSamples; ++i)
+                samples_[channel][first + i] = frame.Word(i);
+        }
+        if (state_ == 26) {
+            if (notices)
+                notices->Post(
+                    SamplingNotice{SamplingNotice::Kind::Progress, blockNumber_, 0, 0, {}});
+            state_ = blockNumber_ >= kScopeBlocks ? 14 : 8;
+            return true;
+        }
+    }
+    state_ = sender + 1;
+    return true;
+}
+
+}  // namespace zmt

@@ -1,0 +1,196 @@
+// The oscilloscope page of the real main window on the offscreen display, driven through
+// the automation socket against the drive simulator: the drive accelerates, a run samples
+// its output frequency and three other monitor values, the chart shows the four curves,
+// and the run exported as CSV holds the rising frequency.
+
+#include <gtest/gtest.h>
+
+#include <cairo.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <future>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <thread>
+
+#include "app/AppContext.h"
+#include "app/MainFrameWnd.h"
+#include "app/StudioMain.h"
+#include "scope/ScopePage.h"
+#include "scope/ScopeRun.h"
+#include "tests/comm/SimProcess.h"
+#include "ui/automation/AutomationServer.h"
+#include "ui/sdl/CairoPainter.h"
+#include "ui/sdl/MessageLoop.h"
+
+extern "C" __attribute__((weak)) const char* __tsan_default_suppressions() {
+    return "called_from_lib:libfontconfig.so\ncalled_from_lib:libglib-2.0.so\n"
+           "race:libfontconfig.so\n";
+}
+
+namespace zmt {
+namespace {
+
+constexpr auto kWait = std::chrono::milliseconds(30000);
+constexpr uint16_t kRunCommandRegister = 0x2100;  // the AV600's OperateWord register
+constexpr uint16_t kForward = 1;
+
+// One command over the automation socket; the UI thread keeps pumping while the answer is
+// on its way (the server runs the command on the UI thread).
+std::string Ask(const std::string& socketPath, const std::string& command) {
+    auto answer = std::make_shared<std::promise<std::string>>();
+    std::future<std::string> ready = answer->get_future();
+    std::thread client([socketPath, command, answer] {
+        std::string reply;
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un addr{};
+        addr.sun_family = AF_UNIX;
+        std::snprintf(addr.sun_path, sizeof addr.sun_path, "%s", socketPath.c_str());
+        const std::string line = command + "\n";
+        if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 &&
+            ::write(fd, line.data(), line.size()) == static_cast<ssize_t>(line.size())) {
+            char c;
+            while (::read(fd, &c, 1) == 1 && c != '\n') reply += c;
+        }
+        ::close(fd);
+        answer->set_value(reply);
+        ui::PostTask([] {});  // wakes the loop that waits for this answer
+    });
+    ui::MessageLoop::Instance().RunUntil(
+        [&] { return ready.wait_for(std::chrono::seconds(0)) == std::future_status::ready; },
+        kWait);
+    client.join();
+    return ready.get();
+}
+
+// A folder of the test's own, removed at the end.
+struct Folder {
+    std::string path;
+    Folder() {
+        std::string pattern = "/tmp/zmt-scope-XXXXXX";
+        if (::mkdtemp(pattern.data())) path = pattern;
+    }
+    ~Folder() {
+        std::error_code ec;
+        if (!path.empty()) std::filesystem::remove_all(path, ec);
+    }
+    std::string File(const std::string& name) const { return path + "/" + name; }
+};
+
+bool Ok(const std::string& reply) {
+    return reply.find("\"ok\":true") != std::string::npos;
+}
+
+// Pixels of `png` within a small distance of colour `rgb`.
+int PixelsOf(const std::string& png, uint32_t rgb) {
+    cairo_surface_t* s = cairo_image_surface_create_from_png(png.c_str());
+    if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(s);
+        return -1;
+    }
+    cairo_surface_flush(s);
+    const int w = cairo_image_surface_get_width(s), h = cairo_image_surface_get_height(s);
+    const int stride = cairo_image_surface_get_stride(s);
+    const unsigned char* data = cairo_image_surface_get_data(s);
+    int n = 0;
+    for (int y = 0; y < h; ++y) {
+        const auto* row = reinterpret_cast<const uint32_t*>(data + y * stride);
+        for (int x = 0; x < w; ++x) {
+            const uint32_t p = row[x];
+            auto near = [&](int shift) {
+                return std::abs(static_cast<int>((p >> shift) & 0xFF) -
+                                static_cast<int>((rgb >> shift) & 0xFF)) < 24;
+            };
+            n += near(16) && near(8) && near(0);
+        }
+    }
+    cairo_surface_destroy(s);
+    return n;
+}
+
+TEST(ScopeScreenTest, ARunWhileTheDriveAcceleratesShowsFourCurvesAndExportsTheRise) {
+    const std::string bin = test::BinDir();
+    test::SimProcess sim({"--drive", "1:AV600"});
+    ASSERT_FALSE(sim.PtyPath().empty());
+    std::string error;
+    ASSERT_TRUE(ui::InitBackend(&error)) << error;
+    ASSERT_TRUE(LoadLanguageResources(bin + "/DataBase/Resource.db", &error)) << error;
+    App().SetLanguage(kLanguageEnglish);
+    ui::PaintManager::SetResourcePath(SkinFolderFor(bin, kLanguageEnglish));
+    auto window = std::make_unique<MainFrameWnd>();
+    ASSERT_TRUE(window->Create(nullptr, "", kMainWindowStyle, 0, kMainWindowRect));
+    window->ShowWindow(true);
+    App().SetMainWindow(window.get());
+    App().Links().Serial().SetDevicePath(sim.PtyPath());
+    App().Links().Serial().Settings().baudRate = 115200;
+    ASSERT_TRUE(App().Links().Serial().Open()) << App().Links().Serial().LastError();
+    Folder dir;
+    ASSERT_FALSE(dir.path.empty());
+    const std::string socket = dir.File("automation.sock");
+    ui::automation::AutomationServer automation;
+    ASSERT_TRUE(automation.Start(socket, &error)) << error;
+    auto find = [&](const char* name) { return window->Manager().FindControl(name); };
+    ScopePage* page = window->Scope();
+    ASSERT_NE(page, nullptr);
+
+    // The oscilloscope page; 100 samples a second (2.5 s of the ramp), channel 1 the output
+    // frequency.
+    EXPECT_TRUE(Ok(Ask(socket, "click ShowWaveArea")));
+    EXPECT_TRUE(Ok(Ask(socket, "settext SampleBaudRate 100")));
+    // The drive runs forward (a run button would send this) and ramps up for ten seconds.
+    ASSERT_TRUE(App().Bus().PriorityRequestQueue()->Push(
+        MakeWriteRequest(1, kRunCommandRegister, kForward)));
+    EXPECT_TRUE(Ok(Ask(socket, "click StartSample")));
+    EXPECT_FALSE(find("StartSample")->IsEnabled());
+    EXPECT_FALSE(find("SampleBaudRate")->IsEnabled());
+
+    // The run completes: four series of 250 samples in the one chart.
+    ASSERT_TRUE(
+        ui::MessageLoop::Instance().RunUntil([&] { return page->CurrentRun() != nullptr; }, kWait))
+        << "block " << App().Sampler().BlockNumber() << ", state " << App().Sampler().State();
+    EXPECT_TRUE(find("StartSample")->IsEnabled());
+    EXPECT_EQ(App().GetWorkMode(), ModeSamplingEnded);
+    ui::ChartUI* chart = page->Chart();
+    ASSERT_NE(chart, nullptr);
+    ASSERT_EQ(chart->GetSeriesCount(), 4);
+    for (int k = 0; k < 4; ++k) EXPECT_EQ(chart->GetSeries(k)->y.size(), 250u);
+    // ... and on the screen: the page's chart area holds each channel's colour.
+    const std::string shot = dir.File("shot.png");
+    ASSERT_TRUE(Ok(Ask(socket, "screenshot " + shot)));
+    for (uint32_t rgb : {0xC60000u, 0x00C6C6u, 0xC6C600u, 0x00C600u})
+        EXPECT_GT(PixelsOf(shot, rgb), 20) << std::hex << rgb;
+
+    // Exported as CSV: the settings in the header, and the output frequency rising.
+    const std::string csv = dir.File("run.csv");
+    EXPECT_TRUE(Ok(Ask(socket, "answer " + csv)));
+    EXPECT_TRUE(Ok(Ask(socket, "click ScopeSaveCsv")));
+    std::ifstream in(csv);
+    std::stringstream text;
+    text << in.rdbuf();
+    EXPECT_NE(text.str().find("# sample rate,100\n"), std::string::npos);
+    auto run = RunFromCsv(text.str(), &error);
+    ASSERT_TRUE(run) << error;
+    const auto& freq = run->samples[0];
+    int falls = 0;
+    for (size_t j = 1; j < freq.size(); ++j) falls += freq[j] < freq[j - 1];
+    EXPECT_EQ(falls, 0);
+    EXPECT_GT(freq[249], freq[0] + 500) << freq[0] << " .. " << freq[249];  // over 5 Hz more
+
+    automation.Stop();
+    App().Links().Serial().Close();
+    App().SetMainWindow(nullptr);
+    window.reset();
+    App().StopWorkers();
+    ui::ClearSkinImageCache();
+    ui::ShutdownBackend();
+}
+
+}  // namespace
+}  // namespace zmt

@@ -1,0 +1,251 @@
+// The oscilloscope page without a window: the shipped sampling panel, its commands, the
+// sampler's notices applied to the progress bar and the chart, comparison with an earlier
+// run, and runs saved and opened again.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+
+#include "core/BusContext.h"
+#include "data/MessageNumbers.h"
+#include "scope/ScopePage.h"
+#include "scope/ScopeSampler.h"
+#include "tests/data/TempDir.h"
+#include "ui/ComboUI.h"
+#include "ui/Controls.h"
+#include "ui/LayoutBuilder.h"
+#include "ui/PaintManager.h"
+
+namespace zmt {
+namespace {
+
+std::shared_ptr<const ScopeRun> RunOf(std::function<uint16_t(int channel, int index)> value) {
+    auto run = std::make_shared<ScopeRun>();
+    for (int s = 0; s < kScopeChannels; ++s)
+        for (int j = 0; j < kScopeSamples; ++j)
+            run->samples[static_cast<size_t>(s)][static_cast<size_t>(j)] = value(s, j);
+    run->recordedAt = std::chrono::system_clock::now();
+    return run;
+}
+
+SamplingNotice Finished(std::shared_ptr<const ScopeRun> run) {
+    SamplingNotice n;
+    n.kind = SamplingNotice::Kind::Finished;
+    n.block = kScopeBlocks;
+    n.run = std::move(run);
+    return n;
+}
+
+struct PageFixture {
+    ui::ManualClock clock;
+    ui::PaintManager pm{&clock};
+    BusContext bus;
+    ScopeSampler sampler{bus};
+    std::vector<int> messages;
+    std::vector<std::string> texts;
+    bool linkOpen = true;
+    int cardType = 1;
+    std::optional<std::string> picked;
+    std::string pngPath;
+    std::unique_ptr<ScopePage> page;
+
+    explicit PageFixture(const char* skin = "EN") {
+        ui::PaintManager::SetResourcePath(std::string(ZMT_SKIN_ROOT) + "/" + skin);
+        ui::LayoutBuilder builder;
+        auto root = builder.BuildFile("SampleSetting.xml", nullptr, &pm);
+        EXPECT_TRUE(root);
+        EXPECT_TRUE(builder.Messages().empty());
+        if (root) pm.AttachDialog(std::move(root));
+        pm.SetClientSize({1200, 700});
+        pm.Pump();
+        bus.CreateSharedQueues();
+        ScopePage::Environment env;
+        env.sampler = &sampler;
+        env.linkOpen = [this] { return linkOpen; };
+        env.cardType = [this] { return cardType; };
+        env.showMessage = [this](int t) { messages.push_back(t); };
+        env.showText = [this](const std::string& t) { texts.push_back(t); };
+        env.language = [] { return 1; };
+        env.pickFile = [this](bool, ScopePage::FileKind) { return picked; };
+        env.savePng = [this](ui::ChartUI&, const std::string& path, std::string*) {
+            pngPath = path;
+            return true;
+        };
+        page = std::make_unique<ScopePage>(pm, std::move(env));
+    }
+    ui::ControlUI* Find(const char* name) { return pm.FindControl(name); }
+    ui::ChartUI& Chart() { return *page->Chart(); }
+    void Click(const char* name) { page->Handle(ui::notify::kClick, Find(name)); }
+    int Charts(ui::ControlUI* c = nullptr) {
+        if (!c) c = pm.GetRoot();
+        int n = dynamic_cast<ui::ChartUI*>(c) ? 1 : 0;
+        if (auto* box = dynamic_cast<ui::ContainerUI*>(c))
+            for (int i = 0; i < box->GetCount(); ++i) n += Charts(box->GetItemAt(i));
+        return n;
+    }
+};
+
+TEST(ScopePageTest, StartNeedsAnOpenLink) {
+    PageFixture f;
+    ASSERT_NE(f.page->Chart(), nullptr);
+    f.linkOpen = false;
+    f.Click("StartSample");
+    f.cardType = 2;
+    f.Click("StartSample");
+    EXPECT_EQ(f.messages, (std::vector<int>{kTextSerialNotOpen, kTextCanOrUsbNotOpen}));
+    EXPECT_EQ(f.bus.WorkMode().Get(), ModeNormal);
+    EXPECT_TRUE(f.Find("StartSample")->IsEnabled());
+}
+
+TEST(ScopePageTest, ARunTakesThePanelsSettingsAndIsDrawnWhenComplete) {
+    PageFixture f;
+    f.Find("SampleBaudRate")->SetText("abc");  // not a number: 0 is sent
+    f.Find("SampleCounts")->SetText("100");
+    const char* channels[] = {"Channel1Edit", "Channel2Edit", "Channel3Edit", "Channel4Edit"};
+    for (int k = 0; k < 4; ++k) f.Find(channels[k])->SetText(std::to_string(k + 5));
+    f.Click("StartSample");
+    EXPECT_EQ(f.bus.WorkMode().Get(), ModeSampling);
+    ScopeSettings s = f.sampler.Settings();
+    EXPECT_EQ(s.sampleBaudRate, 0);
+    EXPECT_EQ(s.sampleCounts, 100);
+    EXPECT_EQ(s.channels, (std::array<int32_t, 4>{5, 6, 7, 8}));
+    // While it goes: the inputs are disabled and the progress bar shows the block.
+    for (const char* name : {"StartSample", "SampleBaudRate", "Channel4Edit", "ScopeOpen"})
+        EXPECT_FALSE(f.Find(name)->IsEnabled()) << name;
+    EXPECT_TRUE(f.Find("CancelSample")->IsEnabled());
+    f.page->Apply({SamplingNotice::Kind::Progress, 7, 0, 0, {}});
+    EXPECT_EQ(dynamic_cast<ui::ProgressUI*>(f.Find("SampleProgress"))->GetValue(), 7);
+    EXPECT_EQ(f.Find("SampleProgressText")->GetText(), "Block 7 of 25");
+
+    // Complete: channel 1 all zero, channel 2 at the top of the range, 3 and 4 ramps.
+    f.sampler.CancelSampling();  // the sampler would have ended the mode itself
+    f.page->Apply(Finished(RunOf([](int s, int j) -> uint16_t {
+        return s == 0 ? 0 : s == 1 ? 65535 : static_cast<uint16_t>(j * s);
+    })));
+    EXPECT_TRUE(f.Find("StartSample")->IsEnabled());
+    ui::ChartUI& chart = f.Chart();
+    EXPECT_EQ(chart.GetTitle(), "4通道波形显示");
+    EXPECT_EQ(chart.GetXLabel(), "X轴");
+    EXPECT_EQ(chart.GetYLabel(), "Y轴");
+    ASSERT_EQ(chart.GetSeriesCount(), 4);
+    const ui::Color colors[] = {0xFFC60000, 0xFF00C6C6, 0xFFC6C600, 0xFF00C600};
+    for (int k = 0; k < 4; ++k) {
+        const ui::ChartSeries* series = chart.GetSeries(k);
+        EXPECT_EQ(series->label, "通道" + std::to_string(k + 1));
+        EXPECT_EQ(series->color, colors[k]);
+        ASSERT_EQ(series->y.size(), 250u);
+        EXPECT_EQ(series->x[249], 249);  // the sample index across
+    }
+    // 65535 is drawn at 65535 (never as -1), inside the view.
+    EXPECT_EQ(chart.GetSeries(1)->y[0], 65535);
+    EXPECT_GE(chart.GetYView().max, 65535);
+    EXPECT_LE(chart.GetYView().min, 0);
+    EXPECT_EQ(chart.ValuesAt(100)[1], std::optional<double>(65535));
+    // Zeros are a flat line at 0 over the 250 samples.
+    std::vector<ui::PointF> flat = chart.DecimatedPoints(0);
+    ASSERT_FALSE(flat.empty());
+    for (const ui::PointF& p : flat) EXPECT_DOUBLE_EQ(p.y, chart.ToPixel(0, 0).y);
+    EXPECT_NEAR(flat.back().x - flat.front().x, chart.PlotRect().Width(), 1.0);
+}
+
+TEST(ScopePageTest, AnAllZeroRunIsFourFlatLinesAtZero) {
+    PageFixture f;
+    f.page->Apply(Finished(RunOf([](int, int) -> uint16_t { return 0; })));
+    ui::ChartUI& chart = f.Chart();
+    ASSERT_EQ(chart.GetSeriesCount(), 4);
+    EXPECT_LE(chart.GetYView().min, 0);
+    EXPECT_GE(chart.GetYView().max, 0);
+    for (int k = 0; k < 4; ++k) {
+        std::vector<ui::PointF> pts = chart.DecimatedPoints(k);
+        ASSERT_EQ(pts.size(), 250u);
+        for (const ui::PointF& p : pts) EXPECT_DOUBLE_EQ(p.y, chart.ToPixel(0, 0).y);
+    }
+}
+
+TEST(ScopePageTest, TwoRunsLeaveOneChartAndAnEarlierRunCanBeLaidUnder) {
+    PageFixture f;
+    auto first = RunOf([](int s, int j) -> uint16_t { return static_cast<uint16_t>(s + j); });
+    auto second =
+        RunOf([](int s, int j) -> uint16_t { return static_cast<uint16_t>(2 * (s + j)); });
+    f.page->Apply(Finished(first));
+    f.page->Apply(Finished(second));
+    EXPECT_EQ(f.Charts(), 1);
+    ASSERT_EQ(f.Chart().GetSeriesCount(), 4);
+    EXPECT_EQ(f.Chart().GetSeries(0)->y[10], 20);
+    EXPECT_EQ(f.page->History().Size(), 2u);
+
+    // The earlier run under the current one, lighter, and back to none.
+    auto* combo = dynamic_cast<ui::ComboUI*>(f.Find("ScopeCompare"));
+    ASSERT_NE(combo, nullptr);
+    ASSERT_EQ(combo->GetCount(), 2);  // "No comparison" and the first run
+    combo->SelectItem(1, false);
+    f.page->Handle(ui::notify::kItemSelect, combo);
+    ASSERT_EQ(f.Chart().GetSeriesCount(), 8);
+    EXPECT_EQ(f.Chart().GetSeries(0)->y[10], 10);
+    EXPECT_EQ(f.Chart().GetSeries(0)->color, kWaveCompareColors[0]);
+    EXPECT_EQ(f.Chart().GetSeries(4)->y[10], 20);
+    EXPECT_EQ(f.Chart().GetSeries(4)->color, kWaveColors[0]);
+    f.page->SelectCompare(0);
+    EXPECT_EQ(f.Chart().GetSeriesCount(), 4);
+    EXPECT_EQ(f.Charts(), 1);
+}
+
+TEST(ScopePageTest, CancelLeavesTheChartAsItWas) {
+    PageFixture f;
+    f.page->Apply(Finished(RunOf([](int, int j) -> uint16_t { return static_cast<uint16_t>(j); })));
+    f.Click("StartSample");
+    ASSERT_EQ(f.bus.WorkMode().Get(), ModeSampling);
+    f.page->Apply({SamplingNotice::Kind::Progress, 12, 0, 0, {}});
+    f.Click("CancelSample");
+    EXPECT_EQ(f.bus.WorkMode().Get(), ModeSamplingEnded);
+    EXPECT_TRUE(f.Find("StartSample")->IsEnabled());
+    EXPECT_TRUE(f.Find("SampleBaudRate")->IsEnabled());
+    EXPECT_EQ(f.Chart().GetSeries(2)->y[200], 200);
+    EXPECT_EQ(f.page->History().Size(), 1u);
+}
+
+TEST(ScopePageTest, ARunIsSavedOpenedAgainAndExported) {
+    PageFixture f;
+    test::TempDir dir;
+    // Nothing to save before a run.
+    f.picked = dir.File("none.csv");
+    f.Click("ScopeSaveCsv");
+    EXPECT_FALSE(std::filesystem::exists(dir.File("none.csv")));
+
+    auto run = RunOf([](int s, int j) -> uint16_t { return static_cast<uint16_t>(s * 300 + j); });
+    f.page->Apply(Finished(run));
+    f.picked = dir.File("run.csv");
+    f.Click("ScopeSaveCsv");
+    f.picked = dir.File("run.png");
+    f.Click("ScopeSavePng");
+    EXPECT_EQ(f.pngPath, dir.File("run.png"));
+
+    // Opened in a fresh page, without a drive: drawn and kept as the current run.
+    PageFixture g;
+    g.picked = dir.File("run.csv");
+    g.Click("ScopeOpen");
+    ASSERT_TRUE(g.page->CurrentRun());
+    EXPECT_EQ(g.page->CurrentRun()->samples, run->samples);
+    EXPECT_EQ(g.Chart().GetSeries(3)->y[5], 905);
+    // A file that is not a run is told and changes nothing.
+    std::ofstream(dir.File("bad.csv")) << "index,a\n1,2\n";
+    g.picked = dir.File("bad.csv");
+    g.Click("ScopeOpen");
+    ASSERT_EQ(g.texts.size(), 1u);
+    EXPECT_NE(g.texts[0].find("bad.csv"), std::string::npos);
+    EXPECT_EQ(g.page->CurrentRun()->samples, run->samples);
+}
+
+TEST(ScopePageTest, BothSkinsBuildThePanel) {
+    PageFixture f("CN");
+    for (const char* name : {"SampleBaudRate", "SampleCounts", "Channel1Edit", "Channel4Edit",
+                             "StartSample", "CancelSample", "SampleProgress", "ScopeCompare",
+                             "ScopeOpen", "ScopeSaveCsv", "ScopeSavePng", "WaveChart"})
+        EXPECT_NE(f.Find(name), nullptr) << name;
+}
+
+}  // namespace
+}  // namespace zmt
