@@ -253,6 +253,8 @@ void MainFrameController::ApplyNotice(const ChangeNotice& notice) {
         parameterArea_.Apply(*value);
     } else if (const auto* row = std::get_if<MonitorRowNotice>(&notice)) {
         monitorArea_.Apply(*row);
+    } else if (const auto* copy = std::get_if<CopyReplyNotice>(&notice)) {
+        parameterArea_.Apply(*copy);
     } else if (const auto* refused = std::get_if<CommandRefusedNotice>(&notice)) {
         if (ui::ControlUI* status = Find("StatusText"))
             status->SetText(CommandRefusedText(*refused, Context().GetLanguage()));
@@ -435,6 +437,8 @@ void AttachParameterArea(MainFrameController& controller, zmt::ParameterArea& ar
     controller.SetKillFocusCommand([&area](ui::ControlUI* sender) { area.OnKillFocus(sender); });
     controller.ParameterArea().SetNoticeSink(
         [&area](const ParameterValueNotice& notice) { area.ApplyReply(notice); });
+    controller.ParameterArea().SetCopyNoticeSink(
+        [&area](const CopyReplyNotice& notice) { area.ApplyCopyReply(notice); });
 }
 
 // --- connecting -------------------------------------------------------------------------------

@@ -22,6 +22,7 @@ const Command kCommands[] = {
     {"scan", zmt::cli::CmdScan, "find the stations that answer on the bus"},
     {"describe", zmt::cli::CmdDescribe, "print a device database as JSON"},
     {"texts", zmt::cli::CmdTexts, "print the resource texts of a language"},
+    {"params", zmt::cli::CmdParams, "save, load, compare and copy parameter sets"},
 };
 
 void Usage(FILE* out) {

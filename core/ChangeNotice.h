@@ -62,8 +62,20 @@ struct CommandRefusedNotice {
     int exceptionCode = 0;
 };
 
+// A reply to a parameter copy (work mode ModeParamCopy) from a destination whose database
+// has the addressed group and position: a write echo, a read-back, an exception (its code
+// in `exceptionCode`) or a link's no-answer frame.
+struct CopyReplyNotice {
+    uint32_t station = 0;
+    uint16_t registerAddress = 0;
+    int32_t functionCode = 0;
+    uint16_t value = 0;
+    int exceptionCode = 0;
+    uint8_t dataLength = 0;
+};
+
 using ChangeNotice = std::variant<StationHeardNotice, ParameterValueNotice, LinkTextNotice,
-                                  MonitorRowNotice, CommandRefusedNotice>;
+                                  MonitorRowNotice, CommandRefusedNotice, CopyReplyNotice>;
 
 class NoticePoster {
   public:
