@@ -312,7 +312,7 @@ void ParameterImportController::Confirm() {
         for (int i = 0; i < list->GetCount(); ++i) {
             auto* row = dynamic_cast<ParameterRowBase*>(list->GetItemAt(i));
             // Rows the filter hides are not taken.
-            if (!row || !row->IsVisible()) continue;
+            if (!row || !row->IsOwnVisible()) continue;
             for (const auto& record : temporary_->database->parameters) {
                 if (record->registerAddress != static_cast<int32_t>(row->GetRegisterAddr()))
                     continue;

@@ -128,14 +128,15 @@ TEST_F(ParameterCopyScreenTest, CopyToTwoStationsWithASilentOneAndARefusedValue)
     ParameterArea* area = window_->Parameters();
     area->OpenDevice(App().CurrentDevice());
     ASSERT_TRUE(Ok(ui::automation::RunCommand("click paramterArea")));
-    // Station 1's values: F00.05 12.34 Hz (written to the drive), F00.12 outside its limits
+    ASSERT_TRUE(Pump([&] { return Find("Write_F00.05")->IsVisible(); }));
+    // Station 1's values: F00.05 12.34 Hz (written to the drive), F00.11 outside its limits
     // as if read wrong (no drive takes it).
     ASSERT_TRUE(Ok(ui::automation::RunCommand("settext Value_F00.05 12.34")));
     ASSERT_TRUE(Ok(ui::automation::RunCommand("click Write_F00.05")));
     ASSERT_TRUE(
         Pump([&] { return RowOf("F00.05")->GetRegister() == 1234 && area->DoneCount() >= 2; }));
-    RowOf("F00.12")->SetRegister(65000);
-    for (const char* code : {"F00.05", "F00.12"})
+    RowOf("F00.11")->SetRegister(500);
+    for (const char* code : {"F00.05", "F00.11"})
         ASSERT_TRUE(Ok(ui::automation::RunCommand(std::string("click Tick_") + code)));
     EXPECT_EQ(Control(control_, "silence 3"), "ok");
 
@@ -189,11 +190,11 @@ TEST_F(ParameterCopyScreenTest, CopyToTwoStationsWithASilentOneAndARefusedValue)
     poster.join();
     ASSERT_TRUE(closed) << "step " << script->step;
     EXPECT_EQ(App().Bus().WorkMode().Get(), ModeNormal);
-    // Station 2 took F00.05 and refused F00.12 (exception 3); station 3 answered nothing.
+    // Station 2 took F00.05 and refused F00.11 (exception 3); station 3 answered nothing.
     const std::string& r = script->report;
-    EXPECT_NE(r.find("Address=2, F00.12 error ErrCode is 3"), std::string::npos) << r;
+    EXPECT_NE(r.find("Address=2, F00.11 error ErrCode is 3"), std::string::npos) << r;
     EXPECT_NE(r.find("Address=3, F00.05 no answer"), std::string::npos) << r;
-    EXPECT_NE(r.find("Address=3, F00.12 no answer"), std::string::npos) << r;
+    EXPECT_NE(r.find("Address=3, F00.11 no answer"), std::string::npos) << r;
     EXPECT_NE(r.find("2 stations, 2 parameters, 1 written, 3 errors, 0 differ after read-back"),
               std::string::npos)
         << r;

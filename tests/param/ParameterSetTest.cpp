@@ -481,14 +481,14 @@ TEST_F(ParameterSetTest, CompareWithDefaultsShowsOnlyTheRowsThatDiffer) {
     manager.SendNotify(box, ui::notify::kSelectChanged);
     manager.Pump();
     int visible = 0;
-    for (int i = 0; i < MainList()->GetCount(); ++i) visible += Row(i)->IsVisible() ? 1 : 0;
+    for (int i = 0; i < MainList()->GetCount(); ++i) visible += Row(i)->IsOwnVisible() ? 1 : 0;
     EXPECT_EQ(visible, 2);
     EXPECT_EQ(Row(2)->GetBkColor(), kRowColorNotDefault);
     EXPECT_EQ(Find("StatusText")->GetText(), "2 parameters differ from their defaults");
     box->Selected(false, false);
     manager.SendNotify(box, ui::notify::kSelectChanged);
     manager.Pump();
-    for (int i = 0; i < MainList()->GetCount(); ++i) EXPECT_TRUE(Row(i)->IsVisible());
+    for (int i = 0; i < MainList()->GetCount(); ++i) EXPECT_TRUE(Row(i)->IsOwnVisible());
     EXPECT_EQ(Row(2)->GetBkColor(), 0u);
 }
 
@@ -599,7 +599,7 @@ TEST_F(ParameterImportTest, TheDriveValueStandsBesideTheFileValueAndOnlyDifferen
     EXPECT_EQ(ImportRow(1)->GetBkColor(), kImportRowDiffers);
     EXPECT_EQ(c->DifferenceCount(), 2);
     c->ShowDifferencesOnly(true);
-    EXPECT_FALSE(ImportRow(0)->IsVisible());
+    EXPECT_FALSE(ImportRow(0)->IsOwnVisible());
     EXPECT_EQ(window.Find("DifferenceCount")->GetText(), "2 / 3");
     c->Confirm();
     ASSERT_EQ(MainList()->GetCount(), 2);
