@@ -1,8 +1,8 @@
-// bench-param-copy: the parameter copy through the program against the drive simulator at
-// 115200 baud with line timing: 50 parameters of station 1 copied to stations 2-11 with
-// read-back (1,000 writes and 1,000 reads), timed from the click on "Copy" to the summary
-// in the report, beside the line's own time for those exchanges. The main window runs on
-// the offscreen display.
+// bench-param-copy [--parameters N]: the parameter copy through the program against the
+// drive simulator at 115200 baud with line timing: N parameters (default 100) of station 1
+// copied to stations 2-11 with read-back (N x 10 writes and as many reads), timed from the click on
+// "Copy" to the summary in the report, beside the line's own time for those exchanges. The main
+// window runs on the offscreen display.
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -33,7 +33,6 @@ using BenchClock = std::chrono::steady_clock;
 
 namespace {
 
-constexpr int kParameters = 50;
 constexpr int kDestinations = 10;
 constexpr int kBaud = 115200;
 // Characters on the line per exchange (10 bits each): request, 3.5 characters of silence,
@@ -48,7 +47,13 @@ bool Ok(const std::string& reply) {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+    int kParameters = 100;
+    if (argc == 3 && std::string(argv[1]) == "--parameters") kParameters = std::atoi(argv[2]);
+    if (kParameters < 1 || kParameters > 273 || (argc != 1 && argc != 3)) {
+        std::fprintf(stderr, "usage: bench-param-copy [--parameters 1..273]\n");
+        return 2;
+    }
     std::string bin = ProgramFolder();
     ::setenv("ZMT_BIN_DIR", bin.c_str(), 0);
     ::setenv("SDL_VIDEODRIVER", "offscreen", 0);
@@ -90,7 +95,7 @@ int main() {
     }
     App().SelectCurrentDevice(1);
     window->Parameters()->OpenDevice(App().CurrentDevice());
-    // The first 50 rows, with their defaults (a fresh list holds them).
+    // The first rows, with their defaults (a fresh list holds them).
     auto* list = dynamic_cast<ui::ListUI*>(window->Manager().FindControl("ParameterList"));
     for (int i = 0; i < kParameters; ++i) {
         auto* row = dynamic_cast<ListOption*>(list->GetItemAt(i));
@@ -138,6 +143,10 @@ int main() {
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
     });
+    ui::automation::RunCommand("click paramterArea");
+    ui::MessageLoop::Instance().RunUntil(
+        [&] { return window->Manager().FindControl("ParamCopyButton")->IsVisible(); },
+        std::chrono::seconds(10));
     ui::automation::RunCommand("click ParamCopyButton");
     const bool done = ui::MessageLoop::Instance().RunUntil([&] { return script->step == 3; },
                                                            std::chrono::minutes(2));
