@@ -27,6 +27,7 @@
 #include "param/ListOption.h"
 #include "param/ParameterArea.h"
 #include "ui/Controls.h"
+#include "ui/automation/Answers.h"
 #include "ui/automation/AutomationServer.h"
 #include "ui/sdl/CairoPainter.h"
 #include "ui/sdl/MessageLoop.h"
@@ -65,6 +66,41 @@ bool Ok(const std::string& reply) {
     return reply.find("\"ok\":true") != std::string::npos;
 }
 
+// Takes a screenshot of `window` as `name`-en.png or -cn.png when screenshots are asked for
+// (UI thread).
+void Screenshot(const std::string& window, const std::string& name) {
+    const char* dir = std::getenv("ZMT_SCREENSHOT_DIR");
+    if (!dir) return;
+    const char* lang = std::getenv("ZMT_SCREENSHOT_LANG");
+    const std::string suffix = lang && std::string(lang) == "CN" ? "-cn.png" : "-en.png";
+    ui::automation::RunCommand("screenshot " + std::string(dir) + "/" + name + suffix + " " +
+                               window);
+}
+
+// Runs `step` (on the UI thread, inside whatever modal loop is running) every 20 ms until
+// it answers true or the test gives up; answers whether it did.
+bool RunInsideModal(const std::function<bool()>& step, const std::function<bool()>& pump) {
+    struct Shared {
+        std::atomic<bool> done{false};
+        std::atomic<bool> stop{false};
+    };
+    auto shared = std::make_shared<Shared>();
+    auto task = [shared, step] {
+        if (!shared->done && step()) shared->done = true;
+    };
+    std::thread poster([shared, task] {
+        const auto deadline = std::chrono::steady_clock::now() + kWait;
+        while (!shared->stop && std::chrono::steady_clock::now() < deadline) {
+            ui::PostTask(task);
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    });
+    const bool ok = pump();
+    shared->stop = true;
+    poster.join();
+    return ok && shared->done;
+}
+
 class ParameterCopyScreenTest : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -77,8 +113,12 @@ class ParameterCopyScreenTest : public ::testing::Test {
         std::string error;
         ASSERT_TRUE(ui::InitBackend(&error)) << error;
         ASSERT_TRUE(LoadLanguageResources(bin + "/DataBase/Resource.db", &error)) << error;
-        App().SetLanguage(kLanguageEnglish);
-        ui::PaintManager::SetResourcePath(SkinFolderFor(bin, kLanguageEnglish));
+        // Screenshots for the documentation: ZMT_SCREENSHOT_DIR (and ZMT_SCREENSHOT_LANG=CN).
+        const char* lang = std::getenv("ZMT_SCREENSHOT_LANG");
+        const int language =
+            lang && std::string(lang) == "CN" ? kLanguageChinese : kLanguageEnglish;
+        App().SetLanguage(language);
+        ui::PaintManager::SetResourcePath(SkinFolderFor(bin, language));
         ui::PaintManager::SetInstancePath(bin);
         if (!App().Rs485Card()) InstallCards(App());
         window_ = std::make_unique<MainFrameWnd>();
@@ -169,6 +209,7 @@ TEST_F(ParameterCopyScreenTest, CopyToTwoStationsWithASilentOneAndARefusedValue)
                 const std::string text = RunCommand("text ParamCopyWnd/ErrorOutput");
                 if (text.find("differ after read-back") == std::string::npos) return;
                 script->report = text;
+                Screenshot("ParamCopyWnd", "param-copy");
                 RunCommand("click ParamCopyWnd/close_praph_btn");
                 script->step = 3;
                 return;
@@ -205,6 +246,58 @@ TEST_F(ParameterCopyScreenTest, CopyToTwoStationsWithASilentOneAndARefusedValue)
     ASSERT_TRUE(Ok(ui::automation::RunCommand("click Read_F00.05")));
     ASSERT_TRUE(Pump([&] { return RowOf("F00.05")->GetItemAt(kRowValue)->GetText() == "12.34"; }));
     EXPECT_EQ(RowOf("F00.05")->GetRegister(), 1234);
+}
+
+TEST_F(ParameterCopyScreenTest, ExportChangeImportTheDifferenceAndWriteItBack) {
+    using ui::automation::RunCommand;
+    ParameterArea* area = window_->Parameters();
+    area->OpenDevice(App().CurrentDevice());
+    ASSERT_TRUE(Ok(RunCommand("click paramterArea")));
+    ASSERT_TRUE(Pump([&] { return Find("ReadAllParam")->IsVisible(); }));
+    ASSERT_TRUE(Ok(RunCommand("click ReadAllParam")));
+    ASSERT_TRUE(Pump([&] { return Find("ReadAllParam")->IsEnabled() && area->DoneCount() > 0; }));
+    const uint16_t saved = static_cast<uint16_t>(RowOf("F00.05")->GetRegister());
+
+    // Export: the file dialog is answered with a name without the extension.
+    const std::string base = "/tmp/zmt-copy-screen-" + std::to_string(::getpid());
+    ui::automation::SetPendingAnswer(base);
+    ASSERT_TRUE(Ok(RunCommand("click SaveParameters")));
+    ASSERT_TRUE(Pump([&] { return !ui::automation::HasPendingAnswer(); }));
+    ASSERT_TRUE(Pump([&] { return ::access((base + ".parameters").c_str(), R_OK) == 0; }));
+
+    // The drive changes: F00.05 becomes 20.00 Hz.
+    ASSERT_TRUE(Ok(RunCommand("settext Value_F00.05 20.00")));
+    ASSERT_TRUE(Ok(RunCommand("click Write_F00.05")));
+    ASSERT_TRUE(Pump([&] { return RowOf("F00.05")->GetRegister() == 2000; }));
+
+    // Import: only F00.05 differs from the drive; it alone is taken over.
+    App().SetMessageBoxResult(0);
+    ui::automation::SetPendingAnswer(base + ".parameters");
+    ASSERT_TRUE(Ok(RunCommand("click OpenDataBase")));
+    std::string differences;
+    const bool confirmed = RunInsideModal(
+        [&] {
+            if (!Ok(RunCommand("text ParameterImportWnd/DifferenceCount"))) return false;
+            RunCommand("click ParameterImportWnd/ShowDifferencesOnly");
+            differences = RunCommand("text ParameterImportWnd/DifferenceCount");
+            Screenshot("ParameterImportWnd", "param-import");
+            RunCommand("click ParameterImportWnd/Confirm");
+            return true;
+        },
+        [&] { return Pump([&] { return App().GetMessageBoxResult() == 2; }); });
+    ASSERT_TRUE(confirmed);
+    EXPECT_NE(differences.find("\"1 / 273\""), std::string::npos) << differences;
+    auto* list = dynamic_cast<ui::ListUI*>(Find("ParameterList"));
+    ASSERT_TRUE(Pump([&] { return list->GetCount() == 1; }));
+    EXPECT_EQ(RowOf("F00.05")->GetRegister(), saved);
+
+    // Written back, the drive holds the file's value again.
+    ASSERT_TRUE(Ok(RunCommand("click WriteAllParam")));
+    ASSERT_TRUE(Pump([&] { return Find("ReadAllParam")->IsEnabled() && area->DoneCount() == 1; }));
+    RowOf("F00.05")->SetRegister(0);
+    ASSERT_TRUE(Ok(RunCommand("click Read_F00.05")));
+    ASSERT_TRUE(Pump([&] { return RowOf("F00.05")->GetRegister() == saved; }));
+    ::unlink((base + ".parameters").c_str());
 }
 
 }  // namespace
