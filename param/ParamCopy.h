@@ -34,7 +34,7 @@ class PaintManager;
 // Numbered texts of the copy.
 inline constexpr int kTextNoDeviceAtAddress = 7;
 inline constexpr int kTextOtherDeviceType = 8;
-inline constexpr int kTextUsbNotOpen = 24;
+inline constexpr int kTextUsbLinkNotOpen = 24;
 // A file could not be written (its detail says which and why).
 inline constexpr int kTextFileNotWritten = 31;
 

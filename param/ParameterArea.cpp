@@ -642,7 +642,7 @@ ParamCopyController::Environment ParameterArea::CopyEnvironment() {
             case kCardRs485:
                 return kTextSerialNotOpen;
             case kCardUsb:
-                return kTextUsbNotOpen;
+                return kTextUsbLinkNotOpen;
             default:
                 return kTextCanOrUsbNotOpen;
         }

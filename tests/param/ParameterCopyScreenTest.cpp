@@ -75,6 +75,13 @@ void Screenshot(const std::string& window, const std::string& name) {
     const std::string suffix = lang && std::string(lang) == "CN" ? "-cn.png" : "-en.png";
     ui::automation::RunCommand("screenshot " + std::string(dir) + "/" + name + suffix + " " +
                                window);
+    // Under X11 the whole screen too, window manager and all, to look at.
+    if (std::getenv("DISPLAY") && std::getenv("ZMT_SCREENSHOT_ROOT")) {
+        const std::string root =
+            std::string(std::getenv("ZMT_SCREENSHOT_ROOT")) + "/" + name + "-root" + suffix;
+        if (std::system(("import -window root " + root).c_str()) != 0)
+            std::fprintf(stderr, "import failed for %s\n", root.c_str());
+    }
 }
 
 // Runs `step` (on the UI thread, inside whatever modal loop is running) every 20 ms until
@@ -275,11 +282,18 @@ TEST_F(ParameterCopyScreenTest, ExportChangeImportTheDifferenceAndWriteItBack) {
     ui::automation::SetPendingAnswer(base + ".parameters");
     ASSERT_TRUE(Ok(RunCommand("click OpenDataBase")));
     std::string differences;
+    bool toggled = false;  // UI thread
     const bool confirmed = RunInsideModal(
         [&] {
-            if (!Ok(RunCommand("text ParameterImportWnd/DifferenceCount"))) return false;
-            RunCommand("click ParameterImportWnd/ShowDifferencesOnly");
-            differences = RunCommand("text ParameterImportWnd/DifferenceCount");
+            // Clicks run after the command: the toggle first, the rest on a later turn.
+            const std::string count = RunCommand("text ParameterImportWnd/DifferenceCount");
+            if (!Ok(count) || count.find("\"text\":\"\"") != std::string::npos) return false;
+            if (!toggled) {
+                RunCommand("click ParameterImportWnd/ShowDifferencesOnly");
+                toggled = true;
+                return false;
+            }
+            differences = count;
             Screenshot("ParameterImportWnd", "param-import");
             RunCommand("click ParameterImportWnd/Confirm");
             return true;
