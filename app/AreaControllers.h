@@ -44,10 +44,18 @@ class ParameterAreaController : public AreaController {
     void SetNoticeSink(std::function<void(const ParameterValueNotice&)> sink) {
         sink_ = std::move(sink);
     }
+    // Where the replies of a parameter copy go (the copy window, while it is open).
+    void SetCopyNoticeSink(std::function<void(const CopyReplyNotice&)> sink) {
+        copySink_ = std::move(sink);
+    }
+    void Apply(const CopyReplyNotice& notice) {
+        if (copySink_) copySink_(notice);
+    }
 
   private:
     Command rowCommand_;
     std::function<void(const ParameterValueNotice&)> sink_;
+    std::function<void(const CopyReplyNotice&)> copySink_;
     std::function<uint64_t()> generation_;
     int applied_ = 0;
 };

@@ -258,6 +258,8 @@ void MainFrameController::ApplyNotice(const ChangeNotice& notice) {
         monitorArea_.Apply(*row);
     } else if (const auto* sampling = std::get_if<SamplingNotice>(&notice)) {
         samplingArea_.Apply(*sampling);
+    } else if (const auto* copy = std::get_if<CopyReplyNotice>(&notice)) {
+        parameterArea_.Apply(*copy);
     } else if (const auto* refused = std::get_if<CommandRefusedNotice>(&notice)) {
         if (ui::ControlUI* status = Find("StatusText"))
             status->SetText(CommandRefusedText(*refused, Context().GetLanguage()));
@@ -440,6 +442,8 @@ void AttachParameterArea(MainFrameController& controller, zmt::ParameterArea& ar
     controller.SetKillFocusCommand([&area](ui::ControlUI* sender) { area.OnKillFocus(sender); });
     controller.ParameterArea().SetNoticeSink(
         [&area](const ParameterValueNotice& notice) { area.ApplyReply(notice); });
+    controller.ParameterArea().SetCopyNoticeSink(
+        [&area](const CopyReplyNotice& notice) { area.ApplyCopyReply(notice); });
 }
 
 // --- connecting -------------------------------------------------------------------------------

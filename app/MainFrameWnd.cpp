@@ -8,6 +8,7 @@
 #include "app/MessageBox.h"
 #include "app/NewProject.h"
 #include "app/NetSettingWnd.h"
+#include "app/ParameterWindows.h"
 #include "app/SysMenu.h"
 #include "app/TrendWnd.h"
 #include "comm/ZMT_485NetCard.h"
@@ -85,6 +86,20 @@ void MainFrameWnd::OnCreate() {
     env.text = [](int number) { return App().MessageText(number); };
     env.language = [] { return App().GetLanguage(); };
     env.showMessage = [this](int text) { ShowMessage(text); };
+    env.showMessageDetail = [this](int text, const std::string& detail) {
+        ShowMessageBox(text, this, detail);
+    };
+    env.notices = &notices_;
+    env.chooseFile = [this](FileChoice choice) {
+        return ChooseParameterFile(this, choice, App().GetLanguage());
+    };
+    env.openCopyWindow = [this] {
+        RunParamCopyWindow(this, *parameters_,
+                           dynamic_cast<ui::ListUI*>(paintManager_.FindControl("ParameterList")));
+    };
+    env.openImportWindow = [this] {
+        RunParameterImportWindow(this, parameters_->ImportEnvironment());
+    };
     parameters_ =
         std::make_unique<ParameterArea>(paintManager_, std::move(env), services_.Parameter());
     parameters_->SetDetailOpener([this](ListOption* row) { OpenParameterDetail(row); });

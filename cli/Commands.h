@@ -3,8 +3,12 @@
 // 0 all answered, 1 a timeout or an exception, 2 a usage error, 3 the port could not be
 // opened (the data commands use 2 for a file that cannot be loaded).
 
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "core/CommFrame.h"
 
 namespace zmt::cli {
 
@@ -18,5 +22,20 @@ int CmdScan(const Args& args);
 int CmdParams(const Args& args);
 int CmdDescribe(const Args& args);
 int CmdTexts(const Args& args);
+int CmdParams(const Args& args);
+
+// A link opened from the link options (--port or --can and the line options) for the
+// commands of other groups, answering one exchange at a time.
+class LinkExchange {
+  public:
+    virtual ~LinkExchange() = default;
+    // The reply or the link's timeout frame; nothing when the runtime did not answer.
+    virtual std::optional<CommFrame> Exchange(const CommFrame& request) = 0;
+};
+// Takes the link options out of `args` and opens the link. Null with the exit status in
+// `status` and the reason in `error` when it cannot.
+std::unique_ptr<LinkExchange> OpenLinkExchange(Args& args, int& status, std::string& error);
+// The link options, for usage texts.
+const char* LinkOptionsUsage();
 
 }  // namespace zmt::cli

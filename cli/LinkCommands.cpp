@@ -652,7 +652,57 @@ int RunLinkCommand(const Args& args, Kind kind) {
     return unanswered ? kExitNoAnswer : kExitOk;
 }
 
+class SessionExchange : public LinkExchange {
+  public:
+    explicit SessionExchange(LinkOptions options) : o_(std::move(options)), session_(o_) {}
+    int Open(std::string& error) { return session_.Open(error); }
+    std::optional<CommFrame> Exchange(const CommFrame& request) override {
+        return session_.Exchange(request);
+    }
+
+  private:
+    LinkOptions o_;  // the session keeps a reference to it
+    LinkSession session_;
+};
+
 }  // namespace
+
+const char* LinkOptionsUsage() {
+    return "link options: (--port <COMn|path> | --can <SOCKET|IFACE>) [--baud 9600]\n"
+           "              [--parity N|O|E|M|S] [--data-bits 8] [--stop-bits 1] [--timeout 100]\n"
+           "              [--resends 1] [--bitrate 1000] [--adapter-type 3] [--trace]\n";
+}
+
+std::unique_ptr<LinkExchange> OpenLinkExchange(Args& args, int& status, std::string& error) {
+    static const char* const kLinkOptions[] = {
+        "--port",   "--can",       "--bitrate",   "--adapter-type", "--baud",
+        "--parity", "--data-bits", "--stop-bits", "--timeout",      "--resends"};
+    Args link;
+    Args rest;
+    for (size_t i = 0; i < args.size(); ++i) {
+        bool taken = args[i] == "--trace";
+        for (const char* name : kLinkOptions) taken = taken || args[i] == name;
+        if (!taken) {
+            rest.push_back(args[i]);
+            continue;
+        }
+        link.push_back(args[i]);
+        if (args[i] != "--trace" && i + 1 < args.size()) link.push_back(args[++i]);
+    }
+    args = rest;
+    // The station and register of a single exchange do not apply here.
+    link.insert(link.end(), {"--station", "1", "--register", "0"});
+    LinkOptions o;
+    error = ParseLinkOptions(link, Kind::Read, o);
+    if (!error.empty()) {
+        status = kExitUsage;
+        return nullptr;
+    }
+    auto exchange = std::make_unique<SessionExchange>(o);
+    status = exchange->Open(error);
+    if (status != 0) return nullptr;
+    return exchange;
+}
 
 int CmdPorts(const Args& args) {
     for (const auto& a : args) {

@@ -23,6 +23,7 @@ const Command kCommands[] = {
     {"params", zmt::cli::CmdParams, "read every parameter of a device database from a drive"},
     {"describe", zmt::cli::CmdDescribe, "print a device database as JSON"},
     {"texts", zmt::cli::CmdTexts, "print the resource texts of a language"},
+    {"params", zmt::cli::CmdParams, "save, load, compare and copy parameter sets"},
 };
 
 void Usage(FILE* out) {

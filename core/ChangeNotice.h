@@ -77,8 +77,21 @@ struct SamplingNotice {
     std::shared_ptr<const ScopeRun> run;  // Finished: the run's settings and samples
 };
 
-using ChangeNotice = std::variant<StationHeardNotice, ParameterValueNotice, LinkTextNotice,
-                                  MonitorRowNotice, CommandRefusedNotice, SamplingNotice>;
+// A reply to a parameter copy (work mode ModeParamCopy) from a destination whose database
+// has the addressed group and position: a write echo, a read-back, an exception (its code
+// in `exceptionCode`) or a link's no-answer frame.
+struct CopyReplyNotice {
+    uint32_t station = 0;
+    uint16_t registerAddress = 0;
+    int32_t functionCode = 0;
+    uint16_t value = 0;
+    int exceptionCode = 0;
+    uint8_t dataLength = 0;
+};
+
+using ChangeNotice =
+    std::variant<StationHeardNotice, ParameterValueNotice, LinkTextNotice, MonitorRowNotice,
+                 CommandRefusedNotice, SamplingNotice, CopyReplyNotice>;
 
 class NoticePoster {
   public:

@@ -29,6 +29,8 @@ struct ParameterRecord {
     std::string noteText;
     // The last raw value read from the device or taken from a parameter file.
     int32_t value = 0;
+    // Whether `value` came from the device (a read or write reply).
+    bool valueRead = false;
     // The last group that took the record; null for a record listed in no group.
     ParameterGroup* group = nullptr;
 };

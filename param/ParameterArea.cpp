@@ -6,6 +6,7 @@
 #include "comm/SerialLink.h"
 #include "core/BusContext.h"
 #include "data/CellFormat.h"
+#include "data/DeviceDatabaseLoader.h"
 #include "data/ProjectState.h"
 #include "param/ListOption.h"
 #include "param/ParameterRows.h"
@@ -66,6 +67,19 @@ ParameterArea::ParameterArea(ui::PaintManager& manager, Environment environment,
     if (!service_) return;
     service_->SetRequestObserver(this);
     service_->SetListSource([this] { return List(); });
+    if (NoticePoster* notices = env_.notices) {
+        // Copy replies reach the copy window as notices, applied on the UI thread.
+        service_->SetCopyReplySink([notices](const CommFrame& reply) {
+            CopyReplyNotice notice;
+            notice.station = reply.macAddress;
+            notice.registerAddress = reply.RegisterAddress();
+            notice.functionCode = reply.functionCode;
+            notice.value = reply.Word(0);
+            notice.exceptionCode = reply.data[0];
+            notice.dataLength = reply.dataLength;
+            notices->Post(notice);
+        });
+    }
     LinkContext* links = env_.links;
     service_->SetLinkQueueClearer([links] {
         // The CAN and USB links keep no queue of their own yet.
@@ -79,6 +93,7 @@ ParameterArea::~ParameterArea() {
     service_->SetRequestObserver(nullptr);
     service_->SetListSource(nullptr);
     service_->SetLinkQueueClearer(nullptr);
+    service_->SetCopyReplySink(nullptr);
 }
 
 const std::vector<ParameterArea::NamedCommand>& ParameterArea::Commands() {
@@ -94,6 +109,10 @@ const std::vector<ParameterArea::NamedCommand>& ParameterArea::Commands() {
         {ui::notify::kSelectChanged, "SelectAllParameter"},
         {ui::notify::kTextChanged, "ParamSearch"},
         {ui::notify::kSelectChanged, "ParamChangedOnly"},
+        {ui::notify::kClick, "ParamCopyButton"},
+        {ui::notify::kClick, "SaveParameters"},
+        {ui::notify::kClick, "OpenDataBase"},
+        {ui::notify::kSelectChanged, "CompareDefaults"},
     };
     return commands;
 }
@@ -124,6 +143,12 @@ bool ParameterArea::Handle(std::string_view type, ui::ControlUI* sender) {
             JoinSelection();
         else if (name == "CancelParamSetting")
             DropTicked();
+        else if (name == "ParamCopyButton")
+            OpenCopy();
+        else if (name == "SaveParameters")
+            SaveParameters();
+        else if (name == "OpenDataBase")
+            OpenParameterFile();
         else
             return false;
         return true;
@@ -139,6 +164,10 @@ bool ParameterArea::Handle(std::string_view type, ui::ControlUI* sender) {
                 if (auto* node = dynamic_cast<ui::TreeNodeUI*>(tree->GetItemAt(i)))
                     node->SetChecked(on, true);
             }
+            return true;
+        }
+        if (name == "CompareDefaults") {
+            CompareWithDefaults(on);
             return true;
         }
         if (name == "SelectAllParameter") {
@@ -358,6 +387,8 @@ void ParameterArea::OpenDevice(ProjectDevice* device) {
     ApplyFilter();
     if (auto* all = dynamic_cast<ui::OptionUI*>(Find("SelectAllParameter")))
         all->Selected(false, false);
+    if (auto* compare = dynamic_cast<ui::OptionUI*>(Find("CompareDefaults")))
+        compare->Selected(false, false);
     if (!paused) {
         SetStatus(Text(Language(),
                        "The parameter service did not pause in time; the list was filled anyway.",
@@ -695,6 +726,242 @@ void ParameterArea::ApplyReply(const ParameterValueNotice& reply) {
             return;
     }
     CheckComplete();
+}
+
+// --- copy ---------------------------------------------------------------------------------
+
+void ParameterArea::OpenCopy() {
+    // 1. Every tree node of a listed parameter learns the value its row holds.
+    ui::ListUI* list = List();
+    auto* tree = dynamic_cast<ui::TreeViewUI*>(Find("ParamsettingTree"));
+    if (list && tree) {
+        for (int i = 0; i < list->GetCount(); ++i) {
+            auto* row = dynamic_cast<ListOption*>(list->GetItemAt(i));
+            ui::ControlUI* label = row ? row->GetItemAt(kRowCode) : nullptr;
+            if (!label) continue;
+            const std::string& code = label->GetText();
+            int32_t value = row->GetRegister();
+            if (auto* combo = dynamic_cast<ui::ComboUI*>(row->GetItemAt(kRowValue)))
+                value = combo->GetCurSel();
+            for (int g = 0; g < tree->GetCount(); ++g) {
+                auto* group = dynamic_cast<ui::TreeNodeUI*>(tree->GetItemAt(g));
+                if (!group || group->GetCountChild() == 0) continue;
+                if (code.compare(0, group->GetItemText().size(), group->GetItemText()) != 0)
+                    continue;
+                for (int c = 0; c < group->GetCountChild(); ++c) {
+                    ui::TreeNodeUI* node = group->GetChildNode(c);
+                    if (!node || node->GetItemText().compare(0, code.size(), code) != 0) continue;
+                    node->SetRegisterAddr(row->GetRegisterAddr());
+                    node->SetRegister(value);
+                }
+            }
+        }
+    }
+    // 2.-3. The copy mode while the window is open.
+    if (env_.bus) env_.bus->WorkMode().Set(ModeParamCopy);
+    if (env_.openCopyWindow) env_.openCopyWindow();
+    copyTarget_ = nullptr;
+    if (env_.bus) env_.bus->WorkMode().Set(ModeNormal);
+}
+
+ParamCopyController::Environment ParameterArea::CopyEnvironment() {
+    ParamCopyController::Environment env;
+    env.bus = env_.bus;
+    env.project = env_.project;
+    env.linkClosedText = [this]() -> int {
+        const bool open =
+            linkProbe_ ? linkProbe_()
+                       : CardType() == kCardRs485 && env_.links && env_.links->Serial().IsOpen();
+        if (open) return 0;
+        switch (CardType()) {
+            case kCardRs485:
+                return kTextSerialNotOpen;
+            case kCardUsb:
+                return kTextUsbLinkNotOpen;
+            default:
+                return kTextCanOrUsbNotOpen;
+        }
+    };
+    env.clearServiceAndLink = [this] {
+        if (service_) {
+            service_->ClearReceiveQueue();
+            service_->ClearLinkQueue();
+        }
+    };
+    return env;
+}
+
+void ParameterArea::ApplyCopyReply(const CopyReplyNotice& reply) {
+    if (copyTarget_) copyTarget_->ApplyReply(reply);
+}
+
+// --- files ----------------------------------------------------------------------------------
+
+bool ParameterArea::WriteParameterFile(const std::string& path, std::string* error) {
+    fileState_.filePath = WithParameterExtension(path);
+    ui::ControlUI* tab = Find("paramterArea");
+    ParameterFileHeader header;
+    header.macAddress = tab ? tab->GetRegisterAddr() : 0;
+    // The rows the list shows, by their code labels.
+    std::vector<std::string> rowCodes;
+    if (ui::ListUI* list = List()) {
+        for (int i = 0; i < list->GetCount(); ++i) {
+            auto* row = dynamic_cast<ListOption*>(list->GetItemAt(i));
+            if (ui::ControlUI* code = row ? row->GetItemAt(kRowCode) : nullptr)
+                rowCodes.push_back(code->GetText());
+        }
+    }
+    std::string text;
+    {
+        // The device of the parameter tab; its values are written by the service thread.
+        std::lock_guard<std::recursive_mutex> lock(env_.project->DeviceListLock());
+        const ProjectDevice* device = nullptr;
+        for (const auto& d : env_.project->Devices()) {
+            if (d->database && d->database->stationAddress == header.macAddress) {
+                device = d.get();
+                break;
+            }
+        }
+        if (!device) {
+            if (error) *error = "no device at station " + std::to_string(header.macAddress);
+            return false;
+        }
+        header.deviceType = device->entry.type;
+        header.database = device->entry.Database;
+        text = ComposeParameterFile(header, *device->database, rowCodes);
+    }
+    return WriteFileAtomically(fileState_.filePath, text, error);
+}
+
+void ParameterArea::SaveParameters() {
+    ui::ControlUI* tab = Find("paramterArea");
+    if (!tab || !env_.project) return;
+    bool found = false;
+    {
+        std::lock_guard<std::recursive_mutex> lock(env_.project->DeviceListLock());
+        for (const auto& d : env_.project->Devices())
+            found = found || (d->database && d->database->stationAddress == tab->GetRegisterAddr());
+    }
+    if (!found) {
+        ShowMessage(kTextNoDeviceAtAddress);
+        return;
+    }
+    if (TransferRunning()) {
+        ShowMessage(kTextTransferRunning);
+        return;
+    }
+    const std::optional<std::string> path =
+        env_.chooseFile ? env_.chooseFile(FileChoice::SaveParameters) : std::nullopt;
+    if (!path) return;
+    std::string error;
+    if (!WriteParameterFile(*path, &error)) {
+        // A failed save is told; the previous file is untouched.
+        if (env_.showMessageDetail)
+            env_.showMessageDetail(kTextFileNotWritten, error);
+        else
+            ShowMessage(kTextFileNotWritten);
+        return;
+    }
+    SetStatus(Text(Language(), "Saved: ", "已保存：") + fileState_.filePath);
+}
+
+void ParameterArea::OpenParameterFile() {
+    if (TransferRunning()) {
+        ShowMessage(kTextTransferRunning);
+        return;
+    }
+    if (!env_.project) return;
+    {
+        std::lock_guard<std::recursive_mutex> lock(env_.project->DeviceListLock());
+        if (env_.project->Devices().empty()) {
+            ShowMessage(kTextProjectHasNoDevice);
+            return;
+        }
+    }
+    auto* tree = dynamic_cast<ui::TreeViewUI*>(Find("ParamsettingTree"));
+    if (!tree || tree->GetCount() == 0) {
+        ShowMessage(kTextNoParameterArea);
+        return;
+    }
+    const std::optional<std::string> path =
+        env_.chooseFile ? env_.chooseFile(FileChoice::OpenParameters) : std::nullopt;
+    if (!path) {
+        fileState_.filePath.clear();
+        return;
+    }
+    std::string error;
+    if (ReadParameterFile(*path, fileState_, &error) != ParameterFileRead::Loaded) {
+        // Nothing changed; the user learns why.
+        if (env_.showMessageDetail) env_.showMessageDetail(kTextFileNotRead, error);
+        return;
+    }
+    // The file must be of the type of the device whose parameters are open: its rows are
+    // written to that device.
+    const bool typeKnown = fileState_.deviceType == env_.project->GetParamAreaDeviceType();
+    bool databaseKnown = false;
+    {
+        std::lock_guard<std::recursive_mutex> lock(env_.project->DeviceListLock());
+        for (const auto& d : env_.project->Devices())
+            databaseKnown = databaseKnown || d->entry.Database == fileState_.databaseName;
+    }
+    if (!typeKnown) {
+        ShowMessage(kTextFileTypeNoMatch);
+        return;
+    }
+    if (!databaseKnown) {
+        ShowMessage(kTextFileNoMatch);
+        return;
+    }
+    if (env_.openImportWindow) env_.openImportWindow();
+}
+
+ParameterImportController::Environment ParameterArea::ImportEnvironment() {
+    ParameterImportController::Environment env;
+    env.project = env_.project;
+    env.file = &fileState_;
+    const std::string& folder = ui::PaintManager::GetInstancePath();
+    env.databasePath = folder.empty() ? DatabasePath(fileState_.databaseName)
+                                      : DatabasePath(folder, fileState_.databaseName);
+    env.main = &manager_;
+    env.service = service_;
+    env.text = env_.text;
+    return env;
+}
+
+// --- compare with defaults ------------------------------------------------------------------
+
+void ParameterArea::CompareWithDefaults(bool on) {
+    ui::ListUI* list = List();
+    if (!list || !env_.project) return;
+    const uint32_t station = list->GetRegisterAddr();
+    int differ = 0;
+    std::lock_guard<std::recursive_mutex> lock(env_.project->DeviceListLock());
+    const DeviceDatabase* database = nullptr;
+    for (const auto& d : env_.project->Devices()) {
+        if (d->database && d->database->stationAddress == station) database = d->database.get();
+    }
+    for (int i = 0; i < list->GetCount(); ++i) {
+        auto* row = dynamic_cast<ListOption*>(list->GetItemAt(i));
+        if (!row) continue;
+        const ParameterRecord* record =
+            database ? database->FindParameter(static_cast<int32_t>(row->GetRegisterAddr()))
+                     : nullptr;
+        // A row holds the value last read, or the default when it was never read.
+        const bool differs = record && row->GetRegister() != record->defaultValue;
+        if (differs) ++differ;
+        if (on) {
+            row->SetVisible(differs);
+            row->SetBkColor(differs ? kRowColorNotDefault : 0);
+        } else {
+            row->SetVisible(true);
+            if (row->GetBkColor() == kRowColorNotDefault) row->SetBkColor(0);
+        }
+    }
+    if (on) {
+        SetStatus(std::to_string(differ) + Text(Language(),
+                                                " parameters differ from their defaults",
+                                                " 个参数与默认值不同"));
+    }
 }
 
 }  // namespace zmt

@@ -12,11 +12,15 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "core/ChangeNotice.h"
 #include "core/CommFrame.h"
+#include "param/ParamCopy.h"
+#include "param/ParameterFile.h"
+#include "param/ParameterImport.h"
 #include "param/ParameterLayerThread.h"
 
 namespace zmt {
@@ -33,10 +37,21 @@ class ListUI;
 class PaintManager;
 }  // namespace ui
 
+// Which file dialog the parameter page asks for.
+enum class FileChoice { OpenParameters, SaveParameters };
+
 // Row colours (ARGB).
-inline constexpr uint32_t kRowColorException = 0xFFFF0000;  // opaque red
-inline constexpr uint32_t kRowColorNoAnswer = 0xFFFFC27A;   // amber
-inline constexpr uint32_t kRowColorSkipped = 0xFFFFF2A8;    // pale yellow
+inline constexpr uint32_t kRowColorException = 0xFFFF0000;   // opaque red
+inline constexpr uint32_t kRowColorNoAnswer = 0xFFFFC27A;    // amber
+inline constexpr uint32_t kRowColorSkipped = 0xFFFFF2A8;     // pale yellow
+inline constexpr uint32_t kRowColorNotDefault = 0xFFFFE8C2;  // light orange
+
+// Numbered texts of the parameter files.
+inline constexpr int kTextProjectHasNoDevice = 16;
+inline constexpr int kTextNoParameterArea = 17;
+inline constexpr int kTextFileTypeNoMatch = 18;
+inline constexpr int kTextFileNoMatch = 21;
+inline constexpr int kTextFileNotRead = 32;
 
 // What happened in one batch.
 struct BatchSummary {
@@ -60,6 +75,15 @@ class ParameterArea : public RequestObserver {
         std::function<std::string(int)> text;  // numbered texts of the language in use
         std::function<int()> language;         // 1 English, 2 Chinese
         std::function<void(int)> showMessage;  // shows a numbered text modally
+        // Shows a numbered text with a detail line (a file and the reason) modally.
+        std::function<void(int, const std::string&)> showMessageDetail;
+        // Where the parameter service's copy replies are posted (may be null).
+        NoticePoster* notices = nullptr;
+        // The file dialogs: the chosen path, nothing when cancelled.
+        std::function<std::optional<std::string>(FileChoice)> chooseFile;
+        // Open the copy and import windows modally; they return when the window is closed.
+        std::function<void()> openCopyWindow;
+        std::function<void()> openImportWindow;
     };
     // `service` may be null (nothing is sent then).
     ParameterArea(ui::PaintManager& manager, Environment environment,
@@ -118,6 +142,29 @@ class ParameterArea : public RequestObserver {
     void Cancel();
     void JoinSelection();
     void DropTicked();
+
+    // "ParamCopyButton": the tree learns the rows' values, the work mode becomes the copy
+    // mode, and the copy window opens; when it has closed the mode is normal again.
+    void OpenCopy();
+    // What the copy window's controller needs; the window registers its controller as the
+    // target of the copy replies while it is open.
+    ParamCopyController::Environment CopyEnvironment();
+    void SetCopyTarget(ParamCopyController* target) { copyTarget_ = target; }
+    void ApplyCopyReply(const CopyReplyNotice& reply);
+
+    // "SaveParameters" and "OpenDataBase".
+    void SaveParameters();
+    void OpenParameterFile();
+    // Writes the open parameters to `path` (".parameters" appended when missing); false
+    // with the reason in `error`.
+    bool WriteParameterFile(const std::string& path, std::string* error);
+    // What the import window's controller needs.
+    ParameterImportController::Environment ImportEnvironment();
+    const ParameterFileState& FileState() const { return fileState_; }
+
+    // "CompareDefaults": marks the rows whose value differs from the database default and
+    // hides the others; off shows every row again.
+    void CompareWithDefaults(bool on);
 
     // A reply the service took (UI thread, in arrival order). Notices made for an older
     // list than the service's current one are dropped.
@@ -187,6 +234,8 @@ class ParameterArea : public RequestObserver {
     // The filter (UI thread only); the text in lower case.
     std::string filterText_;
     bool changedOnly_ = false;
+    ParameterFileState fileState_;
+    ParamCopyController* copyTarget_ = nullptr;  // the open copy window's, or null
 };
 
 }  // namespace zmt

@@ -181,7 +181,10 @@ void ParameterLayerThread::ApplyToDatabase(const CommFrame& reply) {
             for (auto& group : device->database->groups) {
                 for (ParameterRecord* record : group->parameters) {
                     const int offset = record->registerAddress - first;
-                    if (offset >= 0 && offset < words) record->value = reply.Word(offset);
+                    if (offset >= 0 && offset < words) {
+                        record->value = reply.Word(offset);
+                        record->valueRead = true;
+                    }
                 }
             }
         }

@@ -37,4 +37,7 @@ INSERT INTO Resource VALUES (27, 'LanguageNotSaved', '无法保存语言设置�
 INSERT INTO Resource VALUES (28, 'AddressOutOfRange', '站号必须在 1 至 247 之间。请输入该范围内的站号。', 'Station addresses go from 1 to 247. Enter an address in that range.');
 INSERT INTO Resource VALUES (29, 'RangeTooLarge', '一个站号范围最多可添加 247 台设备。请缩小范围。', 'One range can add at most 247 devices. Choose a smaller range.');
 INSERT INTO Resource VALUES (30, 'DatabaseUnreadable', '无法读取该设备型号的数据库，未添加任何设备：', 'The database of this device type could not be read, so no device was added:');
+INSERT INTO Resource VALUES (31, 'FileNotWritten', '无法写入文件，原有文件保持不变：', 'The file could not be written; the previous file is unchanged:');
+INSERT INTO Resource VALUES (32, 'FileNotRead', '无法读取该参数文件，未作任何更改：', 'The parameter file could not be read, so nothing was changed:');
+INSERT INTO Resource VALUES (33, 'ImportDatabaseUnreadable', '无法读取该文件所用设备型号的数据库，无法导入：', 'The database of the file''s device type could not be read, so the file cannot be imported:');
 COMMIT;

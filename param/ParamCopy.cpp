@@ -1,0 +1,345 @@
+#include "param/ParamCopy.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+
+#include "core/BusContext.h"
+#include "core/CommFrame.h"
+#include "data/MessageNumbers.h"
+#include "data/ProjectState.h"
+#include "param/ParameterFile.h"
+#include "ui/Controls.h"
+#include "ui/ListUI.h"
+#include "ui/PaintManager.h"
+
+namespace zmt {
+
+namespace {
+
+constexpr const char* kRunButtons[] = {"AddressAddButton", "AddressDecButton",
+                                       "AddressDeleteButton", "Button_ParamCopy"};
+
+// The decimal value of a text box as the C library reads it (0 without digits).
+long long DecimalOf(const ui::ControlUI* edit) {
+    return edit ? std::strtoll(edit->GetText().c_str(), nullptr, 10) : 0;
+}
+
+}  // namespace
+
+ParamCopyController::ParamCopyController(ui::PaintManager& manager, ParamCopyShell& shell,
+                                         Environment env)
+    : manager_(manager), shell_(shell), env_(std::move(env)) {}
+
+ui::ControlUI* ParamCopyController::Find(const char* name) const {
+    return manager_.FindControl(name);
+}
+
+ui::ListUI* ParamCopyController::ListOf(const char* name) const {
+    return dynamic_cast<ui::ListUI*>(Find(name));
+}
+
+void ParamCopyController::Fill(ui::ListUI* mainList) {
+    ui::ListUI* dest = ListOf("CopyParamDest");
+    if (!dest || !mainList) return;
+    for (int i = 0; i < mainList->GetCount(); ++i) {
+        auto* row = dynamic_cast<ui::ContainerUI*>(mainList->GetItemAt(i));
+        if (!row || row->GetClass() != "ListOptionUI") continue;
+        auto* check = dynamic_cast<ui::OptionUI*>(row->GetItemAt(0));
+        if (!check || !check->IsSelected()) continue;
+        ui::ControlUI* code = row->GetItemAt(1);
+        ui::ControlUI* name = row->GetItemAt(2);
+        auto element = std::make_unique<ui::ListLabelElementUI>();
+        element->SetText((code ? code->GetText() : std::string()) + "  " +
+                         (name ? name->GetText() : std::string()));
+        element->SetRegisterAddr(row->GetRegisterAddr());
+        element->SetRegister(row->GetRegister());
+        dest->Add(std::move(element));
+    }
+}
+
+void ParamCopyController::Notify(ui::Notification& msg) {
+    if (msg.type != ui::notify::kClick || !msg.sender) return;
+    const std::string& name = msg.sender->GetName();
+    if (name == "close_praph_btn")
+        CloseWindow();
+    else if (name == "CancelCopy")
+        RemoveSelection();
+    else if (name == "AddressAddButton")
+        AddAddressRange();
+    else if (name == "AddressDecButton")
+        RemoveSelectedAddress();
+    else if (name == "AddressDeleteButton")
+        RemoveAllAddresses();
+    else if (name == "Button_ParamCopy")
+        StartCopy();
+    else if (name == "Button_ParamCopyCancel")
+        CancelRun();
+    else if (name == "SaveCopyReport")
+        SaveReport();
+}
+
+// --- destinations ---------------------------------------------------------------------------
+
+void ParamCopyController::AddAddressRange() {
+    ui::ListUI* addresses = ListOf("CopyParamAddressList");
+    if (!addresses || !env_.project) return;
+    const long long start = DecimalOf(Find("StartAddressEdit"));
+    const long long end = DecimalOf(Find("EndAddressEdit"));
+    if (end < start) return;
+    ProjectState& project = *env_.project;
+    for (long long k = start; k <= end; ++k) {
+        // The range stops at the first address without a device of the open device's type
+        // (the scan is bounded by the devices, at most one per address).
+        const ProjectDevice* device = nullptr;
+        {
+            std::lock_guard<std::recursive_mutex> lock(project.DeviceListLock());
+            for (const auto& d : project.Devices()) {
+                if (d->database && d->database->stationAddress == k) {
+                    device = d.get();
+                    break;
+                }
+            }
+            if (device && device->entry.type != project.GetParamAreaDeviceType()) {
+                shell_.ShowMessage(kTextOtherDeviceType);
+                return;
+            }
+        }
+        if (!device) {
+            shell_.ShowMessage(kTextNoDeviceAtAddress);
+            return;
+        }
+        bool listed = false;
+        for (int i = 0; i < addresses->GetCount() && !listed; ++i)
+            listed = addresses->GetItemAt(i)->GetRegisterAddr() == static_cast<uint32_t>(k);
+        if (listed) continue;
+        auto element = std::make_unique<ui::ListLabelElementUI>();
+        element->SetText(std::to_string(k));
+        element->SetRegisterAddr(static_cast<uint32_t>(k));
+        addresses->Add(std::move(element));
+    }
+}
+
+void ParamCopyController::RemoveSelectedAddress() {
+    ui::ListUI* addresses = ListOf("CopyParamAddressList");
+    if (addresses && addresses->GetCurSel() >= 0) addresses->RemoveAt(addresses->GetCurSel());
+}
+
+void ParamCopyController::RemoveAllAddresses() {
+    if (ui::ListUI* addresses = ListOf("CopyParamAddressList")) addresses->RemoveAll();
+}
+
+void ParamCopyController::RemoveSelection() {
+    for (const char* name : {"CopyParamDest", "CopyParamAddressList"}) {
+        ui::ListUI* list = ListOf(name);
+        if (list && list->GetCurSel() >= 0) list->RemoveAt(list->GetCurSel());
+    }
+}
+
+// --- the run ----------------------------------------------------------------------------------
+
+void ParamCopyController::SetRunButtons(bool enabled) {
+    for (const char* name : kRunButtons) {
+        if (ui::ControlUI* c = Find(name)) c->SetEnabled(enabled);
+    }
+}
+
+void ParamCopyController::Append(const std::string& line) {
+    ui::ControlUI* output = Find("ErrorOutput");
+    if (!output) return;
+    if (auto* rich = dynamic_cast<ui::RichEditUI*>(output))
+        rich->AppendText(line);
+    else
+        output->SetText(output->GetText() + line);
+}
+
+std::string ParamCopyController::Report() const {
+    ui::ControlUI* output = Find("ErrorOutput");
+    return output ? output->GetText() : std::string();
+}
+
+void ParamCopyController::StartCopy() {
+    if (env_.linkClosedText) {
+        if (const int text = env_.linkClosedText(); text != 0) {
+            shell_.ShowMessage(text);
+            return;
+        }
+    }
+    FrameQueue* requests = env_.bus ? env_.bus->RequestQueue() : nullptr;
+    if (requests) requests->Clear();
+    ui::ListUI* addresses = ListOf("CopyParamAddressList");
+    ui::ListUI* params = ListOf("CopyParamDest");
+    writes_.clear();
+    reads_.clear();
+    confirmed_.clear();
+    summary_ = {};
+    summary_.stations = addresses ? addresses->GetCount() : 0;
+    summary_.parameters = params ? params->GetCount() : 0;
+    // Destinations one after another, each receiving every parameter in list order.
+    for (int d = 0; d < summary_.stations; ++d) {
+        const uint32_t station = addresses->GetItemAt(d)->GetRegisterAddr();
+        for (int p = 0; p < summary_.parameters; ++p) {
+            ui::ControlUI* element = params->GetItemAt(p);
+            writes_.push_back({station, static_cast<uint16_t>(element->GetRegisterAddr()),
+                               static_cast<uint16_t>(element->GetRegister() & 0xFFFF)});
+        }
+    }
+    maximum_ = static_cast<int>(writes_.size());
+    copyDoneCount_ = 0;
+    if (auto* progress = dynamic_cast<ui::ProgressUI*>(Find("ParamCopyProgress"))) {
+        progress->SetMinValue(0);
+        progress->SetMaxValue(maximum_);
+        progress->SetValue(0);
+    }
+    SetRunButtons(false);
+    phase_ = Phase::Writing;
+    queued_ = 0;
+    TopUp();
+    if (writes_.empty()) Finish();
+}
+
+void ParamCopyController::TopUp() {
+    // The requests go onto RequestQueue in order, as many as it takes; the rest follow as
+    // replies free room, so a copy larger than the queue goes out whole.
+    FrameQueue* requests = env_.bus ? env_.bus->RequestQueue() : nullptr;
+    if (!requests) return;
+    const std::deque<Pending>& pending = phase_ == Phase::ReadingBack ? reads_ : writes_;
+    while (queued_ < pending.size()) {
+        const Pending& p = pending[queued_];
+        const CommFrame frame = phase_ == Phase::ReadingBack
+                                    ? MakeReadRequest(p.station, p.address, 1)
+                                    : MakeWriteRequest(p.station, p.address, p.value);
+        if (!requests->Push(frame)) break;
+        ++queued_;
+    }
+}
+
+bool ParamCopyController::TakePending(std::deque<Pending>& from, const CopyReplyNotice& reply,
+                                      Pending& out) {
+    // Only requests already on the bus can be answered.
+    for (size_t i = 0; i < queued_ && i < from.size(); ++i) {
+        if (from[i].station != reply.station || from[i].address != reply.registerAddress) continue;
+        out = from[i];
+        from.erase(from.begin() + static_cast<std::ptrdiff_t>(i));
+        --queued_;
+        return true;
+    }
+    return false;
+}
+
+void ParamCopyController::Advance() {
+    ++copyDoneCount_;
+    if (auto* progress = dynamic_cast<ui::ProgressUI*>(Find("ParamCopyProgress")))
+        progress->SetValue(copyDoneCount_);
+}
+
+void ParamCopyController::ApplyReply(const CopyReplyNotice& reply) {
+    Pending p{};
+    if (phase_ == Phase::Writing) {
+        const bool fits =
+            reply.functionCode == kFuncWrite || reply.functionCode == kFuncWriteException ||
+            reply.functionCode == kFuncReadException || reply.functionCode == kFuncNoAnswer;
+        if (!fits || !TakePending(writes_, reply, p)) return;
+        if (reply.functionCode == kFuncWrite) {
+            ++summary_.written;
+            confirmed_.push_back(p);
+        } else if (reply.functionCode == kFuncNoAnswer) {
+            ++summary_.errors;
+            Append(CopyNoAnswerLine(p.station, p.address));
+        } else {
+            ++summary_.errors;
+            Append(CopyExceptionLine(p.station, p.address, reply.exceptionCode));
+        }
+        Advance();
+        TopUp();
+        if (writes_.empty()) StartReadBack();
+        return;
+    }
+    if (phase_ == Phase::ReadingBack) {
+        const bool fits = reply.functionCode == kFuncRead ||
+                          reply.functionCode == kFuncReadException ||
+                          reply.functionCode == kFuncNoAnswer;
+        if (!fits || !TakePending(reads_, reply, p)) return;
+        if (reply.functionCode == kFuncRead) {
+            if (reply.value != p.value) {
+                ++summary_.differ;
+                Append(CopyDifferLine(p.station, p.address, p.value, reply.value));
+            }
+        } else if (reply.functionCode == kFuncNoAnswer) {
+            ++summary_.errors;
+            Append(CopyReadBackNoAnswerLine(p.station, p.address));
+        } else {
+            ++summary_.errors;
+            Append(CopyReadBackExceptionLine(p.station, p.address, reply.exceptionCode));
+        }
+        Advance();
+        TopUp();
+        if (reads_.empty()) Finish();
+    }
+}
+
+void ParamCopyController::StartReadBack() {
+    // Every write a drive confirmed is read back from it.
+    phase_ = Phase::ReadingBack;
+    reads_.assign(confirmed_.begin(), confirmed_.end());
+    confirmed_.clear();
+    queued_ = 0;
+    if (reads_.empty()) {
+        Finish();
+        return;
+    }
+    maximum_ += static_cast<int>(reads_.size());
+    if (auto* progress = dynamic_cast<ui::ProgressUI*>(Find("ParamCopyProgress")))
+        progress->SetMaxValue(maximum_);
+    TopUp();
+}
+
+void ParamCopyController::Finish() {
+    phase_ = Phase::Done;
+    queued_ = 0;
+    Append(FormatCopySummary(summary_) + "\n");
+    SetRunButtons(true);
+}
+
+void ParamCopyController::ClearBus() {
+    if (env_.bus) {
+        if (FrameQueue* requests = env_.bus->RequestQueue()) requests->Clear();
+        if (env_.bus->Exchange()) env_.bus->Exchange()->ClearQueues();
+    }
+    if (env_.clearServiceAndLink) env_.clearServiceAndLink();
+}
+
+void ParamCopyController::CancelRun() {
+    ClearBus();
+    if (ui::ControlUI* output = Find("ErrorOutput")) output->SetText("");
+    if (auto* progress = dynamic_cast<ui::ProgressUI*>(Find("ParamCopyProgress")))
+        progress->SetValue(0);
+    copyDoneCount_ = 0;
+    writes_.clear();
+    reads_.clear();
+    confirmed_.clear();
+    queued_ = 0;
+    phase_ = Phase::Idle;
+    SetRunButtons(true);
+}
+
+void ParamCopyController::CloseWindow() {
+    // What is still queued of a run is not sent once the window is gone.
+    if (phase_ == Phase::Writing || phase_ == Phase::ReadingBack) ClearBus();
+    phase_ = Phase::Idle;
+    if (env_.bus) env_.bus->WorkMode().Set(ModeNormal);
+    shell_.Close();
+}
+
+bool ParamCopyController::WriteReport(const std::string& path, std::string* error) const {
+    return WriteFileAtomically(WithExtension(path, ".txt"), Report(), error);
+}
+
+void ParamCopyController::SaveReport() {
+    const std::optional<std::string> path = shell_.ChooseReportFile();
+    if (!path) return;
+    std::string error;
+    if (!WriteReport(*path, &error)) shell_.ShowMessage(kTextFileNotWritten, error);
+}
+
+}  // namespace zmt

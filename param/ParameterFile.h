@@ -1,0 +1,98 @@
+#pragma once
+// Parameter sets in `.parameters` files: the document the parameter page writes (one
+// `Infor` element, then every group of the device with the parameters its list shows) and
+// the reader that takes a file back into ImportedParameters for the import window.
+//
+// Attribute values are escaped on writing, so a code or name holding '"', '&' or '<'
+// always gives a file that reads back; a file written before escaping reads the same.
+// Files are replaced atomically: a failed save leaves the previous file whole.
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "data/DeviceDatabase.h"
+
+namespace zmt {
+
+inline constexpr const char* kParameterFileExtension = ".parameters";
+inline constexpr const char* kParameterFileFilter = "*.parameters";
+// The largest file the reader takes.
+inline constexpr size_t kMaxParameterFileBytes = 4194304;
+
+// The parameter set of a file as read: groups with records that carry only code, value and
+// register address, and the station address the file names.
+struct ImportedParameters {
+    uint32_t stationAddress = 0;
+    std::vector<std::unique_ptr<ParameterGroup>> groups;
+    // Every record once; the groups point into it.
+    std::vector<std::unique_ptr<ParameterRecord>> records;
+
+    void Clear() {
+        groups.clear();
+        records.clear();
+        stationAddress = 0;
+    }
+    size_t RecordCount() const { return records.size(); }
+};
+
+// The parameter file document of the parameter page: what the last file read named and
+// where the last save went.
+struct ParameterFileState {
+    std::string databaseName;  // the DataBase attribute of the last file read
+    std::string filePath;      // the path of the last save
+    std::string deviceType;    // the DeviceType attribute of the last file read
+    ImportedParameters imported;
+};
+
+// What the Infor element says.
+struct ParameterFileHeader {
+    uint32_t macAddress = 0;
+    std::string deviceType;
+    std::string database;
+};
+
+// `text` with '&', '<', '>', '"' and control characters written as XML references.
+std::string EscapeXmlAttribute(std::string_view text);
+
+// The document for `database` (its groups in order). `rowCodes` are the code labels of
+// the rows of the parameter list, in list order: a group lists, for each row whose code
+// begins with the group's code, the group's records whose code begins the row's code. A
+// record's value outside its limits is written as its default.
+std::string ComposeParameterFile(const ParameterFileHeader& header, const DeviceDatabase& database,
+                                 const std::vector<std::string>& rowCodes);
+
+// `path` with ".parameters" appended when it does not already end so.
+std::string WithParameterExtension(const std::string& path);
+// `path` with `extension` (".txt") appended when it does not already end so.
+std::string WithExtension(const std::string& path, std::string_view extension);
+
+// Writes `text` to a new file beside `path` and renames it over `path`. False with the
+// reason in `error` (the previous file is then untouched).
+bool WriteFileAtomically(const std::string& path, std::string_view text, std::string* error);
+
+// How reading a file ended.
+enum class ParameterFileRead {
+    Loaded,      // an XML document, taken into the state
+    Unreadable,  // the file cannot be opened or read
+    Empty,       // the file holds nothing
+    TooLarge,    // above kMaxParameterFileBytes
+    NotXml,      // the text is no XML
+};
+
+// Reads the file at `path` whole (regular files only) and takes it into `state` with
+// ReadParameterText. Nothing changes unless Loaded comes back.
+ParameterFileRead ReadParameterFile(const std::string& path, ParameterFileState& state,
+                                    std::string* error = nullptr);
+// Takes XML `text` into `state`: when it parses, `state.imported` is emptied first; a root
+// named "Parameters" then fills it (Infor: station, DataBase, DeviceType; Group: a new
+// group, its code the first 7 bytes of GroupName; FunCode: a record of the current group,
+// none before the first group). A document with another root leaves the database name and
+// device type as they were. False (state untouched) when the text is no XML.
+bool ReadParameterText(std::string_view text, ParameterFileState& state,
+                       std::string* error = nullptr);
+
+}  // namespace zmt

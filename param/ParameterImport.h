@@ -1,0 +1,104 @@
+#pragma once
+// The import window ("ParameterImport.xml") without a window system: the parameters of a
+// `.parameters` file as they apply to the device type the file names, one row per imported
+// parameter with the file's value, the tree of the type's groups, and "Confirm", which puts
+// the remaining rows into the main parameter list, ready to be written to the device whose
+// parameters are open.
+//
+// Beside each file value the row shows the value last read from that device ("—" when never
+// read) and marks the rows that differ; "ShowDifferencesOnly" hides the others, and
+// "Confirm" takes only the rows shown, so it takes over exactly what differs.
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "data/ProjectDevice.h"
+#include "param/ParameterFile.h"
+#include "param/ParameterRows.h"
+#include "ui/Notify.h"
+
+namespace zmt {
+
+class ParameterLayerThread;
+class ProjectState;
+namespace ui {
+class ListUI;
+class PaintManager;
+}  // namespace ui
+
+// The device database of the file cannot be read.
+inline constexpr int kTextImportDatabaseUnreadable = 33;
+
+// Results the window closes with (the message box result): its close button, OK (and
+// "Cancel", "Confirm"), "MessageBoxCancelBtn".
+inline constexpr int kImportClosed = 1;
+inline constexpr int kImportOk = 2;
+inline constexpr int kImportCancel = 3;
+
+// Children of an import row besides the three BuildInputRow makes.
+inline constexpr int kInputRowDriveValue = 3;
+// Background of an import row whose file value differs from the drive's (ARGB).
+inline constexpr uint32_t kImportRowDiffers = 0xFFFFE8C2;
+// What the drive column shows for a value never read.
+inline constexpr const char* kNeverRead = "\xE2\x80\x94";  // an em dash
+
+class ParameterImportShell {
+  public:
+    virtual ~ParameterImportShell() = default;
+    virtual void ShowMessage(int textIndex, const std::string& detail = {}) = 0;
+    // Closes the window with the message box result `result`.
+    virtual void Close(int result) = 0;
+};
+
+class ParameterImportController {
+  public:
+    struct Environment {
+        ProjectState* project = nullptr;           // the open device, for the drive values
+        const ParameterFileState* file = nullptr;  // what the file held
+        std::string databasePath;                  // the device database the file names
+        ui::PaintManager* main = nullptr;          // the main window: "ParameterList"
+        ParameterLayerThread* service = nullptr;   // paused while the main list is rebuilt
+        TextSource text;                           // numbered texts (row buttons)
+    };
+    // `manager` holds the window's controls; everything outlives the controller.
+    ParameterImportController(ui::PaintManager& manager, ParameterImportShell& shell,
+                              Environment env);
+
+    // "windowinit": reads the database and fills rows and tree. False (after telling the
+    // user) when the database cannot be read; the window then closes.
+    bool Fill();
+    void Notify(ui::Notification& msg);
+
+    void SelectAll(bool on);
+    void JoinSelection();   // "JoinParamSetting"
+    void RemoveSelected();  // "CancelParamSetting"
+    void Confirm();
+    void ShowDifferencesOnly(bool on);
+
+    // Rows whose file value differs from the drive's (or whose drive value is unknown).
+    int DifferenceCount() const;
+    // The window's list (null without the layout).
+    ui::ListUI* List() const;
+    const DeviceDatabase* TemporaryDatabase() const {
+        return temporary_ ? temporary_->database.get() : nullptr;
+    }
+
+  private:
+    ui::ControlUI* Find(const char* name) const;
+    // Adds one row for `record` with the imported value `value`.
+    void AddRow(const ParameterRecord& record, int32_t value);
+    // Fills the drive column and the mark of `row`.
+    void Compare(ParameterRowBase* row) const;
+    bool RowDiffers(const ParameterRowBase* row) const;
+    void ApplyFilter();
+    void BuildTree();
+
+    ui::PaintManager& manager_;
+    ParameterImportShell& shell_;
+    Environment env_;
+    std::unique_ptr<ProjectDevice> temporary_;
+    bool differencesOnly_ = false;
+};
+
+}  // namespace zmt

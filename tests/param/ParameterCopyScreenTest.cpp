@@ -1,0 +1,318 @@
+// The parameter copy of the real main window on the offscreen display, driven through the
+// automation interface against three simulated AV600 drives: two parameters copied from
+// station 1 to stations 2 and 3, where station 3 has been silenced and one value lies
+// outside the limits; the report lists the refusal and the silent station, the read-back
+// finds nothing that differs, and a read of station 2 shows the copied value.
+
+#include <gtest/gtest.h>
+
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "SimProcess.h"
+#include "app/AppContext.h"
+#include "app/MainFrameWnd.h"
+#include "app/StudioMain.h"
+#include "comm/ZMT_485NetCard.h"
+#include "data/DeviceDatabaseLoader.h"
+#include "param/ListOption.h"
+#include "param/ParameterArea.h"
+#include "ui/Controls.h"
+#include "ui/automation/Answers.h"
+#include "ui/automation/AutomationServer.h"
+#include "ui/sdl/CairoPainter.h"
+#include "ui/sdl/MessageLoop.h"
+
+extern "C" __attribute__((weak)) const char* __tsan_default_suppressions() {
+    return "called_from_lib:libfontconfig.so\ncalled_from_lib:libglib-2.0.so\n"
+           "race:libfontconfig.so\n";
+}
+
+namespace zmt {
+namespace {
+
+constexpr auto kWait = std::chrono::milliseconds(30000);
+
+// One line to the simulator's control socket; answers its reply.
+std::string Control(const std::string& socketPath, const std::string& line) {
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::snprintf(addr.sun_path, sizeof addr.sun_path, "%s", socketPath.c_str());
+    std::string reply;
+    for (int attempt = 0; attempt < 50; ++attempt) {
+        if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    const std::string out = line + "\n";
+    if (::write(fd, out.data(), out.size()) == static_cast<ssize_t>(out.size())) {
+        char c;
+        while (::read(fd, &c, 1) == 1 && c != '\n') reply += c;
+    }
+    ::close(fd);
+    return reply;
+}
+
+bool Ok(const std::string& reply) {
+    return reply.find("\"ok\":true") != std::string::npos;
+}
+
+// Takes a screenshot of `window` as `name`-en.png or -cn.png when screenshots are asked for
+// (UI thread).
+void Screenshot(const std::string& window, const std::string& name) {
+    const char* dir = std::getenv("ZMT_SCREENSHOT_DIR");
+    if (!dir) return;
+    const char* lang = std::getenv("ZMT_SCREENSHOT_LANG");
+    const std::string suffix = lang && std::string(lang) == "CN" ? "-cn.png" : "-en.png";
+    ui::automation::RunCommand("screenshot " + std::string(dir) + "/" + name + suffix + " " +
+                               window);
+    // Under X11 the whole screen too, window manager and all, to look at.
+    if (std::getenv("DISPLAY") && std::getenv("ZMT_SCREENSHOT_ROOT")) {
+        const std::string root =
+            std::string(std::getenv("ZMT_SCREENSHOT_ROOT")) + "/" + name + "-root" + suffix;
+        if (std::system(("import -window root " + root).c_str()) != 0)
+            std::fprintf(stderr, "import failed for %s\n", root.c_str());
+    }
+}
+
+// Runs `step` (on the UI thread, inside whatever modal loop is running) every 20 ms until
+// it answers true or the test gives up; answers whether it did.
+bool RunInsideModal(const std::function<bool()>& step, const std::function<bool()>& pump) {
+    struct Shared {
+        std::atomic<bool> done{false};
+        std::atomic<bool> stop{false};
+    };
+    auto shared = std::make_shared<Shared>();
+    auto task = [shared, step] {
+        if (!shared->done && step()) shared->done = true;
+    };
+    std::thread poster([shared, task] {
+        const auto deadline = std::chrono::steady_clock::now() + kWait;
+        while (!shared->stop && std::chrono::steady_clock::now() < deadline) {
+            ui::PostTask(task);
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    });
+    const bool ok = pump();
+    shared->stop = true;
+    poster.join();
+    return ok && shared->done;
+}
+
+class ParameterCopyScreenTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        const std::string bin = test::BinDir();
+        control_ = "/tmp/zmt-copy-screen-" + std::to_string(::getpid()) + ".ctl";
+        sim_ = std::make_unique<test::SimProcess>(
+            std::vector<std::string>{"--drive", "1-3:AV600", "--control", control_});
+        ASSERT_FALSE(sim_->PtyPath().empty());
+        ::setenv("ZMT_SERIAL_PORTS", ("1=" + sim_->PtyPath()).c_str(), 1);
+        std::string error;
+        ASSERT_TRUE(ui::InitBackend(&error)) << error;
+        ASSERT_TRUE(LoadLanguageResources(bin + "/DataBase/Resource.db", &error)) << error;
+        // Screenshots for the documentation: ZMT_SCREENSHOT_DIR (and ZMT_SCREENSHOT_LANG=CN).
+        const char* lang = std::getenv("ZMT_SCREENSHOT_LANG");
+        const int language =
+            lang && std::string(lang) == "CN" ? kLanguageChinese : kLanguageEnglish;
+        App().SetLanguage(language);
+        ui::PaintManager::SetResourcePath(SkinFolderFor(bin, language));
+        ui::PaintManager::SetInstancePath(bin);
+        if (!App().Rs485Card()) InstallCards(App());
+        window_ = std::make_unique<MainFrameWnd>();
+        ASSERT_TRUE(window_->Create(nullptr, "", kMainWindowStyle, 0, kMainWindowRect));
+        window_->ShowWindow(true);
+        App().SetMainWindow(window_.get());
+        ZMT_485NetCard* card = App().Rs485Card();
+        card->SetPort(1);
+        ASSERT_TRUE(card->Open()) << card->LastError();
+        for (uint32_t station : {1u, 2u, 3u}) {
+            auto device = std::make_unique<ProjectDevice>();
+            device->entry.type = "AV600";
+            device->entry.Database = "AV600.db";
+            ASSERT_EQ(LoadDeviceDatabase(bin + "/DataBase/AV600.db", device.get(), &error), 1)
+                << error;
+            device->stationAddress = station;
+            device->database->stationAddress = station;
+            App().Devices().push_back(std::move(device));
+        }
+        App().SelectCurrentDevice(1);
+    }
+    void TearDown() override {
+        if (ZMT_485NetCard* card = App().Rs485Card()) card->Close();
+        App().SetMainWindow(nullptr);
+        window_.reset();
+        App().ClearDevices();
+        App().StopWorkers();
+        ui::ClearSkinImageCache();
+        ui::ShutdownBackend();
+        sim_.reset();
+        ::unlink(control_.c_str());
+    }
+    bool Pump(const std::function<bool()>& done) {
+        return ui::MessageLoop::Instance().RunUntil(done, kWait);
+    }
+    ui::ControlUI* Find(const std::string& name) { return window_->Manager().FindControl(name); }
+    ListOption* RowOf(const std::string& code) {
+        return dynamic_cast<ListOption*>(Find("Value_" + code)->GetParent());
+    }
+
+    std::unique_ptr<test::SimProcess> sim_;
+    std::unique_ptr<MainFrameWnd> window_;
+    std::string control_;
+};
+
+TEST_F(ParameterCopyScreenTest, CopyToTwoStationsWithASilentOneAndARefusedValue) {
+    ParameterArea* area = window_->Parameters();
+    area->OpenDevice(App().CurrentDevice());
+    ASSERT_TRUE(Ok(ui::automation::RunCommand("click paramterArea")));
+    ASSERT_TRUE(Pump([&] { return Find("Write_F00.05")->IsVisible(); }));
+    // Station 1's values: F00.05 12.34 Hz (written to the drive), F00.11 outside its limits
+    // as if read wrong (no drive takes it).
+    ASSERT_TRUE(Ok(ui::automation::RunCommand("settext Value_F00.05 12.34")));
+    ASSERT_TRUE(Ok(ui::automation::RunCommand("click Write_F00.05")));
+    ASSERT_TRUE(
+        Pump([&] { return RowOf("F00.05")->GetRegister() == 1234 && area->DoneCount() >= 2; }));
+    RowOf("F00.11")->SetRegister(500);
+    for (const char* code : {"F00.05", "F00.11"})
+        ASSERT_TRUE(Ok(ui::automation::RunCommand(std::string("click Tick_") + code)));
+    EXPECT_EQ(Control(control_, "silence 3"), "ok");
+
+    // The copy window is modal: its steps are posted and run inside its loop, one per turn,
+    // each once the window shows what it waits for.
+    struct Script {
+        std::atomic<int> step{0};
+        std::atomic<bool> stop{false};
+        std::string report;  // UI thread
+        std::string failure;
+    };
+    auto script = std::make_shared<Script>();
+    auto run = [script] {
+        using ui::automation::RunCommand;
+        switch (script->step.load()) {
+            case 0:
+                if (!Ok(RunCommand("settext ParamCopyWnd/StartAddressEdit 2"))) return;
+                RunCommand("settext ParamCopyWnd/EndAddressEdit 3");
+                RunCommand("click ParamCopyWnd/AddressAddButton");
+                script->step = 1;
+                return;
+            case 1:
+                if (RunCommand("text ParamCopyWnd/Button_ParamCopy").find("\"enabled\":false") !=
+                    std::string::npos)
+                    return;
+                if (!Ok(RunCommand("click ParamCopyWnd/Button_ParamCopy"))) return;
+                script->step = 2;
+                return;
+            case 2: {
+                const std::string text = RunCommand("text ParamCopyWnd/ErrorOutput");
+                if (text.find("differ after read-back") == std::string::npos) return;
+                script->report = text;
+                Screenshot("ParamCopyWnd", "param-copy");
+                RunCommand("click ParamCopyWnd/close_praph_btn");
+                script->step = 3;
+                return;
+            }
+            default:
+                return;
+        }
+    };
+    std::thread poster([script, run] {
+        const auto deadline = std::chrono::steady_clock::now() + kWait;
+        while (!script->stop && std::chrono::steady_clock::now() < deadline) {
+            ui::PostTask(run);
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    });
+    ASSERT_TRUE(Ok(ui::automation::RunCommand("click ParamCopyButton")));
+    const bool closed = Pump([&] { return script->step == 3; });
+    script->stop = true;
+    poster.join();
+    ASSERT_TRUE(closed) << "step " << script->step;
+    EXPECT_EQ(App().Bus().WorkMode().Get(), ModeNormal);
+    // Station 2 took F00.05 and refused F00.11 (exception 3); station 3 answered nothing.
+    const std::string& r = script->report;
+    EXPECT_NE(r.find("Address=2, F00.11 error ErrCode is 3"), std::string::npos) << r;
+    EXPECT_NE(r.find("Address=3, F00.05 no answer"), std::string::npos) << r;
+    EXPECT_NE(r.find("Address=3, F00.11 no answer"), std::string::npos) << r;
+    EXPECT_NE(r.find("2 stations, 2 parameters, 1 written, 3 errors, 0 differ after read-back"),
+              std::string::npos)
+        << r;
+
+    // A read of station 2 shows the copied value.
+    App().SelectCurrentDevice(2);
+    area->OpenDevice(App().CurrentDevice());
+    ASSERT_TRUE(Ok(ui::automation::RunCommand("click Read_F00.05")));
+    ASSERT_TRUE(Pump([&] { return RowOf("F00.05")->GetItemAt(kRowValue)->GetText() == "12.34"; }));
+    EXPECT_EQ(RowOf("F00.05")->GetRegister(), 1234);
+}
+
+TEST_F(ParameterCopyScreenTest, ExportChangeImportTheDifferenceAndWriteItBack) {
+    using ui::automation::RunCommand;
+    ParameterArea* area = window_->Parameters();
+    area->OpenDevice(App().CurrentDevice());
+    ASSERT_TRUE(Ok(RunCommand("click paramterArea")));
+    ASSERT_TRUE(Pump([&] { return Find("ReadAllParam")->IsVisible(); }));
+    ASSERT_TRUE(Ok(RunCommand("click ReadAllParam")));
+    ASSERT_TRUE(Pump([&] { return Find("ReadAllParam")->IsEnabled() && area->DoneCount() > 0; }));
+    const uint16_t saved = static_cast<uint16_t>(RowOf("F00.05")->GetRegister());
+
+    // Export: the file dialog is answered with a name without the extension.
+    const std::string base = "/tmp/zmt-copy-screen-" + std::to_string(::getpid());
+    ui::automation::SetPendingAnswer(base);
+    ASSERT_TRUE(Ok(RunCommand("click SaveParameters")));
+    ASSERT_TRUE(Pump([&] { return !ui::automation::HasPendingAnswer(); }));
+    ASSERT_TRUE(Pump([&] { return ::access((base + ".parameters").c_str(), R_OK) == 0; }));
+
+    // The drive changes: F00.05 becomes 20.00 Hz.
+    ASSERT_TRUE(Ok(RunCommand("settext Value_F00.05 20.00")));
+    ASSERT_TRUE(Ok(RunCommand("click Write_F00.05")));
+    ASSERT_TRUE(Pump([&] { return RowOf("F00.05")->GetRegister() == 2000; }));
+
+    // Import: only F00.05 differs from the drive; it alone is taken over.
+    App().SetMessageBoxResult(0);
+    ui::automation::SetPendingAnswer(base + ".parameters");
+    ASSERT_TRUE(Ok(RunCommand("click OpenDataBase")));
+    std::string differences;
+    bool toggled = false;  // UI thread
+    const bool confirmed = RunInsideModal(
+        [&] {
+            // Clicks run after the command: the toggle first, the rest on a later turn.
+            const std::string count = RunCommand("text ParameterImportWnd/DifferenceCount");
+            if (!Ok(count) || count.find("\"text\":\"\"") != std::string::npos) return false;
+            if (!toggled) {
+                RunCommand("click ParameterImportWnd/ShowDifferencesOnly");
+                toggled = true;
+                return false;
+            }
+            differences = count;
+            Screenshot("ParameterImportWnd", "param-import");
+            RunCommand("click ParameterImportWnd/Confirm");
+            return true;
+        },
+        [&] { return Pump([&] { return App().GetMessageBoxResult() == 2; }); });
+    ASSERT_TRUE(confirmed);
+    EXPECT_NE(differences.find("\"1 / 273\""), std::string::npos) << differences;
+    auto* list = dynamic_cast<ui::ListUI*>(Find("ParameterList"));
+    ASSERT_TRUE(Pump([&] { return list->GetCount() == 1; }));
+    EXPECT_EQ(RowOf("F00.05")->GetRegister(), saved);
+
+    // Written back, the drive holds the file's value again.
+    ASSERT_TRUE(Ok(RunCommand("click WriteAllParam")));
+    ASSERT_TRUE(Pump([&] { return Find("ReadAllParam")->IsEnabled() && area->DoneCount() == 1; }));
+    RowOf("F00.05")->SetRegister(0);
+    ASSERT_TRUE(Ok(RunCommand("click Read_F00.05")));
+    ASSERT_TRUE(Pump([&] { return RowOf("F00.05")->GetRegister() == saved; }));
+    ::unlink((base + ".parameters").c_str());
+}
+
+}  // namespace
+}  // namespace zmt

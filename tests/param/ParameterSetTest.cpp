@@ -1,0 +1,625 @@
+// Parameter sets on the parameter page, headless: the copy to other stations (destinations,
+// the requests, replies through the parameter service, read-back and report), the save and
+// open commands with their checks, the import window's rows, tree, Confirm and its
+// comparison with the drive, and the comparison with the defaults.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <deque>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "MainWindowFixture.h"
+#include "app/MainFrameController.h"
+#include "core/ChangeNotice.h"
+#include "param/ListOption.h"
+#include "param/ParamCopy.h"
+#include "param/ParameterArea.h"
+#include "param/ParameterImport.h"
+#include "param/ParameterLayerThread.h"
+#include "ui/ComboUI.h"
+#include "ui/Controls.h"
+#include "ui/LayoutBuilder.h"
+#include "ui/TreeViewUI.h"
+
+namespace zmt {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string BinDir() {
+    const char* bin = std::getenv("ZMT_BIN_DIR");
+    return bin ? bin : "";
+}
+
+// A device of type `type`: group F00 with `f00` parameters and F01 with `f01`; register =
+// group * 256 + position, limits 0..1000, default 7. Register 0x0001 has three choices.
+std::unique_ptr<ProjectDevice> MakeDevice(uint32_t station, const std::string& type = "AV600",
+                                          int f00 = 4, int f01 = 3) {
+    auto device = std::make_unique<ProjectDevice>();
+    device->entry.type = type;
+    device->entry.Database = type + ".db";
+    device->stationAddress = station;
+    DeviceDatabase& db = *device->database;
+    db.stationAddress = station;
+    const int sizes[] = {f00, f01};
+    for (int g = 0; g < 2; ++g) {
+        auto group = std::make_unique<ParameterGroup>();
+        group->code = g == 0 ? "F00" : "F01";
+        for (int i = 0; i < sizes[g]; ++i) {
+            auto record = std::make_unique<ParameterRecord>();
+            char code[16];
+            std::snprintf(code, sizeof code, "F%02d.%02d", g, i);
+            record->code = code;
+            record->name = "Parameter " + record->code;
+            record->registerAddress = g * 256 + i;
+            record->maximum = 1000;
+            record->defaultValue = 7;
+            record->dataTypeCode = "1";
+            record->group = group.get();
+            group->parameters.push_back(record.get());
+            db.parameters.push_back(std::move(record));
+        }
+        db.groups.push_back(std::move(group));
+    }
+    for (const char* text : {"Keypad", "Terminals", "Communication"})
+        db.selectList.push_back({0, 1, "", 0, text});
+    return device;
+}
+
+struct DirectPoster : NoticePoster {
+    std::function<void(const ChangeNotice&)> apply;
+    void Post(ChangeNotice notice) override {
+        if (apply) apply(notice);
+    }
+};
+
+// A secondary window's layout built into a paint manager of its own.
+struct WindowLayout {
+    explicit WindowLayout(const std::string& file, ui::NotifyReceiver* receiver = nullptr) {
+        ui::LayoutBuilder builder;
+        auto root = builder.BuildFile(file, nullptr, &manager);
+        built = root != nullptr;
+        for (const auto& m : builder.Messages()) messages.push_back(m.ToString());
+        manager.AttachDialog(std::move(root));
+        if (receiver) manager.AddNotifier(receiver);
+        manager.SetClientSize({900, 620});
+    }
+    ui::ControlUI* Find(const std::string& name) { return manager.FindControl(name); }
+    ui::ListUI* List(const std::string& name) { return dynamic_cast<ui::ListUI*>(Find(name)); }
+    ui::PaintManager manager;
+    bool built = false;
+    std::vector<std::string> messages;
+};
+
+class ParameterSetTest : public ::testing::Test, public test::MainWindowFixture {
+  protected:
+    ParameterSetTest()
+        : service(context.Bus(), context.Project(), &poster), area(manager, Env(), &service) {
+        poster.apply = [this](const ChangeNotice& n) { controller.ApplyNotice(n); };
+        context.CreateSharedQueues();
+        area.SetLinkProbe([this] { return linkOpen; });
+        AttachParameterArea(controller, area);
+        service.SetBlockReads(false);
+        // Station 1 (open) has F00.00-F00.09 and F01.00-F01.02: rows 0-9 and 10-12.
+        context.Devices().push_back(MakeDevice(1, "AV600", 10, 3));
+        for (uint32_t s : {3u, 4u, 5u}) context.Devices().push_back(MakeDevice(s));
+        context.Devices().push_back(MakeDevice(6, "AV200"));
+        context.SelectCurrentDevice(1);
+        area.OpenDevice(context.CurrentDevice());
+        manager.Pump();
+    }
+
+    ParameterArea::Environment Env() {
+        ParameterArea::Environment env;
+        env.bus = &context.Bus();
+        env.project = &context.Project();
+        env.links = &context.Links();
+        env.text = [this](int n) { return context.MessageText(n); };
+        env.language = [] { return 1; };
+        env.showMessage = [this](int text) { shown.push_back(text); };
+        env.showMessageDetail = [this](int text, const std::string& detail) {
+            shown.push_back(text);
+            details.push_back(detail);
+        };
+        env.notices = &poster;
+        env.chooseFile = [this](FileChoice) { return chosen; };
+        env.openCopyWindow = [this] {
+            ++copyWindows;
+            if (whileCopyOpen) whileCopyOpen();
+        };
+        env.openImportWindow = [this] { ++importWindows; };
+        return env;
+    }
+
+    ui::ListUI* MainList() { return dynamic_cast<ui::ListUI*>(Find("ParameterList")); }
+    ListOption* Row(int i) { return dynamic_cast<ListOption*>(MainList()->GetItemAt(i)); }
+    void Tick(int row) {
+        dynamic_cast<ui::OptionUI*>(Row(row)->GetItemAt(kRowCheckBox))->Selected(true, false);
+    }
+    std::vector<CommFrame> Requests() {
+        std::vector<CommFrame> out;
+        CommFrame f;
+        while (context.RequestQueue()->Pop(f)) out.push_back(f);
+        return out;
+    }
+    // The parameter service takes `reply` and the UI thread applies it.
+    void Deliver(const CommFrame& reply) {
+        ASSERT_TRUE(service.Queue().Push(reply));
+        ASSERT_TRUE(service.RunOnce());
+    }
+    static CommFrame Reply(const CommFrame& request, int32_t function, uint16_t value = 0) {
+        CommFrame r = ZeroFrame();
+        r.macAddress = request.macAddress;
+        r.functionCode = function;
+        r.SetRegisterAddress(request.RegisterAddress());
+        r.registerCount = 1;
+        r.dataLength = function == kFuncWriteException || function == kFuncReadException ? 1 : 2;
+        if (function == kFuncWriteException || function == kFuncReadException) {
+            r.data[0] = static_cast<uint8_t>(value);
+        } else {
+            r.SetWord(0, value);
+        }
+        return r;
+    }
+
+    std::vector<int> shown;
+    std::vector<std::string> details;
+    std::optional<std::string> chosen;
+    int copyWindows = 0;
+    int importWindows = 0;
+    std::function<void()> whileCopyOpen;
+    DirectPoster poster;
+    ParameterLayerThread service;
+    ParameterArea area;
+    bool linkOpen = true;
+};
+
+// --- the copy -------------------------------------------------------------------------------
+
+struct CopyShell : ParamCopyShell {
+    void ShowMessage(int text, const std::string& = {}) override { shown.push_back(text); }
+    std::optional<std::string> ChooseReportFile() override { return report; }
+    void Close() override { ++closed; }
+    std::vector<int> shown;
+    std::optional<std::string> report;
+    int closed = 0;
+};
+
+class ParamCopyTest : public ParameterSetTest {
+  protected:
+    ParamCopyTest() : window("ParamCopy.xml"), copy(window.manager, shell, area.CopyEnvironment()) {
+        area.SetCopyTarget(&copy);
+    }
+    void AddRange(int start, int end) {
+        window.Find("StartAddressEdit")->SetText(std::to_string(start));
+        window.Find("EndAddressEdit")->SetText(std::to_string(end));
+        copy.AddAddressRange();
+    }
+    std::vector<uint32_t> Destinations() {
+        std::vector<uint32_t> out;
+        ui::ListUI* list = window.List("CopyParamAddressList");
+        for (int i = 0; i < list->GetCount(); ++i)
+            out.push_back(list->GetItemAt(i)->GetRegisterAddr());
+        return out;
+    }
+    bool RunButtonsEnabled() { return window.Find("Button_ParamCopy")->IsEnabled(); }
+
+    WindowLayout window;
+    CopyShell shell;
+    ParamCopyController copy;
+};
+
+TEST_F(ParamCopyTest, TheLayoutHasEveryNamedControl) {
+    EXPECT_TRUE(window.built);
+    EXPECT_TRUE(window.messages.empty()) << window.messages.front();
+    for (const char* name :
+         {"CopyParamDest", "CopyParamAddressList", "StartAddressEdit", "EndAddressEdit",
+          "AddressAddButton", "AddressDecButton", "AddressDeleteButton", "Button_ParamCopy",
+          "Button_ParamCopyCancel", "CancelCopy", "ParamCopyProgress", "ErrorOutput",
+          "close_praph_btn", "SaveCopyReport"})
+        EXPECT_NE(window.Find(name), nullptr) << name;
+}
+
+TEST_F(ParamCopyTest, AddressRangesAddEachDeviceOnceAndStopAtAGap) {
+    struct Case {
+        std::vector<std::pair<int, int>> ranges;
+        std::vector<uint32_t> added;
+        std::vector<int> texts;
+    };
+    const Case cases[] = {
+        {{{3, 5}}, {3, 4, 5}, {}},
+        {{{5, 3}}, {}, {}},
+        {{{3, 5}, {3, 5}}, {3, 4, 5}, {}},
+        {{{1, 3}}, {1}, {kTextNoDeviceAtAddress}},  // no device at 2: 1 stays, stops there
+        {{{5, 7}}, {5}, {kTextOtherDeviceType}},    // 6 is an AV200
+    };
+    for (const Case& c : cases) {
+        copy.RemoveAllAddresses();
+        shell.shown.clear();
+        for (auto [start, end] : c.ranges) AddRange(start, end);
+        EXPECT_EQ(Destinations(), c.added);
+        EXPECT_EQ(shell.shown, c.texts);
+    }
+}
+
+TEST_F(ParamCopyTest, ThreeStationsAndFourParametersQueueTwelveWritesStationByStation) {
+    // The tick and the values of rows 0, 1 (a choice), 10 (F01.00) and 12 (F01.02).
+    for (int r : {0, 1, 10, 12}) Tick(r);
+    Row(0)->SetRegister(11);
+    Row(10)->SetRegister(44);
+    Row(12)->SetRegister(66);
+    copy.Fill(MainList());
+    ui::ListUI* dest = window.List("CopyParamDest");
+    ASSERT_EQ(dest->GetCount(), 4);
+    EXPECT_EQ(dest->GetItemAt(0)->GetText(), "F00.00  Parameter F00.00");
+    EXPECT_EQ(dest->GetItemAt(3)->GetRegisterAddr(), 0x0102u);
+    AddRange(3, 5);
+    copy.StartCopy();
+    const std::vector<CommFrame> sent = Requests();
+    ASSERT_EQ(sent.size(), 12u);
+    const uint16_t addresses[] = {0x0000, 0x0001, 0x0100, 0x0102};
+    const uint16_t values[] = {11, 7, 44, 66};
+    for (size_t i = 0; i < sent.size(); ++i) {
+        EXPECT_EQ(sent[i].macAddress, 3 + i / 4) << i;
+        EXPECT_EQ(sent[i].functionCode, kFuncWrite);
+        EXPECT_EQ(sent[i].RegisterAddress(), addresses[i % 4]) << i;
+        EXPECT_EQ(sent[i].Word(0), values[i % 4]) << i;
+    }
+    EXPECT_EQ(copy.Maximum(), 12);
+    EXPECT_FALSE(RunButtonsEnabled());
+}
+
+TEST_F(ParamCopyTest, ARunCountsEveryAnswerReadsBackAndEndsWithASummary) {
+    Tick(0);
+    Tick(12);
+    Row(12)->SetRegister(500);
+    copy.Fill(MainList());
+    AddRange(3, 5);
+    context.Bus().WorkMode().Set(ModeParamCopy);
+    copy.StartCopy();
+    std::vector<CommFrame> writes = Requests();
+    ASSERT_EQ(writes.size(), 6u);
+    // Station 3 confirms both, 4 refuses F01.02 with exception 3, 5 does not answer F00.00.
+    Deliver(Reply(writes[0], kFuncWrite, 7));
+    Deliver(Reply(writes[1], kFuncWrite, 500));
+    Deliver(Reply(writes[2], kFuncWrite, 7));
+    Deliver(Reply(writes[3], kFuncWriteException, 3));
+    Deliver(Reply(writes[4], kFuncNoAnswer));
+    // A reply nobody waits for (a second echo) changes nothing.
+    Deliver(Reply(writes[0], kFuncWrite, 7));
+    EXPECT_EQ(copy.CopyDoneCount(), 5);
+    EXPECT_TRUE(Requests().empty());
+    Deliver(Reply(writes[5], kFuncWrite, 500));
+    EXPECT_EQ(copy.GetPhase(), ParamCopyController::Phase::ReadingBack);
+    // The four confirmed writes are read back.
+    const std::vector<CommFrame> reads = Requests();
+    ASSERT_EQ(reads.size(), 4u);
+    for (const CommFrame& r : reads) EXPECT_EQ(r.functionCode, kFuncRead);
+    EXPECT_EQ(copy.Maximum(), 10);
+    Deliver(Reply(reads[0], kFuncRead, 7));
+    Deliver(Reply(reads[1], kFuncRead, 499));  // station 3 kept another value
+    Deliver(Reply(reads[2], kFuncRead, 7));
+    EXPECT_FALSE(RunButtonsEnabled());
+    Deliver(Reply(reads[3], kFuncRead, 500));
+    EXPECT_EQ(copy.GetPhase(), ParamCopyController::Phase::Done);
+    EXPECT_TRUE(RunButtonsEnabled());
+    EXPECT_EQ(copy.Report(),
+              "Address=4, F01.02 error ErrCode is 3\n"
+              "Address=5, F00.00 no answer\n"
+              "Address=3, F01.02 differs after read-back: wrote 500, read 499\n"
+              "3 stations, 2 parameters, 4 written, 2 errors, 1 differ after read-back\n");
+    // The report goes to a text file.
+    const fs::path file =
+        fs::temp_directory_path() / ("zmt-copy-report-" + std::to_string(::getpid()));
+    shell.report = file.string();
+    copy.SaveReport();
+    std::ifstream in(file.string() + ".txt");
+    std::string first;
+    std::getline(in, first);
+    EXPECT_EQ(first, "Address=4, F01.02 error ErrCode is 3");
+    fs::remove(file.string() + ".txt");
+}
+
+TEST_F(ParamCopyTest, ACopyLargerThanTheRequestQueueGoesOutWhole) {
+    // 400 parameters to 3 stations: 1200 writes, more than RequestQueue holds.
+    for (uint32_t s : {20u, 21u, 22u, 23u})
+        context.Devices().push_back(MakeDevice(s, "AV600", 200, 200));
+    context.SelectCurrentDevice(20);
+    area.OpenDevice(context.CurrentDevice());
+    for (int r = 0; r < MainList()->GetCount(); ++r) Tick(r);
+    copy.Fill(MainList());
+    AddRange(21, 23);
+    context.Bus().WorkMode().Set(ModeParamCopy);
+    copy.StartCopy();
+    // Answer what went out, in order; each answer lets more follow.
+    std::deque<CommFrame> held;
+    CommFrame f;
+    int answered = 0;
+    while (context.RequestQueue()->Pop(f)) held.push_back(f);
+    EXPECT_EQ(held.size(), 1000u);
+    while (!held.empty()) {
+        const CommFrame request = held.front();
+        held.pop_front();
+        Deliver(Reply(request, request.functionCode, request.Word(0)));
+        ++answered;
+        while (context.RequestQueue()->Pop(f)) held.push_back(f);
+    }
+    EXPECT_EQ(copy.GetPhase(), ParamCopyController::Phase::Done);
+    EXPECT_EQ(copy.Summary().written, 1200);
+    EXPECT_EQ(answered, 2400);
+}
+
+TEST_F(ParamCopyTest, EmptyListsClosedLinkCancelAndClose) {
+    Tick(0);
+    copy.Fill(MainList());
+    // No destination: nothing goes out and the run ends at once.
+    copy.StartCopy();
+    EXPECT_TRUE(Requests().empty());
+    EXPECT_EQ(copy.Maximum(), 0);
+    EXPECT_TRUE(RunButtonsEnabled());
+    EXPECT_EQ(copy.Report(),
+              "0 stations, 1 parameters, 0 written, 0 errors, 0 differ after read-back\n");
+    // A closed link is told and nothing is sent.
+    AddRange(3, 3);
+    linkOpen = false;
+    copy.StartCopy();
+    EXPECT_EQ(shell.shown, std::vector<int>{kTextSerialNotOpen});
+    EXPECT_TRUE(Requests().empty());
+    // Cancel empties the report, the queue and re-enables the buttons.
+    linkOpen = true;
+    copy.StartCopy();
+    EXPECT_FALSE(RunButtonsEnabled());
+    copy.CancelRun();
+    EXPECT_TRUE(Requests().empty());
+    EXPECT_TRUE(RunButtonsEnabled());
+    EXPECT_EQ(copy.Report(), "");
+    EXPECT_EQ(copy.CopyDoneCount(), 0);
+    // Closing returns the work mode to normal.
+    context.Bus().WorkMode().Set(ModeParamCopy);
+    copy.CloseWindow();
+    EXPECT_EQ(shell.closed, 1);
+    EXPECT_EQ(context.Bus().WorkMode().Get(), ModeNormal);
+}
+
+TEST_F(ParameterSetTest, TheCopyButtonOpensTheWindowInTheCopyMode) {
+    int modeWhileOpen = 0;
+    whileCopyOpen = [&] { modeWhileOpen = context.Bus().WorkMode().Get(); };
+    Row(2)->SetRegister(123);
+    Click("ParamCopyButton");
+    EXPECT_EQ(copyWindows, 1);
+    EXPECT_EQ(modeWhileOpen, ModeParamCopy);
+    EXPECT_EQ(context.Bus().WorkMode().Get(), ModeNormal);
+    // The tree node of each row learnt its value.
+    auto* tree = dynamic_cast<ui::TreeViewUI*>(Find("ParamsettingTree"));
+    auto* node = dynamic_cast<ui::TreeNodeUI*>(tree->GetItemAt(0))->GetChildNode(2);
+    EXPECT_EQ(node->GetRegister(), 123);
+}
+
+// --- save and open --------------------------------------------------------------------------
+
+struct Scratch {
+    fs::path dir = fs::temp_directory_path() / ("zmt-param-set-" + std::to_string(::getpid()));
+    Scratch() { fs::create_directories(dir); }
+    ~Scratch() { fs::remove_all(dir); }
+};
+
+TEST_F(ParameterSetTest, SaveChecksTheDeviceAndTheTransferAndAppendsTheExtensionOnce) {
+    Scratch scratch;
+    // Cancelled: nothing written.
+    Click("SaveParameters");
+    EXPECT_TRUE(fs::is_empty(scratch.dir));
+    // A chosen name gets the extension once.
+    for (const char* name : {"drive1", "drive2.parameters"}) {
+        chosen = (scratch.dir / name).string();
+        Click("SaveParameters");
+    }
+    EXPECT_TRUE(fs::exists(scratch.dir / "drive1.parameters"));
+    EXPECT_TRUE(fs::exists(scratch.dir / "drive2.parameters"));
+    EXPECT_FALSE(fs::exists(scratch.dir / "drive2.parameters.parameters"));
+    EXPECT_EQ(area.FileState().filePath, (scratch.dir / "drive2.parameters").string());
+    // A save that fails is told.
+    chosen = (scratch.dir / "no-such-folder" / "x").string();
+    Click("SaveParameters");
+    EXPECT_EQ(shown, std::vector<int>{kTextFileNotWritten});
+    // A running transfer, and a tab that names no device.
+    shown.clear();
+    Find("ReadAllParam")->SetEnabled(false);
+    Click("SaveParameters");
+    Find("ReadAllParam")->SetEnabled(true);
+    Find("paramterArea")->SetRegisterAddr(99);
+    Click("SaveParameters");
+    EXPECT_EQ(shown, (std::vector<int>{kTextTransferRunning, kTextNoDeviceAtAddress}));
+}
+
+TEST_F(ParameterSetTest, OpenChecksInTheirOrderAndOpensTheImportWindow) {
+    Scratch scratch;
+    auto write = [&](const std::string& name, const std::string& type, const std::string& db) {
+        const std::string path = (scratch.dir / name).string();
+        std::ofstream(path) << "<Parameters><Infor MacAddress=\"9\" DeviceType=\"" << type
+                            << "\" DataBase=\"" << db << "\"/></Parameters>";
+        return path;
+    };
+    chosen = write("ok.parameters", "AV600", "AV600.db");
+    Find("ReadAllParam")->SetEnabled(false);
+    Click("OpenDataBase");
+    Find("ReadAllParam")->SetEnabled(true);
+    EXPECT_EQ(shown, std::vector<int>{kTextTransferRunning});
+    shown.clear();
+    Click("OpenDataBase");
+    EXPECT_EQ(importWindows, 1);
+    EXPECT_TRUE(shown.empty());
+    chosen = write("type.parameters", "AV200", "AV200.db");  // not the open device's type
+    Click("OpenDataBase");
+    chosen = write("db.parameters", "AV600", "Other.db");
+    Click("OpenDataBase");
+    chosen = (scratch.dir / "broken.parameters").string();
+    std::ofstream(*chosen) << "<Parameters";
+    Click("OpenDataBase");
+    EXPECT_EQ(shown, (std::vector<int>{kTextFileTypeNoMatch, kTextFileNoMatch, kTextFileNotRead}));
+    EXPECT_EQ(importWindows, 1);
+    // Without a parameter list, and without devices.
+    shown.clear();
+    dynamic_cast<ui::TreeViewUI*>(Find("ParamsettingTree"))->RemoveAll();
+    Click("OpenDataBase");
+    context.ClearDevices();
+    Click("OpenDataBase");
+    EXPECT_EQ(shown, (std::vector<int>{kTextNoParameterArea, kTextProjectHasNoDevice}));
+}
+
+TEST_F(ParameterSetTest, CompareWithDefaultsShowsOnlyTheRowsThatDiffer) {
+    Row(2)->SetRegister(8);
+    Row(5)->SetRegister(0);
+    auto* box = dynamic_cast<ui::OptionUI*>(Find("CompareDefaults"));
+    ASSERT_NE(box, nullptr);
+    box->Selected(true, false);
+    manager.SendNotify(box, ui::notify::kSelectChanged);
+    manager.Pump();
+    int visible = 0;
+    for (int i = 0; i < MainList()->GetCount(); ++i) visible += Row(i)->IsOwnVisible() ? 1 : 0;
+    EXPECT_EQ(visible, 2);
+    EXPECT_EQ(Row(2)->GetBkColor(), kRowColorNotDefault);
+    EXPECT_EQ(Find("StatusText")->GetText(), "2 parameters differ from their defaults");
+    box->Selected(false, false);
+    manager.SendNotify(box, ui::notify::kSelectChanged);
+    manager.Pump();
+    for (int i = 0; i < MainList()->GetCount(); ++i) EXPECT_TRUE(Row(i)->IsOwnVisible());
+    EXPECT_EQ(Row(2)->GetBkColor(), 0u);
+}
+
+// --- the import window ----------------------------------------------------------------------
+
+struct ImportShell : ParameterImportShell {
+    void ShowMessage(int text, const std::string& = {}) override { shown.push_back(text); }
+    void Close(int result) override { closed.push_back(result); }
+    std::vector<int> shown;
+    std::vector<int> closed;
+};
+
+class ParameterImportTest : public ParameterSetTest {
+  protected:
+    ParameterImportTest() : window("ParameterImport.xml") {}
+    // The import of `xml` for the shipped AV600 database.
+    std::unique_ptr<ParameterImportController> Import(const std::string& xml) {
+        EXPECT_TRUE(ReadParameterText(xml, file));
+        ParameterImportController::Environment env;
+        env.project = &context.Project();
+        env.file = &file;
+        env.databasePath = BinDir() + "/DataBase/AV600.db";
+        env.main = &manager;
+        env.service = &service;
+        auto c = std::make_unique<ParameterImportController>(window.manager, shell, env);
+        EXPECT_TRUE(c->Fill());
+        return c;
+    }
+    static std::string FileOf(const std::string& funCodes) {
+        return "<Parameters><Infor MacAddress=\"1\" DeviceType=\"AV600\" DataBase=\"AV600.db\"/>"
+               "<Group GroupName=\"F00\">" +
+               funCodes + "</Group></Parameters>";
+    }
+    static std::string FunCode(int address, int value) {
+        return "<FunCode FunCodeName=\"X\" value=\"" + std::to_string(value) +
+               "\" registeraddr=\"" + std::to_string(address) + "\"/>";
+    }
+    ui::ListUI* ImportList() { return window.List("ParameterList"); }
+    ParameterRowBase* ImportRow(int i) {
+        return dynamic_cast<ParameterRowBase*>(ImportList()->GetItemAt(i));
+    }
+
+    WindowLayout window;
+    ImportShell shell;
+    ParameterFileState file;
+};
+
+TEST_F(ParameterImportTest, RowsFollowTheDatabaseAndTheFile) {
+    EXPECT_TRUE(window.messages.empty()) << window.messages.front();
+    // F00.05 (5) twice, an address the database does not have, F00.06 below its limits.
+    auto c =
+        Import(FileOf(FunCode(6, 1) + FunCode(5, 1234) + FunCode(0x7777, 1) + FunCode(5, 2000)));
+    ASSERT_EQ(ImportList()->GetCount(), 3);
+    EXPECT_EQ(ImportRow(0)->GetRegister(), 1234);  // database order, then file order
+    EXPECT_EQ(ImportRow(0)->GetItemAt(kInputRowValue)->GetText(), "12.34");
+    EXPECT_EQ(ImportRow(1)->GetRegister(), 2000);
+    EXPECT_EQ(ImportRow(2)->GetRegisterAddr(), 6u);
+    EXPECT_EQ(ImportRow(2)->GetItemAt(kInputRowValue)->GetText(), "DataBase ERROR!");
+    // The tree: a node per row; the register of the last imported record of the address.
+    auto* tree = dynamic_cast<ui::TreeViewUI*>(window.Find("ParamsettingTree"));
+    auto* f00 = dynamic_cast<ui::TreeNodeUI*>(tree->GetItemAt(0));
+    ASSERT_EQ(f00->GetCountChild(), 3);
+    EXPECT_EQ(f00->GetChildNode(0)->GetRegister(), 2000);
+    EXPECT_EQ(f00->GetChildNode(0)->GetItemText().rfind("F00.05  ", 0), 0u);
+
+    // Confirm: the rows go to the main list as they are, the out-of-limits value unchanged.
+    c->Confirm();
+    EXPECT_EQ(shell.closed, std::vector<int>{kImportOk});
+    ASSERT_EQ(MainList()->GetCount(), 3);
+    EXPECT_EQ(Row(0)->GetItemAt(kRowValue)->GetText(), "12.34");
+    EXPECT_EQ(Row(2)->GetRegister(), 1);
+    EXPECT_EQ(Row(2)->GetItemAt(kRowValue)->GetText(), "DataBase ERROR!");
+    EXPECT_EQ(MainList()->GetRegisterAddr(), 1u);  // still the open device
+}
+
+TEST_F(ParameterImportTest, JoinRemoveAndAnEmptyConfirm) {
+    auto c = Import(FileOf(FunCode(5, 1) + FunCode(6, 2)));
+    // Nothing ticked: the list is empty, and Confirm empties the main list.
+    c->JoinSelection();
+    EXPECT_EQ(ImportList()->GetCount(), 0);
+    // "All groups" ticks every node: both rows come back; one is removed.
+    c->SelectAll(true);
+    c->JoinSelection();
+    ASSERT_EQ(ImportList()->GetCount(), 2);
+    ImportList()->SelectItem(0, false);
+    c->RemoveSelected();
+    ASSERT_EQ(ImportList()->GetCount(), 1);
+    EXPECT_EQ(ImportRow(0)->GetRegisterAddr(), 6u);
+    ImportList()->RemoveAll();
+    c->Confirm();
+    EXPECT_EQ(MainList()->GetCount(), 0);
+}
+
+TEST_F(ParameterImportTest, TheDriveValueStandsBesideTheFileValueAndOnlyDifferencesAreTaken) {
+    // F00.05 and F00.06 of the open device (station 1) were read; F00.07 never was.
+    {
+        DeviceDatabase& db = *context.Devices()[0]->database;
+        db.FindParameter(5)->value = 1234;
+        db.FindParameter(5)->valueRead = true;
+        db.FindParameter(6)->value = 3;
+        db.FindParameter(6)->valueRead = true;
+    }
+    auto c = Import(FileOf(FunCode(5, 1234) + FunCode(6, 4) + FunCode(7, 9)));
+    ASSERT_EQ(ImportList()->GetCount(), 3);
+    EXPECT_EQ(ImportRow(0)->GetItemAt(kInputRowDriveValue)->GetText(), "12.34");
+    EXPECT_EQ(ImportRow(2)->GetItemAt(kInputRowDriveValue)->GetText(), kNeverRead);
+    EXPECT_EQ(ImportRow(0)->GetBkColor(), 0u);
+    EXPECT_EQ(ImportRow(1)->GetBkColor(), kImportRowDiffers);
+    EXPECT_EQ(c->DifferenceCount(), 2);
+    c->ShowDifferencesOnly(true);
+    EXPECT_FALSE(ImportRow(0)->IsOwnVisible());
+    EXPECT_EQ(window.Find("DifferenceCount")->GetText(), "2 / 3");
+    c->Confirm();
+    ASSERT_EQ(MainList()->GetCount(), 2);
+    EXPECT_EQ(Row(0)->GetRegisterAddr(), 6u);
+    EXPECT_EQ(Row(0)->GetRegister(), 4);
+    EXPECT_EQ(Row(1)->GetRegisterAddr(), 7u);
+}
+
+TEST_F(ParameterImportTest, AnUnreadableDatabaseIsToldAndTheWindowCloses) {
+    ParameterImportController::Environment env;
+    env.file = &file;
+    env.databasePath = BinDir() + "/DataBase/NoSuch.db";
+    ParameterImportController c(window.manager, shell, env);
+    ui::Notification init;
+    init.type = ui::notify::kWindowInit;
+    init.sender = window.manager.GetRoot();
+    c.Notify(init);
+    EXPECT_EQ(shell.shown, std::vector<int>{kTextImportDatabaseUnreadable});
+    EXPECT_EQ(shell.closed, std::vector<int>{kImportClosed});
+}
+
+}  // namespace
+}  // namespace zmt
