@@ -37,4 +37,7 @@ INSERT INTO Resource VALUES (27, 'LanguageNotSaved', '无法保存语言设置�
 INSERT INTO Resource VALUES (28, 'AddressOutOfRange', '站号必须在 1 至 247 之间。请输入该范围内的站号。', 'Station addresses go from 1 to 247. Enter an address in that range.');
 INSERT INTO Resource VALUES (29, 'RangeTooLarge', '一个站号范围最多可添加 247 台设备。请缩小范围。', 'One range can add at most 247 devices. Choose a smaller range.');
 INSERT INTO Resource VALUES (30, 'DatabaseUnreadable', '无法读取该设备型号的数据库，未添加任何设备：', 'The database of this device type could not be read, so no device was added:');
+INSERT INTO Resource VALUES (31, 'ProjectNotLoaded', '无法打开该项目文件，当前项目保持不变：', 'This project file cannot be opened, so the current project stays as it is:');
+INSERT INTO Resource VALUES (32, 'ProjectNotSaved', '项目未能保存，原有文件保持不变：', 'The project could not be saved; an earlier file of that name is unchanged:');
+INSERT INTO Resource VALUES (33, 'DevicesSkipped', '以下设备的数据库无法读取或站号无效，未能恢复：', 'These devices were not restored because their database cannot be read or their station address is not valid:');
 COMMIT;
