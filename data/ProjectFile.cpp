@@ -77,39 +77,43 @@ bool IsFirstAttribute(const pugi::xml_node& node, const char* name) {
     return first && std::strcmp(first.name(), name) == 0;
 }
 
-// Depth first in document order: every element with attributes that the arrangement knows
-// becomes a step.
-void Walk(const pugi::xml_node& parent, std::vector<ProjectStep>& steps) {
-    for (pugi::xml_node node = parent.first_child(); node; node = node.next_sibling()) {
-        if (node.type() != pugi::node_element) continue;
-        if (node.first_attribute()) {
-            const std::string_view name = node.name();
-            ProjectStepKind kind;
-            bool known = true;
-            if (name == "SerialPort")
-                kind = ProjectStepKind::SerialPort;
-            else if (name == "Canbus")
-                kind = ProjectStepKind::Canbus;
-            else if (name == "USB")
-                kind = ProjectStepKind::Usb;
-            else if (name == "Inverter" || name == "Servo")
-                kind = ProjectStepKind::Device;
-            else if (name == "ParameterArea")
-                kind = ProjectStepKind::ParameterArea;
-            else if (name == "InventerMonitorGroup")
-                kind = ProjectStepKind::MonitorGroup;
-            else
-                known = false;
-            if (known) {
-                ProjectStep step{kind, name == "Servo", {}};
-                for (pugi::xml_attribute a : node.attributes())
-                    step.attributes.emplace_back(a.name(), a.value());
-                steps.push_back(std::move(step));
-            }
+// The step kind of an element name, or false for elements the arrangement does not know.
+bool StepKindOf(std::string_view name, ProjectStepKind& kind) {
+    static constexpr std::pair<std::string_view, ProjectStepKind> kKinds[] = {
+        {"SerialPort", ProjectStepKind::SerialPort},
+        {"Canbus", ProjectStepKind::Canbus},
+        {"USB", ProjectStepKind::Usb},
+        {"Inverter", ProjectStepKind::Device},
+        {"Servo", ProjectStepKind::Device},
+        {"ParameterArea", ProjectStepKind::ParameterArea},
+        {"InventerMonitorGroup", ProjectStepKind::MonitorGroup},
+    };
+    for (const auto& [n, k] : kKinds) {
+        if (n == name) {
+            kind = k;
+            return true;
         }
-        Walk(node, steps);
     }
+    return false;
 }
+
+// Depth first in document order: every element with attributes that the arrangement knows
+// becomes a step. (The tree walker keeps no recursion of its own, so any depth of nesting
+// the parser accepts is walked without growing the stack.)
+struct StepCollector : pugi::xml_tree_walker {
+    std::vector<ProjectStep>* steps = nullptr;
+    bool for_each(pugi::xml_node& node) override {
+        ProjectStepKind kind;
+        if (node.type() != pugi::node_element || !node.first_attribute() ||
+            !StepKindOf(node.name(), kind))
+            return true;
+        ProjectStep step{kind, std::string_view(node.name()) == "Servo", {}};
+        for (pugi::xml_attribute a : node.attributes())
+            step.attributes.emplace_back(a.name(), a.value());
+        steps->push_back(std::move(step));
+        return true;
+    }
+};
 
 // The first "NetBus" with attributes whose LanType is not `language`, if any.
 bool NetBusLanguageDiffers(pugi::xml_node root, int language) {
@@ -262,7 +266,9 @@ ProjectReadResult ParseProjectText(const char* bytes, std::size_t size, int lang
         return Refused(ProjectRefusal::Language, "the bus was saved in another language");
     // 5. The steps in document order.
     ProjectReadResult result;
-    Walk(root, result.steps);
+    StepCollector collector;
+    collector.steps = &result.steps;
+    root.traverse(collector);
     return result;
 }
 

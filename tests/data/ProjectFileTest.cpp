@@ -206,6 +206,22 @@ TEST(ProjectFileTest, FilesUpTo4MiBAreReadAndLargerOnesRefused) {
     EXPECT_EQ(reader.Read(dir.Path().string(), 1).refusal, ProjectRefusal::Unreadable);
 }
 
+TEST(ProjectFileTest, DeeplyNestedElementsAreWalkedWithoutExhaustingTheStack) {
+    // Nearly 4 MiB of nesting around one device.
+    constexpr int kDepth = 500000;
+    std::string text = "<Project LanguageType=\"English\">";
+    text.reserve(kDepth * 7 + 200);
+    for (int i = 0; i < kDepth; ++i) text += "<a>";
+    text += "<Inverter Type=\"AV600\" MacAddress=\"3\"/>";
+    for (int i = 0; i < kDepth; ++i) text += "</a>";
+    text += "</Project>";
+    ASSERT_LE(text.size(), kMaxProjectFileBytes);
+    const ProjectReadResult r = Parse(text);
+    ASSERT_EQ(r.refusal, ProjectRefusal::None) << r.detail;
+    ASSERT_EQ(r.steps.size(), 1u);
+    EXPECT_EQ(r.steps[0].Number("MacAddress"), 3);
+}
+
 TEST(ProjectFileTest, TheExtensionIsAppendedOnlyWhenMissing) {
     const std::pair<const char*, const char*> cases[] = {
         {"plant", "plant.ZMTProj"},
