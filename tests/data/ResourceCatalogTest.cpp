@@ -110,8 +110,9 @@ TEST(ShippedResourcesTest, EveryTextInBothLanguagesEnglishSelected) {
     EXPECT_EQ(selected.language, kResourceEnglish);
     EXPECT_EQ(selected.texts, english.texts);
     // The 26 texts the windows use, 27: a language switch that could not be saved, 28-30:
-    // the wizard's address range, range size and unreadable database.
-    ASSERT_EQ(english.texts.size(), 30u);
+    // the wizard's address range, range size and unreadable database, 31-33: a project
+    // not loaded, not saved, and its devices left out.
+    ASSERT_EQ(english.texts.size(), 33u);
     ASSERT_EQ(chinese.texts.size(), english.texts.size());
     for (int n = 1; n <= static_cast<int>(english.texts.size()); ++n) {
         EXPECT_FALSE(ResourceText(english, n).empty()) << n;
