@@ -6,6 +6,7 @@
 #include "app/AppContext.h"
 #include "app/LanguageStore.h"
 #include "app/MainControls.h"
+#include "app/ProjectCommands.h"
 #include "comm/SerialPortThread.h"
 #include "comm/ZMT_485NetCard.h"
 #include "data/ResourceTexts.h"
@@ -41,7 +42,7 @@ constexpr int kNormalSkinFont = 1;
 constexpr const char* kClickCommandsOfOtherAreas[] = {
     "OpenDataBase",       "SaveParameters",  "ReadAllParam",      "ReadSelectedParam",
     "WriteSelectedParam", "WriteAllParam",   "ParamCancelButton", "JoinParamSetting",
-    "CancelParamSetting", "ParamCopyButton", "SaveProject",       "LoadProject",
+    "CancelParamSetting", "ParamCopyButton",
 };
 constexpr const char* kSelectCommandsOfOtherAreas[] = {"SelectAll", "SelectAllParameter"};
 
@@ -61,7 +62,8 @@ MainFrameController::MainFrameController(ui::PaintManager& manager, MainFrameShe
       context_(context),
       bus_(context ? context->Project() : App().Project()),
       resourceDbPath_(ResourceDatabasePath()),
-      userLanguagePath_(UserLanguagePath()) {
+      userLanguagePath_(UserLanguagePath()),
+      projects_(std::make_unique<ProjectCommands>(*this, Context())) {
     bus_.SetDeviceManagerOpener([this](ui::ControlUI* card) { shell_.OpenDeviceManager(card); });
     InstallOwnCommands();
 }
@@ -143,6 +145,10 @@ void MainFrameController::InstallOwnCommands() {
     SetCommand("quitbtn", ui::notify::kClick, [this](ui::ControlUI*) { shell_.PostQuit(0); });
     SetCommand("fontswitch", ui::notify::kClick, [this](ui::ControlUI*) { SwitchFont(); });
     SetCommand("NewProject", ui::notify::kClick, [this](ui::ControlUI*) { NewProject(); });
+    SetCommand("SaveProject", ui::notify::kClick,
+               [this](ui::ControlUI*) { projects_->SaveProject(); });
+    SetCommand("LoadProject", ui::notify::kClick,
+               [this](ui::ControlUI*) { projects_->LoadProject(); });
     monitorArea_.SetRunControlCommand(
         [this](ui::ControlUI* sender) { SendRunCommand(sender, RunControl()); });
     monitorArea_.SetSettingRowWriteCommand(
@@ -353,7 +359,10 @@ void MainFrameController::NewProject() {
         return;
     }
     shell_.OpenNewProject();
-    // Closing steps: the first device becomes current, the cards are numbered.
+    FinishProjectChange();
+}
+
+void MainFrameController::FinishProjectChange() {
     AppContext& ctx = Context();
     if (!ctx.Devices().empty())
         ctx.SelectCurrentDevice(static_cast<int>(ctx.Devices().front()->stationAddress));

@@ -10,6 +10,8 @@
 #include <chrono>
 #include <functional>
 #include <map>
+#include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -27,6 +29,7 @@
 namespace zmt {
 
 class AppContext;
+class ProjectCommands;
 
 // The messages of the main window's own (UM_*) are numbered in core/MessageNumbers.h.
 
@@ -63,6 +66,9 @@ inline constexpr int kMonitorAreaFixedChildren = 2;
 // The window-system side of the main window.
 class ParameterArea;
 
+// Which of the two project file dialogs to show.
+enum class ProjectDialog { Open, Save };
+
 class MainFrameShell {
   public:
     virtual ~MainFrameShell() = default;
@@ -88,6 +94,11 @@ class MainFrameShell {
     virtual void OpenDeviceManager(ui::ControlUI* card) = 0;
     // Opens the new-project wizard modally and returns when it has closed.
     virtual void OpenNewProject() = 0;
+    // Asks for a project file with the open or save dialog; nothing when cancelled.
+    virtual std::optional<std::string> AskProjectPath(ProjectDialog dialog) {
+        (void)dialog;
+        return std::nullopt;
+    }
     // Whether the RS-485 port, the CAN adapter and the USB link are open.
     virtual bool IsRs485Open() const = 0;
     virtual bool IsCanOpen() const = 0;
@@ -174,6 +185,11 @@ class MainFrameController : public ui::NotifyReceiver, public ui::ControlFactory
     // "NewProject": the wizard (not while a parameter transfer runs), then the first device
     // becomes current and the cards are numbered.
     void NewProject();
+    // The closing steps of "NewProject" and "LoadProject": the first device becomes current,
+    // the cards are numbered.
+    void FinishProjectChange();
+    // "SaveProject" and "LoadProject", and loading a project given at start-up.
+    ProjectCommands& Projects() { return *projects_; }
     void RemoveAllDevices();
     void RemoveDevice(ui::ControlUI* card);
     // The language switch: the context's language already holds the new language.
@@ -201,6 +217,9 @@ class MainFrameController : public ui::NotifyReceiver, public ui::ControlFactory
     const std::string& ResourceDatabasePathInUse() const { return resourceDbPath_; }
     // Where the language choice goes when the program folder cannot be written.
     void SetUserLanguagePath(std::string path) { userLanguagePath_ = std::move(path); }
+
+    ui::PaintManager& Manager() const { return manager_; }
+    MainFrameShell& Shell() const { return shell_; }
 
     ui::ControlUI* CloseButton() const { return closeBtn_; }
     ui::ControlUI* MaxButton() const { return maxBtn_; }
@@ -242,6 +261,7 @@ class MainFrameController : public ui::NotifyReceiver, public ui::ControlFactory
     std::function<Clock::time_point()> clock_ = [] { return Clock::now(); };
     std::unique_ptr<OnlineScan> scan_;
     ScanCards* scanCards_ = nullptr;  // not owned
+    std::unique_ptr<ProjectCommands> projects_;
 };
 
 // Hands the parameter page's named commands, row buttons, value cells and the parameter

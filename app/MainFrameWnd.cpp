@@ -6,9 +6,10 @@
 
 #include "app/AppContext.h"
 #include "app/MessageBox.h"
-#include "app/NewProject.h"
 #include "app/NetSettingWnd.h"
 #include "app/ParameterWindows.h"
+#include "app/NewProject.h"
+#include "app/ProjectCommands.h"
 #include "app/SysMenu.h"
 #include "app/TrendWnd.h"
 #include "comm/ZMT_485NetCard.h"
@@ -272,6 +273,19 @@ void MainFrameWnd::OpenNetSettings() {
 
 void MainFrameWnd::OpenNewProject() {
     RunNewProjectWizard(this, controller_.Bus());
+}
+
+std::optional<std::string> MainFrameWnd::AskProjectPath(ProjectDialog dialog) {
+    ui::FileDialogOptions options;
+    const bool save = dialog == ProjectDialog::Save;
+    const bool chinese = App().GetLanguage() == kLanguageChinese;
+    options.mode = save ? ui::FileDialogMode::Save : ui::FileDialogMode::Open;
+    options.title = std::string(chinese ? (save ? "保存项目" : "打开项目")
+                                        : (save ? "Save project" : "Open project")) +
+                    " - " + kProjectDialogTitle;
+    options.filter = kProjectFileFilter;
+    // No default extension: the writer appends ".ZMTProj" only when the name lacks it.
+    return ui::ShowFileDialog(GetHWND(), options);
 }
 
 void MainFrameWnd::OpenDeviceManager(ui::ControlUI*) {

@@ -61,6 +61,7 @@ class MainFrameWnd : public ui::SkinWindow, public ui::ControlFactory, public Ma
     void OpenNetSettings() override;
     void OpenDeviceManager(ui::ControlUI* card) override;
     void OpenNewProject() override;
+    std::optional<std::string> AskProjectPath(ProjectDialog dialog) override;
     bool IsRs485Open() const override;
     bool IsCanOpen() const override;
     bool IsUsbOpen() const override;

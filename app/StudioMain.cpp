@@ -9,6 +9,7 @@
 #include "app/LanguageStore.h"
 #include "app/MainFrameWnd.h"
 #include "app/MessageBox.h"
+#include "app/ProjectCommands.h"
 #include "comm/ZMT_485NetCard.h"
 #include "data/DeviceDatabaseLoader.h"
 #include "data/ResourceTexts.h"
@@ -73,9 +74,17 @@ bool LoadLanguageResources(const std::string& path, std::string* error) {
 
 int RunStudio(int argc, char** argv) {
     const std::string automationSocket = ui::automation::TakeAutomationArg(argc, argv);
+    // At most one project file to open; anything else is not understood.
+    std::string projectFile;
     for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (projectFile.empty() && !arg.empty() && arg[0] != '-') {
+            projectFile = arg;
+            continue;
+        }
         std::fprintf(stderr,
-                     "zmt-studio: unknown argument %s\nusage: zmt-studio [--automation SOCKET]\n",
+                     "zmt-studio: unknown argument %s\n"
+                     "usage: zmt-studio [--automation SOCKET] [PROJECT.ZMTProj]\n",
                      argv[i]);
         return 2;
     }
@@ -137,10 +146,16 @@ int RunStudio(int argc, char** argv) {
         std::fprintf(stderr, "zmt-studio: automation: %s\n", error.c_str());
     }
 
-    // 8. The message loop, until a quit message.
+    // 8. The project given on the command line, as "LoadProject" would open it.
+    if (!projectFile.empty()) {
+        window->Controller().Projects().LoadProjectFile(projectFile);
+        window->Controller().FinishProjectChange();
+    }
+
+    // 9. The message loop, until a quit message.
     const int code = ui::MessageLoop::Instance().Run();
 
-    // 9. Everything that runs on its own stops before the context goes.
+    // 10. Everything that runs on its own stops before the context goes.
     automation.Stop();
     App().SetMainWindow(nullptr);
     window.reset();

@@ -70,6 +70,8 @@ class NetBusController : public ui::AreaController {
     bool CreateDevices(const CatalogEntry& entry, const std::vector<int>& addresses,
                        std::string* error = nullptr);
     void SetProgramFolder(std::string folder) { programFolder_ = std::move(folder); }
+    // The folder set above (empty: the program's own).
+    const std::string& ProgramFolderOverride() const { return programFolder_; }
 
     // The device menu's command for `card`; the bus area menu's command.
     BusMenuAction DeviceMenuCommand(int command, ZMT_Inventer* card);

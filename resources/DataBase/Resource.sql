@@ -40,4 +40,7 @@ INSERT INTO Resource VALUES (30, 'DatabaseUnreadable', '无法读取该设备型
 INSERT INTO Resource VALUES (31, 'FileNotWritten', '无法写入文件，原有文件保持不变：', 'The file could not be written; the previous file is unchanged:');
 INSERT INTO Resource VALUES (32, 'FileNotRead', '无法读取该参数文件，未作任何更改：', 'The parameter file could not be read, so nothing was changed:');
 INSERT INTO Resource VALUES (33, 'ImportDatabaseUnreadable', '无法读取该文件所用设备型号的数据库，无法导入：', 'The database of the file''s device type could not be read, so the file cannot be imported:');
+INSERT INTO Resource VALUES (34, 'ProjectNotLoaded', '无法打开该项目文件，当前项目保持不变：', 'This project file cannot be opened, so the current project stays as it is:');
+INSERT INTO Resource VALUES (35, 'ProjectNotSaved', '项目未能保存，原有文件保持不变：', 'The project could not be saved; an earlier file of that name is unchanged:');
+INSERT INTO Resource VALUES (36, 'DevicesSkipped', '以下设备的数据库无法读取或站号无效，未能恢复：', 'These devices were not restored because their database cannot be read or their station address is not valid:');
 COMMIT;

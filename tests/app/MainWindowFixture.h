@@ -7,6 +7,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -52,6 +53,14 @@ class FakeShell : public MainFrameShell {
         ++wizardsOpened;
         if (onNewProject) onNewProject();
     }
+    // Answers with the next prepared path (cancelled when none).
+    std::optional<std::string> AskProjectPath(ProjectDialog dialog) override {
+        projectDialogs.push_back(dialog);
+        if (projectPaths.empty()) return std::nullopt;
+        std::optional<std::string> path = projectPaths.front();
+        projectPaths.pop_front();
+        return path;
+    }
     bool IsRs485Open() const override { return rs485Open; }
     bool IsCanOpen() const override { return canOpen; }
     bool IsUsbOpen() const override { return usbOpen; }
@@ -67,6 +76,8 @@ class FakeShell : public MainFrameShell {
     std::function<void()> onNewProject;  // what the wizard does while it is open
     std::vector<std::pair<int, std::string>> details;
     int settingsOpened = 0;
+    std::vector<ProjectDialog> projectDialogs;
+    std::deque<std::optional<std::string>> projectPaths;
     bool rs485Open = false;
     bool canOpen = false;
     bool usbOpen = false;

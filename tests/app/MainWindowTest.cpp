@@ -386,7 +386,7 @@ TEST(MainWindowTest, NotificationsOtherThanClickAndSelectChanged) {
     EXPECT_EQ(rec.calls, (std::vector<std::string>{"selectall", "killfocus"}));
     EXPECT_TRUE(w.shell.quits.empty());
     // Commands of areas not built yet answer, doing nothing.
-    for (const char* name : {"SaveProject", "StartSample"}) {
+    for (const char* name : {"StartSample"}) {
         w.Click(name);
     }
     EXPECT_TRUE(w.shell.messages.empty());

@@ -1,0 +1,304 @@
+// "SaveProject" and "LoadProject" on the main window's layout: an arrangement saved and
+// loaded back, files refused with nothing cleared, devices that cannot be restored, the
+// USB project that keeps the line settings, and saves that fail without harming the old
+// file.
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "MainWindowFixture.h"
+#include "app/ProjectCommands.h"
+#include "monitor/MonitorNet.h"
+#include "netview/NetBus.h"
+#include "param/ParameterRows.h"
+#include "tests/data/TempDir.h"
+#include "ui/ListUI.h"
+
+namespace zmt::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string ReadAll(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+void WriteAll(const std::string& path, const std::string& text) {
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+class ProjectCommandsTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        main.controller.Bus().SetProgramFolder(ZMT_BIN_DIR);
+        main.context.SetCommCardType(kCardRs485);
+    }
+    NetBus* View() { return main.controller.Bus().BusView(); }
+    MonitorNet* Area() { return main.controller.MonitorAreaCommands().Area(); }
+    void Add(const char* type, const char* database, std::vector<int> addresses) {
+        CatalogEntry entry;
+        entry.type = type;
+        entry.Database = database;
+        entry.Picture = std::string("device_") + type + ".png";
+        std::string error;
+        ASSERT_TRUE(main.controller.Bus().CreateDevices(entry, addresses, &error)) << error;
+    }
+    std::vector<int> Addresses() {
+        std::vector<int> out;
+        for (const auto& d : main.context.Devices()) out.push_back(int(d->stationAddress));
+        return out;
+    }
+    std::vector<int> CardAddresses() {
+        std::vector<int> out;
+        for (int i = 0; i < View()->CardCount(); ++i)
+            out.push_back(View()->CardAt(i)->MacAddress());
+        return out;
+    }
+    std::vector<int> Groups() {
+        std::vector<int> out;
+        for (int i = kMonitorAreaFixedChildren; i < Area()->GetCount(); ++i)
+            out.push_back(int(Area()->GetItemAt(i)->GetRegisterAddr()));
+        return out;
+    }
+    ui::ListUI* ParameterList() { return dynamic_cast<ui::ListUI*>(main.Find("ParameterList")); }
+    // Three AV600 and an AV200, the parameters of station 4 open, stations 3 and 5 watched.
+    void BuildPlant() {
+        Add("AV600", "AV600.db", {3, 4});
+        Add("AV200", "AV200.db", {5});
+        OpenParameterArea(main.manager, main.context.Project(), nullptr,
+                          main.context.Devices()[1].get());
+        ASSERT_EQ(Area()->AddMonitorGroup(1, 3), 1);
+        ASSERT_EQ(Area()->AddMonitorGroup(1, 5), 1);
+        main.controller.FinishProjectChange();
+    }
+    void Save(const std::string& path) {
+        main.shell.projectPaths.push_back(path);
+        main.Click("SaveProject");
+    }
+    void Load(const std::string& path) {
+        main.shell.projectPaths.push_back(path);
+        main.Click("LoadProject");
+    }
+
+    MainWindowFixture main;
+    TempDir dir;
+};
+
+TEST_F(ProjectCommandsTest, ASavedPlantComesBackWithItsParameterAreaAndMonitorGroups) {
+    BuildPlant();
+    // A servo card is written as a servo.
+    {
+        auto servo = std::make_unique<ZMT_Servo>();
+        servo->SetDeviceType("KS300", "device_ks300.png", "KS300.db");
+        servo->SetStationAddress(6);
+        View()->Add(std::move(servo));
+    }
+    Save(dir.File("plant"));
+    EXPECT_TRUE(main.shell.messages.empty());
+    const std::string saved = dir.File("plant.ZMTProj");
+    ASSERT_TRUE(fs::exists(saved));
+    EXPECT_NE(ReadAll(saved).find("<Servo Type=\"KS300\"  MacAddress=\"6\""), std::string::npos);
+    // Saving again under the full name replaces that file; no second extension.
+    Save(saved);
+    EXPECT_FALSE(fs::exists(saved + ".ZMTProj"));
+    EXPECT_EQ(main.shell.projectDialogs.back(), ProjectDialog::Save);
+
+    // The arrangement changes, then the project comes back.
+    Add("AV200", "AV200.db", {9});
+    Area()->AddMonitorGroup(1, 9);
+    Load(saved);
+    EXPECT_TRUE(main.shell.messages.empty()) << main.shell.messages.front();
+    EXPECT_EQ(Addresses(), (std::vector<int>{3, 4, 5, 6}));
+    EXPECT_EQ(CardAddresses(), (std::vector<int>{3, 4, 5, 6}));
+    EXPECT_EQ(main.context.Devices()[3]->entry.kind, "Servo");
+    EXPECT_EQ(main.context.Devices()[3]->entry.type, "KS300");
+    EXPECT_EQ(View()->CardAt(3)->Database(), "KS300.db");
+    EXPECT_EQ(Groups(), (std::vector<int>{3, 5}));
+    ASSERT_NE(ParameterList(), nullptr);
+    EXPECT_EQ(ParameterList()->GetRegisterAddr(), 4u);
+    EXPECT_GT(ParameterList()->GetCount(), 10);
+    EXPECT_EQ(main.context.GetParamAreaAddress(), 4);
+    // Closing steps: the first device is current, the cards are numbered from 1.
+    EXPECT_EQ(main.context.CurrentDeviceAddress(), 3);
+    EXPECT_EQ(View()->CardAt(3)->GetItemAt(kCardCountChild)->GetText(), "-  4  -");
+    EXPECT_NE(main.Find("CaptionTitle")->GetText().find("plant"), std::string::npos);
+}
+
+TEST_F(ProjectCommandsTest, ARefusedFileClearsNothingAndTheClosingStepsStillRun) {
+    BuildPlant();
+    const std::string english = dir.File("english.ZMTProj");
+    Save(english);
+    std::string text = ReadAll(english);
+    auto variant = [&](const std::string& from, const std::string& to) {
+        std::string t = text;
+        t.replace(t.find(from), from.size(), to);
+        return t;
+    };
+    const struct {
+        const char* name;
+        std::string text;
+        int message;
+    } cases[] = {
+        {"chinese", variant("LanguageType=\"English\"", "LanguageType=\"Chinese\""),
+         kTextProjectNoMatch},
+        {"nolanguage", variant("LanguageType=\"English\"", ""), kTextProjectNoMatch},
+        {"otherbus", variant("LanType=\"1\"", "LanType=\"2\""), kTextProjectNoMatch},
+        {"cut", text.substr(0, text.size() / 2), kTextProjectNotLoaded},
+        {"empty", "", kTextProjectNotLoaded},
+        {"root", variant("<Project ", "<Plant "), kTextProjectNotLoaded},
+    };
+    for (const auto& c : cases) {
+        const std::string path = dir.File(std::string(c.name) + ".ZMTProj");
+        WriteAll(path, c.text);
+        // Garbled position labels show that the closing steps ran after the refusal.
+        View()->CardAt(0)->GetItemAt(kCardCountChild)->SetText("?");
+        main.shell.messages.clear();
+        Load(path);
+        EXPECT_EQ(main.shell.messages, std::vector<int>{c.message}) << c.name;
+        EXPECT_EQ(Addresses(), (std::vector<int>{3, 4, 5})) << c.name;
+        EXPECT_EQ(CardAddresses(), (std::vector<int>{3, 4, 5})) << c.name;
+        EXPECT_EQ(Groups(), (std::vector<int>{3, 5})) << c.name;
+        EXPECT_EQ(View()->CardAt(0)->GetItemAt(kCardCountChild)->GetText(), "-  1  -");
+    }
+    // A Chinese project is refused by the Chinese program's opposite the same way.
+    main.context.SetLanguage(kLanguageChinese);
+    main.shell.messages.clear();
+    Load(english);
+    EXPECT_EQ(main.shell.messages, std::vector<int>{kTextProjectNoMatch});
+    EXPECT_EQ(Addresses(), (std::vector<int>{3, 4, 5}));
+    main.context.SetLanguage(kLanguageEnglish);
+
+    // Cancelling the open dialog changes nothing, but the first device becomes current and
+    // the cards are numbered again.
+    main.context.SelectCurrentDevice(5);
+    View()->CardAt(2)->GetItemAt(kCardCountChild)->SetText("?");
+    main.shell.messages.clear();
+    main.Click("LoadProject");
+    EXPECT_TRUE(main.shell.messages.empty());
+    EXPECT_EQ(main.context.CurrentDeviceAddress(), 3);
+    EXPECT_EQ(View()->CardAt(2)->GetItemAt(kCardCountChild)->GetText(), "-  3  -");
+}
+
+TEST_F(ProjectCommandsTest, DevicesThatCannotBeRestoredAreLeftOutAndTold) {
+    const std::string path = dir.File("skips.ZMTProj");
+    WriteAll(path,
+             "<Project LanguageType=\"English\"><NetBus LanType=\"1\">"
+             "<Inverter Type=\"AV600\" MacAddress=\"3\" DataBase=\"AV600.db\"/>"
+             "<Inverter Type=\"XX\" MacAddress=\"4\" DataBase=\"Missing.db\"/>"
+             "<Inverter Type=\"YY\" MacAddress=\"5\" DataBase=\"../../etc/passwd\"/>"
+             "<Inverter Type=\"AV600\" MacAddress=\"0\" DataBase=\"AV600.db\"/>"
+             "<Inverter Type=\"AV600\" MacAddress=\"3\" DataBase=\"AV600.db\"/>"
+             "<Servo Type=\"KS300\" MacAddress=\"7\" DataBase=\"KS300.db\"/>"
+             "</NetBus><ParameterArea MacAddress=\"4\"/>"
+             "<MonitorArea><InventerMonitorGroup Address=\"5\"/>"
+             "<InventerMonitorGroup Address=\"7\"/></MonitorArea></Project>");
+    Load(path);
+    EXPECT_EQ(Addresses(), (std::vector<int>{3, 7}));
+    EXPECT_EQ(CardAddresses(), (std::vector<int>{3, 7}));
+    EXPECT_EQ(Groups(), std::vector<int>{7});
+    EXPECT_EQ(ParameterList()->GetCount(), 0);  // station 4 was not restored
+    ASSERT_EQ(main.shell.details.size(), 1u);
+    EXPECT_EQ(main.shell.details[0].first, kTextDevicesSkipped);
+    const std::string& told = main.shell.details[0].second;
+    for (const char* part : {"XX @ 4", "Missing.db", "YY @ 5", "AV600 @ 0", "AV600 @ 3"})
+        EXPECT_NE(told.find(part), std::string::npos) << part << " in " << told;
+    EXPECT_EQ(main.controller.Projects().Skipped().size(), 4u);
+}
+
+TEST_F(ProjectCommandsTest, LineSettingsComeFromTheFileAndAUsbProjectKeepsTheProgramsOwn) {
+    Add("AV600", "AV600.db", {3});
+    // A USB project has no line settings.
+    main.context.SetCommCardType(kCardUsb);
+    Save(dir.File("usb"));
+    main.context.SetCommCardType(kCardRs485);
+    main.context.GetCommSettings().serial.baudRate = 38400;
+    Load(dir.File("usb.ZMTProj"));
+    EXPECT_EQ(main.context.GetCommCardType(), kCardRs485);
+    EXPECT_EQ(main.context.GetCommSettings().serial.baudRate, 38400);
+    EXPECT_EQ(Addresses(), std::vector<int>{3});
+
+    // A CAN project: the type mapped, the values in the settings and on the CAN link.
+    const std::string can = dir.File("can.ZMTProj");
+    WriteAll(can,
+             "<Project LanguageType=\"English\"><CommunicationConfigure>"
+             "<Canbus ResendCount=\"2\" Type=\"5\" CommunicationTimeout=\"250\" "
+             "BaudRate=\"500\"/></CommunicationConfigure></Project>");
+    Load(can);
+    EXPECT_EQ(main.context.GetCommCardType(), kCardCan);
+    const CanSettings& c = main.context.GetCommSettings().can;
+    EXPECT_EQ(c.deviceType, 21);
+    EXPECT_EQ(main.context.Links().Can().GetCanType(), 3);
+    EXPECT_EQ(c.baudKbps, 500);
+    EXPECT_EQ(c.commTimeoutMs, 250);
+    EXPECT_EQ(c.resendCount, 2);
+    EXPECT_TRUE(Addresses().empty());
+}
+
+TEST_F(ProjectCommandsTest, SaveAndLoadAreRefusedWithoutDevicesOrWithAnOpenLink) {
+    main.Click("SaveProject");
+    EXPECT_EQ(main.shell.messages, std::vector<int>{kTextNoDevices});
+    EXPECT_TRUE(main.shell.projectDialogs.empty());
+    Add("AV600", "AV600.db", {3});
+    main.shell.rs485Open = true;
+    main.shell.messages.clear();
+    main.Click("SaveProject");
+    main.Click("LoadProject");
+    EXPECT_EQ(main.shell.messages, (std::vector<int>{kTextSerialOpen, kTextSerialOpen}));
+    EXPECT_TRUE(main.shell.projectDialogs.empty());
+}
+
+// A full disk stops the write half-way: the new file is too large for the limit below.
+class FileSizeLimit {
+  public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        getrlimit(RLIMIT_FSIZE, &old_);
+        previous_ = signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = old_;
+        limit.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit() {
+        setrlimit(RLIMIT_FSIZE, &old_);
+        signal(SIGXFSZ, previous_);
+    }
+
+  private:
+    rlimit old_{};
+    sighandler_t previous_;
+};
+
+TEST_F(ProjectCommandsTest, AFailedSaveIsToldAndLeavesThePreviousProjectIntact) {
+    Add("AV600", "AV600.db", {3});
+    const std::string path = dir.File("plant.ZMTProj");
+    Save(path);
+    const std::string before = ReadAll(path);
+    ASSERT_FALSE(before.empty());
+    Add("AV600", "AV600.db", {4, 5, 6, 7, 8, 9});
+    {
+        FileSizeLimit full(before.size() + 10);
+        Save(path);
+    }
+    ASSERT_EQ(main.shell.details.size(), 1u);
+    EXPECT_EQ(main.shell.details[0].first, kTextProjectNotSaved);
+    EXPECT_EQ(ReadAll(path), before);
+    // A folder that cannot hold the file (a plain file stands where it should be).
+    WriteAll(dir.File("notafolder"), "x");
+    Save(dir.File("notafolder/plant"));
+    ASSERT_EQ(main.shell.details.size(), 2u);
+    EXPECT_EQ(main.shell.details[1].first, kTextProjectNotSaved);
+    // No temporary file is left behind.
+    int files = 0;
+    for (const auto& e : fs::directory_iterator(dir.Path())) files += e.is_regular_file();
+    EXPECT_EQ(files, 2);
+}
+
+}  // namespace
+}  // namespace zmt::test
