@@ -11,8 +11,13 @@ DeviceMenu::DeviceMenu(ui::WindowHandle mainWindow, ZMT_Inventer* card, NetBusCo
 int DeviceMenu::Receive(const ui::MenuCommand& cmd) {
     // Only the menu that sent the command acts on it.
     if (cmd.window == GetHWND() && cmd.command >= ui::kMenuFirstItemCommand) {
-        if (bus_.DeviceMenuCommand(cmd.command, card_) == BusMenuAction::RemoveDevice)
+        // What opens a window or removes a card runs after the menu has closed.
+        const BusMenuAction action = bus_.DeviceMenuCommand(cmd.command, card_);
+        if (action == BusMenuAction::RemoveDevice)
             ui::PostMessage(mainWindow_, UM_REMOVE_DEVICE, 0, reinterpret_cast<intptr_t>(card_));
+        else if (action == BusMenuAction::OpenDeviceManager)
+            ui::PostMessage(mainWindow_, UM_OPEN_DEVICE_MANAGER, 0,
+                            reinterpret_cast<intptr_t>(card_));
     }
     return ui::MenuWnd::Receive(cmd);
 }
@@ -22,8 +27,11 @@ NetBusAreaMenu::NetBusAreaMenu(ui::WindowHandle mainWindow, NetBusController& bu
 
 int NetBusAreaMenu::Receive(const ui::MenuCommand& cmd) {
     if (cmd.window == GetHWND() && cmd.command >= ui::kMenuFirstItemCommand) {
-        if (bus_.BusAreaMenuCommand(cmd.command) == BusMenuAction::RemoveAllDevices)
+        const BusMenuAction action = bus_.BusAreaMenuCommand(cmd.command);
+        if (action == BusMenuAction::RemoveAllDevices)
             ui::PostMessage(mainWindow_, UM_REMOVE_ALL_DEVICES);
+        else if (action == BusMenuAction::SearchBus)
+            ui::PostMessage(mainWindow_, UM_SEARCH_BUS);
     }
     return ui::MenuWnd::Receive(cmd);
 }

@@ -54,6 +54,7 @@ class MainFrameWnd : public ui::SkinWindow, public ui::ControlFactory, public Ma
     void ShowMessageWithDetail(int textIndex, const std::string& detail) override;
     void OpenNetSettings() override;
     void OpenDeviceManager(ui::ControlUI* card) override;
+    void OpenBusSearch() override;
     void OpenNewProject() override;
     bool IsRs485Open() const override;
     bool IsCanOpen() const override;

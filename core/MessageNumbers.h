@@ -24,5 +24,9 @@ inline constexpr uint32_t kWindowMessageUser = 0x0400;
 inline constexpr uint32_t UM_SWITCH_LANGUAGE = kWindowMessageUser + 1;
 inline constexpr uint32_t UM_REMOVE_ALL_DEVICES = kWindowMessageUser + 2;
 inline constexpr uint32_t UM_REMOVE_DEVICE = kWindowMessageUser + 3;  // lParam: the device card
+// lParam: the device card whose device manager opens.
+inline constexpr uint32_t UM_OPEN_DEVICE_MANAGER = kWindowMessageUser + 4;
+// The bus search window.
+inline constexpr uint32_t UM_SEARCH_BUS = kWindowMessageUser + 5;
 
 }  // namespace zmt

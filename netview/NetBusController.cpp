@@ -91,9 +91,10 @@ BusMenuAction NetBusController::DeviceMenuCommand(int command, ZMT_Inventer* car
         }
         case kDeviceMenuRemove:
             return card ? BusMenuAction::RemoveDevice : BusMenuAction::None;
+        case kDeviceMenuDeviceManager:
+            return card ? BusMenuAction::OpenDeviceManager : BusMenuAction::None;
         default:
-            // Opening the parameters and the device manager come with their
-            // areas; their items are disabled until then.
+            // Opening the parameters comes with its area; its item is disabled until then.
             return BusMenuAction::None;
     }
 }
@@ -117,6 +118,8 @@ BusMenuAction NetBusController::BusAreaMenuCommand(int command) {
             return BusMenuAction::None;
         case kBusMenuRemoveAll:
             return BusMenuAction::RemoveAllDevices;
+        case kBusMenuSearchBus:
+            return BusMenuAction::SearchBus;
         default:
             return BusMenuAction::None;
     }

@@ -48,6 +48,7 @@ class FakeShell : public MainFrameShell {
     }
     void OpenNetSettings() override { ++settingsOpened; }
     void OpenDeviceManager(ui::ControlUI* card) override { deviceManagerCards.push_back(card); }
+    void OpenBusSearch() override { ++searchesOpened; }
     void OpenNewProject() override {
         ++wizardsOpened;
         if (onNewProject) onNewProject();
@@ -67,6 +68,7 @@ class FakeShell : public MainFrameShell {
     std::function<void()> onNewProject;  // what the wizard does while it is open
     std::vector<std::pair<int, std::string>> details;
     int settingsOpened = 0;
+    int searchesOpened = 0;
     bool rs485Open = false;
     bool canOpen = false;
     bool usbOpen = false;
