@@ -11,6 +11,7 @@ DeviceMenu::DeviceMenu(ui::WindowHandle mainWindow, ZMT_Inventer* card, NetBusCo
 int DeviceMenu::Receive(const ui::MenuCommand& cmd) {
     // Only the menu that sent the command acts on it.
     if (cmd.window == GetHWND() && cmd.command >= ui::kMenuFirstItemCommand) {
+        // What opens a window or removes a card runs after the menu has closed.
         switch (bus_.DeviceMenuCommand(cmd.command, card_)) {
             case BusMenuAction::RemoveDevice:
                 ui::PostMessage(mainWindow_, UM_REMOVE_DEVICE, 0,
@@ -19,6 +20,10 @@ int DeviceMenu::Receive(const ui::MenuCommand& cmd) {
             case BusMenuAction::OpenParameters:
                 // By station: the card may be gone by the time the message runs.
                 ui::PostMessage(mainWindow_, UM_OPEN_PARAMETERS, 0, card_->MacAddress());
+                break;
+            case BusMenuAction::OpenDeviceManager:
+                ui::PostMessage(mainWindow_, UM_OPEN_DEVICE_MANAGER, 0,
+                                reinterpret_cast<intptr_t>(card_));
                 break;
             default:
                 break;
@@ -32,8 +37,11 @@ NetBusAreaMenu::NetBusAreaMenu(ui::WindowHandle mainWindow, NetBusController& bu
 
 int NetBusAreaMenu::Receive(const ui::MenuCommand& cmd) {
     if (cmd.window == GetHWND() && cmd.command >= ui::kMenuFirstItemCommand) {
-        if (bus_.BusAreaMenuCommand(cmd.command) == BusMenuAction::RemoveAllDevices)
+        const BusMenuAction action = bus_.BusAreaMenuCommand(cmd.command);
+        if (action == BusMenuAction::RemoveAllDevices)
             ui::PostMessage(mainWindow_, UM_REMOVE_ALL_DEVICES);
+        else if (action == BusMenuAction::SearchBus)
+            ui::PostMessage(mainWindow_, UM_SEARCH_BUS);
     }
     return ui::MenuWnd::Receive(cmd);
 }

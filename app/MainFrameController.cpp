@@ -4,11 +4,13 @@
 #include <mutex>
 
 #include "app/AppContext.h"
+#include "app/BusViewAdapters.h"
 #include "app/LanguageStore.h"
 #include "app/MainControls.h"
 #include "app/ProjectCommands.h"
 #include "comm/SerialPortThread.h"
 #include "comm/ZMT_485NetCard.h"
+#include "comm/ZMT_CanlinkCard.h"
 #include "data/ResourceTexts.h"
 #include "monitor/MonitorNet.h"
 #include "netview/NetBus.h"
@@ -114,8 +116,15 @@ void MainFrameController::OnLayoutAttached() {
     if (auto* view = dynamic_cast<NetBus*>(netBus_)) {
         view->SetMonitorArea(monitorNet_);
         // The online scan runs while the bus view is the page shown.
-        view->SetScanTick([this] {
-            if (scan_ && scanCards_ && shownPage_.load() == kPageBusView) scan_->Tick(*scanCards_);
+        if (!scanCards_) {
+            ownScanCards_ = std::make_unique<BusViewScanCards>(*view);
+            scanCards_ = ownScanCards_.get();
+        }
+        view->SetScanTick([this, view] {
+            if (!scan_ || !scanCards_ || shownPage_.load() != kPageBusView || searching_) return;
+            scan_->Tick(*scanCards_);
+            // With the online bars, the line statistics of the cards and the current device.
+            if (scan_->Phase() == kScanPhaseProbe) ShowLineStatistics(*view);
         });
     }
     if (auto* tabs = dynamic_cast<ui::TabLayoutUI*>(Find("switch"))) {
@@ -294,6 +303,16 @@ bool MainFrameController::HandleOwnMessage(uint32_t id, uintptr_t, intptr_t lPar
         case UM_REMOVE_DEVICE:
             RemoveDevice(reinterpret_cast<ui::ControlUI*>(lParam));
             return true;
+        case UM_SEARCH_BUS:
+            shell_.OpenBusSearch();
+            return true;
+        case UM_OPEN_DEVICE_MANAGER: {
+            // The message was posted: only a card that is still one of the bus view's.
+            auto* card = reinterpret_cast<ui::ControlUI*>(lParam);
+            if (netBus_ && card && netBus_->GetItemIndex(card) >= kBusViewFixedChildren)
+                shell_.OpenDeviceManager(card);
+            return true;
+        }
         default:
             return false;
     }
@@ -490,12 +509,20 @@ void MainFrameController::ConnectDevice() {
     }
     const int type = ctx.GetCommCardType();
     switch (type) {
-        case kCardCan:
-            // 2. The CAN link joins later: its card never opens yet.
-            shell_.ShowMessage(kTextCanOrUsbNotOpen);
-            return;
+        case kCardCan: {
+            // 2. CAN: the settings' adapter type and bit rate are chosen before the open; an
+            //    adapter that does not open says why.
+            ZMT_CanlinkCard* card = ctx.CanCard();
+            if (card) card->ApplySettings();
+            if (!card || !card->Open()) {
+                shell_.ShowMessageWithDetail(kTextCanOrUsbNotOpen,
+                                             card ? card->LastError() : std::string());
+                return;
+            }
+            break;
+        }
         case kCardUsb:
-            // 4. The USB link joins later too.
+            // 4. The USB link joins later.
             shell_.ShowMessage(kTextUsbNotOpen);
             return;
         default: {
@@ -512,18 +539,37 @@ void MainFrameController::ConnectDevice() {
     // 5. The buttons.
     if (ui::ControlUI* c = Find("ConnectDevice")) c->SetEnabled(false);
     if (ui::ControlUI* c = Find("DisConnectDevice")) c->SetEnabled(true);
-    // 6. The online scan, from the first card on.
-    if (!scan_) {
-        scan_ = std::make_unique<OnlineScan>(ctx.RequestQueue(), [this] {
+    // 6. The online scan, from the first card on, over the link just opened; its probes wait
+    //    in the bus view's probe queue.
+    auto* view = dynamic_cast<NetBus*>(netBus_);
+    scan_ = std::make_unique<OnlineScan>(
+        ctx.RequestQueue(),
+        [this, type] {
+            if (type == kCardCan) {
+                ZMT_CanlinkCard* card = Context().CanCard();
+                return !card || card->LinkBusy();
+            }
             ZMT_485NetCard* card = Context().Rs485Card();
             return !card || card->LinkBusy();
-        });
-    }
+        },
+        view ? &view->ProbeQueue() : nullptr);
     scan_->Reset();
     if (netBus_) {
         manager_.SetTimer(netBus_, kScanTimerId,
                           type == kCardCan ? kScanPeriodCanMs : kScanPeriodRs485Ms);
     }
+}
+
+void MainFrameController::ShowLineStatistics(NetBus& view) {
+    AppContext& ctx = Context();
+    const LineStats& stats = ctx.Bus().Stats();
+    ShowCardStatistics(view, stats, ctx.GetLanguage());
+    ui::ControlUI* status = Find("LineStatsText");
+    const int current = ctx.CurrentDeviceAddress();
+    if (!status || current < 0 || !stats.Asked(static_cast<uint32_t>(current))) return;
+    const auto station = static_cast<uint32_t>(current);
+    const std::string text = StationStatsText(station, stats.Snapshot(station), ctx.GetLanguage());
+    if (status->GetText() != text) status->SetText(text);
 }
 
 void MainFrameController::DisconnectDevice() {
@@ -544,6 +590,9 @@ void MainFrameController::DisconnectDevice() {
     if (type == kCardRs485) {
         ZMT_485NetCard* card = ctx.Rs485Card();
         closed = card && card->Close();
+    } else if (type == kCardCan) {
+        ZMT_CanlinkCard* card = ctx.CanCard();
+        closed = card && card->Close();
     }
     if (closed) {
         if (ui::ControlUI* c = Find("DisConnectDevice")) c->SetEnabled(false);
@@ -551,6 +600,14 @@ void MainFrameController::DisconnectDevice() {
     }
     // 4. The bus view's timers.
     if (netBus_) manager_.KillTimer(netBus_);
+    // 5. Nothing answers a closed link: every card shows offline, no probe stays queued.
+    if (closed && scanCards_) {
+        for (int i = 0; i < scanCards_->Count(); ++i) {
+            scanCards_->SetOnlineFlag(i, 0);
+            if (scanCards_->IsInverter(i)) scanCards_->ShowOnline(i, false);
+        }
+    }
+    if (closed && scan_) scan_->Reset();
 }
 
 }  // namespace zmt

@@ -30,6 +30,7 @@ namespace zmt {
 
 class AppContext;
 class ProjectCommands;
+class NetBus;
 
 // The messages of the main window's own (UM_*) are numbered in core/MessageNumbers.h.
 
@@ -92,6 +93,8 @@ class MainFrameShell {
     virtual void OpenNetSettings() {}
     // Opens the device manager window of a device card modally.
     virtual void OpenDeviceManager(ui::ControlUI* card) = 0;
+    // Opens the bus search window modally.
+    virtual void OpenBusSearch() {}
     // Opens the new-project wizard modally and returns when it has closed.
     virtual void OpenNewProject() = 0;
     // Asks for a project file with the open or save dialog; nothing when cancelled.
@@ -204,6 +207,11 @@ class MainFrameController : public ui::NotifyReceiver, public ui::ControlFactory
     // The bus view's device cards as the online scan sees them (set by the bus view's
     // owner; null: nothing is probed). Outlives the controller or is reset first.
     void SetScanCards(ScanCards* cards) { scanCards_ = cards; }
+    // The line statistics in the cards' tooltips and, for the current device, in the status
+    // bar ("LineStatsText"); refreshed with every show phase of the online scan.
+    void ShowLineStatistics(NetBus& view);
+    // A bus search runs: the online scan waits (its probes would get the search's timing).
+    void SetSearching(bool searching) { searching_ = searching; }
     // The online scan (null until the first connect).
     OnlineScan* Scan() const { return scan_.get(); }
 
@@ -262,6 +270,8 @@ class MainFrameController : public ui::NotifyReceiver, public ui::ControlFactory
     std::unique_ptr<OnlineScan> scan_;
     ScanCards* scanCards_ = nullptr;  // not owned
     std::unique_ptr<ProjectCommands> projects_;
+    bool searching_ = false;
+    std::unique_ptr<ScanCards> ownScanCards_;  // the bus view's cards, when none was set
 };
 
 // Hands the parameter page's named commands, row buttons, value cells and the parameter

@@ -5,6 +5,9 @@
 #include <mutex>
 
 #include "app/AppContext.h"
+#include "app/BusSearchWnd.h"
+#include "app/BusViewAdapters.h"
+#include "app/DeviceManagerWnd.h"
 #include "app/MessageBox.h"
 #include "app/NetSettingWnd.h"
 #include "app/ParameterWindows.h"
@@ -16,6 +19,7 @@
 #include "comm/ZMT_CanlinkCard.h"
 #include "data/DeviceDatabaseLoader.h"
 #include "data/ProgramSettings.h"
+#include "data/ProjectDevice.h"
 #include "monitor/MonitorLayerThread.h"
 #include "monitor/MonitorNet.h"
 #include "param/ListOption.h"
@@ -288,8 +292,66 @@ std::optional<std::string> MainFrameWnd::AskProjectPath(ProjectDialog dialog) {
     return ui::ShowFileDialog(GetHWND(), options);
 }
 
-void MainFrameWnd::OpenDeviceManager(ui::ControlUI*) {
-    // The device manager window comes with the network area.
+void MainFrameWnd::OpenDeviceManager(ui::ControlUI* control) {
+    // The card stays on the bus view while the window is open: the window is modal and
+    // removing a card needs the main window.
+    ZMT_Inventer* card = AsDeviceCard(control);
+    if (!card) return;
+    ui::RunSecondaryWindow(std::make_unique<DeviceManagerWnd>(
+                               std::make_unique<CardManagedDevice>(*card, App().Project())),
+                           GetHWND(), "DeviceManagerWnd");
+    if (ui::ContainerUI* view = BusView()) view->NeedUpdate();
+}
+
+void MainFrameWnd::OpenBusSearch() {
+    BusSearchEnv env;
+    // 1. The device types of the catalog, inverters first.
+    for (const auto& group : App().GetDeviceCatalog())
+        for (const auto& entry : group->entries) {
+            CatalogEntry e = *entry;
+            e.kind = group->name;
+            env.types.push_back(std::move(e));
+        }
+    // 2. Each type's first state word, from its database.
+    env.probeRegister = [](const CatalogEntry& type) -> std::optional<uint16_t> {
+        const std::string& folder = ui::PaintManager::GetInstancePath();
+        const std::string path =
+            folder.empty() ? DatabasePath(type.Database) : DatabasePath(folder, type.Database);
+        ProjectDevice probe;
+        if (path.empty() || LoadDeviceDatabase(path, &probe, nullptr) != 1 ||
+            probe.database->stateWords.empty())
+            return std::nullopt;
+        return static_cast<uint16_t>(probe.database->stateWords.front().registerAddress);
+    };
+    // 3. Devices through the wizard's creation, numbered like the wizard's.
+    env.addDevices = [this](const CatalogEntry& type, const std::vector<int>& stations,
+                            std::string* error) {
+        if (!controller_.Bus().CreateDevices(type, stations, error)) return false;
+        controller_.RenumberDeviceCards();
+        if (ui::ContainerUI* view = BusView()) view->NeedUpdate();
+        return true;
+    };
+    env.inProject = [](uint32_t station) {
+        std::lock_guard<std::recursive_mutex> lock(App().DeviceListLock());
+        for (const auto& d : App().Devices())
+            if (d->stationAddress == station) return true;
+        return false;
+    };
+    // 4. Over the link of the current card type, when it is open.
+    env.makeSearch = []() -> std::unique_ptr<BackgroundSearch> {
+        LinkThread* link = nullptr;
+        if (App().GetCommCardType() == kCardCan) {
+            if (App().Links().Can().IsOpen()) link = App().Links().Can().GetLinkThread();
+        } else if (App().Links().Serial().IsOpen()) {
+            link = App().Links().Serial().GetLinkThread();
+        }
+        if (!link) return nullptr;
+        return std::make_unique<BackgroundSearch>(App().Bus(), link);
+    };
+    env.searching = [this](bool running) { controller_.SetSearching(running); };
+    env.chinese = App().GetLanguage() == kLanguageChinese;
+    ui::RunSecondaryWindow(std::make_unique<BusSearchWnd>(std::move(env)), GetHWND(),
+                           "BusSearchWnd");
 }
 
 bool MainFrameWnd::IsRs485Open() const {

@@ -60,6 +60,7 @@ class MainFrameWnd : public ui::SkinWindow, public ui::ControlFactory, public Ma
     void ShowMessageWithDetail(int textIndex, const std::string& detail) override;
     void OpenNetSettings() override;
     void OpenDeviceManager(ui::ControlUI* card) override;
+    void OpenBusSearch() override;
     void OpenNewProject() override;
     std::optional<std::string> AskProjectPath(ProjectDialog dialog) override;
     bool IsRs485Open() const override;

@@ -58,16 +58,20 @@ const char* UsageText(Kind kind) {
     switch (kind) {
         case Kind::Read:
             return "usage: zmt-cli read (--port <COMn|path> | --can <SOCKET|IFACE>) --station S\n"
-                   "                    --register R [--registers N] [line options] [--trace]\n";
+                   "                    --register R [--registers N] [line options] [--trace] "
+                   "[--stats]\n";
         case Kind::Write:
             return "usage: zmt-cli write (--port <COMn|path> | --can <SOCKET|IFACE>) --station S\n"
-                   "                     --register R --value V [line options] [--trace]\n";
+                   "                     --register R --value V [line options] [--trace] "
+                   "[--stats]\n";
         case Kind::Bench:
             return "usage: zmt-cli bench (--port <COMn|path> | --can <SOCKET|IFACE>) --station S\n"
-                   "                     --register R --repeat N [line options] [--trace]\n";
+                   "                     --register R --repeat N [line options] [--trace] "
+                   "[--stats]\n";
         case Kind::Scan:
-            return "usage: zmt-cli scan --port <COMn|path> [--from 1] [--to 247] [--timeout 30]\n"
-                   "                    [--register 0x2000] [line options] [--trace]\n"
+            return "usage: zmt-cli scan (--port <COMn|path> | --can <SOCKET|IFACE>) [--from 1]\n"
+                   "                    [--to 247] [--timeout 30]\n"
+                   "                    [--register 0x2000] [line options] [--trace] [--stats]\n"
                    "Reads one register at every station of the range, each once, and prints\n"
                    "'S answered' or 'S exception E' per answering station, then a summary.\n"
                    "Ctrl-C ends the search early (the summary is still printed).\n";
@@ -115,6 +119,7 @@ struct LinkOptions {
     bool trace = false;
     std::string db;     // params: the device database
     bool json = false;  // params: JSON instead of lines
+    bool stats = false;
 };
 
 bool ParseNumber(const std::string& text, long min, long max, long& out) {
@@ -137,6 +142,10 @@ std::string ParseLinkOptions(const Args& args, Kind kind, LinkOptions& o) {
         }
         if (a == "--json" && kind == Kind::Params) {
             o.json = true;
+            continue;
+        }
+        if (a == "--stats") {
+            o.stats = true;
             continue;
         }
         if (i + 1 >= args.size()) return a + " needs a value";
@@ -201,7 +210,6 @@ std::string ParseLinkOptions(const Args& args, Kind kind, LinkOptions& o) {
     }
     if (o.port.empty() == o.can.empty()) return "give one of --port and --can";
     if (!o.can.empty() && o.count > 1) return "--registers: CAN reads one register at a time";
-    if (kind == Kind::Scan && !o.can.empty()) return "scan: the bus search runs over --port";
     if (kind == Kind::Scan) {
         if (o.from > o.to) return "--from must not be above --to";
         if (o.reg < 0) o.reg = kScanDefaultRegister;
@@ -318,6 +326,11 @@ class LinkSession {
         NoteResends();
         return 0;
     }
+
+    // The open link's loop (RS-485 or CAN).
+    LinkThread* Thread() const { return thread_; }
+    // The line statistics the link counted.
+    const LineStats& Stats() { return bus_.Stats(); }
 
     int OpenCan(std::string& error) {
         bus_.CreateSharedQueues();
@@ -436,7 +449,7 @@ void OnScanInterrupt(int) {
 
 // The bus search: one line per answering station, then the summary.
 int RunScan(LinkSession& session, const LinkOptions& o) {
-    if (SerialPortThread* link = session.Link()) link->SetSearchTiming(o.timeoutMs);
+    if (LinkThread* link = session.Thread()) link->SetSearchTiming(o.timeoutMs);
     gScanCancelled = 0;
     struct sigaction action {};
     action.sa_handler = OnScanInterrupt;
@@ -562,6 +575,18 @@ int RunParamsRead(LinkSession& session, const LinkOptions& o, const DeviceDataba
     return status;
 }
 
+// One line per station the link asked ("stats S: ..."); after a scan only the stations
+// that answered or were heard at all.
+void PrintStats(const LineStats& stats, Kind kind) {
+    for (uint32_t s = 0; s < LineStats::kStations; ++s) {
+        if (!stats.Asked(s)) continue;
+        const StationStats st = stats.Snapshot(s);
+        if (kind == Kind::Scan && st.answers == 0 && st.crcErrors == 0 && st.wrongStation == 0)
+            continue;
+        std::printf("stats %u: %s\n", s, FormatStationStats(st).c_str());
+    }
+}
+
 int RunLinkCommand(const Args& args, Kind kind) {
     for (const auto& a : args) {
         if (a == "--help" || a == "-h") {
@@ -603,53 +628,57 @@ int RunLinkCommand(const Args& args, Kind kind) {
         return status;
     }
 
-    if (kind == Kind::Params) return RunParamsRead(session, o, *device.database);
-    const uint32_t station = static_cast<uint32_t>(o.station);
-    const uint16_t reg = static_cast<uint16_t>(o.reg);
-    if (kind == Kind::Scan) return RunScan(session, o);
-    if (kind == Kind::Read) {
-        CommFrame req = MakeReadRequest(station, reg, static_cast<uint8_t>(o.count));
-        return PrintReply(session.Exchange(req), req);
-    }
-    if (kind == Kind::Write) {
-        CommFrame req = MakeWriteRequest(station, reg, static_cast<uint16_t>(o.value));
-        return PrintReply(session.Exchange(req), req);
-    }
-
-    // bench: the time of each exchange, from the request entering the bus to its reply.
-    CommFrame req = MakeReadRequest(station, reg, 1);
-    std::vector<double> ms;
-    long unanswered = 0;
-    const auto start = Clock::now();
-    for (long i = 0; i < o.repeat; ++i) {
-        const auto t = Clock::now();
-        auto reply = session.Exchange(req);
-        const double took = std::chrono::duration<double, std::milli>(Clock::now() - t).count();
-        if (!reply || reply->functionCode != kFuncRead) {
-            ++unanswered;
-            continue;
+    const int rc = [&]() -> int {
+        if (kind == Kind::Params) return RunParamsRead(session, o, *device.database);
+        const uint32_t station = static_cast<uint32_t>(o.station);
+        const uint16_t reg = static_cast<uint16_t>(o.reg);
+        if (kind == Kind::Scan) return RunScan(session, o);
+        if (kind == Kind::Read) {
+            CommFrame req = MakeReadRequest(station, reg, static_cast<uint8_t>(o.count));
+            return PrintReply(session.Exchange(req), req);
         }
-        ms.push_back(took);
-    }
-    const double total = std::chrono::duration<double>(Clock::now() - start).count();
-    if (ms.empty()) {
-        std::printf("timeout\n");
-        return kExitNoAnswer;
-    }
-    std::sort(ms.begin(), ms.end());
-    const size_t n = ms.size();
-    const double median = n % 2 ? ms[n / 2] : (ms[n / 2 - 1] + ms[n / 2]) / 2;
-    std::printf("min %.3f ms\nmax %.3f ms\n", ms.front(), ms.back());
-    if (unanswered) std::printf("unanswered %ld\n", unanswered);
-    if (!o.can.empty()) {
-        // What the runtime adds to each exchange beyond the adapter's own round trip.
-        if (auto own = AdapterRoundTripMs(o, req))
-            std::printf("adapter round trip median %.3f ms, runtime beyond it %.3f ms\n", *own,
-                        median - *own);
-    }
-    std::printf("bench: %ld requests, median %.3f ms, %.1f req/s\n", o.repeat, median,
-                total > 0 ? o.repeat / total : 0.0);
-    return unanswered ? kExitNoAnswer : kExitOk;
+        if (kind == Kind::Write) {
+            CommFrame req = MakeWriteRequest(station, reg, static_cast<uint16_t>(o.value));
+            return PrintReply(session.Exchange(req), req);
+        }
+
+        // bench: the time of each exchange, from the request entering the bus to its reply.
+        CommFrame req = MakeReadRequest(station, reg, 1);
+        std::vector<double> ms;
+        long unanswered = 0;
+        const auto start = Clock::now();
+        for (long i = 0; i < o.repeat; ++i) {
+            const auto t = Clock::now();
+            auto reply = session.Exchange(req);
+            const double took = std::chrono::duration<double, std::milli>(Clock::now() - t).count();
+            if (!reply || reply->functionCode != kFuncRead) {
+                ++unanswered;
+                continue;
+            }
+            ms.push_back(took);
+        }
+        const double total = std::chrono::duration<double>(Clock::now() - start).count();
+        if (ms.empty()) {
+            std::printf("timeout\n");
+            return kExitNoAnswer;
+        }
+        std::sort(ms.begin(), ms.end());
+        const size_t n = ms.size();
+        const double median = n % 2 ? ms[n / 2] : (ms[n / 2 - 1] + ms[n / 2]) / 2;
+        std::printf("min %.3f ms\nmax %.3f ms\n", ms.front(), ms.back());
+        if (unanswered) std::printf("unanswered %ld\n", unanswered);
+        if (!o.can.empty()) {
+            // What the runtime adds to each exchange beyond the adapter's own round trip.
+            if (auto own = AdapterRoundTripMs(o, req))
+                std::printf("adapter round trip median %.3f ms, runtime beyond it %.3f ms\n", *own,
+                            median - *own);
+        }
+        std::printf("bench: %ld requests, median %.3f ms, %.1f req/s\n", o.repeat, median,
+                    total > 0 ? o.repeat / total : 0.0);
+        return unanswered ? kExitNoAnswer : kExitOk;
+    }();
+    if (o.stats) PrintStats(session.Stats(), kind);
+    return rc;
 }
 
 class SessionExchange : public LinkExchange {

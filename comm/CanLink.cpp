@@ -127,6 +127,7 @@ bool CanLink::Open() {
     auto link = MakeParticipant<CanThread>(bus_.ReplyQueue(), deviceType, notices_);
     link->SetReplyTimeout(settings_.commTimeoutMs);
     link->SetResendCount(settings_.resendCount);
+    link->SetStats(&bus_.Stats());
     exchange->Attach(link.get());
     link->Start();
     {

@@ -91,6 +91,8 @@ void Visit(const pugi::xml_node& node, CommConfigRead& out) {
                     out.canCommTimeout = value;
                 } else if (an == "ResendCount") {
                     out.canResendCount = value;
+                } else if (an == "Adapter") {
+                    out.canAdapter = value;
                 }
             }
         }
@@ -111,6 +113,22 @@ int32_t StrToIntA(const std::string& text) {
         if (value > INT32_MAX) value = INT32_MAX;  // long digit strings stay bounded
     }
     return static_cast<int32_t>(negative ? -value : value);
+}
+
+std::string CanAdapterSetting(int canTypeIndex, const std::string& text) {
+    size_t b = 0, e = text.size();
+    while (b < e && (text[b] == ' ' || text[b] == '\t')) ++b;
+    while (e > b && (text[e - 1] == ' ' || text[e - 1] == '\t')) --e;
+    std::string t = text.substr(b, e - b);
+    if (canTypeIndex != kCanTypeSimulatedIndex || t.empty()) return t;
+    if (t.rfind(kSimulatedAdapterPrefix, 0) == 0) return t;
+    return kSimulatedAdapterPrefix + t;
+}
+
+std::string CanAdapterText(const std::string& setting) {
+    if (setting.rfind(kSimulatedAdapterPrefix, 0) == 0)
+        return setting.substr(std::string_view(kSimulatedAdapterPrefix).size());
+    return setting;
 }
 
 std::string FormatCommConfig(const CommConfigControls& c) {
@@ -138,6 +156,8 @@ std::string FormatCommConfig(const CommConfigControls& c) {
               InRange(c.canBaudIndex, kCanBaudNames) ? kCanBaudNames[c.canBaudIndex] : "250K");
     Attribute(out, "CommunicationTimeout", std::to_string(StrToIntA(c.canCommTimeout)));
     Attribute(out, "ResendCount", std::to_string(StrToIntA(c.canResendCount)));
+    // Only written when set, so a file without an adapter keeps its form.
+    if (!c.canAdapter.empty()) Attribute(out, "Adapter", c.canAdapter);
     out += "/>\r\n";
     out += "</CommunicationConfigure>\r\n";
     return out;

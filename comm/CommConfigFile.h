@@ -25,9 +25,14 @@ inline constexpr int kBaudRateDefaultIndex = 3;  // 9600
 inline constexpr char kParityLetters[] = {'N', 'O', 'E', 'M', 'S'};
 inline constexpr int32_t kDataBits[] = {6, 7, 8};
 inline constexpr int32_t kStopBits[] = {1, 2};
-inline constexpr const char* kCanTypeNames[] = {"USBCAN1", "USBCAN2", "USBCAN_2E_U"};
+// The last choice is the simulated adapter of zmt-drive-sim --can: it speaks as a USBCAN2
+// over the socket the adapter setting names.
+inline constexpr const char* kCanTypeNames[] = {"USBCAN1", "USBCAN2", "USBCAN_2E_U", "SIMULATED"};
+inline constexpr int kCanTypeSimulatedIndex = 3;
 // The adapter device type of each CAN type selection.
-inline constexpr int32_t kCanDeviceTypes[] = {3, 4, 21};
+inline constexpr int32_t kCanDeviceTypes[] = {3, 4, 21, 4};
+// The prefix of a simulated adapter's socket in the adapter setting.
+inline constexpr const char* kSimulatedAdapterPrefix = "sim:";
 inline constexpr const char* kCanBaudNames[] = {"1000K", "800K", "500K", "250K",
                                                 "125K",  "100K", "50K",  "20K"};
 inline constexpr int32_t kCanBaudKbps[] = {1000, 800, 500, 250, 125, 100, 50, 20};
@@ -44,6 +49,8 @@ struct CommConfigControls {
     int canTypeIndex = -1;
     int canBaudIndex = -1;
     std::string canCommTimeout, canResendCount;
+    // The CAN interface ("can0") or the simulated adapter's socket; empty: the default.
+    std::string canAdapter;
 };
 
 // What a file sets; an attribute that is not there sets nothing.
@@ -51,8 +58,14 @@ struct CommConfigRead {
     std::optional<int> baudIndex, parityIndex, dataBitsIndex, stopBitsIndex;
     std::optional<std::string> commTimeout, frameTimeout, resendCount;
     std::optional<int> canTypeIndex, canBaudIndex;
-    std::optional<std::string> canCommTimeout, canResendCount;
+    std::optional<std::string> canCommTimeout, canResendCount, canAdapter;
 };
+
+// The adapter setting of the links for what the CAN page holds: a simulated adapter's
+// socket gets the "sim:" prefix; a real adapter's interface is taken as typed.
+std::string CanAdapterSetting(int canTypeIndex, const std::string& text);
+// What the CAN page shows for an adapter setting (the socket without its prefix).
+std::string CanAdapterText(const std::string& setting);
 
 // The file's bytes for `controls` (lines end with CR LF).
 std::string FormatCommConfig(const CommConfigControls& controls);

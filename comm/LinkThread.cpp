@@ -58,6 +58,12 @@ void LinkThread::PushTimeoutFrame() {
     f.registerCount = 1;
     f.dataLength = 1;
     f.data[0] = 1;
+    if (LineStats* stats = stats_.load(std::memory_order_relaxed)) {
+        stats->Timeout(current_.macAddress);
+        if (lastNoise_ == LinkBackend::Received::Corrupt) stats->CrcError(current_.macAddress);
+        if (lastNoise_ == LinkBackend::Received::OtherStation)
+            stats->WrongStation(current_.macAddress);
+    }
     if (replyQueue_) replyQueue_->Push(f);  // a full queue drops it
 }
 
@@ -70,8 +76,16 @@ void LinkThread::AwaitReply() {
     CommFrame reply = ZeroFrame();
     const LinkBackend::Received r = backend_->Receive(current_, reply);
     if (r == LinkBackend::Received::BadStation) TellBadStation();
+    if (r == LinkBackend::Received::Corrupt || r == LinkBackend::Received::OtherStation)
+        lastNoise_ = r;
     if (r == LinkBackend::Received::Reply) {
         // The answer to the request being served, in time or during the guard.
+        if (LineStats* stats = stats_.load(std::memory_order_relaxed)) {
+            const auto us =
+                std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - sentAt_);
+            stats->Answer(current_.macAddress, static_cast<uint32_t>(us.count()),
+                          (reply.functionCode & 0x80) != 0);
+        }
         if (replyQueue_) replyQueue_->Push(reply);  // a full queue drops it
         while (backend_->TakeCompanion(reply))
             if (replyQueue_) replyQueue_->Push(reply);
@@ -149,6 +163,9 @@ void LinkThread::Run() {
         if (linkState_ == kLinkIdle && Queue().HasFrames()) {
             if (settling_) Settle();
             if (!settling_ && Queue().Pop(current_)) {
+                lastNoise_ = LinkBackend::Received::Nothing;
+                if (LineStats* stats = stats_.load(std::memory_order_relaxed))
+                    stats->Request(current_.macAddress);
                 Transmit();
                 resendCounter_ = 0;
             }

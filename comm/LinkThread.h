@@ -23,6 +23,7 @@
 #include "core/ChangeNotice.h"
 #include "core/CommFrame.h"
 #include "core/FrameQueue.h"
+#include "core/LineStats.h"
 
 namespace zmt {
 
@@ -46,6 +47,10 @@ class LinkBackend {
         Noise,       // something arrived that does not answer the request
         Reply,       // the reply to the request
         BadStation,  // a reply from a station number no drive can have ("ERR_MACADDR")
+        // Noise the line statistics tell apart: bytes that fail the checksum, and a
+        // well-formed reply from another station.
+        Corrupt,
+        OtherStation,
     };
 
     virtual ~LinkBackend() = default;
@@ -83,6 +88,9 @@ class LinkThread : public BusParticipant {
 
     FrameQueue& TransmitQueue() { return Queue(); }
     bool Exited() const { return exited_.load(); }
+    // Where the link counts per station (null: nowhere). Set before the link serves
+    // requests; outlives the thread.
+    void SetStats(LineStats* stats) { stats_.store(stats); }
     // Requests put on the channel so far, resends included.
     uint64_t Transmissions() const { return transmissions_.load(); }
 
@@ -125,6 +133,9 @@ class LinkThread : public BusParticipant {
     bool settling_ = false;         // the next request waits for the line's silence
     Clock::time_point lastBadStationNotice_;
     std::atomic<uint64_t> transmissions_{0};
+    std::atomic<LineStats*> stats_{nullptr};  // not owned
+    // What the request being served heard last that did not answer it.
+    LinkBackend::Received lastNoise_ = LinkBackend::Received::Nothing;
 };
 
 }  // namespace zmt

@@ -109,6 +109,8 @@ class ModbusRtuCodec {
         lastRegisterLow_ = request.registerAddrLow & 0xFF;
     }
     uint32_t LastRegisterLow() const { return lastRegisterLow_; }
+    // The first byte received since the request was sent and not yet taken (-1: none).
+    int PendingFirstByte() const { return receivedLength_ > 0 ? received_[0] : -1; }
 
   private:
     SerialTransport& transport_;

@@ -22,6 +22,7 @@ constexpr const char* kDataBitCombo = "Combo_DataBit";
 constexpr const char* kStopBitCombo = "Combo_StopBit";
 constexpr const char* kCanTypeCombo = "Combo_CanlinkSelectedCom";
 constexpr const char* kCanBaudCombo = "Combo_CanlinkselectedBaudRate";
+constexpr const char* kCanAdapterEdit = "Edit_CanlinkAdapter";
 // The options and the card type (page + 1) each stands for.
 constexpr const char* kPageOptions[] = {"CommonSetting", "CanlinkSetting", "USBSetting"};
 
@@ -151,6 +152,7 @@ void NetSettingController::LoadFile() {
     if (read.canBaudIndex) SelectCombo(kCanBaudCombo, *read.canBaudIndex);
     if (read.canCommTimeout) SetEditText("Edit_CanlinkCommTimeout", *read.canCommTimeout);
     if (read.canResendCount) SetEditText("Edit_CanlinkReSendCount", *read.canResendCount);
+    if (read.canAdapter) SetEditText(kCanAdapterEdit, CanAdapterText(*read.canAdapter));
 }
 
 // --- notifications --------------------------------------------------------------------------
@@ -214,6 +216,7 @@ void NetSettingController::ApplyItem(ui::ControlUI* sender) {
     } else if (type == kCardCan) {
         if (name == kCanTypeCombo && InList(sel, kCanDeviceTypes)) {
             can.deviceType = kCanDeviceTypes[sel];
+            can.adapter = CanAdapterSetting(sel, EditText(kCanAdapterEdit));
         } else if (name == kCanBaudCombo && InList(sel, kCanBaudKbps)) {
             can.baudKbps = kCanBaudKbps[sel];
         }
@@ -234,6 +237,7 @@ CommConfigControls NetSettingController::ControlsNow() const {
     c.canBaudIndex = ComboSel(kCanBaudCombo);
     c.canCommTimeout = EditText("Edit_CanlinkCommTimeout");
     c.canResendCount = EditText("Edit_CanlinkReSendCount");
+    c.canAdapter = CanAdapterSetting(c.canTypeIndex, EditText(kCanAdapterEdit));
     return c;
 }
 
@@ -272,6 +276,7 @@ void NetSettingController::Confirm() {
     s.can.baudKbps = InList(c.canBaudIndex, kCanBaudKbps) ? kCanBaudKbps[c.canBaudIndex] : 250;
     s.can.commTimeoutMs = StrToIntA(c.canCommTimeout);
     s.can.resendCount = StrToIntA(c.canResendCount);
+    s.can.adapter = c.canAdapter;
     // 4. Apply to the card of the type.
     switch (selectedType) {
         case kCardRs485:

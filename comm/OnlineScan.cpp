@@ -2,11 +2,17 @@
 
 namespace zmt {
 
-OnlineScan::OnlineScan(FrameQueue* requestQueue, std::function<bool()> linkBusy)
-    : requestQueue_(requestQueue), linkBusy_(std::move(linkBusy)) {}
+OnlineScan::OnlineScan(FrameQueue* requestQueue, std::function<bool()> linkBusy,
+                       FrameQueue* probeQueue)
+    : requestQueue_(requestQueue), linkBusy_(std::move(linkBusy)), probeQueue_(probeQueue) {
+    if (!probeQueue_) {
+        ownProbeQueue_ = std::make_unique<FrameQueue>(kProbeQueueCapacity);
+        probeQueue_ = ownProbeQueue_.get();
+    }
+}
 
 void OnlineScan::Reset() {
-    probeQueue_.Clear();
+    probeQueue_->Clear();
     phase_ = kScanPhaseProbe;
     lastProbed_ = 0;
 }
@@ -24,7 +30,7 @@ void OnlineScan::Tick(ScanCards& cards) {
 void OnlineScan::Probe(ScanCards& cards) {
     // 1. The next probe; an empty queue is refilled with one read per inverter card.
     CommFrame probe;
-    if (!probeQueue_.Pop(probe)) {
+    if (!probeQueue_->Pop(probe)) {
         for (int i = 0; i < cards.Count(); ++i) {
             if (!cards.IsInverter(i)) continue;
             CommFrame f = ZeroFrame();
@@ -35,9 +41,9 @@ void OnlineScan::Probe(ScanCards& cards) {
             f.registerAddrLow = reg & 0xFF;
             f.registerCount = 1;
             f.dataLength = 0;
-            if (!probeQueue_.Push(f)) break;
+            if (!probeQueue_->Push(f)) break;
         }
-        if (!probeQueue_.Pop(probe)) return;
+        if (!probeQueue_->Pop(probe)) return;
     }
     // 2. Its card goes offline until an answer arrives; the probe goes out.
     lastProbed_ = probe.macAddress;

@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 
 #include "core/FrameQueue.h"
 
@@ -38,8 +39,10 @@ class ScanCards {
 class OnlineScan {
   public:
     // Probes go onto `requestQueue`; `linkBusy` answers whether the connected card's link
-    // still has requests waiting (true: no probe this time). Both outlive the scan.
-    OnlineScan(FrameQueue* requestQueue, std::function<bool()> linkBusy);
+    // still has requests waiting (true: no probe this time). The probes wait in
+    // `probeQueue` (the bus view's; null: one of the scan's own). All outlive the scan.
+    OnlineScan(FrameQueue* requestQueue, std::function<bool()> linkBusy,
+               FrameQueue* probeQueue = nullptr);
 
     // One tick of the scan timer.
     void Tick(ScanCards& cards);
@@ -48,7 +51,7 @@ class OnlineScan {
 
     int Phase() const { return phase_; }
     uint32_t LastProbed() const { return lastProbed_; }
-    FrameQueue& ProbeQueue() { return probeQueue_; }
+    FrameQueue& ProbeQueue() { return *probeQueue_; }
     // Forgets queued probes (a new connection starts with the first card).
     void Reset();
 
@@ -58,7 +61,8 @@ class OnlineScan {
 
     FrameQueue* requestQueue_;  // not owned
     std::function<bool()> linkBusy_;
-    FrameQueue probeQueue_{kProbeQueueCapacity};
+    std::unique_ptr<FrameQueue> ownProbeQueue_;
+    FrameQueue* probeQueue_;  // ownProbeQueue_ or the bus view's
     int phase_ = kScanPhaseProbe;
     uint32_t lastProbed_ = 0;
 };

@@ -51,6 +51,7 @@ bool SerialLink::Open() {
     link->SetReplyTimeout(settings_.commTimeoutMs);
     link->SetResendCount(settings_.resendCount);
     link->SetPort(port);
+    link->SetStats(&bus_.Stats());
     if (trace_) link->SetTrace(trace_);
     // 3. Onto the bus, and go.
     exchange->Attach(link.get());

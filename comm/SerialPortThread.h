@@ -22,13 +22,24 @@ class RtuBackend : public LinkBackend {
         return codec_.TransmitFrame(request) == kRtuSent;
     }
     Received Receive(const CommFrame& request, CommFrame& reply) override {
-        switch (codec_.ReceiveReply(request, reply)) {
+        const int r = codec_.ReceiveReply(request, reply);
+        switch (r) {
             case kRtuOk:
                 return Received::Reply;
             case kRtuNothing:
                 return Received::Nothing;
             case kRtuBadStation:
                 return Received::BadStation;
+            case kRtuBadCrc:
+                return Received::Corrupt;
+            case kRtuBadLength:
+                // The checksum held: a reply that is not this request's; from another
+                // station when its first byte says so.
+                return codec_.PendingFirstByte() >= 0 &&
+                               static_cast<uint32_t>(codec_.PendingFirstByte()) !=
+                                   (request.macAddress & 0xFF)
+                           ? Received::OtherStation
+                           : Received::Noise;
             default:
                 return Received::Noise;
         }

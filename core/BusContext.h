@@ -8,6 +8,7 @@
 
 #include "core/ExChangeThread.h"
 #include "core/FrameQueue.h"
+#include "core/LineStats.h"
 #include "core/NamedEvent.h"
 #include "core/WorkMode.h"
 
@@ -33,6 +34,8 @@ class BusContext {
     void StopWorkers();
 
     WorkModeOwner& WorkMode() { return workMode_; }
+    // The line statistics per station the links count into.
+    LineStats& Stats() { return *stats_; }
     NamedEventTable& NamedEvents() { return *namedEvents_; }
 
   private:
@@ -42,6 +45,7 @@ class BusContext {
     std::unique_ptr<FrameQueue> requestQueue_;
     std::unique_ptr<FrameQueue> priorityRequestQueue_;
     std::unique_ptr<ExChangeThread> exchange_;
+    std::unique_ptr<LineStats> stats_ = std::make_unique<LineStats>();
 };
 
 }  // namespace zmt

@@ -26,5 +26,9 @@ inline constexpr uint32_t UM_REMOVE_ALL_DEVICES = kWindowMessageUser + 2;
 inline constexpr uint32_t UM_REMOVE_DEVICE = kWindowMessageUser + 3;  // lParam: the device card
 // lParam: the station address of the device whose parameters the page is to show
 inline constexpr uint32_t UM_OPEN_PARAMETERS = kWindowMessageUser + 4;
+// lParam: the device card whose device manager opens.
+inline constexpr uint32_t UM_OPEN_DEVICE_MANAGER = kWindowMessageUser + 5;
+// The bus search window.
+inline constexpr uint32_t UM_SEARCH_BUS = kWindowMessageUser + 6;
 
 }  // namespace zmt

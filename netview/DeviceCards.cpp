@@ -118,6 +118,14 @@ void ZMT_Inventer::SetOnline(int value) {
         static_cast<ui::ProgressUI*>(child)->SetValue(value == 1 ? 100 : 0);
 }
 
+void ZMT_Inventer::ShowOnlineBar(bool online) {
+    ui::ControlUI* child = GetItemAt(kCardProgressChild);
+    if (!child || child->GetClass() != "ProgressUI") return;
+    auto* bar = static_cast<ui::ProgressUI*>(child);
+    const int value = online ? 100 : 0;
+    if (bar->GetValue() != value) bar->SetValue(value);
+}
+
 void ZMT_Inventer::SetDeviceType(std::string type, std::string picture, std::string database) {
     typeName_ = std::move(type);
     database_ = std::move(database);

@@ -55,6 +55,8 @@ class ZMT_Inventer : public ui::ContainerUI {
     int GetOnlineFlag() const { return onlineFlag_.load(); }
     // The flag and, when it changes, the progress bar (100 online, 0 not).
     void SetOnline(int value);
+    // The progress bar only (the online scan's show phase): 100 online, 0 not.
+    void ShowOnlineBar(bool online);
 
     int ProbeTimeoutMs() const { return probeTimeoutMs_; }
     void SetProbeTimeoutMs(int ms) { probeTimeoutMs_ = ms; }

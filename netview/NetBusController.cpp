@@ -93,8 +93,10 @@ BusMenuAction NetBusController::DeviceMenuCommand(int command, ZMT_Inventer* car
             return card ? BusMenuAction::OpenParameters : BusMenuAction::None;
         case kDeviceMenuRemove:
             return card ? BusMenuAction::RemoveDevice : BusMenuAction::None;
+        case kDeviceMenuDeviceManager:
+            return card ? BusMenuAction::OpenDeviceManager : BusMenuAction::None;
         default:
-            // The device manager comes with its area; its item is disabled until then.
+            // A command the device menu does not have.
             return BusMenuAction::None;
     }
 }
@@ -118,6 +120,8 @@ BusMenuAction NetBusController::BusAreaMenuCommand(int command) {
             return BusMenuAction::None;
         case kBusMenuRemoveAll:
             return BusMenuAction::RemoveAllDevices;
+        case kBusMenuSearchBus:
+            return BusMenuAction::SearchBus;
         default:
             return BusMenuAction::None;
     }

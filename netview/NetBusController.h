@@ -32,12 +32,20 @@ inline constexpr int kDeviceMenuDeviceManager = 8;
 inline constexpr int kBusMenuMonitorAll = 3;
 inline constexpr int kBusMenuStopMonitoringAll = 4;
 inline constexpr int kBusMenuRemoveAll = 5;
+inline constexpr int kBusMenuSearchBus = 6;
 
 inline constexpr const char* kDeviceMenuLayoutFile = "DeviceMenu.xml";
 inline constexpr const char* kBusAreaMenuLayoutFile = "NetBusAreaMenu.xml";
 
 // What a menu command leaves to the main window (posted, so it runs after the menu closed).
-enum class BusMenuAction { None, OpenParameters, RemoveDevice, RemoveAllDevices };
+enum class BusMenuAction {
+    None,
+    OpenParameters,
+    RemoveDevice,
+    RemoveAllDevices,
+    OpenDeviceManager,
+    SearchBus
+};
 
 class NetBusController : public ui::AreaController {
   public:

@@ -49,6 +49,7 @@ class FakeShell : public MainFrameShell {
     }
     void OpenNetSettings() override { ++settingsOpened; }
     void OpenDeviceManager(ui::ControlUI* card) override { deviceManagerCards.push_back(card); }
+    void OpenBusSearch() override { ++searchesOpened; }
     void OpenNewProject() override {
         ++wizardsOpened;
         if (onNewProject) onNewProject();
@@ -78,6 +79,7 @@ class FakeShell : public MainFrameShell {
     int settingsOpened = 0;
     std::vector<ProjectDialog> projectDialogs;
     std::deque<std::optional<std::string>> projectPaths;
+    int searchesOpened = 0;
     bool rs485Open = false;
     bool canOpen = false;
     bool usbOpen = false;

@@ -5,9 +5,14 @@
 
 #include <thread>
 
+#include "app/BusViewAdapters.h"
 #include "app/MainControls.h"
 #include "app/UiNoticePoster.h"
 #include "comm/ZMT_485NetCard.h"
+#include "comm/ZMT_CanlinkCard.h"
+#include "data/ProjectDevice.h"
+#include "netview/DeviceCards.h"
+#include "netview/NetBusController.h"
 #include "tests/app/MainWindowFixture.h"
 #include "ui/Controls.h"
 #include "ui/Layouts.h"
@@ -543,6 +548,72 @@ TEST(MainWindowTest, APortThatDoesNotOpenSaysWhy) {
     EXPECT_EQ(w.shell.details[0].first, kTextSerialNotOpen);
     EXPECT_FALSE(w.shell.details[0].second.empty());
     EXPECT_EQ(w.shell.details[0].second, w.context.Rs485Card()->LastError());
+    EXPECT_TRUE(w.Find("ConnectDevice")->IsEnabled());
+    EXPECT_FALSE(w.Find("DisConnectDevice")->IsEnabled());
+}
+
+// The device menu's device manager and the bus area menu's search are posted: they open
+// only for a card that is still one of the bus view's.
+TEST(MainWindowTest, PostedDeviceManagerAndSearchOpenTheirWindows) {
+    ThreeDevices w;
+    EXPECT_TRUE(w.controller.HandleOwnMessage(UM_OPEN_DEVICE_MANAGER, 0,
+                                              reinterpret_cast<intptr_t>(w.cards[1])));
+    w.controller.HandleOwnMessage(UM_OPEN_DEVICE_MANAGER, 0,
+                                  reinterpret_cast<intptr_t>(w.controller.BusView()->GetItemAt(0)));
+    w.controller.HandleOwnMessage(UM_OPEN_DEVICE_MANAGER, 0, 0);
+    EXPECT_EQ(w.shell.deviceManagerCards, std::vector<ui::ControlUI*>{w.cards[1]});
+    EXPECT_TRUE(w.controller.HandleOwnMessage(UM_SEARCH_BUS, 0, 0));
+    EXPECT_EQ(w.shell.searchesOpened, 1);
+    EXPECT_EQ(w.controller.Bus().BusAreaMenuCommand(kBusMenuSearchBus), BusMenuAction::SearchBus);
+}
+
+// The device manager's new address moves the card and its device (and the current device)
+// only to a free station of 1-247; timeout and count always apply.
+TEST(MainWindowTest, TheDeviceManagerMovesACardOnlyToAFreeStation) {
+    AppContext context;
+    for (uint32_t a : {4u, 5u}) {
+        auto d = std::make_unique<ProjectDevice>();
+        d->stationAddress = a;
+        d->database->stationAddress = a;
+        context.Devices().push_back(std::move(d));
+    }
+    context.SelectCurrentDevice(4);
+    ZMT_Inventer card;
+    card.SetStationAddress(4);
+    CardManagedDevice device(card, context.Project());
+    for (int refused : {5, 0, 248, 300}) {
+        EXPECT_FALSE(device.SetStationAddress(refused)) << refused;
+        EXPECT_EQ(card.MacAddress(), 4);
+    }
+    EXPECT_TRUE(device.SetStationAddress(9));
+    EXPECT_EQ(card.MacAddress(), 9);
+    EXPECT_EQ(context.Devices()[0]->stationAddress, 9u);
+    EXPECT_EQ(context.Devices()[0]->database->stationAddress, 9u);
+    EXPECT_EQ(context.Devices()[1]->stationAddress, 5u);
+    EXPECT_EQ(context.CurrentDeviceAddress(), 9);
+    EXPECT_EQ(context.CurrentDevice(), context.Devices()[0].get());
+    device.SetProbeTimeoutMs(250);
+    device.SetTimeoutCount(3);
+    EXPECT_EQ(card.ProbeTimeoutMs(), 250);
+    EXPECT_EQ(card.TimeoutCount(), 3);
+}
+
+// Over CAN the card's settings are chosen before the open; an adapter that does not open
+// says why, and nothing is connected.
+TEST(MainWindowTest, ACanAdapterThatDoesNotOpenSaysWhy) {
+    MainWindowFixture w;
+    InstallCards(w.context);
+    AddDevice(w.context, 1);
+    w.context.SetCommCardType(kCardCan);
+    w.context.Links().Settings().can.deviceType = 4;
+    w.context.Links().Settings().can.baudKbps = 500;
+    w.context.Links().Settings().can.adapter = "sim:/nonexistent/zmt-can.sock";
+    w.Click("ConnectDevice");
+    ASSERT_EQ(w.shell.details.size(), 1u);
+    EXPECT_EQ(w.shell.details[0].first, kTextCanOrUsbNotOpen);
+    EXPECT_FALSE(w.shell.details[0].second.empty());
+    EXPECT_EQ(w.context.CanCard()->GetCanType(), kCanTypeUsbCan2) << "applied before the open";
+    EXPECT_EQ(w.context.CanCard()->GetBaudRate(), 500);
     EXPECT_TRUE(w.Find("ConnectDevice")->IsEnabled());
     EXPECT_FALSE(w.Find("DisConnectDevice")->IsEnabled());
 }

@@ -241,5 +241,43 @@ TEST(CliScan, FindsExactlyThePlantsStations) {
     EXPECT_EQ(RunCli({"scan", "--port", sim.PtyPath(), "--from", "9", "--to", "8"}).status, 2);
 }
 
+// Over the simulated CAN adapter the search finds the same stations.
+TEST(CliScan, FindsThePlantsStationsOverCan) {
+    const std::string sock = "/tmp/zmt-cli-scan-can-" + std::to_string(::getpid()) + ".sock";
+    test::SimProcess sim({"--drive", "2-3:AV600", "--drive", "7:KS300"}, {"--can", sock});
+    ASSERT_FALSE(sim.PtyPath().empty());
+    CliResult r = RunCli({"scan", "--can", sock, "--to", "10", "--timeout", "20"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    const std::string expected = "2 answered\n3 answered\n7 answered\n";
+    EXPECT_EQ(r.out.substr(0, expected.size()), expected) << r.out;
+    EXPECT_NE(r.out.find("scan: 10 stations, 3 answered, "), std::string::npos) << r.out;
+}
+
+// --stats: one line per station asked, counting answers, exceptions and timeouts apart.
+TEST(CliStats, CountsWhatEachStationAnswered) {
+    test::SimProcess sim({"--baud", "115200", "--drive", "1:AV600"});
+    ASSERT_FALSE(sim.PtyPath().empty());
+    CliResult r = RunCli({"bench", "--port", sim.PtyPath(), "--baud", "115200", "--station", "1",
+                          "--register", "0x2000", "--repeat", "20", "--stats"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("stats 1: requests 20, answers 20, timeouts 0, exceptions 0, CRC errors "
+                         "0, wrong station 0, median reply "),
+              std::string::npos)
+        << r.out;
+    EXPECT_EQ(r.out.find("median reply -"), std::string::npos) << r.out;
+    // An unknown register: an exception is an answer; a silent station times out.
+    r = RunCli({"read", "--port", sim.PtyPath(), "--baud", "115200", "--station", "1", "--register",
+                "0x7777", "--stats"});
+    EXPECT_NE(r.out.find("stats 1: requests 1, answers 1, timeouts 0, exceptions 1,"),
+              std::string::npos)
+        << r.out;
+    r = RunCli({"read", "--port", sim.PtyPath(), "--baud", "115200", "--station", "9", "--register",
+                "1", "--resends", "1", "--stats"});
+    EXPECT_NE(r.out.find("stats 9: requests 1, answers 0, timeouts 1, exceptions 0,"),
+              std::string::npos)
+        << r.out;
+    EXPECT_NE(r.out.find("median reply -"), std::string::npos) << r.out;
+}
+
 }  // namespace
 }  // namespace zmt

@@ -262,6 +262,40 @@ TEST(NetSettingWindow, OkWritesTheFileByteForByteAndAppliesTheLine) {
     EXPECT_EQ(again.Find("Edit_CommTimeout")->GetText(), "300");
 }
 
+// The simulated adapter: its socket becomes the "sim:" adapter setting, is kept in the
+// file's CanBus element and shown again without the prefix; a real adapter's interface is
+// taken as typed.
+TEST(NetSettingWindow, TheSimulatedAdapterKeepsItsSocket) {
+    SettingsWindow w;
+    w.Open();
+    w.Choose("CanlinkSetting");
+    w.Find("Edit_CanlinkAdapter")->SetText(" /tmp/zmt-can.sock ");
+    w.Select("Combo_CanlinkSelectedCom", kCanTypeSimulatedIndex);
+    w.Select("Combo_CanlinkselectedBaudRate", 2);
+    w.Click("Config_YES");
+    EXPECT_EQ(w.links.GetCommCardType(), kCardCan);
+    const CanSettings& can = w.links.Settings().can;
+    EXPECT_EQ(can.adapter, "sim:/tmp/zmt-can.sock");
+    EXPECT_EQ(can.deviceType, 4);
+    EXPECT_EQ(can.baudKbps, 500);
+    EXPECT_NE(w.Written().find("<CanBus Type=\"SIMULATED\" Baudrate=\"500K\" "
+                               "CommunicationTimeout=\"500\" ResendCount=\"1\" "
+                               "Adapter=\"sim:/tmp/zmt-can.sock\" />"),
+              std::string::npos)
+        << w.Written();
+
+    SettingsWindow again("EN", kCardCan);
+    fs::copy_file(w.user.Path() + "/CommunicationConfigure.xml",
+                  again.user.Path() + "/CommunicationConfigure.xml");
+    again.Open();
+    EXPECT_EQ(again.Combo("Combo_CanlinkSelectedCom")->GetCurSel(), kCanTypeSimulatedIndex);
+    EXPECT_EQ(again.Find("Edit_CanlinkAdapter")->GetText(), "/tmp/zmt-can.sock");
+
+    EXPECT_EQ(CanAdapterSetting(1, "can1"), "can1");
+    EXPECT_EQ(CanAdapterSetting(kCanTypeSimulatedIndex, "sim:/x"), "sim:/x");
+    EXPECT_EQ(CanAdapterSetting(kCanTypeSimulatedIndex, ""), "");
+}
+
 TEST(NetSettingFile, WhatAFileSelects) {
     struct Case {
         const char* file;

@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "comm/BackgroundSearch.h"
 #include "comm/SerialLink.h"
 #include "comm/SerialPortThread.h"
 #include "comm/ZMT_485NetCard.h"
@@ -285,16 +286,19 @@ TEST_F(SerialLinkTest, RequestsQueuedBackToBackAreServedOneAfterTheOther) {
     EXPECT_EQ(trace_.Events(), (std::vector<D>{D::Sent, D::Received, D::Sent, D::Received}));
 }
 
+// The line statistics tell a damaged answer (CRC) and another station's answer apart from
+// plain silence; each is one timeout of the request.
 TEST_F(SerialLinkTest, DamagedAndForeignAnswersCountAsNoAnswer) {
     struct Case {
         const char* fault;
         std::vector<std::string> extra;
+        uint64_t crcErrors, wrongStation;
     };
     const Case cases[] = {
-        {"drop:1", {}},
-        {"bad-crc:1", {}},
-        {"garbage:1", {}},
-        {"wrong-station:1", {}},
+        {"drop:1", {}, 0, 0},
+        {"bad-crc:1", {}, 1, 0},
+        {"garbage:1", {}, 1, 0},  // bytes that fail the checksum
+        {"wrong-station:1", {}, 0, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.fault);
@@ -302,10 +306,18 @@ TEST_F(SerialLinkTest, DamagedAndForeignAnswersCountAsNoAnswer) {
         args.insert(args.end(), c.extra.begin(), c.extra.end());
         Start(args, 80, 1);
         QRW_SetByteTimeout(15);
+        LineStats stats;
+        link_->SetStats(&stats);
         auto r = Exchange(MakeReadRequest(1, 0x0005, 1));
         ASSERT_TRUE(r);
         EXPECT_EQ(r->functionCode, kFuncNoAnswer);
         EXPECT_EQ(link_->Transmissions(), 2u);
+        const StationStats s = stats.Snapshot(1);
+        EXPECT_EQ(s.requests, 1u);
+        EXPECT_EQ(s.answers, 0u);
+        EXPECT_EQ(s.timeouts, 1u);
+        EXPECT_EQ(s.crcErrors, c.crcErrors);
+        EXPECT_EQ(s.wrongStation, c.wrongStation);
         TearDown();
     }
 }
@@ -564,6 +576,78 @@ TEST_F(Rs485CardTest, ReplyFromAStationNoDriveCanHaveIsToldOncePerBurst) {
     }
     replies.SetConsumerWaker(nullptr);
     EXPECT_EQ(notices.texts, std::vector<std::string>{"ERR_MACADDR"});
+}
+
+// The bus search while the program runs: over the open link, beside a service that gets
+// the same replies; it finds exactly the plant's stations, can be cancelled, and gives the
+// link its own timing back.
+TEST_F(Rs485CardTest, BackgroundSearchFindsThePlantAndRestoresTheLinksTiming) {
+    test::SimProcess sim({"--drive", "2-3:AV600", "--drive", "6:KS300"});
+    ZMT_485NetCard card(link_);
+    card.SetReplyTimeout(300);
+    card.SetResendCount(2);
+    OpenOnSim(card, sim, 5);
+    LinkThread* thread = card.GetLinkThread();
+    ASSERT_NE(thread, nullptr);
+
+    struct Seen {
+        std::mutex mutex;
+        std::vector<uint32_t> answered;
+        std::optional<SearchResult> result;
+    } seen;
+    const auto run = [&](BackgroundSearch& search, uint32_t first, uint32_t last) {
+        BackgroundSearch::Options o;
+        o.first = first;
+        o.last = last;
+        o.timeoutMs = 20;
+        return search.Start(
+            o,
+            [&](uint32_t, uint32_t, std::optional<SearchAnswer> a) {
+                std::lock_guard<std::mutex> lock(seen.mutex);
+                if (a) seen.answered.push_back(a->station);
+            },
+            [&](const SearchResult& r) {
+                std::lock_guard<std::mutex> lock(seen.mutex);
+                seen.result = r;
+            });
+    };
+    const auto finished = [&] {
+        std::lock_guard<std::mutex> lock(seen.mutex);
+        return seen.result.has_value();
+    };
+    {
+        BackgroundSearch search(bus_, thread);
+        ASSERT_TRUE(run(search, 1, 10));
+        EXPECT_FALSE(run(search, 1, 10)) << "one search at a time";
+        const auto deadline = Clock::now() + 20s;
+        while (!finished() && Clock::now() < deadline) std::this_thread::sleep_for(5ms);
+        search.Join();
+        ASSERT_TRUE(finished());
+        EXPECT_EQ(seen.answered, (std::vector<uint32_t>{2, 3, 6}));
+        EXPECT_EQ(seen.result->asked, 10u);
+        EXPECT_FALSE(seen.result->cancelled);
+    }
+    EXPECT_EQ(thread->GetReplyTimeout(), 300);
+    EXPECT_EQ(thread->GetResendCount(), 2);
+    service_.Queue().Clear();
+    bus_.RequestQueue()->Push(MakeReadRequest(2, 0x2000, 1));
+    auto r = NextFrame(service_.Queue(), service_.WakeSignal(), 3s);
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->macAddress, 2u);
+    EXPECT_EQ(r->functionCode, kFuncRead);
+
+    // Cancelled: it ends early and says so.
+    seen.result.reset();
+    BackgroundSearch search(bus_, thread);
+    ASSERT_TRUE(run(search, 1, 247));
+    search.Cancel();
+    search.Join();
+    ASSERT_TRUE(finished());
+    EXPECT_TRUE(seen.result->cancelled);
+    EXPECT_LT(seen.result->asked, 247u);
+    EXPECT_EQ(thread->GetReplyTimeout(), 300);
+    EXPECT_FALSE(BackgroundSearch(bus_, nullptr).Start({}, {}, {})) << "no link, no search";
+    card.Close();
 }
 
 }  // namespace

@@ -1,0 +1,62 @@
+#pragma once
+// The bus view's device cards as the online scan and the device manager see them.
+
+#include <memory>
+#include <string>
+
+#include "core/LineStats.h"
+
+#include "comm/DeviceManagerController.h"
+#include "comm/OnlineScan.h"
+
+namespace zmt {
+
+class NetBus;
+class ProjectState;
+class ZMT_Inventer;
+
+// Every device card of the bus view, in bus order. The view outlives the adapter.
+class BusViewScanCards : public ScanCards {
+  public:
+    explicit BusViewScanCards(NetBus& view) : view_(view) {}
+    int Count() const override;
+    bool IsInverter(int index) const override;
+    uint32_t Station(int index) const override;
+    uint16_t ProbeRegister(int index) const override;
+    int OnlineFlag(int index) const override;
+    void SetOnlineFlag(int index, int flag) override;
+    void ShowOnline(int index, bool online) override;
+
+  private:
+    NetBus& view_;
+};
+
+// A station's line statistics as the card tooltip and the status bar show them, in the
+// UI language (kLanguageEnglish or kLanguageChinese).
+std::string StationStatsText(uint32_t station, const StationStats& s, int language);
+
+// Every card's tooltip from `stats`; a card whose station was never asked keeps its own.
+void ShowCardStatistics(NetBus& view, const LineStats& stats, int language);
+
+// One device card for the device manager. A new station address is taken only within the
+// card's range and when no other device of the project has it; the card's device moves
+// with it, so the parameter and monitor areas ask the station the card shows.
+class CardManagedDevice : public ManagedDevice {
+  public:
+    // `card` and `project` outlive the adapter (the device manager is modal).
+    CardManagedDevice(ZMT_Inventer& card, ProjectState& project) : card_(card), project_(project) {}
+    int StationAddress() const override;
+    bool SetStationAddress(int address) override;
+    int ProbeTimeoutMs() const override;
+    void SetProbeTimeoutMs(int ms) override;
+    int TimeoutCount() const override;
+    void SetTimeoutCount(int n) override;
+    bool IsInverter() const override;
+    bool IsOnline() const override;
+
+  private:
+    ZMT_Inventer& card_;
+    ProjectState& project_;
+};
+
+}  // namespace zmt

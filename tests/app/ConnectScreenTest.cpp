@@ -1,0 +1,176 @@
+// Connecting through the program as a person does it, against the simulated plant: the
+// wizard puts four inverters on the bus (stations 1-3 answer, 4 does not exist), the
+// settings window picks the line or the CAN adapter, "ConnectDevice" starts the online
+// scan, and the cards' online bars follow the stations: a station the simulator silences
+// goes offline and comes back when revived. The device menu opens the device manager.
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tests/app/ProgramProcess.h"
+#include "tests/comm/SimProcess.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using zmt::test::LineClient;
+
+// The online bars of the bus view's cards, in bus order (-1: no value in the tree).
+std::vector<int> OnlineBars(const std::string& tree) {
+    std::vector<int> bars;
+    const std::string marker = "\"userdata\": \"OnlineShowProgress\"";
+    for (size_t at = tree.find(marker); at != std::string::npos; at = tree.find(marker, at + 1)) {
+        const size_t v = tree.find("\"value\": ", at);
+        const size_t next = tree.find(marker, at + 1);
+        if (v == std::string::npos || (next != std::string::npos && v > next)) {
+            bars.push_back(-1);
+            continue;
+        }
+        bars.push_back(std::atoi(tree.c_str() + v + 9));
+    }
+    return bars;
+}
+
+struct Plant {
+    fs::path dir;
+    std::string control;
+    explicit Plant(const std::string& tag)
+        : dir(fs::temp_directory_path() / ("zmt-connect-" + tag + std::to_string(getpid()))) {
+        fs::create_directories(dir);
+        control = (dir / "control.sock").string();
+    }
+    ~Plant() {
+        std::error_code ec;
+        fs::remove_all(dir, ec);
+    }
+};
+
+bool Ok(const std::string& reply) {
+    return reply.find("\"ok\":true") != std::string::npos;
+}
+
+// Adds inverters 1-4 through the wizard.
+void AddFourInverters(LineClient& app) {
+    ASSERT_TRUE(Ok(app.Send("click NewProject")));
+    ASSERT_TRUE(app.WaitFor("windows", "\"name\":\"NewProject\""));
+    app.Send("click NewProject/MultSelect");
+    app.Send("settext NewProject/StartAddress 1");
+    app.Send("settext NewProject/EndAddress 4");
+    app.Send("click NewProject/NewProjectOK");
+    ASSERT_TRUE(app.WaitFor("windows", "\"name\":\"NewProject\"", false));
+    ASSERT_EQ(OnlineBars(app.Send("tree UIMainFrame")).size(), 4u);
+}
+
+// Waits until the bars are `want`.
+bool BarsBecome(LineClient& app, const std::vector<int>& want, std::vector<int>* seen) {
+    return app.WaitUntil(
+        "tree UIMainFrame",
+        [&](const std::string& tree) {
+            *seen = OnlineBars(tree);
+            return *seen == want;
+        },
+        20);
+}
+
+std::string Join(const std::vector<int>& v) {
+    std::string s;
+    for (int x : v) s += std::to_string(x) + " ";
+    return s;
+}
+
+// Connects, watches 1-3 come online and 2 go offline and back, disconnects, quits.
+void WatchTheScan(LineClient& app, const std::string& controlSocket) {
+    std::vector<int> seen;
+    ASSERT_TRUE(Ok(app.Send("click ConnectDevice")));
+    EXPECT_TRUE(BarsBecome(app, {100, 100, 100, 0}, &seen)) << Join(seen);
+
+    LineClient control;
+    ASSERT_TRUE(control.Connect(controlSocket));
+    EXPECT_EQ(control.Send("silence 2"), "ok");
+    EXPECT_TRUE(BarsBecome(app, {100, 0, 100, 0}, &seen)) << Join(seen);
+    EXPECT_EQ(control.Send("revive 2"), "ok");
+    EXPECT_TRUE(BarsBecome(app, {100, 100, 100, 0}, &seen)) << Join(seen);
+
+    ASSERT_TRUE(Ok(app.Send("click DisConnectDevice")));
+    EXPECT_TRUE(BarsBecome(app, {0, 0, 0, 0}, &seen)) << Join(seen);
+}
+
+void Quit(LineClient& app, zmt::test::ProgramProcess& program) {
+    app.Send("click quitbtn");
+    EXPECT_EQ(program.WaitExit(), 0);
+}
+
+TEST(ConnectScreenTest, Rs485CardsFollowTheStationsThatAnswer) {
+    const std::string bin = zmt::test::BinDir();
+    Plant plant("rtu");
+    zmt::test::SimProcess sim({"--drive", "1-3:AV600", "--control", plant.control});
+    ASSERT_FALSE(sim.PtyPath().empty());
+    const std::string socket = (plant.dir / "app.sock").string();
+    zmt::test::ProgramProcess program(
+        bin + "/zmt-studio", socket,
+        {"ZMT_SERIAL_PORTS=1=" + sim.PtyPath(), "XDG_CONFIG_HOME=" + plant.dir.string()});
+    ASSERT_TRUE(program.Started());
+    LineClient app;
+    ASSERT_TRUE(app.Connect(socket));
+    AddFourInverters(app);
+
+    // The line: COM1 (the simulator's pty) at 115200.
+    ASSERT_TRUE(Ok(app.Send("click 485NetCard")));
+    ASSERT_TRUE(app.WaitFor("windows", "\"name\":\"NetSettingWnd\""));
+    EXPECT_TRUE(Ok(app.Send("select NetSettingWnd/Combo_SelectedCom 0")));
+    EXPECT_NE(app.Send("text NetSettingWnd/Combo_SelectedCom").find(sim.PtyPath()),
+              std::string::npos);
+    EXPECT_TRUE(Ok(app.Send("select NetSettingWnd/Combo_selectedBaudRate 7")));
+    app.Send("click NetSettingWnd/Config_YES");
+    ASSERT_TRUE(app.WaitFor("windows", "\"name\":\"NetSettingWnd\"", false));
+    EXPECT_TRUE(fs::exists(plant.dir / "zmt-drive-studio" / "EN" / "CommunicationConfigure.xml"));
+
+    // The device manager of the second card, from the device menu.
+    ASSERT_TRUE(Ok(app.Send("rclick ZMT_INVENTER#1")));
+    ASSERT_TRUE(app.WaitFor("windows", "\"name\":\"MenuWnd\""));
+    app.Send("click MenuWnd/MenuDeviceManager");
+    ASSERT_TRUE(app.WaitFor("windows", "\"name\":\"DeviceManagerWnd\""));
+    EXPECT_NE(app.Send("text DeviceManagerWnd/CurrentMac").find("\"2\""), std::string::npos);
+    app.Send("click DeviceManagerWnd/CancelOperate");
+    ASSERT_TRUE(app.WaitFor("windows", "\"name\":\"DeviceManagerWnd\"", false));
+
+    WatchTheScan(app, plant.control);
+    Quit(app, program);
+}
+
+TEST(ConnectScreenTest, CanCardsFollowTheStationsOverTheSimulatedAdapter) {
+    const std::string bin = zmt::test::BinDir();
+    Plant plant("can");
+    const std::string canSocket = (plant.dir / "can.sock").string();
+    zmt::test::SimProcess sim({"--drive", "1-3:AV600", "--control", plant.control},
+                              {"--can", canSocket});
+    ASSERT_FALSE(sim.PtyPath().empty());
+    const std::string socket = (plant.dir / "app.sock").string();
+    zmt::test::ProgramProcess program(bin + "/zmt-studio", socket,
+                                      {"XDG_CONFIG_HOME=" + plant.dir.string()});
+    ASSERT_TRUE(program.Started());
+    LineClient app;
+    ASSERT_TRUE(app.Connect(socket));
+    AddFourInverters(app);
+
+    // CAN: the simulated adapter at the simulator's socket, 500 kbit/s; OK confirms the
+    // change of card type.
+    ASSERT_TRUE(Ok(app.Send("click 485NetCard")));
+    ASSERT_TRUE(app.WaitFor("windows", "\"name\":\"NetSettingWnd\""));
+    EXPECT_TRUE(Ok(app.Send("click NetSettingWnd/CanlinkSetting")));
+    EXPECT_TRUE(Ok(app.Send("select NetSettingWnd/Combo_CanlinkSelectedCom 3")));
+    EXPECT_TRUE(Ok(app.Send("settext NetSettingWnd/Edit_CanlinkAdapter " + canSocket)));
+    EXPECT_TRUE(Ok(app.Send("select NetSettingWnd/Combo_CanlinkselectedBaudRate 2")));
+    app.Send("answer 2");
+    app.Send("click NetSettingWnd/Config_YES");
+    ASSERT_TRUE(app.WaitFor("windows", "\"name\":\"NetSettingWnd\"", false));
+
+    WatchTheScan(app, plant.control);
+    Quit(app, program);
+}
+
+}  // namespace
