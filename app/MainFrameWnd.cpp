@@ -12,6 +12,7 @@
 #include "app/TrendWnd.h"
 #include "comm/ZMT_485NetCard.h"
 #include "comm/ZMT_CanlinkCard.h"
+#include "comm/ZMT_USBCard.h"
 #include "data/DeviceDatabaseLoader.h"
 #include "monitor/MonitorLayerThread.h"
 #include "monitor/MonitorNet.h"
@@ -203,9 +204,9 @@ bool MainFrameWnd::IsCanOpen() const {
     return card && card->IsOpen();
 }
 
-// The USB link does not exist yet, so it is never open.
 bool MainFrameWnd::IsUsbOpen() const {
-    return false;
+    const ZMT_USBCard* card = App().UsbCard();
+    return card && card->IsOpen();
 }
 
 }  // namespace zmt

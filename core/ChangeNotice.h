@@ -62,8 +62,15 @@ struct CommandRefusedNotice {
     int exceptionCode = 0;
 };
 
+// The open link's channel went away by itself (a USB device unplugged): the link of
+// `cardType` no longer reaches the drives; the UI closes it and tells the user `reason`.
+struct LinkLostNotice {
+    int cardType = 0;
+    std::string reason;
+};
+
 using ChangeNotice = std::variant<StationHeardNotice, ParameterValueNotice, LinkTextNotice,
-                                  MonitorRowNotice, CommandRefusedNotice>;
+                                  MonitorRowNotice, CommandRefusedNotice, LinkLostNotice>;
 
 class NoticePoster {
   public:
