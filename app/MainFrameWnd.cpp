@@ -6,8 +6,8 @@
 
 #include "app/AppContext.h"
 #include "app/MessageBox.h"
-#include "app/NewProject.h"
 #include "app/NetSettingWnd.h"
+#include "app/NewProject.h"
 #include "app/SysMenu.h"
 #include "app/TrendWnd.h"
 #include "comm/ZMT_485NetCard.h"
@@ -34,9 +34,11 @@ MainFrameWnd::MainFrameWnd()
 MainFrameWnd::~MainFrameWnd() {
     // The window goes first (it may still deliver notifications), the services after it.
     if (GetNativeWindow()) DestroyWindow();
+    controller_.SetScanCards(nullptr);
     if (App().MainWindow() == this) App().SetMainWindow(nullptr);
     App().Links().Serial().SetNoticePoster(nullptr);
     App().Links().Can().SetNoticePoster(nullptr);
+    App().Links().Usb().SetNoticePoster(nullptr);
     notices_.Close();
 }
 
@@ -49,6 +51,7 @@ void MainFrameWnd::OnCreate() {
     // buttons and link captions, then the bus: queues, exchange thread, the services.
     controller_.OnLayoutAttached();
     if (NetBus* view = controller_.Bus().BusView()) view->SetMenus(&busMenus_);
+    controller_.SetScanCards(&scanCards_);
     if (MonitorNet* area = controller_.MonitorAreaCommands().Area())
         area->SetMenuOpener(
             [this, area](ui::Point pt) { busMenus_.OpenMonitorAreaMenu(*area, pt); });
@@ -74,6 +77,7 @@ void MainFrameWnd::OnCreate() {
     // What the links have for the user comes the same road.
     App().Links().Serial().SetNoticePoster(&notices_);
     App().Links().Can().SetNoticePoster(&notices_);
+    App().Links().Usb().SetNoticePoster(&notices_);
     // The parameter page: its commands, rows and the parameter service's replies.
     ParameterArea::Environment env;
     env.bus = &App().Bus();
@@ -90,6 +94,8 @@ void MainFrameWnd::OnCreate() {
         const char* blocks = std::getenv("ZMT_BLOCK_READS");
         if (blocks && (std::string(blocks) == "off" || std::string(blocks) == "0"))
             parameter->SetBlockReads(false);
+        // Only RS-485 reads several registers in one request.
+        parameter->SetMediumReadsBlocks([] { return App().GetCommCardType() == kCardRs485; });
     }
     AttachParameterArea(controller_, *parameters_);
 }
@@ -172,13 +178,9 @@ void MainFrameWnd::ShowText(const std::string& text, const std::string& caption)
 }
 
 void MainFrameWnd::ShowMessageWithDetail(int textIndex, const std::string& detail) {
-    if (detail.empty()) {
-        ShowMessageBox(textIndex, this);
-        return;
-    }
-    // The numbered text, then why, on a line of its own.
-    ShowBox(this, textIndex, App().MessageText(textIndex) + "\n" + detail,
-            "message " + std::to_string(textIndex));
+    // The numbered text, then why, on a line of its own; an answer given in advance
+    // (automation) closes it as it closes every numbered message.
+    ShowMessageBox(textIndex, this, detail);
 }
 
 void MainFrameWnd::OpenNetSettings() {

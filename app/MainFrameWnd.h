@@ -8,6 +8,7 @@
 
 #include "app/BusMenus.h"
 #include "app/BusServices.h"
+#include "app/BusViewScanCards.h"
 #include "app/MainFrameController.h"
 #include "app/UiNoticePoster.h"
 #include "param/ParameterArea.h"
@@ -67,6 +68,8 @@ class MainFrameWnd : public ui::SkinWindow, public ui::ControlFactory, public Ma
     // The services post to the poster: it goes after them.
     UiNoticePoster notices_;
     BusViewMenuOpener busMenus_;
+    // The bus view's cards as the online scan sees them; outlives the controller's use.
+    BusViewScanCards scanCards_{[this] { return controller_.Bus().BusView(); }};
     BusServices services_;
     std::unique_ptr<ParameterArea> parameters_;  // goes before the services it talks to
     bool busStarted_ = false;
