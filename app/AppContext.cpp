@@ -2,6 +2,7 @@
 
 #include "comm/ZMT_485NetCard.h"
 #include "comm/ZMT_CanlinkCard.h"
+#include "comm/ZMT_USBCard.h"
 
 namespace zmt {
 
@@ -11,6 +12,7 @@ AppContext::~AppContext() {
     StopWorkers();
     rs485Card_.reset();
     canCard_.reset();
+    usbCard_.reset();
     messageTexts_.clear();
 }
 
@@ -27,6 +29,7 @@ AppContext& App() {
 void InstallCards(AppContext& context) {
     context.SetRs485Card(Own(std::make_unique<ZMT_485NetCard>(context.Links().Serial())));
     context.SetCanCard(Own(std::make_unique<ZMT_CanlinkCard>(context.Links().Can())));
+    context.SetUsbCard(Own(std::make_unique<ZMT_USBCard>(context.Links().Usb())));
 }
 
 }  // namespace zmt

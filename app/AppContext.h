@@ -35,6 +35,7 @@ namespace zmt {
 // The card control lives with the UI; the context only owns it.
 class ZMT_485NetCard;
 class ZMT_CanlinkCard;
+class ZMT_USBCard;
 // The main window lives in app/; the context only keeps a reference to it.
 class MainFrameWnd;
 
@@ -92,6 +93,9 @@ class AppContext {
     // The CAN card control (card type 2), likewise.
     void SetCanCard(Owned<ZMT_CanlinkCard> card) { canCard_ = std::move(card); }
     ZMT_CanlinkCard* CanCard() const { return canCard_.get(); }
+    // The USB card control (card type 3), likewise.
+    void SetUsbCard(Owned<ZMT_USBCard> card) { usbCard_ = std::move(card); }
+    ZMT_USBCard* UsbCard() const { return usbCard_.get(); }
 
     // --- UI state ---
     // The main window, set by the program entry once the window is shown; null before
@@ -147,6 +151,7 @@ class AppContext {
     std::atomic<MainFrameWnd*> mainWindow_{nullptr};  // not owned
     Owned<ZMT_485NetCard> rs485Card_ = NoOwned<ZMT_485NetCard>();
     Owned<ZMT_CanlinkCard> canCard_ = NoOwned<ZMT_CanlinkCard>();
+    Owned<ZMT_USBCard> usbCard_ = NoOwned<ZMT_USBCard>();
 };
 
 // The process's context.

@@ -35,6 +35,8 @@ bool BusServices::Start(AppContext& context, NoticePoster* notices,
                 return links.Serial().LinkBusy();
             case kCardCan:
                 return links.Can().LinkBusy();
+            case kCardUsb:
+                return links.Usb().LinkBusy();
             default:
                 return true;
         }

@@ -11,6 +11,7 @@
 #include "comm/SerialPortThread.h"
 #include "comm/ZMT_485NetCard.h"
 #include "comm/ZMT_CanlinkCard.h"
+#include "comm/ZMT_USBCard.h"
 #include "data/ResourceTexts.h"
 #include "monitor/MonitorNet.h"
 #include "netview/NetBus.h"
@@ -194,7 +195,11 @@ RunControlEnv MainFrameController::RunControl() {
         }
     };
     env.transmitQueue = [&ctx]() -> FrameQueue* {
-        // Only the RS-485 card has a link thread so far.
+        // The CAN card has no link thread in the program yet.
+        if (ctx.Links().GetCommCardType() == kCardUsb) {
+            USBThread* link = ctx.Links().Usb().GetLinkThread();
+            return link ? &link->TransmitQueue() : nullptr;
+        }
         if (ctx.Links().GetCommCardType() != kCardRs485) return nullptr;
         SerialPortThread* link = ctx.Links().Serial().GetLinkThread();
         return link ? &link->TransmitQueue() : nullptr;
@@ -278,6 +283,8 @@ void MainFrameController::ApplyNotice(const ChangeNotice& notice) {
     } else if (const auto* refused = std::get_if<CommandRefusedNotice>(&notice)) {
         if (ui::ControlUI* status = Find("StatusText"))
             status->SetText(CommandRefusedText(*refused, Context().GetLanguage()));
+    } else if (const auto* lost = std::get_if<LinkLostNotice>(&notice)) {
+        LinkLost(*lost);
     } else if (const auto* text = std::get_if<LinkTextNotice>(&notice)) {
         // One box per burst: the burst's others arrive while it is on screen or soon after.
         const auto now = clock_();
@@ -521,10 +528,17 @@ void MainFrameController::ConnectDevice() {
             }
             break;
         }
-        case kCardUsb:
-            // 4. The USB link joins later.
-            shell_.ShowMessage(kTextUsbNotOpen);
-            return;
+        case kCardUsb: {
+            // 4. USB; a device that does not open says why (not plugged in, no permission:
+            //    then the udev rule to install).
+            ZMT_USBCard* card = ctx.UsbCard();
+            if (!card || !card->Open()) {
+                shell_.ShowMessageWithDetail(kTextUsbNotOpen,
+                                             card ? card->LastError() : std::string());
+                return;
+            }
+            break;
+        }
         default: {
             // 3. RS-485; a port that does not open says why (missing, busy, permission).
             ZMT_485NetCard* card = ctx.Rs485Card();
@@ -540,11 +554,13 @@ void MainFrameController::ConnectDevice() {
     if (ui::ControlUI* c = Find("ConnectDevice")) c->SetEnabled(false);
     if (ui::ControlUI* c = Find("DisConnectDevice")) c->SetEnabled(true);
     // 6. The online scan, from the first card on, over the link just opened; its probes wait
-    //    in the bus view's probe queue.
+    //    in the bus view's probe queue. Over USB no probe goes out: the bars show what the
+    //    answers to other requests tell.
     auto* view = dynamic_cast<NetBus*>(netBus_);
     scan_ = std::make_unique<OnlineScan>(
         ctx.RequestQueue(),
         [this, type] {
+            if (type == kCardUsb) return true;
             if (type == kCardCan) {
                 ZMT_CanlinkCard* card = Context().CanCard();
                 return !card || card->LinkBusy();
@@ -593,6 +609,9 @@ void MainFrameController::DisconnectDevice() {
     } else if (type == kCardCan) {
         ZMT_CanlinkCard* card = ctx.CanCard();
         closed = card && card->Close();
+    } else if (type == kCardUsb) {
+        ZMT_USBCard* card = ctx.UsbCard();
+        closed = card && card->Close();
     }
     if (closed) {
         if (ui::ControlUI* c = Find("DisConnectDevice")) c->SetEnabled(false);
@@ -608,6 +627,18 @@ void MainFrameController::DisconnectDevice() {
         }
     }
     if (closed && scan_) scan_->Reset();
+}
+
+void MainFrameController::LinkLost(const LinkLostNotice& lost) {
+    // Only the USB link goes away by itself; a link closed meanwhile needs nothing.
+    AppContext& ctx = Context();
+    if (lost.cardType != kCardUsb || !shell_.IsUsbOpen()) return;
+    // 1. Disconnect as the command does, whatever runs; 2. say why.
+    if (ZMT_USBCard* card = ctx.UsbCard()) card->Close();
+    if (ui::ControlUI* c = Find("DisConnectDevice")) c->SetEnabled(false);
+    if (ui::ControlUI* c = Find("ConnectDevice")) c->SetEnabled(true);
+    if (netBus_) manager_.KillTimer(netBus_);
+    shell_.ShowMessageWithDetail(kTextUsbNotConnected, lost.reason);
 }
 
 }  // namespace zmt

@@ -40,6 +40,8 @@ inline constexpr int kTextSerialOpen = 6;
 // kTextSerialNotOpen (9) and kTextCanOrUsbNotOpen (10) are in data/MessageNumbers.h.
 inline constexpr int kTextNoDevices = 16;
 inline constexpr int kTextUsbNotOpen = 23;
+// The USB link is not connected: shown, with the reason, when its device went away.
+inline constexpr int kTextUsbNotConnected = 24;
 inline constexpr int kTextConnectCaption = 14;
 inline constexpr int kTextDisconnectCaption = 15;
 // kTextTransferRunning (19) is shared too (data/MessageNumbers.h).
@@ -202,6 +204,8 @@ class MainFrameController : public ui::NotifyReceiver, public ui::ControlFactory
     // "ConnectDevice" and "DisConnectDevice" for the current card type.
     void ConnectDevice();
     void DisconnectDevice();
+    // The link's device went away by itself (unplugged): disconnect and tell the user.
+    void LinkLost(const LinkLostNotice& lost);
     // Whether the card of the current type is connected.
     bool CurrentCardConnected() const;
     // The bus view's device cards as the online scan sees them (set by the bus view's

@@ -17,6 +17,7 @@
 #include "app/TrendWnd.h"
 #include "comm/ZMT_485NetCard.h"
 #include "comm/ZMT_CanlinkCard.h"
+#include "comm/ZMT_USBCard.h"
 #include "data/DeviceDatabaseLoader.h"
 #include "data/ProgramSettings.h"
 #include "data/ProjectDevice.h"
@@ -43,9 +44,11 @@ MainFrameWnd::MainFrameWnd()
 MainFrameWnd::~MainFrameWnd() {
     // The window goes first (it may still deliver notifications), the services after it.
     if (GetNativeWindow()) DestroyWindow();
+    controller_.SetScanCards(nullptr);
     if (App().MainWindow() == this) App().SetMainWindow(nullptr);
     App().Links().Serial().SetNoticePoster(nullptr);
     App().Links().Can().SetNoticePoster(nullptr);
+    App().Links().Usb().SetNoticePoster(nullptr);
     notices_.Close();
 }
 
@@ -83,6 +86,7 @@ void MainFrameWnd::OnCreate() {
     // What the links have for the user comes the same road.
     App().Links().Serial().SetNoticePoster(&notices_);
     App().Links().Can().SetNoticePoster(&notices_);
+    App().Links().Usb().SetNoticePoster(&notices_);
     // The parameter page: its commands, rows and the parameter service's replies.
     ParameterArea::Environment env;
     env.bus = &App().Bus();
@@ -114,6 +118,8 @@ void MainFrameWnd::OnCreate() {
         const ProgramSettings settings = LoadProgramSettings(problems);
         for (const std::string& p : problems) std::fprintf(stderr, "zmt-studio: %s\n", p.c_str());
         parameter->SetBlockReads(settings.blockReads);
+        // Only RS-485 reads several registers in one request.
+        parameter->SetMediumReadsBlocks([] { return App().GetCommCardType() == kCardRs485; });
     }
     AttachParameterArea(controller_, *parameters_);
     CreateScopePage();
@@ -261,13 +267,9 @@ void MainFrameWnd::ShowText(const std::string& text, const std::string& caption)
 }
 
 void MainFrameWnd::ShowMessageWithDetail(int textIndex, const std::string& detail) {
-    if (detail.empty()) {
-        ShowMessageBox(textIndex, this);
-        return;
-    }
-    // The numbered text, then why, on a line of its own.
-    ShowBox(this, textIndex, App().MessageText(textIndex) + "\n" + detail,
-            "message " + std::to_string(textIndex));
+    // The numbered text, then why, on a line of its own; an answer given in advance
+    // (automation) closes it as it closes every numbered message.
+    ShowMessageBox(textIndex, this, detail);
 }
 
 void MainFrameWnd::OpenNetSettings() {
@@ -364,9 +366,9 @@ bool MainFrameWnd::IsCanOpen() const {
     return card && card->IsOpen();
 }
 
-// The USB link does not exist yet, so it is never open.
 bool MainFrameWnd::IsUsbOpen() const {
-    return false;
+    const ZMT_USBCard* card = App().UsbCard();
+    return card && card->IsOpen();
 }
 
 }  // namespace zmt

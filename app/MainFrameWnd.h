@@ -77,6 +77,7 @@ class MainFrameWnd : public ui::SkinWindow, public ui::ControlFactory, public Ma
     // The services post to the poster: it goes after them.
     UiNoticePoster notices_;
     BusViewMenuOpener busMenus_;
+    // The bus view's cards as the online scan sees them; outlives the controller's use.
     BusServices services_;
     std::unique_ptr<ParameterArea> parameters_;  // goes before the services it talks to
     std::unique_ptr<ScopePage> scope_;

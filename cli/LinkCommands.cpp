@@ -1,6 +1,6 @@
 // ports, read, write, bench, scan, params read: exchanges with drives over the real runtime.
 // A command sets up what the program sets up (the bus part: queues and exchange thread; the
-// RS-485 or CAN link and its link thread) and takes part in the bus as a "ServerThread" of its
+// RS-485, CAN or USB link and its link thread) and takes part in the bus as a "ServerThread" of its
 // own: requests go onto the request queue, replies come back through the exchange thread. It
 // links no UI.
 
@@ -22,6 +22,7 @@
 #include "comm/CommSettings.h"
 #include "comm/SerialLink.h"
 #include "comm/SerialPorts.h"
+#include "comm/UsbLink.h"
 #include "core/BusContext.h"
 #include "core/BusParticipant.h"
 #include "core/ChangeNotice.h"
@@ -35,6 +36,7 @@
 #include "drivers/can/CanAdapter.h"
 #include "drivers/serial/SerialDriver.h"
 #include "drivers/serial/SerialPortMap.h"
+#include "drivers/usb/UsbDevice.h"
 
 namespace zmt::cli {
 
@@ -57,15 +59,18 @@ constexpr int kScanDefaultTimeoutMs = 30;
 const char* UsageText(Kind kind) {
     switch (kind) {
         case Kind::Read:
-            return "usage: zmt-cli read (--port <COMn|path> | --can <SOCKET|IFACE>) --station S\n"
+            return "usage: zmt-cli read (--port <COMn|path> | --can <SOCKET|IFACE> |\n"
+                   "                     --usb <usb|SOCKET>) --station S\n"
                    "                    --register R [--registers N] [line options] [--trace] "
                    "[--stats]\n";
         case Kind::Write:
-            return "usage: zmt-cli write (--port <COMn|path> | --can <SOCKET|IFACE>) --station S\n"
+            return "usage: zmt-cli write (--port <COMn|path> | --can <SOCKET|IFACE> |\n"
+                   "                      --usb <usb|SOCKET>) --station S\n"
                    "                     --register R --value V [line options] [--trace] "
                    "[--stats]\n";
         case Kind::Bench:
-            return "usage: zmt-cli bench (--port <COMn|path> | --can <SOCKET|IFACE>) --station S\n"
+            return "usage: zmt-cli bench (--port <COMn|path> | --can <SOCKET|IFACE> |\n"
+                   "                      --usb <usb|SOCKET>) --station S\n"
                    "                     --register R --repeat N [line options] [--trace] "
                    "[--stats]\n";
         case Kind::Scan:
@@ -94,6 +99,8 @@ void PrintUsage(Kind kind, FILE* out) {
         "CAN options:  [--bitrate 1000] (kbit/s) [--adapter-type 3] (1 USBCAN1, 2 USBCAN2,\n"
         "              3 USBCAN_2E_U); --can takes the simulator's socket (a path, as given to\n"
         "              zmt-drive-sim --can) or a SocketCAN interface such as can0\n"
+        "USB:          --usb usb is the device 0804:0201; --usb SOCKET the simulator's socket\n"
+        "              (as given to zmt-drive-sim --usb); a read carries one register\n"
         "Registers and values are decimal or 0x hex.\n",
         out);
 }
@@ -101,6 +108,7 @@ void PrintUsage(Kind kind, FILE* out) {
 struct LinkOptions {
     std::string port;
     std::string can;  // a socket path or an interface name
+    std::string usb;  // "usb" (the real device) or a socket path
     int bitrate = 1000;
     int adapterType = kCanTypeUsbCan2EU;
     int baud = 9600;
@@ -163,6 +171,8 @@ std::string ParseLinkOptions(const Args& args, Kind kind, LinkOptions& o) {
             o.port = v;
         } else if (a == "--can") {
             o.can = v;
+        } else if (a == "--usb") {
+            o.usb = v;
         } else if (a == "--bitrate") {
             e = number(5, 1000, o.bitrate);
             uint8_t t0, t1;
@@ -208,8 +218,11 @@ std::string ParseLinkOptions(const Args& args, Kind kind, LinkOptions& o) {
         }
         if (!e.empty()) return e;
     }
-    if (o.port.empty() == o.can.empty()) return "give one of --port and --can";
+    if (int(!o.port.empty()) + int(!o.can.empty()) + int(!o.usb.empty()) != 1)
+        return "give one of --port, --can and --usb";
     if (!o.can.empty() && o.count > 1) return "--registers: CAN reads one register at a time";
+    if (!o.usb.empty() && o.count > 1) return "--registers: USB reads one register at a time";
+    if (kind == Kind::Scan && !o.usb.empty()) return "scan: the bus search runs over --port or --can";
     if (kind == Kind::Scan) {
         if (o.from > o.to) return "--from must not be above --to";
         if (o.reg < 0) o.reg = kScanDefaultRegister;
@@ -254,8 +267,24 @@ class StderrPoster : public NoticePoster {
     void Post(ChangeNotice notice) override {
         if (const auto* t = std::get_if<LinkTextNotice>(&notice))
             std::fprintf(stderr, "%s: %s\n", t->caption.c_str(), t->text.c_str());
+        else if (const auto* lost = std::get_if<LinkLostNotice>(&notice))
+            std::fprintf(stderr, "zmt-cli: %s\n", lost->reason.c_str());
     }
 };
+
+// The USB target of --usb: "usb" is the real device, anything else the simulator's socket.
+std::string UsbTargetOf(const std::string& option) {
+    return option == "usb" ? "usb" : "sim:" + option;
+}
+
+FrameTrace StderrTrace() {
+    const auto t0 = Clock::now();
+    return [t0](TraceDirection dir, const uint8_t* bytes, size_t length) {
+        double s = std::chrono::duration<double>(Clock::now() - t0).count();
+        std::fprintf(stderr, "[%10.6f] %s %s\n", s, dir == TraceDirection::Sent ? "TX" : "RX",
+                     HexBytes(bytes, length).c_str());
+    };
+}
 
 // The command's own bus participant: replies arrive in its queue. It has no thread of its
 // own; the command waits on the queue.
@@ -286,6 +315,8 @@ class LinkSession {
         link_.reset();
         if (canLink_ && canLink_->IsOpen()) canLink_->Close();
         canLink_.reset();
+        if (usbLink_ && usbLink_->IsOpen()) usbLink_->Close();
+        usbLink_.reset();
         participant_.Shutdown();
         bus_.StopWorkers();
     }
@@ -293,6 +324,7 @@ class LinkSession {
     // 0, or the exit status for a port that cannot be opened.
     int Open(std::string& error) {
         if (!o_.can.empty()) return OpenCan(error);
+        if (!o_.usb.empty()) return OpenUsb(error);
         auto port = ResolvePort(o_.port, error);
         if (!port) return kExitUsage;
         bus_.CreateSharedQueues();
@@ -309,15 +341,7 @@ class LinkSession {
         line.resendCount = o_.resends;
         link_ = std::make_unique<SerialLink>(bus_, line, &notices_);
         link_->SetDevicePath(port->path);
-        if (o_.trace) {
-            const auto t0 = Clock::now();
-            link_->SetTrace([t0](TraceDirection dir, const uint8_t* bytes, size_t length) {
-                double s = std::chrono::duration<double>(Clock::now() - t0).count();
-                std::fprintf(stderr, "[%10.6f] %s %s\n", s,
-                             dir == TraceDirection::Sent ? "TX" : "RX",
-                             HexBytes(bytes, length).c_str());
-            });
-        }
+        if (o_.trace) link_->SetTrace(StderrTrace());
         if (!link_->Open()) {
             error = link_->LastError();
             return kExitPort;
@@ -351,6 +375,27 @@ class LinkSession {
         return 0;
     }
 
+    int OpenUsb(std::string& error) {
+        bus_.CreateSharedQueues();
+        bus_.StartExchangeThread()->Attach(&participant_);
+        UsbSettings& usb = settings_.usb;
+        usb.commTimeoutMs = o_.timeoutMs;
+        usb.resendCount = o_.resends;
+        usb.device = UsbTargetOf(o_.usb);
+        usbLink_ = std::make_unique<UsbLink>(bus_, usb, &notices_);
+        if (o_.trace) usbLink_->SetTrace(StderrTrace());
+        if (!usbLink_->Open()) {
+            error = usbLink_->LastError();
+            return kExitPort;
+        }
+        thread_ = usbLink_->GetLinkThread();
+        NoteResends();
+        return 0;
+    }
+
+    // Whether the open device went away (a USB device unplugged).
+    bool LinkLost() const { return usbLink_ && usbLink_->DeviceGone(); }
+
     void NoteResends() {
         if (o_.resends < 1)
             std::fprintf(stderr,
@@ -380,6 +425,7 @@ class LinkSession {
     CliParticipant participant_;
     std::unique_ptr<SerialLink> link_;
     std::unique_ptr<CanLink> canLink_;
+    std::unique_ptr<UsbLink> usbLink_;
     LinkThread* thread_ = nullptr;  // the open link's thread
 };
 
@@ -415,6 +461,30 @@ std::optional<double> AdapterRoundTripMs(const LinkOptions& o, const CommFrame& 
     }
     VCI_CloseDevice(type, kBenchIndex);
     SetCanAdapterTarget(type, kBenchIndex, "");
+    if (ms.empty()) return std::nullopt;
+    std::sort(ms.begin(), ms.end());
+    return ms[ms.size() / 2];
+}
+
+// The USB device's own round trip for one read, without the runtime: a second connection
+// to the simulated device sends the request packet and waits for the answer directly. The
+// median in ms; nothing when it cannot be measured (a real device opens only once).
+std::optional<double> UsbRoundTripMs(const LinkOptions& o, const CommFrame& request) {
+    UsbOpenFailure failure;
+    std::string error;
+    auto device = OpenUsbDevice(UsbTargetOf(o.usb), nullptr, failure, error);
+    if (!device) return std::nullopt;
+    uint8_t packet[kUsbPacketBytes];
+    EncodeUsbRequest(request, packet);
+    std::vector<double> ms;
+    for (long i = 0; i < o.repeat; ++i) {
+        const auto t = Clock::now();
+        if (device->WritePacket(packet) != kUsbPacketSize) break;
+        if (device->WaitPacket(o.timeoutMs) != 1) continue;
+        uint8_t answer[kUsbPacketBytes];
+        device->TakePacket(answer);
+        ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t).count());
+    }
     if (ms.empty()) return std::nullopt;
     std::sort(ms.begin(), ms.end());
     return ms[ms.size() / 2];
@@ -635,11 +705,13 @@ int RunLinkCommand(const Args& args, Kind kind) {
         if (kind == Kind::Scan) return RunScan(session, o);
         if (kind == Kind::Read) {
             CommFrame req = MakeReadRequest(station, reg, static_cast<uint8_t>(o.count));
-            return PrintReply(session.Exchange(req), req);
+            const int result = PrintReply(session.Exchange(req), req);
+            return session.LinkLost() ? kExitPort : result;
         }
         if (kind == Kind::Write) {
             CommFrame req = MakeWriteRequest(station, reg, static_cast<uint16_t>(o.value));
-            return PrintReply(session.Exchange(req), req);
+            const int result = PrintReply(session.Exchange(req), req);
+            return session.LinkLost() ? kExitPort : result;
         }
 
         // bench: the time of each exchange, from the request entering the bus to its reply.
@@ -647,7 +719,7 @@ int RunLinkCommand(const Args& args, Kind kind) {
         std::vector<double> ms;
         long unanswered = 0;
         const auto start = Clock::now();
-        for (long i = 0; i < o.repeat; ++i) {
+        for (long i = 0; i < o.repeat && !session.LinkLost(); ++i) {
             const auto t = Clock::now();
             auto reply = session.Exchange(req);
             const double took = std::chrono::duration<double, std::milli>(Clock::now() - t).count();
@@ -658,6 +730,7 @@ int RunLinkCommand(const Args& args, Kind kind) {
             ms.push_back(took);
         }
         const double total = std::chrono::duration<double>(Clock::now() - start).count();
+        if (session.LinkLost()) return kExitPort;
         if (ms.empty()) {
             std::printf("timeout\n");
             return kExitNoAnswer;
@@ -672,6 +745,12 @@ int RunLinkCommand(const Args& args, Kind kind) {
             if (auto own = AdapterRoundTripMs(o, req))
                 std::printf("adapter round trip median %.3f ms, runtime beyond it %.3f ms\n", *own,
                             median - *own);
+        }
+        if (!o.usb.empty()) {
+            // What the runtime adds to each exchange beyond the device's own round trip.
+            if (auto own = UsbRoundTripMs(o, req))
+                std::printf("device round trip median %.3f ms, runtime beyond it %.3f ms\n",
+                            *own, median - *own);
         }
         std::printf("bench: %ld requests, median %.3f ms, %.1f req/s\n", o.repeat, median,
                     total > 0 ? o.repeat / total : 0.0);

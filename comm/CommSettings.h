@@ -8,6 +8,13 @@
 
 namespace zmt {
 
+// The communication card types.
+enum CommCardType : int {
+    kCardRs485 = 1,  // "COM"
+    kCardCan = 2,    // "CANBUS"
+    kCardUsb = 3,    // "USB"
+};
+
 struct SerialSettings {
     int32_t comPort = 1;
     int32_t baudRate = 9600;
@@ -32,6 +39,9 @@ struct CanSettings {
 };
 
 struct UsbSettings {
+    // The device: empty for the device 0804:0201 on any bus (or $ZMT_USB_DEVICE), or
+    // "sim:PATH" for the simulated device of zmt-drive-sim --usb PATH.
+    std::string device;
     int32_t commTimeoutMs = 500;
     int32_t resendCount = 1;
 };

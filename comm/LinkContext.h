@@ -9,21 +9,17 @@
 #include "comm/CanLink.h"
 #include "comm/CommSettings.h"
 #include "comm/SerialLink.h"
+#include "comm/UsbLink.h"
 #include "core/BusContext.h"
 
 namespace zmt {
-
-enum CommCardType : int {
-    kCardRs485 = 1,  // "COM"
-    kCardCan = 2,    // "CANBUS"
-    kCardUsb = 3,    // "USB"
-};
 
 class LinkContext {
   public:
     explicit LinkContext(BusContext& bus)
         : serial_(std::make_unique<SerialLink>(bus, settings_.serial)),
-          can_(std::make_unique<CanLink>(bus, settings_.can)) {}
+          can_(std::make_unique<CanLink>(bus, settings_.can)),
+          usb_(std::make_unique<UsbLink>(bus, settings_.usb)) {}
     LinkContext(const LinkContext&) = delete;
     LinkContext& operator=(const LinkContext&) = delete;
 
@@ -34,6 +30,7 @@ class LinkContext {
     CommSettings& Settings() { return settings_; }
     SerialLink& Serial() { return *serial_; }
     CanLink& Can() { return *can_; }
+    UsbLink& Usb() { return *usb_; }
 
     // The reply timeout and resend count a link of the selected card type starts with.
     int GetCommTimeout() const;
@@ -46,6 +43,7 @@ class LinkContext {
     std::atomic<int> cardType_{kCardRs485};
     std::unique_ptr<SerialLink> serial_;  // reads settings_.serial
     std::unique_ptr<CanLink> can_;        // reads settings_.can
+    std::unique_ptr<UsbLink> usb_;        // reads settings_.usb
 };
 
 inline int LinkContext::GetCommTimeout() const {
@@ -65,7 +63,7 @@ inline void LinkContext::SetCommTimeout(int ms) {
             can_->SetReplyTimeout(ms);
             break;
         case kCardUsb:
-            settings_.usb.commTimeoutMs = ms;
+            usb_->SetReplyTimeout(ms);
             break;
         default:
             serial_->SetReplyTimeout(ms);
@@ -90,7 +88,7 @@ inline void LinkContext::SetCommResendCount(int n) {
             can_->SetResendCount(n);
             break;
         case kCardUsb:
-            settings_.usb.resendCount = n;
+            usb_->SetResendCount(n);
             break;
         default:
             serial_->SetResendCount(n);

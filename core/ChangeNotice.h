@@ -89,9 +89,16 @@ struct CopyReplyNotice {
     uint8_t dataLength = 0;
 };
 
+// The open link's channel went away by itself (a USB device unplugged): the link of
+// `cardType` no longer reaches the drives; the UI closes it and tells the user `reason`.
+struct LinkLostNotice {
+    int cardType = 0;
+    std::string reason;
+};
+
 using ChangeNotice =
     std::variant<StationHeardNotice, ParameterValueNotice, LinkTextNotice, MonitorRowNotice,
-                 CommandRefusedNotice, SamplingNotice, CopyReplyNotice>;
+                 CommandRefusedNotice, SamplingNotice, CopyReplyNotice, LinkLostNotice>;
 
 class NoticePoster {
   public:

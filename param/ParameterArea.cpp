@@ -82,9 +82,14 @@ ParameterArea::ParameterArea(ui::PaintManager& manager, Environment environment,
     }
     LinkContext* links = env_.links;
     service_->SetLinkQueueClearer([links] {
-        // The CAN and USB links keep no queue of their own yet.
-        if (!links || links->GetCommCardType() != kCardRs485) return;
-        if (SerialPortThread* link = links->Serial().GetLinkThread()) link->TransmitQueue().Clear();
+        // The CAN link keeps no queue of its own yet.
+        if (!links) return;
+        if (links->GetCommCardType() == kCardRs485) {
+            if (SerialPortThread* link = links->Serial().GetLinkThread())
+                link->TransmitQueue().Clear();
+        } else if (links->GetCommCardType() == kCardUsb) {
+            if (USBThread* link = links->Usb().GetLinkThread()) link->TransmitQueue().Clear();
+        }
     });
 }
 
@@ -218,7 +223,8 @@ bool ParameterArea::LinkOpenCheck() {
         ShowMessage(kTextSerialNotOpen);
         return false;
     }
-    // The CAN and USB links cannot be opened yet.
+    if (CardType() == kCardUsb && env_.links && env_.links->Usb().IsOpen()) return true;
+    // The CAN link cannot be opened yet.
     ShowMessage(kTextCanOrUsbNotOpen);
     return false;
 }

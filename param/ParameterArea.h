@@ -109,8 +109,8 @@ class ParameterArea : public RequestObserver {
         detailOpener_ = std::move(opener);
     }
 
-    // Whether the link of the context's card type is open; by default the RS-485 card is
-    // asked (the CAN and USB links cannot be opened yet).
+    // Whether the link of the context's card type is open; by default the RS-485 and USB
+    // links are asked (the CAN link cannot be opened yet).
     void SetLinkProbe(std::function<bool()> probe) { linkProbe_ = std::move(probe); }
 
     // Fills the page with the parameters of `device` between a pause and a resume of the

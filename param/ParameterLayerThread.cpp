@@ -140,8 +140,8 @@ void ParameterLayerThread::QueueRows(int32_t type, const ThreadMessage& message)
     // 4. Every ticked row. Reads of rows with consecutive registers go out in blocks of up
     //    to ten registers, unless the device type refused one before.
     const bool write = type == kMsgWriteSelected;
-    const bool blocks =
-        !write && blockReads_ && !BlockReadRefused(project_.GetParamAreaDeviceType());
+    const bool blocks = !write && blockReads_ && (!mediumReadsBlocks_ || mediumReadsBlocks_()) &&
+                        !BlockReadRefused(project_.GetParamAreaDeviceType());
     int blockCount = 0;
     uint16_t blockFirst = 0;
     for (int i = 0; i < list->GetCount(); ++i) {

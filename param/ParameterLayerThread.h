@@ -94,6 +94,12 @@ class ParameterLayerThread : public BusParticipant {
     // one request. On by default.
     void SetBlockReads(bool on) { blockReads_ = on; }
     bool BlockReads() const { return blockReads_; }
+    // Whether the connected medium carries a read of several registers (the USB and CAN
+    // links read one register per request); asked on the UI thread before each batch.
+    // Unset: it does.
+    void SetMediumReadsBlocks(std::function<bool()> probe) {
+        mediumReadsBlocks_ = std::move(probe);
+    }
     // Device types whose drives refused a block read; they are read one register at a
     // time until the program ends (UI thread).
     void RememberBlockReadRefused(const std::string& deviceType) {
@@ -135,6 +141,7 @@ class ParameterLayerThread : public BusParticipant {
     std::function<void()> clearLinkQueue_;
     RequestObserver* observer_ = nullptr;  // not owned
     bool blockReads_ = true;
+    std::function<bool()> mediumReadsBlocks_;
     std::set<std::string> blockRefusedTypes_;
 };
 

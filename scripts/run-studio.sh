@@ -6,7 +6,8 @@
 # drive at 5. ZMT_SIM_ARGS adds options (e.g. "--trip overcurrent:30:2 --state FILE").
 set -eu
 . "$(dirname "$0")/sim-common.sh"
-trap cleanup EXIT
+usb_pid=""
+trap '[ -z "$usb_pid" ] || kill "$usb_pid" 2>/dev/null || true; cleanup' EXIT
 trap 'exit 130' INT TERM
 studio_pid=""
 
@@ -28,6 +29,22 @@ done
 pty=$(sed -n 's/^PTY //p' "$work/sim.out" | head -n 1)
 export ZMT_SERIAL_PORTS="1=$pty"
 echo "drive simulator on $pty, pinned as COM1: AV600 at stations 1-3, AV200 at 4, KS300 at 5"
+
+# shellcheck disable=SC2086
+"$bin/zmt-drive-sim" --usb "$work/usb.sock" --control "$work/usb-control.sock" \
+    --drive 1-3:AV600 --drive 4:AV200 --drive 5:KS300 ${ZMT_SIM_ARGS:-} \
+    >"$work/usb.out" 2>"$work/usb.err" &
+usb_pid=$!
+i=0
+while ! grep -q '^USB ' "$work/usb.out" 2>/dev/null && [ "$i" -le 100 ]; do
+    i=$((i + 1))
+    sleep 0.05
+done
+if grep -q '^USB ' "$work/usb.out" 2>/dev/null; then
+    export ZMT_USB_DEVICE="sim:$work/usb.sock"
+    echo "simulated USB device on $work/usb.sock (the same plant; unplug it with:" \
+        "echo unplug | socat - UNIX-CONNECT:$work/usb-control.sock)"
+fi
 
 if [ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ] && [ -z "${SDL_VIDEODRIVER:-}" ]; then
     echo "run-studio: no display (DISPLAY is not set); for a run without one use SDL_VIDEODRIVER=offscreen" >&2

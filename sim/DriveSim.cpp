@@ -1,5 +1,6 @@
-// zmt-drive-sim: drives on an RS-485 line, answering Modbus RTU requests, or on a
-// simulated CAN adapter (--can), answering the CAN requests of the drives' CAN protocol.
+// zmt-drive-sim: drives on an RS-485 line, answering Modbus RTU requests, on a simulated
+// CAN adapter (--can), answering the CAN requests of the drives' CAN protocol, or as a
+// simulated USB device (--usb), answering the 64-byte packets that wrap an RTU request.
 //
 // libmodbus frames every request (and checks its CRC) and builds every answer; the
 // simulator decides what the answer says (a plain register map, or the drives of
@@ -145,6 +146,12 @@ class DriveSim {
     // Answers the CAN frames waiting on the CAN socket.
     void ServeCan();
     void AnswerCan(const can_frame& request, const sockaddr_un& from, socklen_t fromLength);
+    // The USB device: a listening socket (none while unplugged) and its connections.
+    bool OpenUsb();
+    void AcceptUsb();
+    void ServeUsb(size_t index);
+    void AnswerUsb(int fd, const uint8_t* packet);
+    void Unplug();
     void Serve();
     void Answer(const uint8_t* request, int length, int station);
     bool Compose(const uint8_t* request, int length, int station, std::vector<uint8_t>& reply,
@@ -175,6 +182,8 @@ class DriveSim {
         std::string pending;
     };
     std::vector<ControlClient> controlClients_;
+    std::vector<int> usbClients_;
+    bool unplugged_ = false;
     const Clock::time_point start_ = Clock::now();
     uint64_t requests_ = 0;
     Clock::time_point lineFreeAt_{};
@@ -194,6 +203,7 @@ ModbusPtr DriveSim::NewContext(int fd, int slave) const {
 
 bool DriveSim::OpenLine() {
     if (!o_.canSocket.empty()) return OpenCan();
+    if (!o_.usbSocket.empty()) return OpenUsb();
     if (o_.pty) {
         int master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
         if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0) {
@@ -518,12 +528,210 @@ void DriveSim::AnswerCan(const can_frame& request, const sockaddr_un& from, sock
                      HexBytes(answer.data, 4).c_str());
 }
 
+// The USB device: every request is one 64-byte packet, 0x55, L = 8, the RTU request with
+// its CRC, 0xAA, zeros; every answer the same around the RTU answer. A connection stands
+// for the cable: closing it (or 'unplug') is what the program sees as the device going
+// away.
+namespace {
+constexpr uint8_t kUsbStart = 0x55;
+constexpr uint8_t kUsbEnd = 0xAA;
+constexpr size_t kUsbPacket = 64;
+constexpr int kUsbMaxReadRegisters = 10;
+
+// The Modbus CRC, computed here on its own so the device checks the program's.
+uint16_t UsbCrc(const uint8_t* bytes, size_t length) {
+    uint16_t crc = 0xFFFF;
+    for (size_t i = 0; i < length; ++i) {
+        crc ^= bytes[i];
+        for (int b = 0; b < 8; ++b) crc = (crc & 1) ? (crc >> 1) ^ 0xA001 : crc >> 1;
+    }
+    return crc;
+}
+
+void AppendCrc(std::vector<uint8_t>& rtu) {
+    const uint16_t crc = UsbCrc(rtu.data(), rtu.size());
+    rtu.push_back(static_cast<uint8_t>(crc & 0xFF));
+    rtu.push_back(static_cast<uint8_t>(crc >> 8));
+}
+}  // namespace
+
+bool DriveSim::OpenUsb() {
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    if (o_.usbSocket.size() >= sizeof addr.sun_path) {
+        std::fprintf(stderr, "zmt-drive-sim: the socket path %s is too long\n",
+                     o_.usbSocket.c_str());
+        return false;
+    }
+    std::memcpy(addr.sun_path, o_.usbSocket.c_str(), o_.usbSocket.size() + 1);
+    // A socket left behind by an earlier run is replaced; any other file is not.
+    struct stat st {};
+    if (::lstat(o_.usbSocket.c_str(), &st) == 0) {
+        if (!S_ISSOCK(st.st_mode)) {
+            std::fprintf(stderr, "zmt-drive-sim: %s exists and is not a socket\n",
+                         o_.usbSocket.c_str());
+            return false;
+        }
+        ::unlink(o_.usbSocket.c_str());
+    }
+    lineFd_ = ::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (lineFd_ < 0 || ::bind(lineFd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
+        ::listen(lineFd_, 4) != 0) {
+        std::fprintf(stderr, "zmt-drive-sim: cannot serve on %s: %s\n", o_.usbSocket.c_str(),
+                     std::strerror(errno));
+        if (lineFd_ >= 0) ::close(lineFd_);
+        lineFd_ = -1;
+        return false;
+    }
+    unplugged_ = false;
+    std::printf("USB %s\n", o_.usbSocket.c_str());
+    std::fflush(stdout);
+    return true;
+}
+
+void DriveSim::Unplug() {
+    for (int fd : usbClients_) ::close(fd);
+    usbClients_.clear();
+    if (lineFd_ >= 0) {
+        ::close(lineFd_);
+        ::unlink(o_.usbSocket.c_str());
+    }
+    lineFd_ = -1;
+    unplugged_ = true;
+}
+
+void DriveSim::AcceptUsb() {
+    const int fd = ::accept4(lineFd_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+    if (fd >= 0) usbClients_.push_back(fd);
+}
+
+void DriveSim::ServeUsb(size_t index) {
+    const int fd = usbClients_[index];
+    for (;;) {
+        uint8_t packet[2 * kUsbPacket];
+        const ssize_t n = ::recv(fd, packet, sizeof packet, MSG_DONTWAIT);
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            ::close(fd);
+            usbClients_.erase(usbClients_.begin() + static_cast<long>(index));
+            return;
+        }
+        if (static_cast<size_t>(n) != kUsbPacket) {
+            if (o_.verbose) std::fprintf(stderr, "sim: %zd bytes are no USB packet\n", n);
+            continue;
+        }
+        AnswerUsb(fd, packet);
+    }
+}
+
+void DriveSim::AnswerUsb(int fd, const uint8_t* packet) {
+    const auto receivedAt = Clock::now();
+    // 1. The packet around the request, and the request's CRC.
+    const size_t length = packet[1];
+    if (packet[0] != kUsbStart || length != 8 || packet[2 + length] != kUsbEnd) {
+        if (o_.verbose)
+            std::fprintf(stderr, "sim: USB packet %s is no request\n",
+                         HexBytes(packet, 12).c_str());
+        return;
+    }
+    const uint8_t* rtu = packet + 2;
+    if (UsbCrc(rtu, 6) != (rtu[6] | rtu[7] << 8)) {
+        if (o_.verbose) std::fprintf(stderr, "sim: USB request with a bad CRC ignored\n");
+        return;
+    }
+    const int station = rtu[0];
+    const int function = rtu[1];
+    if (!Serves(station)) return;
+    const uint64_t number = ++requests_;
+    const Fault* fault = FaultFor(number);
+    if (o_.verbose)
+        std::fprintf(stderr, "sim: #%llu station %d <- %s%s%s\n",
+                     static_cast<unsigned long long>(number), station,
+                     HexBytes(rtu, length).c_str(), fault ? "  fault " : "",
+                     fault ? FaultName(fault->kind) : "");
+    if (silenced_.count(station)) return;
+    // 2. The drive (or the register map) decides.
+    const uint16_t address = static_cast<uint16_t>(rtu[2] << 8 | rtu[3]);
+    const uint16_t argument = static_cast<uint16_t>(rtu[4] << 8 | rtu[5]);
+    uint16_t values[kUsbMaxReadRegisters] = {};
+    sim::Answer a = sim::Answer::IllegalFunction;
+    if (function == 3 && (argument < 1 || argument > kUsbMaxReadRegisters)) {
+        a = sim::Answer::IllegalValue;
+    } else if (function == 3 || function == 6) {
+        if (Drive* drive = plant_.Find(station)) {
+            a = function == 3 ? drive->Read(address, argument, values, NowUs(receivedAt))
+                              : drive->Write(address, argument, NowUs(receivedAt));
+            NoteChanges();
+        } else {
+            modbus_mapping_t* m = maps_[station].get();
+            const int index = address - m->start_registers;
+            const int count = function == 3 ? argument : 1;
+            if (index < 0 || index + count > m->nb_registers) {
+                a = sim::Answer::IllegalAddress;
+            } else {
+                a = sim::Answer::Ok;
+                for (int i = 0; function == 3 && i < count; ++i)
+                    values[i] = m->tab_registers[index + i];
+                if (function == 6) m->tab_registers[index] = argument;
+            }
+        }
+    }
+    // 3. The RTU answer, then the faults asked for.
+    int answerStation = station;
+    if (fault && fault->kind == FaultKind::WrongStation) answerStation = station % 247 + 1;
+    std::vector<uint8_t> answer{static_cast<uint8_t>(answerStation)};
+    if (a != sim::Answer::Ok) {
+        answer.push_back(static_cast<uint8_t>(function | 0x80));
+        answer.push_back(static_cast<uint8_t>(a));
+    } else if (function == 3) {
+        answer.push_back(3);
+        answer.push_back(static_cast<uint8_t>(2 * argument));
+        for (int i = 0; i < argument; ++i) {
+            answer.push_back(static_cast<uint8_t>(values[i] >> 8));
+            answer.push_back(static_cast<uint8_t>(values[i] & 0xFF));
+        }
+    } else {
+        answer.insert(answer.end(), rtu + 1, rtu + 6);  // the echo
+    }
+    AppendCrc(answer);
+    uint8_t out[kUsbPacket] = {};
+    out[0] = kUsbStart;
+    out[1] = static_cast<uint8_t>(answer.size());
+    std::memcpy(out + 2, answer.data(), answer.size());
+    out[2 + answer.size()] = kUsbEnd;
+    if (fault) {
+        switch (fault->kind) {
+            case FaultKind::Drop:
+                return;
+            case FaultKind::BadCrc:
+                out[2 + answer.size() - 1] ^= 0xFF;
+                break;
+            case FaultKind::Garbage:
+                out[0] = 0x00;  // no start byte
+                break;
+            default:
+                break;
+        }
+    }
+    auto due = receivedAt + std::chrono::milliseconds(o_.turnaroundMs);
+    if (fault && fault->kind == FaultKind::Late) due += std::chrono::milliseconds(o_.lateMs);
+    if (!SleepUntil(due)) return;
+    ::send(fd, out, sizeof out, MSG_NOSIGNAL | MSG_DONTWAIT);
+    if (o_.verbose)
+        std::fprintf(stderr, "sim: #%llu station %d -> %s\n",
+                     static_cast<unsigned long long>(number), station,
+                     HexBytes(out + 2, answer.size()).c_str());
+}
+
 void DriveSim::Serve() {
     uint8_t request[MODBUS_RTU_MAX_ADU_LENGTH];
     while (!gStop) {
         std::vector<pollfd> fds = {{lineFd_, POLLIN, 0}, {gSignalPipe[0], POLLIN, 0}};
         if (controlFd_ >= 0) fds.push_back({controlFd_, POLLIN, 0});
         for (const auto& c : controlClients_) fds.push_back({c.fd, POLLIN, 0});
+        const size_t usbBase = fds.size();
+        for (int fd : usbClients_) fds.push_back({fd, POLLIN, 0});
         int timeoutMs = 1000;
         if (saveDue_) {
             const auto left =
@@ -541,6 +749,14 @@ void DriveSim::Serve() {
             for (size_t i = controlClients_.size(); i-- > 0;)
                 if (fds[3 + i].revents) ReadControl(i);
             if (fds[2].revents & POLLIN) AcceptControl();
+        }
+        if (!o_.usbSocket.empty()) {
+            if (r <= 0) continue;
+            // Connections first (an unplug from the control socket may have closed some).
+            for (size_t i = usbClients_.size(); i-- > 0;)
+                if (usbBase + i < fds.size() && fds[usbBase + i].revents) ServeUsb(i);
+            if (fds[0].fd >= 0 && fds[0].fd == lineFd_ && (fds[0].revents & POLLIN)) AcceptUsb();
+            continue;
         }
         if (r <= 0 || !(fds[0].revents & POLLIN)) {
             if (fds[0].revents & (POLLHUP | POLLERR)) ::usleep(10000);  // no peer yet
@@ -611,6 +827,8 @@ int DriveSim::Run() {
     if (!o_.canSocket.empty()) {
         ::close(lineFd_);
         ::unlink(o_.canSocket.c_str());
+    } else if (!o_.usbSocket.empty()) {
+        Unplug();
     } else if (!o_.pty) {
         modbus_close(line_.get());
     }
@@ -686,6 +904,16 @@ std::string DriveSim::ControlCommand(const std::string& line) {
     in >> verb >> stations >> kind;
     std::vector<int> list;
     if (verb.empty()) return "error: empty command";
+    if (verb == "unplug" || verb == "plug") {
+        if (o_.usbSocket.empty()) return "error: '" + verb + "' needs --usb";
+        if (verb == "unplug") {
+            Unplug();
+        } else if (unplugged_ && !OpenUsb()) {
+            return "error: cannot serve on " + o_.usbSocket;
+        }
+        if (o_.verbose) std::fprintf(stderr, "sim: control: %s\n", line.c_str());
+        return "ok";
+    }
     if (!ParseStationList(stations, list)) return "error: '" + stations + "' names no stations";
     for (int s : list)
         if (!Serves(s)) return "error: station " + std::to_string(s) + " is not simulated";
@@ -702,7 +930,7 @@ std::string DriveSim::ControlCommand(const std::string& line) {
         }
         NoteChanges();
     } else {
-        return "error: unknown command '" + verb + "' (silence, revive, trip)";
+        return "error: unknown command '" + verb + "' (silence, revive, trip, unplug, plug)";
     }
     if (o_.verbose) std::fprintf(stderr, "sim: control: %s\n", line.c_str());
     return "ok";

@@ -49,11 +49,15 @@ const char* FaultName(FaultKind kind) {
 }
 
 const char* SimUsage() {
-    return "usage: zmt-drive-sim (--port PATH | --pty | --can SOCKET) [options]\n"
+    return "usage: zmt-drive-sim (--port PATH | --pty | --can SOCKET | --usb SOCKET) [options]\n"
            "  --port PATH          serve on this serial device\n"
            "  --pty                create a pseudo-terminal; its path is printed as 'PTY <path>'\n"
            "  --can SOCKET         serve CAN frames (struct can_frame) on this UNIX datagram\n"
            "                       socket: the simulated CAN adapter (sim:SOCKET)\n"
+           "  --usb SOCKET         serve the USB link's 64-byte packets on this UNIX\n"
+           "                       sequenced-packet socket: the simulated USB device\n"
+           "                       (sim:SOCKET); 'unplug' and 'plug' on --control pull it out\n"
+           "                       and put it back\n"
            "  --baud N             1200..115200 (default 9600)\n"
            "  --parity P           N, O, E, M or S (default N; M and S only with --pty)\n"
            "  --data-bits N        6, 7 or 8 (default 8)\n"
@@ -76,7 +80,8 @@ const char* SimUsage() {
            "                       bit and alarm code and answers run commands with exception 4\n"
            "                       until a fault reset (repeatable)\n"
            "  --control SOCKET     accept 'silence STATIONS', 'revive STATIONS' and\n"
-           "                       'trip STATIONS KIND' lines on this UNIX socket (mode 0600)\n"
+           "                       'trip STATIONS KIND' lines (with --usb also 'unplug' and\n"
+           "                       'plug') on this UNIX socket (mode 0600)\n"
            "                       while running; each line is answered 'ok' or 'error: ...'\n"
            "\n"
            "Without --drive every station answers a plain register map:\n"
@@ -147,6 +152,8 @@ bool ParseSimOptions(int argc, char** argv, SimOptions& o, std::string& error) {
             o.pty = true;
         } else if (a == "--can") {
             if (!value(o.canSocket)) return false;
+        } else if (a == "--usb") {
+            if (!value(o.usbSocket)) return false;
         } else if (a == "--baud") {
             if (!intValue(1200, 115200, o.baud)) return false;
         } else if (a == "--parity") {
@@ -246,8 +253,9 @@ bool ParseSimOptions(int argc, char** argv, SimOptions& o, std::string& error) {
             return false;
         }
     }
-    if (int(o.pty) + int(!o.port.empty()) + int(!o.canSocket.empty()) != 1) {
-        error = "give one of --port PATH, --pty or --can SOCKET";
+    if (int(o.pty) + int(!o.port.empty()) + int(!o.canSocket.empty()) + int(!o.usbSocket.empty()) !=
+        1) {
+        error = "give one of --port PATH, --pty, --can SOCKET or --usb SOCKET";
         return false;
     }
     if (!o.drives.empty() && (o.stationsGiven || !o.registersFile.empty())) {

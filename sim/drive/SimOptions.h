@@ -32,6 +32,7 @@ struct SimOptions {
     std::string port;  // device path; empty with --pty
     bool pty = false;
     std::string canSocket;  // --can: a UNIX datagram socket carrying CAN frames
+    std::string usbSocket;  // --usb: a UNIX sequenced-packet socket carrying USB packets
     int baud = 9600;
     char parity = 'N';
     int dataBits = 8;

@@ -6,9 +6,12 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -28,8 +31,8 @@ inline std::string BinDir() {
 
 class SimProcess {
   public:
-    // Starts the simulator with `medium` (--pty, or --can SOCKET) and `args`; PtyPath()
-    // (the path it serves on) is empty when that failed.
+    // Starts the simulator with `medium` (--pty, --can SOCKET or --usb SOCKET) and `args`;
+    // PtyPath() (the path it serves on) is empty when that failed.
     explicit SimProcess(const std::vector<std::string>& args,
                         const std::vector<std::string>& medium = {"--pty"}) {
         const std::string exe = BinDir() + "/zmt-drive-sim";
@@ -48,7 +51,7 @@ class SimProcess {
             pid_ = -1;
         posix_spawn_file_actions_destroy(&actions);
         ::close(out[1]);
-        // The first line is "PTY <path>" (or "CAN <path>").
+        // The first line is "PTY <path>" (or "CAN <path>", "USB <path>").
         std::string line;
         while (pid_ > 0 && line.find('\n') == std::string::npos) {
             pollfd p{out[0], POLLIN, 0};
@@ -59,7 +62,7 @@ class SimProcess {
             line.append(c, static_cast<size_t>(n));
         }
         ::close(out[0]);
-        if (line.rfind("PTY ", 0) == 0 || line.rfind("CAN ", 0) == 0)
+        if (line.rfind("PTY ", 0) == 0 || line.rfind("CAN ", 0) == 0 || line.rfind("USB ", 0) == 0)
             path_ = line.substr(4, line.find('\n') - 4);
     }
     ~SimProcess() { Stop(); }
@@ -81,5 +84,23 @@ class SimProcess {
     pid_t pid_ = -1;
     std::string path_;
 };
+
+// One line to the simulator's control socket (--control PATH); its answer line.
+inline std::string SimControl(const std::string& path, const std::string& line) {
+    int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::snprintf(addr.sun_path, sizeof addr.sun_path, "%s", path.c_str());
+    std::string answer;
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0) {
+        const std::string text = line + "\n";
+        if (::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size())) {
+            char c;
+            while (::read(fd, &c, 1) == 1 && c != '\n') answer += c;
+        }
+    }
+    ::close(fd);
+    return answer;
+}
 
 }  // namespace zmt::test
