@@ -19,7 +19,8 @@ int CmdRead(const Args& args);
 int CmdWrite(const Args& args);
 int CmdBench(const Args& args);
 int CmdScan(const Args& args);
-int CmdParams(const Args& args);
+// params read (the rest of params is in ParamCommands.cpp).
+int CmdParamsRead(const Args& args);
 int CmdDescribe(const Args& args);
 int CmdTexts(const Args& args);
 int CmdParams(const Args& args);

@@ -222,7 +222,8 @@ std::string ParseLinkOptions(const Args& args, Kind kind, LinkOptions& o) {
         return "give one of --port, --can and --usb";
     if (!o.can.empty() && o.count > 1) return "--registers: CAN reads one register at a time";
     if (!o.usb.empty() && o.count > 1) return "--registers: USB reads one register at a time";
-    if (kind == Kind::Scan && !o.usb.empty()) return "scan: the bus search runs over --port or --can";
+    if (kind == Kind::Scan && !o.usb.empty())
+        return "scan: the bus search runs over --port or --can";
     if (kind == Kind::Scan) {
         if (o.from > o.to) return "--from must not be above --to";
         if (o.reg < 0) o.reg = kScanDefaultRegister;
@@ -749,8 +750,8 @@ int RunLinkCommand(const Args& args, Kind kind) {
         if (!o.usb.empty()) {
             // What the runtime adds to each exchange beyond the device's own round trip.
             if (auto own = UsbRoundTripMs(o, req))
-                std::printf("device round trip median %.3f ms, runtime beyond it %.3f ms\n",
-                            *own, median - *own);
+                std::printf("device round trip median %.3f ms, runtime beyond it %.3f ms\n", *own,
+                            median - *own);
         }
         std::printf("bench: %ld requests, median %.3f ms, %.1f req/s\n", o.repeat, median,
                     total > 0 ? o.repeat / total : 0.0);
@@ -840,7 +841,7 @@ int CmdRead(const Args& args) {
 int CmdWrite(const Args& args) {
     return RunLinkCommand(args, Kind::Write);
 }
-int CmdParams(const Args& args) {
+int CmdParamsRead(const Args& args) {
     if (!args.empty() && (args[0] == "--help" || args[0] == "-h")) {
         PrintUsage(Kind::Params, stdout);
         return kExitOk;

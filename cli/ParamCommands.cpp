@@ -24,7 +24,8 @@ constexpr int kExitUsage = 2;
 
 void Usage(FILE* out) {
     std::fputs(
-        "usage: zmt-cli params save --port P --station S --db DB FILE\n"
+        "usage: zmt-cli params read --port P --station S --db DB [--json]\n"
+        "       zmt-cli params save --port P --station S --db DB FILE\n"
         "       zmt-cli params load FILE --port P --station S [--verify]\n"
         "       zmt-cli params diff FILE --port P --station S\n"
         "       zmt-cli params copy --port P --from S --to LIST --db DB [--codes F01.00,F02.*]\n"
@@ -324,6 +325,7 @@ int Copy(LinkExchange& link, const Options& o) {
 }  // namespace
 
 int CmdParams(const Args& given) {
+    if (!given.empty() && given[0] == "read") return CmdParamsRead(given);
     for (const auto& a : given) {
         if (a == "--help" || a == "-h") {
             Usage(stdout);

@@ -20,10 +20,9 @@ const Command kCommands[] = {
     {"write", zmt::cli::CmdWrite, "write one register of a drive"},
     {"bench", zmt::cli::CmdBench, "time repeated reads of one register"},
     {"scan", zmt::cli::CmdScan, "find the stations that answer on the bus"},
-    {"params", zmt::cli::CmdParams, "read every parameter of a device database from a drive"},
     {"describe", zmt::cli::CmdDescribe, "print a device database as JSON"},
     {"texts", zmt::cli::CmdTexts, "print the resource texts of a language"},
-    {"params", zmt::cli::CmdParams, "save, load, compare and copy parameter sets"},
+    {"params", zmt::cli::CmdParams, "read, save, load, compare and copy parameter sets"},
 };
 
 void Usage(FILE* out) {

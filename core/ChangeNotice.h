@@ -7,8 +7,8 @@
 // queue, the command-line tool's writes link notices to stderr, tests collect them.
 
 #include <cstdint>
-#include <optional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <variant>
 

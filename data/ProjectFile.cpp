@@ -17,9 +17,6 @@ namespace {
 constexpr const char* kEol = "\r\n";
 constexpr int kEnglish = 1;
 constexpr int kChinese = 2;
-constexpr int kCardRs485 = 1;
-constexpr int kCardCan = 2;
-constexpr int kCardUsb = 3;
 
 // A value as it may stand between double quotes: markup characters, and the white space
 // that attribute reading would otherwise turn into blanks, become references.

@@ -146,6 +146,8 @@ TEST(BusServicesTest, RepliesOfOtherWorkModesAreDroppedNotKeptForLater) {
     ASSERT_TRUE(f.context.ReplyQueue()->Push(ReadReply(5, 0x0001, 1)));
     EXPECT_TRUE(WaitFor([&] { return f.LastStation() == 5; }));
     EXPECT_TRUE(WaitFor([&] { return f.Drained(2); }));
+    // The parameter service posts its notice on a thread of its own.
+    EXPECT_TRUE(WaitFor([&] { return !f.notices.Of<ParameterValueNotice>().empty(); }));
     EXPECT_EQ(f.notices.Of<StationHeardNotice>().size(), 1u);
     EXPECT_TRUE(f.notices.Of<ParameterValueNotice>().size() == 1u &&
                 f.notices.Of<ParameterValueNotice>()[0].station == 5u);

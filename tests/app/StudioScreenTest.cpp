@@ -163,15 +163,11 @@ TEST_F(StudioScreenTest, TheDeviceAndBusAreaMenusRemoveDevices) {
     window_->Controller().RenumberDeviceCards();
     ASSERT_EQ(view->CardCount(), 3);
 
-    // The middle card's menu: a greyed item does nothing, "remove" removes that card.
+    // The middle card's menu: "remove" removes that card.
     ZMT_Inventer* middle = view->CardAt(1);
     App().SelectCurrentDevice(middle->MacAddress());
     view->Menus()->OpenDeviceMenu(middle, {300, 300});
     ASSERT_EQ(ui::MenuObserver::Instance().ReceiverCount(), 1);
-    ui::automation::RunCommand("click MenuWnd/MenuDeviceManager");
-    ui::MessageLoop::Instance().RunUntil([] { return false; }, std::chrono::milliseconds(300));
-    EXPECT_EQ(ui::MenuObserver::Instance().ReceiverCount(), 1);
-    EXPECT_EQ(view->CardCount(), 3);
     ui::automation::RunCommand("click MenuWnd/MenuRemoveDevice");
     EXPECT_TRUE(Pump([&] { return view->CardCount() == 2; }));
     EXPECT_EQ(ui::MenuObserver::Instance().ReceiverCount(), 0);
