@@ -148,7 +148,9 @@ TEST(ScopeScreenTest, ARunWhileTheDriveAcceleratesShowsFourCurvesAndExportsTheRi
     ASSERT_TRUE(App().Bus().PriorityRequestQueue()->Push(
         MakeWriteRequest(1, kRunCommandRegister, kForward)));
     EXPECT_TRUE(Ok(Ask(socket, "click StartSample")));
-    EXPECT_FALSE(find("StartSample")->IsEnabled());
+    // The click is applied on the UI loop; while the run goes the panel's inputs are disabled.
+    EXPECT_TRUE(ui::MessageLoop::Instance().RunUntil(
+        [&] { return !find("StartSample")->IsEnabled(); }, kWait));
     EXPECT_FALSE(find("SampleBaudRate")->IsEnabled());
 
     // The run completes: four series of 250 samples in the one chart.
