@@ -17,6 +17,7 @@
 #include "app/MainFrameWnd.h"
 #include "app/ProjectCommands.h"
 #include "app/StudioMain.h"
+#include "bench/app/BenchProgram.h"
 #include "data/DeviceDatabaseLoader.h"
 #include "data/ResourceTexts.h"
 #include "netview/NetBus.h"
@@ -25,17 +26,13 @@
 #include "ui/sdl/MessageLoop.h"
 
 using namespace zmt;
-using BenchClock = std::chrono::steady_clock;
+using namespace zmt::bench;
 
 namespace {
 
 constexpr int kRounds = 7;
 constexpr int kDevices = 50;
 constexpr int kMonitorGroups = 10;
-
-double Ms(BenchClock::duration d) {
-    return std::chrono::duration<double, std::milli>(d).count();
-}
 
 ProjectArrangement BigPlant(int language) {
     struct Type {
@@ -61,18 +58,8 @@ ProjectArrangement BigPlant(int language) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 2 || std::strcmp(argv[1], "--x11") != 0) setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    if (!StartProgramUi("bench-project", argc, argv)) return 1;
     std::string error;
-    ui::PaintManager::SetInstancePath(ProgramFolder());
-    if (!LoadLanguageResources(ResourceDatabasePath(), &error)) {
-        std::fprintf(stderr, "bench-project: %s\n", error.c_str());
-        return 1;
-    }
-    ui::PaintManager::SetResourcePath(SkinFolderFor(ProgramFolder(), App().GetLanguage()));
-    if (!ui::InitBackend(&error)) {
-        std::fprintf(stderr, "bench-project: %s\n", error.c_str());
-        return 1;
-    }
     const std::string file =
         (std::filesystem::temp_directory_path() / "zmt-bench-project.ZMTProj").string();
     if (!ProjectWriter::Save(BigPlant(App().GetLanguage()), file, nullptr, &error)) {
@@ -109,9 +96,7 @@ int main(int argc, char** argv) {
         window.DestroyWindow();
     }
     std::filesystem::remove(file);
-    App().StopWorkers();
-    ui::ClearSkinImageCache();
-    ui::ShutdownBackend();
+    StopProgramUi();
     std::sort(loads.begin(), loads.end());
     std::printf("project: load %d devices %.1f ms (median of %d)\n", kDevices,
                 loads[loads.size() / 2], kRounds);

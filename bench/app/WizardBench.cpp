@@ -15,6 +15,7 @@
 #include "app/MainFrameWnd.h"
 #include "app/NewProject.h"
 #include "app/StudioMain.h"
+#include "bench/app/BenchProgram.h"
 #include "data/DeviceDatabaseLoader.h"
 #include "data/ResourceTexts.h"
 #include "netview/NetBus.h"
@@ -24,21 +25,12 @@
 #include "ui/sdl/MessageLoop.h"
 
 using namespace zmt;
-using BenchClock = std::chrono::steady_clock;
+using namespace zmt::bench;
 
 namespace {
 
 constexpr int kRounds = 7;
 constexpr int kDevices = 30;
-
-double Ms(BenchClock::duration d) {
-    return std::chrono::duration<double, std::milli>(d).count();
-}
-
-double Median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
 
 NewProject* FindWizard() {
     for (ui::WindowBase* w : ui::detail::AllWindows())
@@ -56,18 +48,7 @@ void Repeat(std::function<bool()> step) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 2 || std::strcmp(argv[1], "--x11") != 0) setenv("SDL_VIDEODRIVER", "offscreen", 1);
-    std::string error;
-    ui::PaintManager::SetInstancePath(ProgramFolder());
-    if (!LoadLanguageResources(ResourceDatabasePath(), &error)) {
-        std::fprintf(stderr, "bench-wizard: %s\n", error.c_str());
-        return 1;
-    }
-    ui::PaintManager::SetResourcePath(SkinFolderFor(ProgramFolder(), App().GetLanguage()));
-    if (!ui::InitBackend(&error)) {
-        std::fprintf(stderr, "bench-wizard: %s\n", error.c_str());
-        return 1;
-    }
+    if (!StartProgramUi("bench-wizard", argc, argv)) return 1;
     std::vector<double> opens, creates;
     {
         MainFrameWnd window;
@@ -121,9 +102,7 @@ int main(int argc, char** argv) {
         App().SetMainWindow(nullptr);
         window.DestroyWindow();
     }
-    App().StopWorkers();
-    ui::ClearSkinImageCache();
-    ui::ShutdownBackend();
+    StopProgramUi();
     std::printf("wizard: open %.1f ms, 30 devices %.1f ms (median of %d)\n", Median(opens),
                 Median(creates), kRounds);
     return 0;

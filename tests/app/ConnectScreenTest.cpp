@@ -18,6 +18,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using zmt::test::LineClient;
+using zmt::test::Ok;
 
 // The online bars of the bus view's cards, in bus order (-1: no value in the tree).
 std::vector<int> OnlineBars(const std::string& tree) {
@@ -48,10 +49,6 @@ struct Plant {
         fs::remove_all(dir, ec);
     }
 };
-
-bool Ok(const std::string& reply) {
-    return reply.find("\"ok\":true") != std::string::npos;
-}
 
 // Adds inverters 1-4 through the wizard.
 void AddFourInverters(LineClient& app) {
@@ -99,11 +96,6 @@ void WatchTheScan(LineClient& app, const std::string& controlSocket) {
     EXPECT_TRUE(BarsBecome(app, {0, 0, 0, 0}, &seen)) << Join(seen);
 }
 
-void Quit(LineClient& app, zmt::test::ProgramProcess& program) {
-    app.Send("click quitbtn");
-    EXPECT_EQ(program.WaitExit(), 0);
-}
-
 TEST(ConnectScreenTest, Rs485CardsFollowTheStationsThatAnswer) {
     const std::string bin = zmt::test::BinDir();
     Plant plant("rtu");
@@ -139,7 +131,7 @@ TEST(ConnectScreenTest, Rs485CardsFollowTheStationsThatAnswer) {
     ASSERT_TRUE(app.WaitFor("windows", "\"name\":\"DeviceManagerWnd\"", false));
 
     WatchTheScan(app, plant.control);
-    Quit(app, program);
+    EXPECT_EQ(program.Quit(app), 0);
 }
 
 TEST(ConnectScreenTest, CanCardsFollowTheStationsOverTheSimulatedAdapter) {
@@ -170,7 +162,7 @@ TEST(ConnectScreenTest, CanCardsFollowTheStationsOverTheSimulatedAdapter) {
     ASSERT_TRUE(app.WaitFor("windows", "\"name\":\"NetSettingWnd\"", false));
 
     WatchTheScan(app, plant.control);
-    Quit(app, program);
+    EXPECT_EQ(program.Quit(app), 0);
 }
 
 }  // namespace

@@ -81,12 +81,26 @@ class LineClient {
     std::string buffer_;
 };
 
-// zmt-studio with an automation socket and extra environment variables.
+// How often `part` stands in `text`.
+inline int Occurrences(const std::string& text, const std::string& part) {
+    int n = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+    return n;
+}
+
+inline bool Ok(const std::string& reply) {
+    return reply.find("\"ok\":true") != std::string::npos;
+}
+
+// zmt-studio with an automation socket, extra environment variables and extra arguments
+// (a project file to open).
 class ProgramProcess {
   public:
     ProgramProcess(const std::string& program, const std::string& socketPath,
-                   const std::vector<std::string>& env) {
+                   const std::vector<std::string>& env,
+                   const std::vector<std::string>& extraArgs = {}) {
         std::vector<std::string> args = {program, "--automation", socketPath};
+        args.insert(args.end(), extraArgs.begin(), extraArgs.end());
         std::vector<char*> argv;
         for (auto& a : args) argv.push_back(a.data());
         argv.push_back(nullptr);
@@ -126,6 +140,12 @@ class ProgramProcess {
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
         return -1;
+    }
+    // Clicks the main window's quit button and waits for the program to end; its exit
+    // status, or -1.
+    int Quit(LineClient& app) {
+        app.Send("click quitbtn");
+        return WaitExit();
     }
 
   private:

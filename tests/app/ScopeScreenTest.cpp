@@ -25,6 +25,7 @@
 #include "app/StudioMain.h"
 #include "scope/ScopePage.h"
 #include "scope/ScopeRun.h"
+#include "tests/app/AskOnUiLoop.h"
 #include "tests/comm/SimProcess.h"
 #include "ui/automation/AutomationServer.h"
 #include "ui/sdl/CairoPainter.h"
@@ -42,32 +43,8 @@ constexpr auto kWait = std::chrono::milliseconds(30000);
 constexpr uint16_t kRunCommandRegister = 0x2100;  // the AV600's OperateWord register
 constexpr uint16_t kForward = 1;
 
-// One command over the automation socket; the UI thread keeps pumping while the answer is
-// on its way (the server runs the command on the UI thread).
 std::string Ask(const std::string& socketPath, const std::string& command) {
-    auto answer = std::make_shared<std::promise<std::string>>();
-    std::future<std::string> ready = answer->get_future();
-    std::thread client([socketPath, command, answer] {
-        std::string reply;
-        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-        sockaddr_un addr{};
-        addr.sun_family = AF_UNIX;
-        std::snprintf(addr.sun_path, sizeof addr.sun_path, "%s", socketPath.c_str());
-        const std::string line = command + "\n";
-        if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 &&
-            ::write(fd, line.data(), line.size()) == static_cast<ssize_t>(line.size())) {
-            char c;
-            while (::read(fd, &c, 1) == 1 && c != '\n') reply += c;
-        }
-        ::close(fd);
-        answer->set_value(reply);
-        ui::PostTask([] {});  // wakes the loop that waits for this answer
-    });
-    ui::MessageLoop::Instance().RunUntil(
-        [&] { return ready.wait_for(std::chrono::seconds(0)) == std::future_status::ready; },
-        kWait);
-    client.join();
-    return ready.get();
+    return test::AskOnUiLoop(socketPath, command, kWait);
 }
 
 // A folder of the test's own, removed at the end.

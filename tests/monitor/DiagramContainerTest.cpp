@@ -83,8 +83,9 @@ TEST(DiagramContainerTest, RowsTakeWhatFitsAndAWideItemStandsAlone) {
             EXPECT_EQ(items[i]->GetPos().top, wire.bottom) << c.what << " item " << i;
         }
         // Side by side from the left edge: the second item of the first row follows the first.
-        if (c.rowOfItem.size() > 1 && c.rowOfItem[1] == 0)
+        if (c.rowOfItem.size() > 1 && c.rowOfItem[1] == 0) {
             EXPECT_EQ(items[1]->GetPos().left, items[0]->GetPos().right + 10) << c.what;
+        }
     }
 }
 

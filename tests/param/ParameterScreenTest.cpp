@@ -30,6 +30,7 @@
 #include "netview/NetBus.h"
 #include "param/ListOption.h"
 #include "param/ParameterArea.h"
+#include "tests/app/AskOnUiLoop.h"
 #include "ui/ComboUI.h"
 #include "ui/Controls.h"
 #include "ui/automation/AutomationServer.h"
@@ -49,32 +50,8 @@ namespace {
 
 constexpr auto kWait = std::chrono::milliseconds(20000);
 
-// One command over the automation socket; the UI thread keeps pumping while the answer
-// is on its way (the server runs the command on the UI thread).
 std::string Ask(const std::string& socketPath, const std::string& command) {
-    auto answer = std::make_shared<std::promise<std::string>>();
-    std::future<std::string> ready = answer->get_future();
-    std::thread client([socketPath, command, answer] {
-        std::string reply;
-        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-        sockaddr_un addr{};
-        addr.sun_family = AF_UNIX;
-        std::snprintf(addr.sun_path, sizeof addr.sun_path, "%s", socketPath.c_str());
-        const std::string line = command + "\n";
-        if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 &&
-            ::write(fd, line.data(), line.size()) == static_cast<ssize_t>(line.size())) {
-            char c;
-            while (::read(fd, &c, 1) == 1 && c != '\n') reply += c;
-        }
-        ::close(fd);
-        answer->set_value(reply);
-        ui::PostTask([] {});  // wakes the loop that waits for this answer
-    });
-    ui::MessageLoop::Instance().RunUntil(
-        [&] { return ready.wait_for(std::chrono::seconds(0)) == std::future_status::ready; },
-        kWait);
-    client.join();
-    return ready.get();
+    return test::AskOnUiLoop(socketPath, command, kWait);
 }
 
 class ParameterScreenTest : public ::testing::Test {
