@@ -116,13 +116,18 @@ void MainFrameController::OnLayoutAttached() {
     bus_.SetMonitorArea(monitorNet_);
     if (auto* view = dynamic_cast<NetBus*>(netBus_)) {
         view->SetMonitorArea(monitorNet_);
-        // The online scan runs while the bus view is the page shown.
+        // The online scan runs while the bus view is the page shown and no oscilloscope run
+        // samples: a run has the line to itself (probes would slow it, and their answers
+        // would not count while it goes), so the scan stands still and the cards keep what
+        // they showed until the run ends.
         if (!scanCards_) {
             ownScanCards_ = std::make_unique<BusViewScanCards>(*view);
             scanCards_ = ownScanCards_.get();
         }
         view->SetScanTick([this, view] {
-            if (!scan_ || !scanCards_ || shownPage_.load() != kPageBusView || searching_) return;
+            if (!scan_ || !scanCards_ || shownPage_.load() != kPageBusView || searching_ ||
+                Context().GetWorkMode() == ModeSampling)
+                return;
             scan_->Tick(*scanCards_);
             // With the online bars, the line statistics of the cards and the current device.
             if (scan_->Phase() == kScanPhaseProbe) ShowLineStatistics(*view);

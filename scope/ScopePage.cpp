@@ -141,6 +141,7 @@ void ScopePage::CancelSampling() {
     if (!env_.sampler) return;
     if (env_.sampler->Running()) {
         env_.sampler->CancelSampling();
+        env_.sampler->ReleaseBus();
         SetStatus(English() ? "Sampling cancelled" : "采样已取消");
     }
     SetRunning(false);
@@ -153,6 +154,7 @@ void ScopePage::Apply(const SamplingNotice& notice) {
             return;
         case SamplingNotice::Kind::Refused: {
             SetRunning(false);
+            if (env_.sampler) env_.sampler->ReleaseBus();
             char reg[8];
             std::snprintf(reg, sizeof reg, "%04X", notice.registerAddress);
             SetStatus(English()
@@ -164,6 +166,7 @@ void ScopePage::Apply(const SamplingNotice& notice) {
         }
         case SamplingNotice::Kind::Finished:
             SetRunning(false);
+            if (env_.sampler) env_.sampler->ReleaseBus();
             SetProgress(kScopeBlocks);
             if (!notice.run) return;
             current_ = notice.run;

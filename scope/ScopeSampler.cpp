@@ -71,6 +71,11 @@ void ScopeSampler::CancelSampling() {
     bus_.WorkMode().Set(ModeSamplingEnded);
 }
 
+void ScopeSampler::ReleaseBus() {
+    // Only the UI thread sets "sampling", so a run cannot start between the two calls.
+    if (bus_.WorkMode().Get() == ModeSamplingEnded) bus_.WorkMode().Set(ModeNormal);
+}
+
 bool ScopeSampler::Running() const {
     return bus_.WorkMode().Get() == ModeSampling;
 }

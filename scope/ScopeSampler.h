@@ -94,6 +94,11 @@ class ScopeSampler : public SamplingStepper {
     // samples stay; the next start begins again at state 1.
     void CancelSampling();
     bool Running() const;
+    // UI thread, once the page has shown how a run ended (finished, refused or cancelled):
+    // the bus goes back to normal work, so the network, monitor and parameter services
+    // listen to their answers again (left in "sampling ended", every probed card would
+    // show offline and the monitor would stand still). A run started since is left alone.
+    void ReleaseBus();
 
     // How long a waiting state waits for any answer before it sends its request again.
     // Any thread; taken by the next request sent.

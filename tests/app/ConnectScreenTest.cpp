@@ -2,11 +2,13 @@
 // wizard puts four inverters on the bus (stations 1-3 answer, 4 does not exist), the
 // settings window picks the line or the CAN adapter, "ConnectDevice" starts the online
 // scan, and the cards' online bars follow the stations: a station the simulator silences
-// goes offline and comes back when revived. The device menu opens the device manager.
+// goes offline and comes back when revived. The device menu opens the device manager. An
+// oscilloscope run has the line to itself: the scan waits for it.
 
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -96,6 +98,18 @@ void WatchTheScan(LineClient& app, const std::string& controlSocket) {
     EXPECT_TRUE(BarsBecome(app, {0, 0, 0, 0}, &seen)) << Join(seen);
 }
 
+// The line: COM1 (the simulator's pty) at 115200.
+void PickTheLine(LineClient& app, zmt::test::SimProcess& sim) {
+    ASSERT_TRUE(Ok(app.Send("click 485NetCard")));
+    ASSERT_TRUE(app.WaitFor("windows", "\"name\":\"NetSettingWnd\""));
+    EXPECT_TRUE(Ok(app.Send("select NetSettingWnd/Combo_SelectedCom 0")));
+    EXPECT_NE(app.Send("text NetSettingWnd/Combo_SelectedCom").find(sim.PtyPath()),
+              std::string::npos);
+    EXPECT_TRUE(Ok(app.Send("select NetSettingWnd/Combo_selectedBaudRate 7")));
+    app.Send("click NetSettingWnd/Config_YES");
+    ASSERT_TRUE(app.WaitFor("windows", "\"name\":\"NetSettingWnd\"", false));
+}
+
 TEST(ConnectScreenTest, Rs485CardsFollowTheStationsThatAnswer) {
     const std::string bin = zmt::test::BinDir();
     Plant plant("rtu");
@@ -110,15 +124,7 @@ TEST(ConnectScreenTest, Rs485CardsFollowTheStationsThatAnswer) {
     ASSERT_TRUE(app.Connect(socket));
     AddFourInverters(app);
 
-    // The line: COM1 (the simulator's pty) at 115200.
-    ASSERT_TRUE(Ok(app.Send("click 485NetCard")));
-    ASSERT_TRUE(app.WaitFor("windows", "\"name\":\"NetSettingWnd\""));
-    EXPECT_TRUE(Ok(app.Send("select NetSettingWnd/Combo_SelectedCom 0")));
-    EXPECT_NE(app.Send("text NetSettingWnd/Combo_SelectedCom").find(sim.PtyPath()),
-              std::string::npos);
-    EXPECT_TRUE(Ok(app.Send("select NetSettingWnd/Combo_selectedBaudRate 7")));
-    app.Send("click NetSettingWnd/Config_YES");
-    ASSERT_TRUE(app.WaitFor("windows", "\"name\":\"NetSettingWnd\"", false));
+    PickTheLine(app, sim);
     EXPECT_TRUE(fs::exists(plant.dir / "zmt-drive-studio" / "EN" / "CommunicationConfigure.xml"));
 
     // The device manager of the second card, from the device menu.
@@ -162,6 +168,59 @@ TEST(ConnectScreenTest, CanCardsFollowTheStationsOverTheSimulatedAdapter) {
     ASSERT_TRUE(app.WaitFor("windows", "\"name\":\"NetSettingWnd\"", false));
 
     WatchTheScan(app, plant.control);
+    EXPECT_EQ(program.Quit(app), 0);
+}
+
+// An oscilloscope run has the line to itself: while it samples the scan sends no probe, so
+// a station silenced during the run keeps its bar; once the run is over the scan goes on
+// and every answer counts again (the stations that answer stay online, the silent one
+// goes offline).
+TEST(ConnectScreenTest, TheScanWaitsWhileAnOscilloscopeRunSamples) {
+    const std::string bin = zmt::test::BinDir();
+    Plant plant("scope");
+    zmt::test::SimProcess sim({"--drive", "1-3:AV600", "--control", plant.control});
+    ASSERT_FALSE(sim.PtyPath().empty());
+    const std::string socket = (plant.dir / "app.sock").string();
+    zmt::test::ProgramProcess program(
+        bin + "/zmt-studio", socket,
+        {"ZMT_SERIAL_PORTS=1=" + sim.PtyPath(), "XDG_CONFIG_HOME=" + plant.dir.string()});
+    ASSERT_TRUE(program.Started());
+    LineClient app;
+    ASSERT_TRUE(app.Connect(socket));
+    AddFourInverters(app);
+    PickTheLine(app, sim);
+    std::vector<int> seen;
+    ASSERT_TRUE(Ok(app.Send("click ConnectDevice")));
+    ASSERT_TRUE(BarsBecome(app, {100, 100, 100, 0}, &seen)) << Join(seen);
+
+    // A run of 250 samples at 50 a second: the drive records for five seconds.
+    ASSERT_TRUE(Ok(app.Send("click ShowWaveArea")));
+    ASSERT_TRUE(Ok(app.Send("settext SampleBaudRate 50")));
+    ASSERT_TRUE(Ok(app.Send("click StartSample")));
+    ASSERT_TRUE(app.WaitFor("text StatusText", "Sampling..."));
+    ASSERT_TRUE(Ok(app.Send("click hallswitch")));
+    LineClient control;
+    ASSERT_TRUE(control.Connect(plant.control));
+    ASSERT_EQ(control.Send("silence 2"), "ok");
+
+    // While it samples, no card changes (a probe of station 2 would take its bar to 0
+    // within one round of the scan, 1.6 s for four cards).
+    const auto silenced = std::chrono::steady_clock::now();
+    bool complete = false;
+    app.WaitUntil(
+        "tree UIMainFrame",
+        [&](const std::string& tree) {
+            EXPECT_EQ(OnlineBars(tree), (std::vector<int>{100, 100, 100, 0}));
+            complete = app.Send("text StatusText").find("Sampling complete") != std::string::npos;
+            return complete;
+        },
+        30);
+    ASSERT_TRUE(complete) << app.Send("text SampleProgressText");
+    EXPECT_GT(std::chrono::steady_clock::now() - silenced, std::chrono::seconds(2));
+
+    // After the run the scan goes on, and the answers of 1 and 3 count again.
+    EXPECT_TRUE(BarsBecome(app, {100, 0, 100, 0}, &seen)) << Join(seen);
+    ASSERT_TRUE(Ok(app.Send("click DisConnectDevice")));
     EXPECT_EQ(program.Quit(app), 0);
 }
 

@@ -135,7 +135,8 @@ TEST(ScopeScreenTest, ARunWhileTheDriveAcceleratesShowsFourCurvesAndExportsTheRi
         ui::MessageLoop::Instance().RunUntil([&] { return page->CurrentRun() != nullptr; }, kWait))
         << "block " << App().Sampler().BlockNumber() << ", state " << App().Sampler().State();
     EXPECT_TRUE(find("StartSample")->IsEnabled());
-    EXPECT_EQ(App().GetWorkMode(), ModeSamplingEnded);
+    // The run ended and the page took it: the bus is back at normal work.
+    EXPECT_EQ(App().GetWorkMode(), ModeNormal);
     ui::ChartUI* chart = page->Chart();
     ASSERT_NE(chart, nullptr);
     ASSERT_EQ(chart->GetSeriesCount(), 4);

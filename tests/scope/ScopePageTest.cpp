@@ -126,6 +126,7 @@ TEST(ScopePageTest, ARunTakesThePanelsSettingsAndIsDrawnWhenComplete) {
         return s == 0 ? 0 : s == 1 ? 65535 : static_cast<uint16_t>(j * s);
     })));
     EXPECT_TRUE(f.Find("StartSample")->IsEnabled());
+    EXPECT_EQ(f.bus.WorkMode().Get(), ModeNormal);  // the other services listen again
     ui::ChartUI& chart = f.Chart();
     EXPECT_EQ(chart.GetTitle(), "4通道波形显示");
     EXPECT_EQ(chart.GetXLabel(), "X轴");
@@ -200,7 +201,8 @@ TEST(ScopePageTest, CancelLeavesTheChartAsItWas) {
     ASSERT_EQ(f.bus.WorkMode().Get(), ModeSampling);
     f.page->Apply({SamplingNotice::Kind::Progress, 12, 0, 0, {}});
     f.Click("CancelSample");
-    EXPECT_EQ(f.bus.WorkMode().Get(), ModeSamplingEnded);
+    // The run stops, and the bus goes back to normal work.
+    EXPECT_EQ(f.bus.WorkMode().Get(), ModeNormal);
     EXPECT_TRUE(f.Find("StartSample")->IsEnabled());
     EXPECT_TRUE(f.Find("SampleBaudRate")->IsEnabled());
     EXPECT_EQ(f.Chart().GetSeries(2)->y[200], 200);
