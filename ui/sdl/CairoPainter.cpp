@@ -103,6 +103,22 @@ cairo_surface_t* LoadImageFile(const std::string& path, unsigned mask, bool useM
     return out;
 }
 
+// Whether every pixel of an ARGB32 image is opaque.
+bool IsOpaque(cairo_surface_t* image) {
+    cairo_surface_flush(image);
+    const unsigned char* data = cairo_image_surface_get_data(image);
+    if (!data) return false;
+    const int w = cairo_image_surface_get_width(image), h = cairo_image_surface_get_height(image);
+    const int stride = cairo_image_surface_get_stride(image);
+    for (int y = 0; y < h; ++y) {
+        const auto* row = reinterpret_cast<const uint32_t*>(data + static_cast<size_t>(y) * stride);
+        uint32_t all = 0xFF000000u;
+        for (int x = 0; x < w; ++x) all &= row[x];
+        if ((all >> 24) != 0xFF) return false;
+    }
+    return true;
+}
+
 // Draws `src` of `image` scaled into `dst`.
 void DrawPart(cairo_t* cr, cairo_surface_t* image, const Rect& src, const Rect& dst, double alpha) {
     if (src.IsEmpty() || dst.IsEmpty()) return;
@@ -249,6 +265,7 @@ class TextCache {
         uint64_t version = 0;
         int width = 0, height = 0;
         double scale = 1;
+        bool opaque = false;                 // every pixel of the picture is opaque
         cairo_surface_t* surface = nullptr;  // owned
     };
     // The kept picture of `key` (created empty when missing; the oldest of more than
@@ -464,7 +481,10 @@ void CairoPainter::DrawPolyline(const PointF* points, size_t count, double width
     SetColor(cr_, c);
     cairo_set_line_width(cr_, width);
     cairo_set_line_join(cr_, CAIRO_LINE_JOIN_BEVEL);
-    cairo_set_antialias(cr_, CAIRO_ANTIALIAS_DEFAULT);
+    // Anti-aliased with Cairo's fast rasteriser (16 levels of coverage instead of 256): a
+    // thin line looks the same, and a wiggling curve of a few hundred points fills about ten
+    // times faster (a chart's four curves of 250 points took 2 ms with the default one).
+    cairo_set_antialias(cr_, CAIRO_ANTIALIAS_FAST);
     if (dash > 0) {
         cairo_set_dash(cr_, &dash, 1, 0);
         cairo_move_to(cr_, points[0].x, points[0].y);
@@ -473,10 +493,11 @@ void CairoPainter::DrawPolyline(const PointF* points, size_t count, double width
         cairo_restore(cr_);
         return;
     }
-    // A long line goes out in short pieces that share their end points: Cairo rasterises
-    // one stroke as one polygon, and a long wiggling line makes that polygon slow to fill,
-    // while short pieces each cover a small area.
-    constexpr size_t kPiece = 16;
+    // A long line goes out in pieces that share their end points: Cairo rasterises one
+    // stroke as one polygon, and a long wiggling line makes that polygon slow to fill,
+    // while pieces each cover a small area (and each stroke has a cost of its own, so the
+    // pieces are not too short either).
+    constexpr size_t kPiece = 64;
     for (size_t start = 0; start + 1 < count; start += kPiece) {
         const size_t end = std::min(count, start + kPiece + 1);
         cairo_move_to(cr_, points[start].x, points[start].y);
@@ -536,9 +557,15 @@ void CairoPainter::DrawCached(uint64_t key, uint64_t version, const Rect& r,
         }
         cairo_destroy(cr);
         text_->Update(cr_);
+        layer.opaque = IsOpaque(layer.surface);
     }
+    // The picture is the window's pixel format at the window's scale: shown 1:1, without
+    // filtering. An opaque picture replaces what lies under it (a copy of rows), anything
+    // else is blended over it.
     cairo_save(cr_);
     cairo_set_source_surface(cr_, layer.surface, r.left, r.top);
+    cairo_pattern_set_filter(cairo_get_source(cr_), CAIRO_FILTER_NEAREST);
+    if (layer.opaque) cairo_set_operator(cr_, CAIRO_OPERATOR_SOURCE);
     cairo_rectangle(cr_, r.left, r.top, r.Width(), r.Height());
     cairo_fill(cr_);
     cairo_restore(cr_);

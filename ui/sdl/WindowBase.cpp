@@ -499,11 +499,15 @@ int WindowBase::PaintNow() {
         Rect r = r0.Intersect(clientRect);
         if (r.IsEmpty()) continue;
         ++drawn;
-        cairo_save(cr);
-        cairo_set_operator(cr, CAIRO_OPERATOR_CLEAR);
-        cairo_rectangle(cr, r.left, r.top, r.Width(), r.Height());
-        cairo_fill(cr);
-        cairo_restore(cr);
+        // Outside the rounded corners the window is transparent; without them the opaque
+        // background below covers the whole rectangle anyway.
+        if (regionCorner_.cx > 0 && regionCorner_.cy > 0) {
+            cairo_save(cr);
+            cairo_set_operator(cr, CAIRO_OPERATOR_CLEAR);
+            cairo_rectangle(cr, r.left, r.top, r.Width(), r.Height());
+            cairo_fill(cr);
+            cairo_restore(cr);
+        }
         painter.PushClip({0, 0, client.cx + 1, client.cy + 1}, regionCorner_);
         painter.FillRect(r, kWindowBackground);
         pm->Paint(painter, r);
@@ -550,10 +554,16 @@ int WindowBase::PaintNow() {
     // Present: copy the redrawn rectangles to the window.
     SDL_Surface* target = SDL_GetWindowSurface(native_);
     if (!target) return drawn;
+    // The back buffer's pixels are 32-bit ARGB; a window surface of 32-bit RGB (the usual
+    // one) has the same layout with the alpha byte ignored, so the buffer is handed over as
+    // that format and the blit copies rows instead of converting every pixel.
+    const Uint32 format = target->format->format == SDL_PIXELFORMAT_RGB888
+                              ? SDL_PIXELFORMAT_RGB888
+                              : SDL_PIXELFORMAT_ARGB8888;
     SDL_Surface* src = SDL_CreateRGBSurfaceWithFormatFrom(
         cairo_image_surface_get_data(backBuffer_), cairo_image_surface_get_width(backBuffer_),
         cairo_image_surface_get_height(backBuffer_), 32,
-        cairo_image_surface_get_stride(backBuffer_), SDL_PIXELFORMAT_ARGB8888);
+        cairo_image_surface_get_stride(backBuffer_), format);
     if (!src) return drawn;
     SDL_SetSurfaceBlendMode(src, SDL_BLENDMODE_NONE);
     std::vector<SDL_Rect> rects;
