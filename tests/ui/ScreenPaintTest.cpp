@@ -150,6 +150,41 @@ TEST_F(PaintTest, ImagesHonourSourceDestCornerFadeAndMissingFiles) {
     cairo_surface_destroy(target);
 }
 
+// A kept picture is shown again without drawing it; an opaque one covers what lies under
+// it, one with transparent parts lets it show through there.
+TEST_F(PaintTest, ACachedPictureCoversOnlyWhereItIsOpaque) {
+    cairo_surface_t* target = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 40, 20);
+    cairo_t* cr = cairo_create(target);
+    auto pixel = [&](int x, int y) {
+        cairo_surface_flush(target);
+        return reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(target) +
+                                           y * cairo_image_surface_get_stride(target))[x];
+    };
+    {
+        CairoPainter painter(cr, nullptr);
+        int draws = 0;
+        // Left half white, right half white only in `opaque`.
+        auto picture = [&](bool opaque) {
+            return [&draws, opaque](Painter& p) {
+                ++draws;
+                p.FillRect({0, 0, 20, 20}, kWhite);
+                if (opaque) p.FillRect({20, 0, 40, 20}, kWhite);
+            };
+        };
+        for (bool opaque : {true, false}) {
+            for (int round = 0; round < 2; ++round) {
+                painter.FillRect({0, 0, 40, 20}, kRed);
+                painter.DrawCached(opaque ? 1 : 2, 7, {0, 0, 40, 20}, picture(opaque));
+                EXPECT_EQ(pixel(5, 10), kWhite);
+                EXPECT_EQ(pixel(30, 10), opaque ? kWhite : kRed) << opaque;
+            }
+        }
+        EXPECT_EQ(draws, 2);  // once per picture
+    }
+    cairo_destroy(cr);
+    cairo_surface_destroy(target);
+}
+
 TEST_F(PaintTest, RoundedRegionLeavesCornersTransparentAndSquareKeepsThem) {
     LayoutWindow rounded(ScreenLayout("dialog.xml"));
     Open(rounded);
