@@ -209,6 +209,17 @@ TEST(ScopePageTest, CancelLeavesTheChartAsItWas) {
     EXPECT_EQ(f.page->History().Size(), 1u);
 }
 
+// A drive that refuses a setting ends the run: the panel is free again, and so is the bus.
+TEST(ScopePageTest, ARefusedRunFreesThePanelAndTheBus) {
+    PageFixture f;
+    f.Click("StartSample");
+    ASSERT_EQ(f.bus.WorkMode().Get(), ModeSampling);
+    f.bus.WorkMode().Set(ModeSamplingEnded);  // as the sampler does on the refusal
+    f.page->Apply({SamplingNotice::Kind::Refused, 0, kRegSampleRate, 3, {}});
+    EXPECT_TRUE(f.Find("StartSample")->IsEnabled());
+    EXPECT_EQ(f.bus.WorkMode().Get(), ModeNormal);
+}
+
 TEST(ScopePageTest, ARunIsSavedOpenedAgainAndExported) {
     PageFixture f;
     test::TempDir dir;
