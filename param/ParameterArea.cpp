@@ -77,6 +77,7 @@ ParameterArea::ParameterArea(ui::PaintManager& manager, Environment environment,
             notice.value = reply.Word(0);
             notice.exceptionCode = reply.data[0];
             notice.dataLength = reply.dataLength;
+            notice.origin = reply.origin;
             notices->Post(notice);
         });
     }
@@ -117,7 +118,6 @@ const std::vector<ParameterArea::NamedCommand>& ParameterArea::Commands() {
         {ui::notify::kClick, "ParamCopyButton"},
         {ui::notify::kClick, "SaveParameters"},
         {ui::notify::kClick, "OpenDataBase"},
-        {ui::notify::kSelectChanged, "CompareDefaults"},
     };
     return commands;
 }
@@ -171,10 +171,6 @@ bool ParameterArea::Handle(std::string_view type, ui::ControlUI* sender) {
             }
             return true;
         }
-        if (name == "CompareDefaults") {
-            CompareWithDefaults(on);
-            return true;
-        }
         if (name == "SelectAllParameter") {
             ui::ListUI* list = List();
             if (!list) return true;
@@ -188,6 +184,11 @@ bool ParameterArea::Handle(std::string_view type, ui::ControlUI* sender) {
         }
         if (name == "ParamChangedOnly") {
             SetFilter(filterText_, on);
+            if (on) {
+                SetStatus(std::to_string(ChangedCount()) +
+                          Text(Language(), " parameters differ from their defaults",
+                               " 个参数与默认值不同"));
+            }
             return true;
         }
     }
@@ -390,11 +391,10 @@ void ParameterArea::OpenDevice(ProjectDevice* device) {
     batchOpen_ = false;
     if (env_.project) OpenParameterArea(manager_, *env_.project, env_.text, device);
     if (service_) service_->Resume();
+    openedBySearch_.clear();  // the tree was built anew
     ApplyFilter();
     if (auto* all = dynamic_cast<ui::OptionUI*>(Find("SelectAllParameter")))
         all->Selected(false, false);
-    if (auto* compare = dynamic_cast<ui::OptionUI*>(Find("CompareDefaults")))
-        compare->Selected(false, false);
     if (!paused) {
         SetStatus(Text(Language(),
                        "The parameter service did not pause in time; the list was filled anyway.",
@@ -563,6 +563,16 @@ bool ParameterArea::IsChanged(const ListOption* row) const {
     return record && row->GetRegister() != record->defaultValue;
 }
 
+int ParameterArea::ChangedCount() const {
+    ui::ListUI* list = List();
+    int changed = 0;
+    for (int i = 0; list && i < list->GetCount(); ++i) {
+        if (auto* row = dynamic_cast<ListOption*>(list->GetItemAt(i)); row && IsChanged(row))
+            ++changed;
+    }
+    return changed;
+}
+
 void ParameterArea::MarkChanged(ListOption* row) {
     const bool changed = IsChanged(row);
     for (int child : {kRowCode, kRowValue}) {
@@ -599,9 +609,17 @@ void ParameterArea::ApplyFilter() {
     }
     // 2. The tree: a parameter node by its text ("code name"); a group by its matching
     //    parameters, or whole when its own code or title matches. While searching, groups
-    //    with matches open.
+    //    with matches open; when the search is cleared, the groups it opened close again,
+    //    so the tree is as the user left it.
     auto* tree = dynamic_cast<ui::TreeViewUI*>(Find("ParamsettingTree"));
     if (!tree) return;
+    if (filterText_.empty() && !openedBySearch_.empty()) {
+        for (int g = 0; g < tree->GetCount(); ++g) {
+            auto* group = dynamic_cast<ui::TreeNodeUI*>(tree->GetItemAt(g));
+            if (group && openedBySearch_.count(group)) group->Expand(false);
+        }
+        openedBySearch_.clear();
+    }
     for (int g = 0; g < tree->GetCount(); ++g) {
         auto* group = dynamic_cast<ui::TreeNodeUI*>(tree->GetItemAt(g));
         if (!group) continue;
@@ -616,7 +634,10 @@ void ParameterArea::ApplyFilter() {
             if (show) ++shown;
         }
         group->SetVisible(groupMatches || shown > 0);
-        if (!filterText_.empty() && shown > 0 && !groupMatches) group->Expand(true);
+        if (!filterText_.empty() && shown > 0 && !groupMatches && !group->IsExpanded()) {
+            group->Expand(true);
+            openedBySearch_.insert(group);
+        }
     }
 }
 
@@ -932,42 +953,6 @@ ParameterImportController::Environment ParameterArea::ImportEnvironment() {
     env.service = service_;
     env.text = env_.text;
     return env;
-}
-
-// --- compare with defaults ------------------------------------------------------------------
-
-void ParameterArea::CompareWithDefaults(bool on) {
-    ui::ListUI* list = List();
-    if (!list || !env_.project) return;
-    const uint32_t station = list->GetRegisterAddr();
-    int differ = 0;
-    std::lock_guard<std::recursive_mutex> lock(env_.project->DeviceListLock());
-    const DeviceDatabase* database = nullptr;
-    for (const auto& d : env_.project->Devices()) {
-        if (d->database && d->database->stationAddress == station) database = d->database.get();
-    }
-    for (int i = 0; i < list->GetCount(); ++i) {
-        auto* row = dynamic_cast<ListOption*>(list->GetItemAt(i));
-        if (!row) continue;
-        const ParameterRecord* record =
-            database ? database->FindParameter(static_cast<int32_t>(row->GetRegisterAddr()))
-                     : nullptr;
-        // A row holds the value last read, or the default when it was never read.
-        const bool differs = record && row->GetRegister() != record->defaultValue;
-        if (differs) ++differ;
-        if (on) {
-            row->SetVisible(differs);
-            row->SetBkColor(differs ? kRowColorNotDefault : 0);
-        } else {
-            row->SetVisible(true);
-            if (row->GetBkColor() == kRowColorNotDefault) row->SetBkColor(0);
-        }
-    }
-    if (on) {
-        SetStatus(std::to_string(differ) + Text(Language(),
-                                                " parameters differ from their defaults",
-                                                " 个参数与默认值不同"));
-    }
 }
 
 }  // namespace zmt

@@ -13,6 +13,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 
@@ -35,16 +36,16 @@ namespace ui {
 class ControlUI;
 class ListUI;
 class PaintManager;
+class TreeNodeUI;
 }  // namespace ui
 
 // Which file dialog the parameter page asks for.
 enum class FileChoice { OpenParameters, SaveParameters };
 
 // Row colours (ARGB).
-inline constexpr uint32_t kRowColorException = 0xFFFF0000;   // opaque red
-inline constexpr uint32_t kRowColorNoAnswer = 0xFFFFC27A;    // amber
-inline constexpr uint32_t kRowColorSkipped = 0xFFFFF2A8;     // pale yellow
-inline constexpr uint32_t kRowColorNotDefault = 0xFFFFE8C2;  // light orange
+inline constexpr uint32_t kRowColorException = 0xFFFF0000;  // opaque red
+inline constexpr uint32_t kRowColorNoAnswer = 0xFFFFC27A;   // amber
+inline constexpr uint32_t kRowColorSkipped = 0xFFFFF2A8;    // pale yellow
 
 // Numbered texts of the parameter files.
 inline constexpr int kTextProjectHasNoDevice = 16;
@@ -133,6 +134,9 @@ class ParameterArea : public RequestObserver {
     // Whether the row's value (read from the drive) differs from the parameter's default;
     // such rows show their code and value in the accent colour.
     bool IsChanged(const ListOption* row) const;
+    // How many rows of the list are changed, shown or not (told in the status bar when
+    // "ParamChangedOnly" is ticked).
+    int ChangedCount() const;
 
     // Transfer commands.
     void ReadAll() { StartAll(ParameterLayerThread::kMsgReadSelected); }
@@ -161,10 +165,6 @@ class ParameterArea : public RequestObserver {
     // What the import window's controller needs.
     ParameterImportController::Environment ImportEnvironment();
     const ParameterFileState& FileState() const { return fileState_; }
-
-    // "CompareDefaults": marks the rows whose value differs from the database default and
-    // hides the others; off shows every row again.
-    void CompareWithDefaults(bool on);
 
     // A reply the service took (UI thread, in arrival order). Notices made for an older
     // list than the service's current one are dropped.
@@ -234,6 +234,9 @@ class ParameterArea : public RequestObserver {
     // The filter (UI thread only); the text in lower case.
     std::string filterText_;
     bool changedOnly_ = false;
+    // Groups of the tree the search opened (compared, never dereferenced); they close when
+    // the search is cleared.
+    std::set<const ui::TreeNodeUI*> openedBySearch_;
     ParameterFileState fileState_;
     ParamCopyController* copyTarget_ = nullptr;  // the open copy window's, or null
 };
