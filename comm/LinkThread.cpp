@@ -58,6 +58,7 @@ void LinkThread::PushTimeoutFrame() {
     f.registerCount = 1;
     f.dataLength = 1;
     f.data[0] = 1;
+    f.origin = current_.origin;
     if (LineStats* stats = stats_.load(std::memory_order_relaxed)) {
         stats->Timeout(current_.macAddress);
         if (lastNoise_ == LinkBackend::Received::Corrupt) stats->CrcError(current_.macAddress);
@@ -86,9 +87,12 @@ void LinkThread::AwaitReply() {
             stats->Answer(current_.macAddress, static_cast<uint32_t>(us.count()),
                           (reply.functionCode & 0x80) != 0);
         }
+        reply.origin = current_.origin;
         if (replyQueue_) replyQueue_->Push(reply);  // a full queue drops it
-        while (backend_->TakeCompanion(reply))
+        while (backend_->TakeCompanion(reply)) {
+            reply.origin = current_.origin;
             if (replyQueue_) replyQueue_->Push(reply);
+        }
         linkState_ = kLinkIdle;
         guarding_ = false;
         if (resendCounter_ > 0) {

@@ -87,6 +87,7 @@ struct CopyReplyNotice {
     uint16_t value = 0;
     int exceptionCode = 0;
     uint8_t dataLength = 0;
+    uint16_t origin = 0;  // the mark of the request answered (CommFrame::origin)
 };
 
 // The open link's channel went away by itself (a USB device unplugged): the link of

@@ -15,21 +15,29 @@ inline constexpr int32_t kFuncReadException = 131;   // 0x83
 inline constexpr int32_t kFuncWriteException = 134;  // 0x86
 inline constexpr int32_t kFuncNoAnswer = -1;         // timeout / error frame of a link
 
+// Marks of CommFrame::origin.
+inline constexpr uint16_t kOriginNone = 0;
+inline constexpr uint16_t kOriginParamCopy = 1;  // the parameter copy and its read-back
+
 // The data area holds up to ten 16-bit registers, so that a read of ten registers (the
 // oscilloscope reads blocks of ten) arrives in one frame.
 inline constexpr std::size_t kFrameMaxRegisters = 10;
 inline constexpr std::size_t kFrameDataBytes = 2 * kFrameMaxRegisters;
 
 struct CommFrame {
-    uint8_t reserved[4];        // not interpreted; decoders clear it
-    uint32_t macAddress;        // station address 1..247, low byte on the wire
-    int32_t functionCode;       // 3, 6; replies also 131, 134, -1
-    uint32_t registerAddrHigh;  // 0..255
-    uint32_t registerAddrLow;   // 0..255
-    uint8_t registerCount;      // read: registers to read; write: 1
-    uint8_t dataLength;         // valid bytes in data
+    uint8_t reserved[4];            // not interpreted; decoders clear it
+    uint32_t macAddress;            // station address 1..247, low byte on the wire
+    int32_t functionCode;           // 3, 6; replies also 131, 134, -1
+    uint32_t registerAddrHigh;      // 0..255
+    uint32_t registerAddrLow;       // 0..255
+    uint8_t registerCount;          // read: registers to read; write: 1
+    uint8_t dataLength;             // valid bytes in data
     uint8_t data[kFrameDataBytes];  // little-endian words, word i at bytes 2i, 2i+1
-    uint8_t padding[2];         // keeps the record a multiple of four bytes; always zero
+    // Who asked: a requester may mark its requests, and the link thread copies the mark of
+    // the request it served into the reply (and into its no-answer frame), so a requester
+    // can tell its own replies from others' replies for the same station and register.
+    // Never sent on the wire; 0 marks nobody in particular.
+    uint16_t origin;
 
     uint16_t RegisterAddress() const {
         return static_cast<uint16_t>(((registerAddrHigh & 0xFF) << 8) | (registerAddrLow & 0xFF));

@@ -206,9 +206,10 @@ void ParamCopyController::TopUp() {
     const std::deque<Pending>& pending = phase_ == Phase::ReadingBack ? reads_ : writes_;
     while (queued_ < pending.size()) {
         const Pending& p = pending[queued_];
-        const CommFrame frame = phase_ == Phase::ReadingBack
-                                    ? MakeReadRequest(p.station, p.address, 1)
-                                    : MakeWriteRequest(p.station, p.address, p.value);
+        CommFrame frame = phase_ == Phase::ReadingBack
+                              ? MakeReadRequest(p.station, p.address, 1)
+                              : MakeWriteRequest(p.station, p.address, p.value);
+        frame.origin = kOriginParamCopy;
         if (!requests->Push(frame)) break;
         ++queued_;
     }
@@ -234,6 +235,9 @@ void ParamCopyController::Advance() {
 }
 
 void ParamCopyController::ApplyReply(const CopyReplyNotice& reply) {
+    // Only answers to the copy's own requests count: a scan probe or another read of the
+    // same station and register is not a read-back.
+    if (reply.origin != kOriginParamCopy) return;
     Pending p{};
     if (phase_ == Phase::Writing) {
         const bool fits =

@@ -108,7 +108,7 @@ TEST(CanCodecTest, AnswersBecomeReplyFrames) {
         EXPECT_EQ(r.data[0], c.data0);
         EXPECT_EQ(r.data[1], c.data1);
         EXPECT_EQ(r.data[2], 0);  // the rest of the frame is cleared
-        EXPECT_EQ(r.padding[0], 0);
+        EXPECT_EQ(r.origin, kOriginNone);
     }
 }
 

@@ -103,8 +103,13 @@ class CanLinkFixture : public ::testing::Test {
 
 TEST_F(CanLinkFixture, ReadsAndWritesAreAnswered) {
     StartSim({"--station", "1,7"});
-    auto r = Exchange(MakeReadRequest(7, 0x0180, 3));  // CAN reads one register
+    // The link marks the reply with the mark of its request (the link loop is the same for
+    // every medium).
+    CommFrame marked = MakeReadRequest(7, 0x0180, 3);  // CAN reads one register
+    marked.origin = kOriginParamCopy;
+    auto r = Exchange(marked);
     ASSERT_TRUE(r);
+    EXPECT_EQ(r->origin, kOriginParamCopy);
     EXPECT_EQ(r->macAddress, 7u);
     EXPECT_EQ(r->functionCode, kFuncRead);
     EXPECT_EQ(r->RegisterAddress(), 0x0180);
@@ -113,6 +118,7 @@ TEST_F(CanLinkFixture, ReadsAndWritesAreAnswered) {
 
     auto w = Exchange(MakeWriteRequest(1, 0x2001, 0xBEEF));
     ASSERT_TRUE(w);
+    EXPECT_EQ(w->origin, kOriginNone);
     EXPECT_EQ(w->functionCode, kFuncWrite);
     EXPECT_EQ(w->RegisterAddress(), 0x2001);
     EXPECT_EQ(w->Word(0), 0xBEEF);
@@ -160,9 +166,12 @@ TEST_F(CanLinkFixture, ALostAnswerIsResentAndASilentStationTimesOut) {
     EXPECT_GT(link_->GetLinkThread()->Transmissions(), 3u);
     // No station 9: the timeout frame names station and register after the resends.
     const auto start = Clock::now();
-    auto t = Exchange(MakeReadRequest(9, 0x0102, 1));
+    CommFrame silent = MakeReadRequest(9, 0x0102, 1);
+    silent.origin = kOriginParamCopy;
+    auto t = Exchange(silent);
     ASSERT_TRUE(t);
     EXPECT_EQ(t->functionCode, kFuncNoAnswer);
+    EXPECT_EQ(t->origin, kOriginParamCopy);
     EXPECT_EQ(t->macAddress, 9u);
     EXPECT_EQ(t->RegisterAddress(), 0x0102);
     EXPECT_GE(Clock::now() - start, 120ms);  // two attempts of 60 ms at least
