@@ -9,6 +9,7 @@
 #include <pugixml.hpp>
 
 #include "data/TextNumber.h"
+#include "data/XmlEscape.h"
 
 namespace zmt {
 
@@ -18,52 +19,16 @@ constexpr const char* kEol = "\r\n";
 constexpr int kEnglish = 1;
 constexpr int kChinese = 2;
 
-// A value as it may stand between double quotes: markup characters, and the white space
-// that attribute reading would otherwise turn into blanks, become references.
-std::string Escaped(const std::string& value) {
-    std::string out;
-    out.reserve(value.size());
-    for (char c : value) {
-        switch (c) {
-            case '&':
-                out += "&amp;";
-                break;
-            case '<':
-                out += "&lt;";
-                break;
-            case '>':
-                out += "&gt;";
-                break;
-            case '"':
-                out += "&quot;";
-                break;
-            case '\t':
-                out += "&#9;";
-                break;
-            case '\n':
-                out += "&#10;";
-                break;
-            case '\r':
-                out += "&#13;";
-                break;
-            default:
-                out += c;
-                break;
-        }
-    }
-    return out;
-}
-
 std::string Num(int64_t value) {
     return std::to_string(value);
 }
 
 void AppendDevice(std::string& out, const ProjectDeviceItem& d) {
     out += d.servo ? "<Servo" : "<Inverter";
-    out += " Type=\"" + Escaped(d.type) + "\" ";
+    out += " Type=\"" + EscapeXmlAttribute(d.type) + "\" ";
     out += " MacAddress=\"" + Num(d.macAddress) + "\" ";
-    out += " DeviceImage=\"" + Escaped(d.picture) + "\" ";
-    out += " DataBase=\"" + Escaped(d.database) + "\" ";
+    out += " DeviceImage=\"" + EscapeXmlAttribute(d.picture) + "\" ";
+    out += " DataBase=\"" + EscapeXmlAttribute(d.database) + "\" ";
     out += " />";
     // A servo element is followed by the next element on the same line.
     if (!d.servo) out += kEol;
@@ -163,7 +128,7 @@ std::string ComposeProjectText(const ProjectArrangement& a) {
     if (a.commCardType == kCardRs485) {
         const SerialSettings& s = a.settings.serial;
         out += "<SerialPort  COM=\"" + Num(s.comPort) + "\" BaudRate=\"" + Num(s.baudRate) +
-               "\" Check=\"" + Escaped(std::string(1, s.parity)) + "\" DataBit=\"" +
+               "\" Check=\"" + EscapeXmlAttribute(std::string(1, s.parity)) + "\" DataBit=\"" +
                Num(s.dataBits) + "\" StopBit=\"" + Num(s.stopBits) + "\" CommunicationTimeout=\"" +
                Num(s.commTimeoutMs) + "\" FrameTimeout=\"" + Num(s.frameTimeoutMs) +
                "\" ResendCount=\"" + Num(s.resendCount) + "\" />";

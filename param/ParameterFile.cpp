@@ -13,6 +13,8 @@
 #include <cstring>
 #include <filesystem>
 
+#include "data/XmlEscape.h"
+
 namespace zmt {
 
 namespace {
@@ -85,41 +87,6 @@ bool StartsWith(std::string_view text, std::string_view prefix) {
 }
 
 }  // namespace
-
-std::string EscapeXmlAttribute(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    for (const char c : text) {
-        switch (c) {
-            case '&':
-                out += "&amp;";
-                break;
-            case '<':
-                out += "&lt;";
-                break;
-            case '>':
-                out += "&gt;";
-                break;
-            case '"':
-                out += "&quot;";
-                break;
-            case '\t':
-                out += "&#9;";
-                break;
-            case '\n':
-                out += "&#10;";
-                break;
-            case '\r':
-                out += "&#13;";
-                break;
-            default:
-                // Other control characters cannot stand in XML 1.0 at all: left out.
-                if (static_cast<unsigned char>(c) < 0x20) break;
-                out += c;
-        }
-    }
-    return out;
-}
 
 std::string ComposeParameterFile(const ParameterFileHeader& header, const DeviceDatabase& database,
                                  const std::vector<std::string>& rowCodes) {

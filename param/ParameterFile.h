@@ -55,9 +55,6 @@ struct ParameterFileHeader {
     std::string database;
 };
 
-// `text` with '&', '<', '>', '"' and control characters written as XML references.
-std::string EscapeXmlAttribute(std::string_view text);
-
 // The document for `database` (its groups in order). `rowCodes` are the code labels of
 // the rows of the parameter list, in list order: a group lists, for each row whose code
 // begins with the group's code, the group's records whose code begins the row's code. A

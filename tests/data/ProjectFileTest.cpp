@@ -119,6 +119,11 @@ TEST(ProjectFileTest, ASavedPlantReadsBackInDocumentOrderWithItsServo) {
     }
     EXPECT_EQ(r.steps[4].Number("MacAddress"), 3);
     EXPECT_EQ(r.steps[6].Number("Address"), 5);
+    // A control character XML cannot hold is left out, so the file stays readable.
+    a.devices[1].picture = "servo\x01.png";
+    const std::string text = ComposeProjectText(a);
+    EXPECT_EQ(text.find('\x01'), std::string::npos);
+    EXPECT_EQ(DeviceItemOf(Parse(text).steps[2]).picture, "servo.png");
 }
 
 TEST(ProjectFileTest, AttributesInAnyOrderOldUnescapedValuesAndUnknownPartsAreAccepted) {
