@@ -481,6 +481,9 @@ TEST_F(ParameterAreaTest, SearchAndChangedOnlyFilterRowsAndTreeNodes) {
         Find("ParamSearch")->SetText(text);
         manager.SendNotify(Find("ParamSearch"), ui::notify::kTextChanged);
     };
+    // The user has opened the last group; the others are closed.
+    group(2)->Expand(true);
+    ASSERT_FALSE(group(0)->IsExpanded() || group(1)->IsExpanded());
     // 1. By code, case ignored: F01.10 to F01.19 in the list and the tree.
     type("f01.1");
     std::vector<int> expected;
@@ -506,6 +509,11 @@ TEST_F(ParameterAreaTest, SearchAndChangedOnlyFilterRowsAndTreeNodes) {
     type("");
     EXPECT_EQ(shownRows().size(), 35u);
     EXPECT_TRUE(group(0)->IsOwnVisible() && group(2)->GetChildNode(4)->IsOwnVisible());
+    // Cleared, the tree is as it was before the search: what the search opened closes,
+    // what the user opened stays open.
+    EXPECT_FALSE(group(0)->IsExpanded());
+    EXPECT_FALSE(group(1)->IsExpanded());
+    EXPECT_TRUE(group(2)->IsExpanded());
 
     // 3. Read all: rows 2 and 12 come back changed (the default is 7), the rest at 7.
     Click("ReadAllParam");

@@ -158,6 +158,7 @@ class ParameterSetTest : public ::testing::Test, public test::MainWindowFixture 
         r.macAddress = request.macAddress;
         r.functionCode = function;
         r.SetRegisterAddress(request.RegisterAddress());
+        r.origin = request.origin;  // as the link marks it
         r.registerCount = 1;
         r.dataLength = function == kFuncWriteException || function == kFuncReadException ? 1 : 2;
         if (function == kFuncWriteException || function == kFuncReadException) {
@@ -326,6 +327,37 @@ TEST_F(ParamCopyTest, ARunCountsEveryAnswerReadsBackAndEndsWithASummary) {
     fs::remove(file.string() + ".txt");
 }
 
+TEST_F(ParamCopyTest, OnlyAnswersToTheCopysOwnRequestsCount) {
+    Tick(12);
+    Row(12)->SetRegister(500);
+    copy.Fill(MainList());
+    AddRange(3, 3);
+    context.Bus().WorkMode().Set(ModeParamCopy);
+    copy.StartCopy();
+    const std::vector<CommFrame> writes = Requests();
+    ASSERT_EQ(writes.size(), 1u);
+    EXPECT_EQ(writes[0].origin, kOriginParamCopy);
+    // Another requester's frames for the same station and register (a scan probe, a read
+    // of the monitor): they carry no mark of the copy and are not its answers.
+    CommFrame foreign = Reply(writes[0], kFuncWrite, 500);
+    foreign.origin = kOriginNone;
+    Deliver(foreign);
+    EXPECT_EQ(copy.CopyDoneCount(), 0);
+    Deliver(Reply(writes[0], kFuncWrite, 500));
+    const std::vector<CommFrame> reads = Requests();
+    ASSERT_EQ(reads.size(), 1u);
+    EXPECT_EQ(reads[0].origin, kOriginParamCopy);
+    foreign = Reply(reads[0], kFuncRead, 123);
+    foreign.origin = kOriginNone;
+    Deliver(foreign);
+    EXPECT_EQ(copy.GetPhase(), ParamCopyController::Phase::ReadingBack);
+    EXPECT_EQ(copy.CopyDoneCount(), 1);
+    Deliver(Reply(reads[0], kFuncRead, 500));
+    EXPECT_EQ(copy.GetPhase(), ParamCopyController::Phase::Done);
+    EXPECT_EQ(copy.Report(),
+              "1 stations, 1 parameters, 1 written, 0 errors, 0 differ after read-back\n");
+}
+
 TEST_F(ParamCopyTest, ACopyLargerThanTheRequestQueueGoesOutWhole) {
     // 400 parameters to 3 stations: 1200 writes, more than RequestQueue holds.
     for (uint32_t s : {20u, 21u, 22u, 23u})
@@ -472,24 +504,45 @@ TEST_F(ParameterSetTest, OpenChecksInTheirOrderAndOpensTheImportWindow) {
     EXPECT_EQ(shown, (std::vector<int>{kTextNoParameterArea, kTextProjectHasNoDevice}));
 }
 
-TEST_F(ParameterSetTest, CompareWithDefaultsShowsOnlyTheRowsThatDiffer) {
+TEST_F(ParameterSetTest, ChangedOnlyComparesWithTheDefaultsAndTellsHowManyDiffer) {
     Row(2)->SetRegister(8);
     Row(5)->SetRegister(0);
-    auto* box = dynamic_cast<ui::OptionUI*>(Find("CompareDefaults"));
+    auto* box = dynamic_cast<ui::OptionUI*>(Find("ParamChangedOnly"));
     ASSERT_NE(box, nullptr);
     box->Selected(true, false);
     manager.SendNotify(box, ui::notify::kSelectChanged);
     manager.Pump();
-    int visible = 0;
-    for (int i = 0; i < MainList()->GetCount(); ++i) visible += Row(i)->IsOwnVisible() ? 1 : 0;
-    EXPECT_EQ(visible, 2);
-    EXPECT_EQ(Row(2)->GetBkColor(), kRowColorNotDefault);
+    std::vector<int> visible;
+    for (int i = 0; i < MainList()->GetCount(); ++i)
+        if (Row(i)->IsOwnVisible()) visible.push_back(i);
+    EXPECT_EQ(visible, (std::vector<int>{2, 5}));
     EXPECT_EQ(Find("StatusText")->GetText(), "2 parameters differ from their defaults");
     box->Selected(false, false);
     manager.SendNotify(box, ui::notify::kSelectChanged);
     manager.Pump();
     for (int i = 0; i < MainList()->GetCount(); ++i) EXPECT_TRUE(Row(i)->IsOwnVisible());
-    EXPECT_EQ(Row(2)->GetBkColor(), 0u);
+}
+
+TEST(SkinCheckBoxes, EveryCheckBoxOfBothSkinsHasItsBoxAndItsTick) {
+    // A check box without its images draws no box and no tick: the user cannot see its
+    // state.
+    for (const char* lang : {"EN", "CN"}) {
+        const fs::path skin = fs::path(ZMT_SOURCE_DIR) / "resources/skin/2.0" / lang;
+        for (const auto& entry : fs::directory_iterator(skin)) {
+            if (entry.path().extension() != ".xml") continue;
+            WindowLayout window(entry.path().string());
+            if (!window.manager.GetRoot()) continue;
+            for (ui::ControlUI* c :
+                 window.manager.FindSubControlsByClass(window.manager.GetRoot(), "CheckBoxUI")) {
+                auto* box = dynamic_cast<ui::OptionUI*>(c);
+                ASSERT_NE(box, nullptr);
+                SCOPED_TRACE(std::string(lang) + "/" + entry.path().filename().string() + " " +
+                             c->GetName());
+                EXPECT_FALSE(box->GetNormalImage().file.empty());
+                EXPECT_FALSE(box->GetSelectedImage().file.empty());
+            }
+        }
+    }
 }
 
 // --- the import window ----------------------------------------------------------------------

@@ -1,6 +1,8 @@
-// zmt-cli params read against the simulated drives: every parameter of the database with
+// zmt-cli params against the simulated drives. read: every parameter of the database with
 // its value as the program shows it, block reads and single reads giving the same, a
 // refused block read falling back to single reads, and what makes the exit status 1.
+// save, diff, load and copy: a drive's set through a file to another drive and straight
+// to others, with what differs or fails in the output and the exit status.
 
 #include <gtest/gtest.h>
 
@@ -109,6 +111,66 @@ TEST(ParamsCli, RefusedBlocksFallBackAndFailuresSetTheExitStatus) {
         RunCli({"params", "read", "--port", sim.PtyPath(), "--station", "1", "--db", "NoSuch.db"});
     EXPECT_EQ(missing.status, 2);
     EXPECT_NE(missing.err.find("NoSuch.db"), std::string::npos) << missing.err;
+}
+
+TEST(ParamsCli, SaveDiffLoadAndCopyCarryASetBetweenDrives) {
+    test::SimProcess sim({"--baud", "115200", "--drive", "1-3:AV600"});
+    ASSERT_FALSE(sim.PtyPath().empty());
+    const std::string port = sim.PtyPath();
+    auto params = [&](std::vector<std::string> args) {
+        args.insert(args.begin(), "params");
+        for (const std::string& a :
+             {std::string("--port"), port, std::string("--baud"), std::string("115200")})
+            args.push_back(a);
+        return RunCli(args);
+    };
+    CliResult w = RunCli({"write", "--port", port, "--baud", "115200", "--station", "1",
+                          "--register", "5", "--value", "1234"});
+    ASSERT_EQ(w.status, 0) << w.err;
+
+    // 1. Station 1 into a file (the extension added).
+    const std::string file = ::testing::TempDir() + "params-cli-drive1";
+    const CliResult save = params({"save", "--station", "1", "--db", "AV600", file});
+    ASSERT_EQ(save.status, 0) << save.err;
+    std::ifstream in(file + ".parameters");
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find(R"(<FunCode FunCodeName="F00.05"  value="1234" registeraddr="5" />)"),
+              std::string::npos);
+
+    // 2. Station 2 differs in F00.05 only.
+    const CliResult diff = params({"diff", file + ".parameters", "--station", "2"});
+    EXPECT_EQ(diff.status, 1) << diff.err;
+    const auto lines = Lines(diff.out);
+    ASSERT_EQ(lines.size(), 1u) << diff.out;
+    EXPECT_EQ(lines[0].rfind("F00.05 1234 ", 0), 0u) << lines[0];
+
+    // 3. Loaded and verified, station 2 then holds the file.
+    const CliResult load = params({"load", file + ".parameters", "--station", "2", "--verify"});
+    EXPECT_EQ(load.status, 0) << load.err;
+    EXPECT_NE(load.out.find(" written, 0 failed, 0 differ"), std::string::npos) << load.out;
+    const CliResult same = params({"diff", file + ".parameters", "--station", "2"});
+    EXPECT_EQ(same.status, 0) << same.err;
+    EXPECT_EQ(same.out, "");
+
+    // 4. Copy to station 3 and to a station nobody answers: station 3 then holds the file.
+    const CliResult copy = params({"copy", "--from", "1", "--to", "3-4", "--db", "AV600", "--codes",
+                                   "F00.05,F01.0*", "--timeout", "20", "--resends", "0"});
+    EXPECT_EQ(copy.status, 1) << copy.err;
+    const auto report = Lines(copy.out);
+    ASSERT_FALSE(report.empty());
+    EXPECT_EQ(report.front(), "Address=4, F00.05 no answer");
+    int parameters = 0, written = 0, errors = 0, differ = -1;
+    ASSERT_EQ(std::sscanf(report.back().c_str(),
+                          "2 stations, %d parameters, %d written, %d errors, %d differ",
+                          &parameters, &written, &errors, &differ),
+              4)
+        << report.back();
+    EXPECT_GT(parameters, 1);
+    EXPECT_EQ(written, parameters);
+    EXPECT_EQ(errors, parameters);
+    EXPECT_EQ(differ, 0);
+    EXPECT_EQ(params({"diff", file + ".parameters", "--station", "3"}).status, 0);
+    std::remove((file + ".parameters").c_str());
 }
 
 }  // namespace
