@@ -4,10 +4,11 @@
 //   - opening the parameter page of the AV600 (the command until the first frame that
 //     shows its 273 rows);
 //   - "Read all" at 19200 and 115200 baud with block reads off and on, from the click to
-//     the frame that shows the last row's value, beside the line's own time for 273
-//     one-register exchanges (8 request bytes, 3.5 characters of silence, 7 reply bytes;
-//     10 bits a character), and beside it with the 3.5 characters of silence a line keeps
-//     after each reply too;
+//     the frame that shows the last row's value, against the line's own time for 273
+//     one-register exchanges: 22 characters of 10 bits each (8 request bytes, 7 reply
+//     bytes, and the 3.5 characters of silence the line keeps after each of the two
+//     frames), as every benchmark of the bus counts it. The time without the silence after
+//     the reply (18.5 characters) is printed beside it for information;
 //   - scrolling the 273 rows a line at a time from top to bottom: the time of every frame.
 
 #include <algorithm>
@@ -39,11 +40,18 @@ namespace {
 constexpr int kRounds = 3;
 constexpr int kOpenRounds = 5;
 constexpr int kRows = 273;
-constexpr double kCharsPerExchange = 18.5;
-// A line that carries exchanges back to back also keeps 3.5 characters of silence after
-// each reply before the next request.
-constexpr double kCharsPerBackToBackExchange = 22.0;
+// One Modbus RTU exchange on the line: request 8 + reply 7 characters, and the silence of
+// 3.5 characters after each frame.
+constexpr double kCharsPerExchange = 22.0;
+// The same without the silence after the reply (for information only).
+constexpr double kCharsPerExchangeWithoutTrailingSilence = 18.5;
 constexpr int kBitsPerChar = 10;
+
+// Targets against the line's time for 273 one-register exchanges.
+double ReadAllTarget(int baud, bool blockReads) {
+    if (blockReads) return baud == 19200 ? 0.35 : 0.0;  // none set at 115200
+    return baud == 19200 ? 1.15 : 1.5;
+}
 
 double Ms(BenchClock::duration d) {
     return std::chrono::duration<double, std::milli>(d).count();
@@ -169,12 +177,17 @@ int main(int argc, char** argv) {
                 }
                 if (reads.empty()) continue;
                 const double m = Median(reads);
-                const double backToBack = LineMs(baud, kCharsPerBackToBackExchange);
+                const double shorter = LineMs(baud, kCharsPerExchangeWithoutTrailingSilence);
+                const double target = ReadAllTarget(baud, blocks);
+                char verdict[64] = "no target";
+                if (target > 0)
+                    std::snprintf(verdict, sizeof verdict, "target %.2f x: %s", target,
+                                  m / line <= target ? "met" : "MISSED");
                 std::printf(
                     "read all at %6d baud, block reads %-3s: median %7.1f ms = %.2f x the "
-                    "line's %.1f ms for 273 one-register exchanges (%.2f x %.1f ms with the "
-                    "silence after each reply)\n",
-                    baud, blocks ? "on" : "off", m, m / line, line, m / backToBack, backToBack);
+                    "line's %.1f ms for 273 one-register exchanges of 22 characters (%s; "
+                    "%.2f x the %.1f ms of 18.5 characters)\n",
+                    baud, blocks ? "on" : "off", m, m / line, line, verdict, m / shorter, shorter);
             }
             link.Close();
         }
