@@ -93,6 +93,8 @@ TreeNodeUI* TreeNodeUI::AddChildNode(std::unique_ptr<TreeNodeUI> node) {
     raw->SetParentNode(this);
     childBox_->Add(std::move(node));
     raw->UpdateIndent();
+    // Added to a node already in a tree: the child takes the tree's buttons.
+    if (const TreeViewUI* tree = GetTreeView()) tree->ApplyNodeButtons(raw);
     childBox_->SetVisible(expanded_);
     NeedUpdate();
     return raw;
@@ -221,11 +223,16 @@ ControlUI* TreeViewUI::Add(std::unique_ptr<ControlUI> control) {
 ControlUI* TreeViewUI::AddAt(std::unique_ptr<ControlUI> control, int index) {
     if (!control) return nullptr;
     auto* node = static_cast<TreeNodeUI*>(control->GetInterface("TreeNode"));
-    if (node) {
-        node->SetVisibleFolderBtn(node->GetVisibleFolderBtn() && visibleFolderBtn_);
-        if (visibleCheckBtn_) node->SetVisibleCheckBtn(true);
-    }
+    if (node) ApplyNodeButtons(node);
     return ListUI::AddAt(std::move(control), index);
+}
+
+void TreeViewUI::ApplyNodeButtons(TreeNodeUI* node) const {
+    if (!node) return;
+    const bool leafBelowTop = node->GetParentNode() && node->GetCountChild() == 0;
+    node->SetVisibleFolderBtn(node->GetVisibleFolderBtn() && visibleFolderBtn_ && !leafBelowTop);
+    if (visibleCheckBtn_) node->SetVisibleCheckBtn(true);
+    for (int i = 0; i < node->GetCountChild(); ++i) ApplyNodeButtons(node->GetChildNode(i));
 }
 
 // --- property table ----------------------------------------------------------------------

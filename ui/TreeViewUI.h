@@ -88,6 +88,11 @@ class TreeViewUI : public ListUI {
     void SetVisibleFolderBtn(bool on) { visibleFolderBtn_ = on; }
     void SetVisibleCheckBtn(bool on) { visibleCheckBtn_ = on; }
 
+    // Gives `node` and the nodes below it the tree's folder and check buttons: every node
+    // shows a check box when the tree does; a node below the top level without children
+    // has nothing to open and shows no folder button.
+    void ApplyNodeButtons(TreeNodeUI* node) const;
+
   private:
     bool visibleFolderBtn_ = true;
     bool visibleCheckBtn_ = false;

@@ -166,6 +166,11 @@ TEST_F(ParameterAreaTest, ThreeGroupsGiveRowsAndTreeAndASecondDeviceReplacesThem
     auto* node = dynamic_cast<ui::TreeNodeUI*>(tree->GetItemAt(1))->GetChildNode(3);
     EXPECT_EQ(node->GetItemText(), "F01.03 Parameter F01.03");
     EXPECT_EQ(node->GetRegisterAddr(), 0x0103u);
+    // Every node can be ticked; only groups open.
+    auto* groupNode = dynamic_cast<ui::TreeNodeUI*>(tree->GetItemAt(1));
+    EXPECT_TRUE(groupNode->GetVisibleCheckBtn() && groupNode->GetVisibleFolderBtn());
+    EXPECT_TRUE(node->GetVisibleCheckBtn());
+    EXPECT_FALSE(node->GetVisibleFolderBtn());
     EXPECT_EQ(Find("paramterArea")->GetText(), "Station 3");
     EXPECT_EQ(List()->GetRegisterAddr(), 3u);
     EXPECT_EQ(context.GetParamAreaAddress(), 3);

@@ -318,9 +318,11 @@ TEST(Controls, TreeNodesBuiltBeforeJoiningExpandAndCollapse) {
     EXPECT_FALSE(g->GetFolderButton()->IsSelected());
     w.pm.Pump();
     EXPECT_EQ(g->GetChildNode(1)->GetPos().top, g->GetPos().top + 40);
-    // Child nodes are indented one step; top-level ones not at all.
+    // Child nodes are indented one step; top-level ones not at all. A child without
+    // children of its own has nothing to open: no folder button.
     EXPECT_EQ(g->GetFolderButton()->GetPos().left, 0);
-    EXPECT_EQ(g->GetChildNode(0)->GetFolderButton()->GetPos().left, 16);
+    EXPECT_FALSE(g->GetChildNode(0)->GetVisibleFolderBtn());
+    EXPECT_EQ(g->GetChildNode(0)->GetItemButton()->GetPos().left, 16);
     tree->RemoveAll();
     EXPECT_EQ(tree->GetCount(), 0);
 }
