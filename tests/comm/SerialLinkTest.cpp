@@ -599,7 +599,9 @@ TEST_F(Rs485CardTest, BackgroundSearchFindsThePlantAndRestoresTheLinksTiming) {
         BackgroundSearch::Options o;
         o.first = first;
         o.last = last;
-        o.timeoutMs = 20;
+        // Long enough for the simulator to answer on a busy machine (under a sanitizer too);
+        // the silent stations only make the search slower.
+        o.timeoutMs = 150;
         return search.Start(
             o,
             [&](uint32_t, uint32_t, std::optional<SearchAnswer> a) {
