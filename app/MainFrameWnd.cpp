@@ -35,10 +35,23 @@
 
 namespace zmt {
 
+namespace {
+// The pace of the notice road: a one-shot timer of the UI loop.
+void RunOnceLater(std::chrono::milliseconds delay, std::function<void()> task) {
+    auto id = std::make_shared<int>(0);
+    *id = ui::MessageLoop::Instance().SetTimer(delay, [id, task = std::move(task)] {
+        ui::MessageLoop::Instance().KillTimer(*id);
+        task();
+    });
+}
+}  // namespace
+
 MainFrameWnd::MainFrameWnd()
     : ui::SkinWindow(ui::WindowKind::Main),
       controller_(paintManager_, *this),
-      notices_(paintManager_, [this](const ChangeNotice& n) { controller_.ApplyNotice(n); }),
+      notices_(
+          paintManager_, [this](const ChangeNotice& n) { controller_.ApplyNotice(n); },
+          RunOnceLater),
       busMenus_(*this, controller_.Bus()) {}
 
 MainFrameWnd::~MainFrameWnd() {

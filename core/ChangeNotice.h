@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <variant>
+#include <vector>
 
 namespace zmt {
 
@@ -106,6 +107,11 @@ class NoticePoster {
     virtual ~NoticePoster() = default;
     // Any thread; returns at once. Notices of one poster are applied in posting order.
     virtual void Post(ChangeNotice notice) = 0;
+    // Several notices at once, applied in their order; a poster that can hands them to
+    // the UI thread as one task. Any thread.
+    virtual void PostBatch(std::vector<ChangeNotice> notices) {
+        for (auto& n : notices) Post(std::move(n));
+    }
 };
 
 }  // namespace zmt
