@@ -357,6 +357,7 @@ void MainFrameController::SwitchTab(int index) {
     if (!tabs || tabs->GetCurSel() == index) return;
     if (!tabs->SelectItem(index)) return;
     shownPage_ = index;
+    if (pageShown_) pageShown_();
     const bool fileCommands = index == kPageParameters;
     if (ui::ControlUI* c = Find("OpenDataBase")) c->SetEnabled(fileCommands);
     if (ui::ControlUI* c = Find("SaveParameters")) c->SetEnabled(fileCommands);

@@ -178,6 +178,8 @@ class MainFrameController : public ui::NotifyReceiver, public ui::ControlFactory
     void SetCommandSentHook(std::function<void(uint32_t, uint16_t)> hook) {
         commandSent_ = std::move(hook);
     }
+    // Told after the shown page changed (the monitor service polls only on its page).
+    void SetPageShownHook(std::function<void()> hook) { pageShown_ = std::move(hook); }
 
     // --- operations -------------------------------------------------------------------------
     // The open-link guard: shows the open-link text and answers false while a link is open.
@@ -265,6 +267,7 @@ class MainFrameController : public ui::NotifyReceiver, public ui::ControlFactory
     std::map<std::string, Command, std::less<>> commands_;
     Command killFocusCommand_;
     std::function<void(uint32_t, uint16_t)> commandSent_;
+    std::function<void()> pageShown_;
     ParameterAreaController parameterArea_;
     MonitorAreaController monitorArea_;
     SamplingAreaController samplingArea_;

@@ -95,6 +95,7 @@ void MainFrameWnd::OnCreate() {
             area->SetModel(monitor->SharedModel());
         controller_.SetCommandSentHook(
             [monitor](uint32_t station, uint16_t reg) { monitor->NoteCommandSent(station, reg); });
+        controller_.SetPageShownHook([monitor] { monitor->Wake(); });
     }
     // What the links have for the user comes the same road.
     App().Links().Serial().SetNoticePoster(&notices_);

@@ -33,14 +33,24 @@ bool MonitorLayerThread::Listening() const {
 }
 
 int MonitorLayerThread::IdleWaitMs() const {
-    // Sampling: a reply wakes the service; without one the run may want to send again.
-    if (bus_.WorkMode().Get() == ModeSampling)
-        return sampler_ ? sampler_->MsUntilDue() : kWaitForever;
-    if (model_->Empty() || bus_.WorkMode().Get() != ModeNormal) return kWaitForever;
-    return Listening() ? kPollWaitMs : kWatchWaitMs;
+    int wait = kWaitForever;
+    const int mode = bus_.WorkMode().Get();
+    if (mode == ModeSampling) {
+        // Sampling: a reply wakes the service; without one the run may want to send again.
+        if (sampler_) wait = sampler_->MsUntilDue();
+    } else if (Listening() && !model_->Empty()) {
+        wait = lastPassWorked_ ? kListenWaitMs : kQuietWaitMs;
+    }
+    // Otherwise nothing to poll: a change of the page, the work mode or the model wakes it.
+    return wait;
 }
 
 bool MonitorLayerThread::RunOnce() {
+    lastPassWorked_ = Pass();
+    return lastPassWorked_;
+}
+
+bool MonitorLayerThread::Pass() {
     const int mode = bus_.WorkMode().Get();
     // 1. Sampling: at most one reply goes to the run, then the run goes on as far as it can
     //    without another (the next request is sent at once, so the run keeps the line's pace).
@@ -100,11 +110,14 @@ void MonitorLayerThread::ApplyMonitorReply(const CommFrame& reply) {
         }
     }
     if (!notices_) return;
+    // The updates of one reply go to the UI thread together.
+    std::vector<ChangeNotice> batch;
     if (refused) {
-        notices_->Post(CommandRefusedNotice{reply.macAddress, reply.RegisterAddress(),
-                                            reply.dataLength > 0 ? reply.data[0] : 0});
+        batch.push_back(CommandRefusedNotice{reply.macAddress, reply.RegisterAddress(),
+                                             reply.dataLength > 0 ? reply.data[0] : 0});
     }
-    for (auto& n : model_->UpdatesFor(reply)) notices_->Post(std::move(n));
+    for (auto& n : model_->UpdatesFor(reply)) batch.push_back(std::move(n));
+    if (!batch.empty()) notices_->PostBatch(std::move(batch));
 }
 
 }  // namespace zmt

@@ -5,13 +5,15 @@
 //
 // It never touches a control. What it polls comes from its MonitorModel, which the UI
 // thread keeps in step with the monitor area (groups, ticked check boxes); each reply
-// becomes MonitorRowNotices posted to the UI thread, which applies them in reply order.
+// becomes MonitorRowNotices, posted together, which the UI thread applies in reply order.
 //
 // A sweep (one read per state word and per ticked value of every group) is queued when
 // the active link has nothing left to transmit and no earlier request waits in the
-// request queue, so polling follows the speed of the line. Replies that arrive while it
-// does not listen (another work mode, another page) are dropped, never kept for later:
-// a value shown must be a fresh one.
+// request queue, so polling follows the speed of the line. The service looks when a
+// reply wakes it (the last replies of a sweep come while the link empties its queue), so
+// it needs no clock of its own while the line is busy. Replies that arrive while it does
+// not listen (another work mode, another page) are dropped, never kept for later: a
+// value shown must be a fresh one.
 
 #include <atomic>
 #include <functional>
@@ -19,6 +21,7 @@
 #include <mutex>
 #include <set>
 #include <utility>
+#include <vector>
 
 #include "core/BusContext.h"
 #include "core/BusParticipant.h"
@@ -33,11 +36,11 @@ class MonitorLayerThread : public BusParticipant {
   public:
     // The page of the main tab layout on which the service polls.
     static constexpr int kMonitorPage = 2;
-    // How long a pass waits while it polls: the link may empty its queue any moment.
-    static constexpr int kPollWaitMs = 1;
-    // How long it waits while it has groups but may not poll (another page): it looks
-    // again for the page to change.
-    static constexpr int kWatchWaitMs = 20;
+    // While it listens, how long a pass waits for a reply before it looks at the link
+    // again: one cycle after a pass that did something, longer while the line is quiet
+    // (no link open, nothing came back); a reply ends the wait at once.
+    static constexpr int kListenWaitMs = kWorkerCycleMs;
+    static constexpr int kQuietWaitMs = 100;
 
     // True while the active link has requests waiting or no link is open. Any thread.
     using LinkBusyProbe = std::function<bool()>;
@@ -80,6 +83,8 @@ class MonitorLayerThread : public BusParticipant {
 
   private:
     bool Listening() const;
+    // One pass's work; RunOnce keeps whether it did something for the next wait.
+    bool Pass();
 
     BusContext& bus_;
     ProjectState& project_;
@@ -89,7 +94,8 @@ class MonitorLayerThread : public BusParticipant {
     SamplingStepper* sampler_ = nullptr;  // not owned
     std::shared_ptr<MonitorModel> model_ = std::make_shared<MonitorModel>();
     std::atomic<uint64_t> sweeps_{0};
-    std::mutex commandsMutex_;  // protects commandsSent_
+    bool lastPassWorked_ = false;  // the service's own thread only
+    std::mutex commandsMutex_;     // protects commandsSent_
     std::set<std::pair<uint32_t, uint16_t>> commandsSent_;
 };
 

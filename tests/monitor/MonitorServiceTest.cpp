@@ -57,6 +57,17 @@ class CollectingPoster : public NoticePoster {
     void Post(ChangeNotice notice) override {
         std::lock_guard<std::mutex> lock(mutex_);
         notices_.push_back(std::move(notice));
+        batches_.push_back(1);
+    }
+    void PostBatch(std::vector<ChangeNotice> notices) override {
+        std::lock_guard<std::mutex> lock(mutex_);
+        batches_.push_back(notices.size());
+        for (auto& n : notices) notices_.push_back(std::move(n));
+    }
+    // How many notices each post carried, in order.
+    std::vector<size_t> Batches() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return batches_;
     }
     template <class T>
     std::vector<T> Of() {
@@ -68,8 +79,9 @@ class CollectingPoster : public NoticePoster {
     }
 
   private:
-    std::mutex mutex_;  // protects notices_
+    std::mutex mutex_;  // protects notices_ and batches_
     std::vector<ChangeNotice> notices_;
+    std::vector<size_t> batches_;
 };
 
 TEST(MonitorDisplayRule, EachTypeCodeFormatsTheRawValueUnsigned) {
@@ -271,6 +283,10 @@ TEST(MonitorServiceTest, RepliesBecomeRowNoticesInReplyOrderOnePerPass) {
     EXPECT_EQ(n[0].text, "1.00");
     EXPECT_EQ(n[1].text, "2.00");
     EXPECT_EQ(n[2].text, "3.00");
+    // The three bits of one state word reach the UI thread as one post.
+    f.service.Queue().Push(Reply(3, 0x2000, 0x0011));
+    f.service.RunOnce();
+    EXPECT_EQ(f.poster.Batches(), (std::vector<size_t>{1, 1, 1, 3}));
 }
 
 TEST(MonitorServiceTest, RefusedCommandIsToldOnce) {
