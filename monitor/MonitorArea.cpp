@@ -261,6 +261,10 @@ int AddMonitorGroup(ui::ContainerUI& area, int kind, int address, ProjectState& 
             row->Add(FixedLabel(name, kLabelWidth, kRowHeight));
             auto value = FixedLabel(" ", kLabelWidth, kRowHeight);
             value->SetName(PartName("MonitorValue", address, index));
+            // A text longer than the column (an alarm's) ends in an ellipsis; its tooltip
+            // tells it whole.
+            value->SetTextStyle(ui::kTextLeft | ui::kTextVCenter | ui::kTextSingleLine |
+                                ui::kTextEndEllipsis);
             row->Add(std::move(value));
             auto box = MonitorCheckBox<PollCheckBox>();
             box->SetName(PartName("MonitorPoll", address, index));
@@ -367,21 +371,25 @@ void ApplyMonitorRow(ui::ContainerUI& area, const MonitorRowNotice& n) {
             return;
         }
         if (!parts.valueList || n.row >= parts.valueList->GetCount()) return;
-        auto* row = As<ui::ContainerUI>(parts.valueList->GetItemAt(n.row));
+        auto* row = As<MonitorListElement>(parts.valueList->GetItemAt(n.row));
         if (!row || row->GetCount() < 3) return;
         auto* box = As<ui::CheckBoxUI>(row->GetItemAt(2));
         auto* label = As<ui::LabelUI>(row->GetItemAt(1));
         // A cleared box stops the display at once, even for a notice already on its way.
         if (!box || !box->IsSelected() || !label) return;
+        // Only what changes is set, so that an unchanged value repaints nothing.
+        const ui::Color color = n.failed ? kStaleValueTextColor : kValueTextColor;
+        if (label->GetTextColor() != color) label->SetTextColor(color);
+        std::string tip;
         if (n.failed) {
-            label->SetTextColor(kStaleValueTextColor);
-            label->SetToolTip(n.reason);
+            tip = n.reason;
         } else {
-            label->SetTextColor(kValueTextColor);
-            label->SetToolTip("");
-            label->SetText(n.text);
+            label->SetText(n.text);  // repaints only a changed text
+            // The alarm row (no type code) tells its text whole in the tooltip as well.
+            if (!row->typeCode && n.text != kNoAlarmText) tip = n.text;
             if (n.number) g->trend->Record(n.row, *n.number, n.text);
         }
+        if (label->GetToolTip() != tip) label->SetToolTip(std::move(tip));
         return;
     }
 }

@@ -52,7 +52,7 @@ std::string FormatMonitorValue(const std::optional<std::string>& typeCode, uint1
 }
 
 std::string AlarmText(const std::map<int32_t, std::string>& texts, uint16_t v) {
-    if (v == 0) return "\xE2\x80\x94";  // an em dash: no alarm
+    if (v == 0) return kNoAlarmText;
     auto it = texts.find(v);
     if (it != texts.end()) return it->second;
     return std::to_string(v);

@@ -53,6 +53,9 @@ struct MonitorGroupModel {
 // code or none). Unlike a parameter cell: no range check, unsigned, nothing for "6".
 std::string FormatMonitorValue(const std::optional<std::string>& typeCode, uint16_t v);
 
+// What the alarm row shows while the drive has no alarm: an em dash.
+inline constexpr const char* kNoAlarmText = "\xE2\x80\x94";
+
 // The text of the alarm row for alarm code `v`: "—" for 0, the table's text for a known
 // code, otherwise the code itself.
 std::string AlarmText(const std::map<int32_t, std::string>& texts, uint16_t v);

@@ -243,6 +243,63 @@ TEST(MonitorAreaTest, RowNoticesShowValuesAndGreyAFailedPoll) {
     EXPECT_EQ(trend->samples.size(), 2u);
 }
 
+TEST(MonitorAreaTest, OnlyChangedCellsRepaintAndALongAlarmIsToldWholeInItsTooltip) {
+    // The area in a window of the program's size, so that its cells repaint.
+    SkinFolder skin("EN");
+    ui::ManualClock clock;
+    ui::PaintManager pm{&clock};
+    ProjectState project;
+    auto db = Inverter();
+    const std::string longAlarm = "Overcurrent during acceleration with the motor stalled";
+    db->alarmWords = {{0x2001, longAlarm, 1}};
+    auto device = std::make_unique<ProjectDevice>();
+    device->stationAddress = 3;
+    device->database = std::move(db);
+    project.Devices().push_back(std::move(device));
+    auto owned = std::make_unique<MonitorNet>(project);
+    MonitorNet* area = owned.get();
+    auto model = std::make_shared<MonitorModel>();
+    area->SetModel(model);
+    area->SetTexts({"Alarm", "Write"});
+    pm.AttachDialog(std::move(owned));
+    pm.SetClientSize({1280, 800});
+    area->AddMonitorGroup(1, 3);
+    const auto p = PartsOf(MonitorGroups(*area)[0]);
+    auto row = [&](int r) { return dynamic_cast<ui::ContainerUI*>(p.valueList->GetItemAt(r)); };
+    for (int r : {0, 2}) dynamic_cast<ui::CheckBoxUI*>(row(r)->GetItemAt(2))->SetCheck(true);
+    pm.Pump();
+    pm.TakeDirtyRects();
+    auto apply = [&](uint16_t reg, uint16_t v) {
+        CommFrame reply = MakeReadRequest(3, reg, 1);
+        reply.dataLength = 2;
+        reply.SetWord(0, v);
+        for (const auto& n : model->UpdatesFor(reply)) area->Apply(n);
+    };
+
+    // A new value repaints its cell; the same value again repaints nothing.
+    apply(0x1000, 5000);
+    const ui::Rect cell = row(0)->GetItemAt(1)->GetPos();
+    EXPECT_EQ(pm.TakeDirtyRects(), std::vector<ui::Rect>{cell});
+    apply(0x1000, 5000);
+    EXPECT_TRUE(pm.TakeDirtyRects().empty());
+    // The state word read again with the same bits repaints nothing either.
+    apply(0x2000, 0x0001);
+    pm.TakeDirtyRects();
+    apply(0x2000, 0x0001);
+    EXPECT_TRUE(pm.TakeDirtyRects().empty());
+
+    // The alarm: its text ends in an ellipsis in the cell and stands whole in the tooltip;
+    // no alarm, no tooltip.
+    auto* alarm = dynamic_cast<ui::LabelUI*>(row(2)->GetItemAt(1));
+    apply(0x2001, 1);
+    EXPECT_EQ(alarm->GetText(), longAlarm);
+    EXPECT_TRUE(alarm->GetTextStyle() & ui::kTextEndEllipsis);
+    EXPECT_EQ(alarm->GetToolTip(), longAlarm);
+    apply(0x2001, 0);
+    EXPECT_EQ(alarm->GetText(), kNoAlarmText);
+    EXPECT_EQ(alarm->GetToolTip(), "");
+}
+
 TEST(RunControlTest, RunButtonWritesItsOperateWordRecordAheadOfEverything) {
     AreaFixture f;
     f.AddDevice(5);
