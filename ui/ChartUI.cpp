@@ -19,6 +19,10 @@ constexpr Color kDefaultColors[] = {0xFFC60000, 0xFF00A0C6, 0xFFC6A000, 0xFF00A0
 constexpr double kWheelZoom = 1.25;
 constexpr int kMinBand = 4;        // smallest rectangle (pixels) a drag zooms to
 constexpr double kMaxPixel = 4e6;  // pixel coordinates are kept within this
+constexpr int kPlotRightMargin = 16;
+// A legend entry: the label, then 34 pixels for the gap and the colour swatch before it.
+constexpr int kLegendSwatchWidth = 34;
+constexpr int kLegendLineGap = 2;  // between lines of a legend that wraps
 
 bool Finite(double v) {
     return std::isfinite(v);
@@ -292,9 +296,11 @@ void ChartUI::Relayout() {
     int line = TextSize(nullptr, "Ay", GetFont()).cy;
     int top = r.top + 6;
     if (!title_.empty()) top += TextSize(nullptr, title_, titleFont_).cy + 4;
+    // The legend and the y label: as many lines as the labels need at this width.
+    const int legendLines = std::max<int>(1, static_cast<int>(LegendRows(nullptr).size()));
     bool legend = false;
     for (const ChartSeries& s : series_) legend |= !s.label.empty();
-    if (legend || !yLabel_.empty()) top += line + 6;
+    if (legend || !yLabel_.empty()) top += legendLines * (line + kLegendLineGap) + 6;
     // The y tick labels decide the left margin.
     int labelWidth = 0;
     std::vector<double> ticks = NiceTicks(yView_.min, yView_.max, 8);
@@ -305,7 +311,7 @@ void ChartUI::Relayout() {
     labelWidth = std::max(labelWidth, TextSize(nullptr, "-000000", GetFont()).cx);
     int left = r.left + 8 + labelWidth + 6;
     int bottom = r.bottom - 6 - (line + 4) - (xLabel_.empty() ? 0 : line + 2);
-    int right = r.right - 16;
+    int right = r.right - kPlotRightMargin;
     plot_ = {left, top, std::max(left, right), std::max(top, bottom)};
 }
 
@@ -685,6 +691,27 @@ void ChartUI::PaintAxes(Painter& painter, const Rect& plot) {
                          font, text, kTextCenter | kTextTop | kTextSingleLine);
 }
 
+std::vector<std::vector<int>> ChartUI::LegendRows(Painter* painter) const {
+    const int font = GetFont();
+    // Right-aligned with the plot, clear of the y label on the left.
+    int room = (pos_.right - kPlotRightMargin) - (pos_.left + 8);
+    if (!yLabel_.empty()) room -= TextSize(painter, yLabel_, font).cx + 12;
+    std::vector<std::vector<int>> rows;
+    int used = 0;
+    for (int i = 0; i < GetSeriesCount(); ++i) {
+        const ChartSeries& s = series_[static_cast<size_t>(i)];
+        if (s.label.empty()) continue;
+        const int w = TextSize(painter, s.label, font).cx + kLegendSwatchWidth;
+        if (rows.empty() || (used + w > room && !rows.back().empty())) {
+            rows.emplace_back();
+            used = 0;
+        }
+        rows.back().push_back(i);
+        used += w;
+    }
+    return rows;
+}
+
 void ChartUI::PaintLegend(Painter& painter) {
     const int font = GetFont();
     const Color text = (GetTextColor() >> 24) ? GetTextColor() : axisColor_;
@@ -693,19 +720,24 @@ void ChartUI::PaintLegend(Painter& painter) {
     if (!yLabel_.empty())
         painter.DrawText({pos_.left + 8, y, plot_.left + 200, y + line}, yLabel_, font, text,
                          kTextLeft | kTextVCenter | kTextSingleLine);
-    // Series labels with their colour, right-aligned above the plot.
-    int x = plot_.right;
-    for (int i = GetSeriesCount() - 1; i >= 0; --i) {
-        const ChartSeries& s = series_[static_cast<size_t>(i)];
-        if (s.label.empty()) continue;
-        int w = TextSize(&painter, s.label, font).cx;
-        x -= w;
-        painter.DrawText({x, y, x + w, y + line}, s.label, font, text,
-                         kTextLeft | kTextVCenter | kTextSingleLine);
-        x -= 22;
-        PointF swatch[2] = {{x + 2.0, y + line / 2.0}, {x + 18.0, y + line / 2.0}};
-        painter.DrawPolyline(swatch, 2, 3, s.color);
-        x -= 12;
+    // Series labels with their colour, right-aligned above the plot, in as many lines as
+    // they need; the last line sits just above the plot.
+    const auto rows = LegendRows(&painter);
+    y -= static_cast<int>(rows.size() > 0 ? rows.size() - 1 : 0) * (line + kLegendLineGap);
+    for (const auto& row : rows) {
+        int x = plot_.right;
+        for (auto it = row.rbegin(); it != row.rend(); ++it) {
+            const ChartSeries& s = series_[static_cast<size_t>(*it)];
+            int w = TextSize(&painter, s.label, font).cx;
+            x -= w;
+            painter.DrawText({x, y, x + w, y + line}, s.label, font, text,
+                             kTextLeft | kTextVCenter | kTextSingleLine);
+            x -= 22;
+            PointF swatch[2] = {{x + 2.0, y + line / 2.0}, {x + 18.0, y + line / 2.0}};
+            painter.DrawPolyline(swatch, 2, 3, s.color);
+            x -= 12;
+        }
+        y += line + kLegendLineGap;
     }
 }
 

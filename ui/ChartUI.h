@@ -125,6 +125,9 @@ class ChartUI : public ControlUI {
     void PaintStatic(Painter& painter);
     void PaintAxes(Painter& painter, const Rect& plot);
     void PaintLegend(Painter& painter);
+    // The series labels in rows that fit the width above the plot, top row first; each
+    // row holds series indices in order.
+    std::vector<std::vector<int>> LegendRows(Painter* painter) const;
     void PaintCursor(Painter& painter, const Rect& plot);
     Size TextSize(Painter* painter, std::string_view text, int font) const;
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <functional>
 
 #include "tests/ui/UiTestUtil.h"
@@ -221,6 +222,35 @@ TEST(Chart, TheCursorShowsEverySeriesAtThePointer) {
     EXPECT_TRUE(shown);
     w.pm.MouseLeaveWindow();
     EXPECT_FALSE(c->GetCursorX().has_value());
+}
+
+TEST(Chart, ALegendWiderThanTheChartWrapsAboveThePlot) {
+    ChartWindow w;
+    ChartUI* c = w.chart();
+    c->SetSeriesValues(0, {1, 2});
+    c->SetSeriesLabel(0, "short");
+    const int oneLine = c->PlotRect().top;
+    // Eight long labels need more than the 800 pixels: more lines, the plot lower, and
+    // every label drawn whole inside the chart above the plot.
+    for (int i = 0; i < 8; ++i) {
+        c->SetSeriesValues(i, {1, 2});
+        c->SetSeriesLabel(i, "Heat-sink temperature " + std::to_string(i) + " 20.0 ... 85.5");
+    }
+    w.pm.Pump();
+    EXPECT_GT(c->PlotRect().top, oneLine);
+    RecordingPainter painter;
+    w.pm.Paint(painter, {0, 0, 800, 500});
+    int labels = 0;
+    for (const std::string& call : painter.Calls()) {
+        if (call.find("Heat-sink") == std::string::npos) continue;
+        ++labels;
+        int l = 0, t = 0, r = 0, b = 0;
+        ASSERT_EQ(std::sscanf(call.c_str(), "text %d,%d,%d,%d", &l, &t, &r, &b), 4) << call;
+        EXPECT_GE(l, c->GetPos().left) << call;
+        EXPECT_LE(r, c->GetPos().right) << call;
+        EXPECT_LE(b, c->PlotRect().top) << call;
+    }
+    EXPECT_EQ(labels, 8);
 }
 
 TEST(Chart, LayoutFilesSetTextsSeriesAndRanges) {
