@@ -3,7 +3,8 @@
 # run, starts zmt-studio (arguments are passed on, e.g. --automation SOCKET) and stops the
 # simulator when the program ends. The simulator plays a small plant at 19200 baud with the
 # line's own timing: three AV600 inverters at stations 1-3, an AV200 at 4 and a KS300 servo
-# drive at 5. ZMT_SIM_ARGS adds options (e.g. "--trip overcurrent:30:2 --state FILE").
+# drive at 5. ZMT_SIM_ARGS adds options (e.g. "--trip overcurrent:30:2 --state FILE"); its
+# control socket (the path is printed) trips, silences and revives drives while it runs.
 set -eu
 . "$(dirname "$0")/sim-common.sh"
 usb_pid=""
@@ -13,7 +14,8 @@ studio_pid=""
 
 # shellcheck disable=SC2086 # ZMT_SIM_ARGS is a list of options
 "$bin/zmt-drive-sim" --pty --baud 19200 --line-timing --drive 1-3:AV600 --drive 4:AV200 \
-    --drive 5:KS300 ${ZMT_SIM_ARGS:-} >"$work/sim.out" 2>"$work/sim.err" &
+    --drive 5:KS300 --control "$work/control.sock" ${ZMT_SIM_ARGS:-} >"$work/sim.out" \
+    2>"$work/sim.err" &
 sim_pid=$!
 # The simulator's first line names its pseudo-terminal.
 i=0
@@ -29,6 +31,7 @@ done
 pty=$(sed -n 's/^PTY //p' "$work/sim.out" | head -n 1)
 export ZMT_SERIAL_PORTS="1=$pty"
 echo "drive simulator on $pty, pinned as COM1: AV600 at stations 1-3, AV200 at 4, KS300 at 5"
+echo "trip a drive with: echo 'trip 2 overcurrent' | socat - UNIX-CONNECT:$work/control.sock"
 
 # shellcheck disable=SC2086
 "$bin/zmt-drive-sim" --usb "$work/usb.sock" --control "$work/usb-control.sock" \
