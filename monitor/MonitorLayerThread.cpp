@@ -39,7 +39,7 @@ int MonitorLayerThread::IdleWaitMs() const {
         // Sampling: a reply wakes the service; without one the run may want to send again.
         if (sampler_) wait = sampler_->MsUntilDue();
     } else if (Listening() && !model_->Empty()) {
-        wait = lastPassWorked_ ? kListenWaitMs : kQuietWaitMs;
+        wait = lookSoon_ ? kTailWaitMs : lastPassWorked_ ? kListenWaitMs : kQuietWaitMs;
     }
     // Otherwise nothing to poll: a change of the page, the work mode or the model wakes it.
     return wait;
@@ -51,6 +51,7 @@ bool MonitorLayerThread::RunOnce() {
 }
 
 bool MonitorLayerThread::Pass() {
+    lookSoon_ = false;
     const int mode = bus_.WorkMode().Get();
     // 1. Sampling: at most one reply goes to the run, then the run goes on as far as it can
     //    without another (the next request is sent at once, so the run keeps the line's pace).
@@ -73,14 +74,21 @@ bool MonitorLayerThread::Pass() {
         // The request queue is looked at too: a sweep still waiting there would otherwise
         // be joined by another one on every pass until the queue overflows.
         const FrameQueue* requests = bus_.RequestQueue();
-        if (linkBusy_ && !linkBusy_() && requests && !requests->HasFrames() && !model_->Empty()) {
-            PollMonitorArea();
-            worked = true;
+        const bool requestsWait = !requests || requests->HasFrames();
+        bool tailInLink = false;
+        if (linkBusy_ && !requestsWait && !model_->Empty()) {
+            if (!linkBusy_()) {
+                PollMonitorArea();
+                worked = true;
+            } else {
+                tailInLink = true;
+            }
         }
         CommFrame frame;
         if (Queue().Pop(frame)) {
             ApplyMonitorReply(frame);
             worked = true;
+            lookSoon_ = tailInLink;
         }
         return worked;
     }

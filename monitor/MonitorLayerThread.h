@@ -41,6 +41,10 @@ class MonitorLayerThread : public BusParticipant {
     // (no link open, nothing came back); a reply ends the wait at once.
     static constexpr int kListenWaitMs = kWorkerCycleMs;
     static constexpr int kQuietWaitMs = 100;
+    // After a reply that came while the last requests of a sweep were still in the link,
+    // it looks again this soon: the link takes the last one from its queue any moment,
+    // and the next sweep should be waiting when the last answer arrives.
+    static constexpr int kTailWaitMs = 1;
 
     // True while the active link has requests waiting or no link is open. Any thread.
     using LinkBusyProbe = std::function<bool()>;
@@ -94,8 +98,10 @@ class MonitorLayerThread : public BusParticipant {
     SamplingStepper* sampler_ = nullptr;  // not owned
     std::shared_ptr<MonitorModel> model_ = std::make_shared<MonitorModel>();
     std::atomic<uint64_t> sweeps_{0};
-    bool lastPassWorked_ = false;  // the service's own thread only
-    std::mutex commandsMutex_;     // protects commandsSent_
+    // The service's own thread only:
+    bool lastPassWorked_ = false;
+    bool lookSoon_ = false;     // the last pass took a reply while the sweep's tail was in the link
+    std::mutex commandsMutex_;  // protects commandsSent_
     std::set<std::pair<uint32_t, uint16_t>> commandsSent_;
 };
 
