@@ -344,6 +344,19 @@ TEST(MainWindowTest, NoticesOfAnOlderParameterListAreDropped) {
     EXPECT_EQ(w.controller.Bus().LastStationHeard(), 9u);
 }
 
+TEST(MainWindowTest, ARefusedRunCommandIsToldInTheStatusBar) {
+    MainWindowFixture w;
+    ui::ControlUI* status = w.Find("StatusText");
+    ASSERT_NE(status, nullptr);
+    // Exception 4 is a tripped drive; any other code is named.
+    w.controller.ApplyNotice(CommandRefusedNotice{3, 0x2100, 4});
+    EXPECT_EQ(status->GetText(), "Station 3: run refused, fault active");
+    w.controller.ApplyNotice(CommandRefusedNotice{12, 0x2100, 3});
+    EXPECT_EQ(status->GetText(), "Station 12: run refused, exception 3");
+    EXPECT_EQ(CommandRefusedText({3, 0x2100, 4}, kLanguageChinese),
+              "站 3：运行命令被拒绝，故障未复位");
+}
+
 TEST(MainWindowTest, ALinkTextIsShownOncePerBurstThroughThePostedTasks) {
     MainWindowFixture w;
     UiNoticePoster poster(w.manager, [&](const ChangeNotice& n) { w.controller.ApplyNotice(n); });
