@@ -24,9 +24,7 @@
 
 #include "comm/CanLink.h"
 #include "comm/ZMT_CanlinkCard.h"
-#include "core/BusContext.h"
-#include "core/BusParticipant.h"
-#include "tests/comm/SimProcess.h"
+#include "tests/comm/SimLinkFixture.h"
 
 namespace zmt {
 namespace {
@@ -34,42 +32,10 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
 
-std::string SocketPath(const char* name) {
-    const char* dir = std::getenv("TMPDIR");
-    return std::string(dir && *dir ? dir : "/tmp") + "/zmt-" + name + "-" +
-           std::to_string(::getpid()) + ".sock";
-}
+using test::SocketPath;
 
-// A service of the test: replies arrive in its queue.
-class Replies : public BusParticipant {
-  public:
-    Replies() : BusParticipant(kServerThreadName, kReceiveQueueCapacity) {}
-    ~Replies() override { Shutdown(); }
-    std::optional<CommFrame> Next(std::chrono::milliseconds timeout = 3s) {
-        const auto deadline = Clock::now() + timeout;
-        CommFrame f;
-        while (!Queue().Pop(f)) {
-            if (Clock::now() >= deadline) return std::nullopt;
-            WaitForWork(10);
-        }
-        return f;
-    }
-};
-
-class CanLinkFixture : public ::testing::Test {
+class CanLinkFixture : public test::SimLinkFixture<CanLink> {
   protected:
-    void SetUp() override {
-        bus_.CreateSharedQueues();
-        bus_.StartExchangeThread()->Attach(&replies_);
-    }
-    void TearDown() override {
-        if (link_ && link_->IsOpen()) link_->Close();
-        link_.reset();
-        replies_.Shutdown();
-        bus_.StopWorkers();
-        sim_.reset();
-    }
-
     // Opens the link on `target` with this timeout and resend count.
     bool Open(const std::string& target, int32_t timeoutMs = 100, int32_t resends = 1,
               int32_t kbps = 250) {
@@ -85,20 +51,11 @@ class CanLinkFixture : public ::testing::Test {
     void StartSim(const std::vector<std::string>& args, int32_t timeoutMs = 100,
                   int32_t resends = 1) {
         const std::string path = SocketPath("can-sim");
-        sim_ = std::make_unique<test::SimProcess>(args, std::vector<std::string>{"--can", path});
-        ASSERT_EQ(sim_->PtyPath(), path) << "zmt-drive-sim did not start";
+        ASSERT_TRUE(StartSimOn("--can", path, args)) << "zmt-drive-sim did not start";
         ASSERT_TRUE(Open("sim:" + path, timeoutMs, resends)) << link_->LastError();
     }
-    std::optional<CommFrame> Exchange(const CommFrame& request) {
-        bus_.RequestQueue()->Push(request);
-        return replies_.Next();
-    }
 
-    BusContext bus_;
-    Replies replies_;
     CanSettings settings_;
-    std::unique_ptr<CanLink> link_;
-    std::unique_ptr<test::SimProcess> sim_;
 };
 
 TEST_F(CanLinkFixture, ReadsAndWritesAreAnswered) {
