@@ -83,14 +83,8 @@ ParameterArea::ParameterArea(ui::PaintManager& manager, Environment environment,
     }
     LinkContext* links = env_.links;
     service_->SetLinkQueueClearer([links] {
-        // The CAN link keeps no queue of its own yet.
         if (!links) return;
-        if (links->GetCommCardType() == kCardRs485) {
-            if (SerialPortThread* link = links->Serial().GetLinkThread())
-                link->TransmitQueue().Clear();
-        } else if (links->GetCommCardType() == kCardUsb) {
-            if (USBThread* link = links->Usb().GetLinkThread()) link->TransmitQueue().Clear();
-        }
+        if (LinkThread* link = links->ActiveLinkThread()) link->TransmitQueue().Clear();
     });
 }
 

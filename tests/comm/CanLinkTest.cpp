@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "comm/CanLink.h"
+#include "comm/LinkContext.h"
 #include "comm/ZMT_CanlinkCard.h"
 #include "tests/comm/SimLinkFixture.h"
 
@@ -268,6 +269,27 @@ TEST_F(CanLinkFixture, TheCardIsAShellOverTheLink) {
     EXPECT_FALSE(card.Close());
     // Open again on the same settings.
     EXPECT_TRUE(card.Open()) << card.LastError();
+}
+
+// What clears the link's queue before a batch (parameters, run commands) finds the CAN
+// link's thread while CAN is the card type and the link is open.
+TEST_F(CanLinkFixture, TheActiveLinkIsTheSelectedCardsLink) {
+    const std::string path = SocketPath("can-active");
+    ASSERT_TRUE(StartSimOn("--can", path, {"--station", "1"}));
+    LinkContext links(bus_);
+    links.Can().SetAdapter("sim:" + path);
+    links.Can().SetCanType(kCanTypeUsbCan2);
+    links.Can().SetBaudRate(500);
+    links.SetCommCardType(kCardCan);
+    EXPECT_EQ(links.ActiveLinkThread(), nullptr);
+    ASSERT_TRUE(links.Can().Open()) << links.Can().LastError();
+    EXPECT_NE(links.ActiveLinkThread(), nullptr);
+    EXPECT_EQ(links.ActiveLinkThread(), links.Can().GetLinkThread());
+    links.SetCommCardType(kCardRs485);  // its link is closed
+    EXPECT_EQ(links.ActiveLinkThread(), nullptr);
+    links.SetCommCardType(kCardCan);
+    EXPECT_TRUE(links.Can().Close());
+    EXPECT_EQ(links.ActiveLinkThread(), nullptr);
 }
 
 TEST_F(CanLinkFixture, OverVcan) {
