@@ -200,13 +200,7 @@ RunControlEnv MainFrameController::RunControl() {
         }
     };
     env.transmitQueue = [&ctx]() -> FrameQueue* {
-        // The CAN card has no link thread in the program yet.
-        if (ctx.Links().GetCommCardType() == kCardUsb) {
-            USBThread* link = ctx.Links().Usb().GetLinkThread();
-            return link ? &link->TransmitQueue() : nullptr;
-        }
-        if (ctx.Links().GetCommCardType() != kCardRs485) return nullptr;
-        SerialPortThread* link = ctx.Links().Serial().GetLinkThread();
+        LinkThread* link = ctx.Links().ActiveLinkThread();
         return link ? &link->TransmitQueue() : nullptr;
     };
     env.showMessage = [this](int text) { shell_.ShowMessage(text); };

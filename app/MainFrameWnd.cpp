@@ -355,12 +355,7 @@ void MainFrameWnd::OpenBusSearch() {
     };
     // 4. Over the link of the current card type, when it is open.
     env.makeSearch = []() -> std::unique_ptr<BackgroundSearch> {
-        LinkThread* link = nullptr;
-        if (App().GetCommCardType() == kCardCan) {
-            if (App().Links().Can().IsOpen()) link = App().Links().Can().GetLinkThread();
-        } else if (App().Links().Serial().IsOpen()) {
-            link = App().Links().Serial().GetLinkThread();
-        }
+        LinkThread* link = App().Links().ActiveLinkThread();
         if (!link) return nullptr;
         return std::make_unique<BackgroundSearch>(App().Bus(), link);
     };

@@ -430,43 +430,6 @@ class LinkSession {
     LinkThread* thread_ = nullptr;  // the open link's thread
 };
 
-// The adapter's own round trip for one read, without the runtime: the request goes out
-// through the adapter calls on a second adapter index (same type, same target) and the
-// answer is waited for directly. The median in ms; nothing when it cannot be measured.
-std::optional<double> AdapterRoundTripMs(const LinkOptions& o, const CommFrame& request) {
-    constexpr uint32_t kBenchIndex = 1;
-    const uint32_t type = CanDeviceTypeOf(o.adapterType);
-    SetCanAdapterTarget(type, kBenchIndex,
-                        o.can.find('/') != std::string::npos ? "sim:" + o.can : o.can);
-    if (VCI_OpenDevice(type, kBenchIndex, 0) != 1) return std::nullopt;
-    VCI_INIT_CONFIG config{};
-    config.AccMask = 0xFFFFFFFFu;
-    CanTimingOfBitRate(o.bitrate, config.Timing0, config.Timing1);
-    uint32_t reference = 0;
-    std::vector<double> ms;
-    if ((type != VCI_USBCAN_2E_U || !CanReferenceOfBitRate(o.bitrate, reference) ||
-         VCI_SetReference(type, kBenchIndex, 0, 0, &reference) == 1) &&
-        VCI_InitCAN(type, kBenchIndex, 0, &config) == 1 &&
-        VCI_StartCAN(type, kBenchIndex, 0) == 1) {
-        VCI_CAN_OBJ frame;
-        EncodeCanRequest(request, frame);
-        for (long i = 0; i < o.repeat; ++i) {
-            const auto t = Clock::now();
-            if (VCI_Transmit(type, kBenchIndex, 0, &frame, 1) != 1) break;
-            VCI_CAN_OBJ answers[kCanReceiveFrames];
-            const uint32_t n =
-                VCI_Receive(type, kBenchIndex, 0, answers, kCanReceiveFrames, o.timeoutMs);
-            if (n == 0 || n > kCanReceiveFrames) continue;
-            ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t).count());
-        }
-    }
-    VCI_CloseDevice(type, kBenchIndex);
-    SetCanAdapterTarget(type, kBenchIndex, "");
-    if (ms.empty()) return std::nullopt;
-    std::sort(ms.begin(), ms.end());
-    return ms[ms.size() / 2];
-}
-
 // The USB device's own round trip for one read, without the runtime: a second connection
 // to the simulated device sends the request packet and waits for the answer directly. The
 // median in ms; nothing when it cannot be measured (a real device opens only once).
@@ -743,7 +706,8 @@ int RunLinkCommand(const Args& args, Kind kind) {
         if (unanswered) std::printf("unanswered %ld\n", unanswered);
         if (!o.can.empty()) {
             // What the runtime adds to each exchange beyond the adapter's own round trip.
-            if (auto own = AdapterRoundTripMs(o, req))
+            if (auto own = CanAdapterRoundTripMs(o.can, o.adapterType, o.bitrate, req, o.repeat,
+                                                 o.timeoutMs))
                 std::printf("adapter round trip median %.3f ms, runtime beyond it %.3f ms\n", *own,
                             median - *own);
         }

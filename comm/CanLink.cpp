@@ -1,5 +1,10 @@
 #include "comm/CanLink.h"
 
+#include <algorithm>
+#include <chrono>
+#include <vector>
+
+#include "comm/CanCodec.h"
 #include "drivers/can/CanAdapter.h"
 
 namespace zmt {
@@ -168,6 +173,44 @@ void CanLink::SetReplyTimeout(int32_t ms) {
 void CanLink::SetResendCount(int32_t n) {
     if (CanThread* link = GetLinkThread()) link->SetResendCount(n);
     settings_.resendCount = n;
+}
+
+std::optional<double> CanAdapterRoundTripMs(const std::string& adapter, int32_t typeSelection,
+                                            int32_t kbps, const CommFrame& request, long repeat,
+                                            int32_t timeoutMs) {
+    constexpr uint32_t kBenchIndex = 1;
+    const uint32_t type = CanDeviceTypeOf(typeSelection);
+    if (type == 0) return std::nullopt;
+    SetCanAdapterTarget(type, kBenchIndex, adapter);
+    if (VCI_OpenDevice(type, kBenchIndex, 0) != 1) return std::nullopt;
+    VCI_INIT_CONFIG config{};
+    config.AccMask = 0xFFFFFFFFu;
+    CanTimingOfBitRate(kbps, config.Timing0, config.Timing1);
+    uint32_t reference = 0;
+    std::vector<double> ms;
+    if ((type != VCI_USBCAN_2E_U || !CanReferenceOfBitRate(kbps, reference) ||
+         VCI_SetReference(type, kBenchIndex, kChannel, kReferenceBitRate, &reference) == 1) &&
+        VCI_InitCAN(type, kBenchIndex, kChannel, &config) == 1 &&
+        VCI_StartCAN(type, kBenchIndex, kChannel) == 1) {
+        VCI_CAN_OBJ frame;
+        EncodeCanRequest(request, frame);
+        for (long i = 0; i < repeat; ++i) {
+            const auto t = std::chrono::steady_clock::now();
+            if (VCI_Transmit(type, kBenchIndex, kChannel, &frame, 1) != 1) break;
+            VCI_CAN_OBJ answers[kCanReceiveFrames];
+            const uint32_t n =
+                VCI_Receive(type, kBenchIndex, kChannel, answers, kCanReceiveFrames, timeoutMs);
+            if (n == 0 || n > kCanReceiveFrames) continue;
+            ms.push_back(
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t)
+                    .count());
+        }
+    }
+    VCI_CloseDevice(type, kBenchIndex);
+    SetCanAdapterTarget(type, kBenchIndex, "");
+    if (ms.empty()) return std::nullopt;
+    std::sort(ms.begin(), ms.end());
+    return ms[ms.size() / 2];
 }
 
 }  // namespace zmt

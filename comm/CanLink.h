@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <mutex>
+#include <optional>
 #include <string>
 
 #include "comm/CanThread.h"
@@ -33,6 +34,14 @@ int32_t CanTypeSelectionOf(uint32_t deviceType);
 const char* CanTypeName(int32_t selection);
 // The bit rates the settings offer, in kbit/s.
 inline constexpr int32_t kCanOfferedRates[] = {1000, 800, 500, 250, 125, 100, 50, 20};
+
+// The adapter's own round trip for `request`, without the runtime, for benchmarks: `repeat`
+// exchanges through the adapter calls on a second device index of the same adapter type
+// and target (`adapter` as CanSettings::adapter), each answer waited for directly, at most
+// `timeoutMs`. The median in ms; nothing when it cannot be measured.
+std::optional<double> CanAdapterRoundTripMs(const std::string& adapter, int32_t typeSelection,
+                                            int32_t kbps, const CommFrame& request, long repeat,
+                                            int32_t timeoutMs);
 
 class CanLink {
   public:

@@ -20,11 +20,47 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// One attribute; the value is escaped, so a path with a quote or an ampersand in it still
+// gives a file that reads back.
 void Attribute(std::string& out, const char* name, const std::string& value) {
     out += name;
     out += "=\"";
-    out += value;
+    for (const char c : value) {
+        switch (c) {
+            case '&':
+                out += "&amp;";
+                break;
+            case '<':
+                out += "&lt;";
+                break;
+            case '>':
+                out += "&gt;";
+                break;
+            case '"':
+                out += "&quot;";
+                break;
+            case '\t':
+                out += "&#9;";
+                break;
+            case '\n':
+                out += "&#10;";
+                break;
+            case '\r':
+                out += "&#13;";
+                break;
+            default:
+                out += c;
+                break;
+        }
+    }
     out += "\" ";
+}
+
+std::string Trimmed(const std::string& text) {
+    size_t b = 0, e = text.size();
+    while (b < e && (text[b] == ' ' || text[b] == '\t')) ++b;
+    while (e > b && (text[e - 1] == ' ' || text[e - 1] == '\t')) --e;
+    return text.substr(b, e - b);
 }
 
 template <typename T, size_t N>
@@ -95,6 +131,8 @@ void Visit(const pugi::xml_node& node, CommConfigRead& out) {
                     out.canAdapter = value;
                 }
             }
+        } else if (name == "USB") {
+            if (pugi::xml_attribute a = child.attribute("Device")) out.usbDevice = a.value();
         }
         Visit(child, out);
     }
@@ -116,10 +154,7 @@ int32_t StrToIntA(const std::string& text) {
 }
 
 std::string CanAdapterSetting(int canTypeIndex, const std::string& text) {
-    size_t b = 0, e = text.size();
-    while (b < e && (text[b] == ' ' || text[b] == '\t')) ++b;
-    while (e > b && (text[e - 1] == ' ' || text[e - 1] == '\t')) --e;
-    std::string t = text.substr(b, e - b);
+    std::string t = Trimmed(text);
     if (canTypeIndex != kCanTypeSimulatedIndex || t.empty()) return t;
     if (t.rfind(kSimulatedAdapterPrefix, 0) == 0) return t;
     return kSimulatedAdapterPrefix + t;
@@ -129,6 +164,10 @@ std::string CanAdapterText(const std::string& setting) {
     if (setting.rfind(kSimulatedAdapterPrefix, 0) == 0)
         return setting.substr(std::string_view(kSimulatedAdapterPrefix).size());
     return setting;
+}
+
+std::string UsbDeviceSetting(const std::string& text) {
+    return Trimmed(text);
 }
 
 std::string FormatCommConfig(const CommConfigControls& c) {
@@ -159,6 +198,12 @@ std::string FormatCommConfig(const CommConfigControls& c) {
     // Only written when set, so a file without an adapter keeps its form.
     if (!c.canAdapter.empty()) Attribute(out, "Adapter", c.canAdapter);
     out += "/>\r\n";
+    // The USB device likewise: only a chosen device writes a line.
+    if (!c.usbDevice.empty()) {
+        out += "<USB ";
+        Attribute(out, "Device", c.usbDevice);
+        out += "/>\r\n";
+    }
     out += "</CommunicationConfigure>\r\n";
     return out;
 }

@@ -51,6 +51,9 @@ struct CommConfigControls {
     std::string canCommTimeout, canResendCount;
     // The CAN interface ("can0") or the simulated adapter's socket; empty: the default.
     std::string canAdapter;
+    // The USB device: empty (or "usb") for the device 0804:0201, a socket path (or
+    // "sim:PATH") for the simulated device.
+    std::string usbDevice;
 };
 
 // What a file sets; an attribute that is not there sets nothing.
@@ -59,6 +62,7 @@ struct CommConfigRead {
     std::optional<std::string> commTimeout, frameTimeout, resendCount;
     std::optional<int> canTypeIndex, canBaudIndex;
     std::optional<std::string> canCommTimeout, canResendCount, canAdapter;
+    std::optional<std::string> usbDevice;
 };
 
 // The adapter setting of the links for what the CAN page holds: a simulated adapter's
@@ -66,6 +70,8 @@ struct CommConfigRead {
 std::string CanAdapterSetting(int canTypeIndex, const std::string& text);
 // What the CAN page shows for an adapter setting (the socket without its prefix).
 std::string CanAdapterText(const std::string& setting);
+// The USB device setting for what the USB page holds: the text without surrounding blanks.
+std::string UsbDeviceSetting(const std::string& text);
 
 // The file's bytes for `controls` (lines end with CR LF).
 std::string FormatCommConfig(const CommConfigControls& controls);

@@ -31,6 +31,9 @@ class LinkContext {
     SerialLink& Serial() { return *serial_; }
     CanLink& Can() { return *can_; }
     UsbLink& Usb() { return *usb_; }
+    // The link thread of the selected card type's link; null while that link is closed.
+    // For the UI thread, which opens and closes the links.
+    LinkThread* ActiveLinkThread() const;
 
     // The reply timeout and resend count a link of the selected card type starts with.
     int GetCommTimeout() const;
@@ -45,6 +48,17 @@ class LinkContext {
     std::unique_ptr<CanLink> can_;        // reads settings_.can
     std::unique_ptr<UsbLink> usb_;        // reads settings_.usb
 };
+
+inline LinkThread* LinkContext::ActiveLinkThread() const {
+    switch (GetCommCardType()) {
+        case kCardCan:
+            return can_->GetLinkThread();
+        case kCardUsb:
+            return usb_->GetLinkThread();
+        default:
+            return serial_->GetLinkThread();
+    }
+}
 
 inline int LinkContext::GetCommTimeout() const {
     switch (GetCommCardType()) {

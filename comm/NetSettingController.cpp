@@ -23,6 +23,7 @@ constexpr const char* kStopBitCombo = "Combo_StopBit";
 constexpr const char* kCanTypeCombo = "Combo_CanlinkSelectedCom";
 constexpr const char* kCanBaudCombo = "Combo_CanlinkselectedBaudRate";
 constexpr const char* kCanAdapterEdit = "Edit_CanlinkAdapter";
+constexpr const char* kUsbDeviceEdit = "Edit_USBDevice";
 // The options and the card type (page + 1) each stands for.
 constexpr const char* kPageOptions[] = {"CommonSetting", "CanlinkSetting", "USBSetting"};
 
@@ -153,6 +154,7 @@ void NetSettingController::LoadFile() {
     if (read.canCommTimeout) SetEditText("Edit_CanlinkCommTimeout", *read.canCommTimeout);
     if (read.canResendCount) SetEditText("Edit_CanlinkReSendCount", *read.canResendCount);
     if (read.canAdapter) SetEditText(kCanAdapterEdit, CanAdapterText(*read.canAdapter));
+    if (read.usbDevice) SetEditText(kUsbDeviceEdit, *read.usbDevice);
 }
 
 // --- notifications --------------------------------------------------------------------------
@@ -238,6 +240,7 @@ CommConfigControls NetSettingController::ControlsNow() const {
     c.canCommTimeout = EditText("Edit_CanlinkCommTimeout");
     c.canResendCount = EditText("Edit_CanlinkReSendCount");
     c.canAdapter = CanAdapterSetting(c.canTypeIndex, EditText(kCanAdapterEdit));
+    c.usbDevice = UsbDeviceSetting(EditText(kUsbDeviceEdit));
     return c;
 }
 
@@ -277,6 +280,7 @@ void NetSettingController::Confirm() {
     s.can.commTimeoutMs = StrToIntA(c.canCommTimeout);
     s.can.resendCount = StrToIntA(c.canResendCount);
     s.can.adapter = c.canAdapter;
+    s.usb.device = c.usbDevice;
     // 4. Apply to the card of the type.
     switch (selectedType) {
         case kCardRs485:

@@ -83,14 +83,8 @@ ParameterArea::ParameterArea(ui::PaintManager& manager, Environment environment,
     }
     LinkContext* links = env_.links;
     service_->SetLinkQueueClearer([links] {
-        // The CAN link keeps no queue of its own yet.
         if (!links) return;
-        if (links->GetCommCardType() == kCardRs485) {
-            if (SerialPortThread* link = links->Serial().GetLinkThread())
-                link->TransmitQueue().Clear();
-        } else if (links->GetCommCardType() == kCardUsb) {
-            if (USBThread* link = links->Usb().GetLinkThread()) link->TransmitQueue().Clear();
-        }
+        if (LinkThread* link = links->ActiveLinkThread()) link->TransmitQueue().Clear();
     });
 }
 
@@ -213,20 +207,15 @@ void ParameterArea::ShowMessage(int text) {
 
 // --- checks and batch bookkeeping ---------------------------------------------------------------
 
+bool ParameterArea::LinkOpen() const {
+    if (linkProbe_) return linkProbe_();
+    // A link has its thread from its open to its close.
+    return env_.links && env_.links->ActiveLinkThread() != nullptr;
+}
+
 bool ParameterArea::LinkOpenCheck() {
-    if (linkProbe_) {
-        if (linkProbe_()) return true;
-        ShowMessage(CardType() == kCardRs485 ? kTextSerialNotOpen : kTextCanOrUsbNotOpen);
-        return false;
-    }
-    if (CardType() == kCardRs485) {
-        if (env_.links && env_.links->Serial().IsOpen()) return true;
-        ShowMessage(kTextSerialNotOpen);
-        return false;
-    }
-    if (CardType() == kCardUsb && env_.links && env_.links->Usb().IsOpen()) return true;
-    // The CAN link cannot be opened yet.
-    ShowMessage(kTextCanOrUsbNotOpen);
+    if (LinkOpen()) return true;
+    ShowMessage(CardType() == kCardRs485 ? kTextSerialNotOpen : kTextCanOrUsbNotOpen);
     return false;
 }
 
@@ -796,10 +785,7 @@ ParamCopyController::Environment ParameterArea::CopyEnvironment() {
     env.bus = env_.bus;
     env.project = env_.project;
     env.linkClosedText = [this]() -> int {
-        const bool open =
-            linkProbe_ ? linkProbe_()
-                       : CardType() == kCardRs485 && env_.links && env_.links->Serial().IsOpen();
-        if (open) return 0;
+        if (LinkOpen()) return 0;
         switch (CardType()) {
             case kCardRs485:
                 return kTextSerialNotOpen;

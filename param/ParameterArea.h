@@ -110,8 +110,8 @@ class ParameterArea : public RequestObserver {
         detailOpener_ = std::move(opener);
     }
 
-    // Whether the link of the context's card type is open; by default the RS-485 and USB
-    // links are asked (the CAN link cannot be opened yet).
+    // Whether the link of the context's card type is open; by default the link of the
+    // selected card type is asked.
     void SetLinkProbe(std::function<bool()> probe) { linkProbe_ = std::move(probe); }
 
     // Fills the page with the parameters of `device` between a pause and a resume of the
@@ -195,6 +195,7 @@ class ParameterArea : public RequestObserver {
     int Language() const;
     void ShowMessage(int text);
     ui::ControlUI* Find(std::string_view name) const;
+    bool LinkOpen() const;
     bool LinkOpenCheck();
     void StartBatch(int maximum, bool write);
     void StartAll(int32_t message);

@@ -7,16 +7,9 @@ set -eu
 . "$(dirname "$0")/sim-common.sh"
 trap cleanup EXIT INT TERM
 
-"$bin/zmt-drive-sim" --pty --baud 115200 --line-timing --drive 1-3:AV600 --drive 4:AV200 \
-    --drive 5:KS300 >"$work/sim.out" 2>"$work/sim.err" &
-sim_pid=$!
-i=0
-while ! grep -q '^PTY ' "$work/sim.out" 2>/dev/null; do
-    i=$((i + 1))
-    [ "$i" -le 100 ] && kill -0 "$sim_pid" 2>/dev/null || { cat "$work/sim.err" >&2; exit 1; }
-    sleep 0.05
-done
-line="--port $(sed -n 's/^PTY //p' "$work/sim.out" | head -n 1) --baud 115200"
+start_sim PTY --pty --baud 115200 --line-timing --drive 1-3:AV600 --drive 4:AV200 \
+    --drive 5:KS300
+line="--port $sim_path --baud 115200"
 for s in 1 2 3 4 5; do
     # shellcheck disable=SC2086
     "$bin/zmt-cli" write $line --station "$s" --register 0x2100 --value 1 >/dev/null

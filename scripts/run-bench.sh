@@ -10,6 +10,6 @@ done
 echo "== zmt-drive-sim"
 "$root/scripts/bench-sim.sh"
 echo "== CAN link (simulated adapter)"
-"$root/scripts/bench-can.sh"
+"$root/scripts/bench-link.sh" can
 echo "== USB link (simulated device)"
-"$root/scripts/bench-usb.sh"
+"$root/scripts/bench-link.sh" usb

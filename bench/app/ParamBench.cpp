@@ -9,7 +9,11 @@
 //     bytes, and the 3.5 characters of silence the line keeps after each of the two
 //     frames), as every benchmark of the bus counts it. The time without the silence after
 //     the reply (18.5 characters) is printed beside it for information;
+//   - "Read all" over CAN through the simulated adapter (zmt-drive-sim --can), one register
+//     a request: the time per exchange beside the adapter's own round trip;
 //   - scrolling the 273 rows a line at a time from top to bottom: the time of every frame.
+
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -23,6 +27,7 @@
 #include "app/AppContext.h"
 #include "app/MainFrameWnd.h"
 #include "app/StudioMain.h"
+#include "comm/CanLink.h"
 #include "data/DeviceDatabaseLoader.h"
 #include "data/ResourceTexts.h"
 #include "param/ParameterLayerThread.h"
@@ -46,6 +51,7 @@ constexpr double kCharsPerExchange = 22.0;
 // The same without the silence after the reply (for information only).
 constexpr double kCharsPerExchangeWithoutTrailingSilence = 18.5;
 constexpr int kBitsPerChar = 10;
+constexpr int32_t kCanBenchKbps = 1000;
 
 // Targets against the line's time for 273 one-register exchanges.
 double ReadAllTarget(int baud, bool blockReads) {
@@ -134,6 +140,34 @@ int main(int argc, char** argv) {
             "open the AV600's parameter page: median %.1f ms, max %.1f ms (target 150 ms)\n",
             Median(opens), *std::max_element(opens.begin(), opens.end()));
 
+        // "Read all" kRounds times on the open link: the median ms from the click to the
+        // frame that shows the last row's value; 0 when a round did not read every row.
+        auto readAllMedian = [&]() -> double {
+            std::vector<double> reads;
+            for (int round = 0; round < kRounds; ++round) {
+                // The last row on screen, the status line empty: the frame that shows the
+                // last value also shows the batch's summary.
+                area->OpenStation(1);
+                pm.Pump();
+                list->EndDown();
+                pm.FindControl("StatusText")->SetText("");
+                loop.RunUntil([] { return false; }, std::chrono::milliseconds(50));
+                bool ok = false;
+                const auto t0 = BenchClock::now();
+                pm.SendNotify(readAll, ui::notify::kClick);
+                const auto t1 = UntilPainted(
+                    window, [&] { return readAll->IsEnabled(); }, std::chrono::seconds(30), ok);
+                const std::string summary = pm.FindControl("StatusText")->GetText();
+                if (!ok || summary != "273 read") {
+                    std::fprintf(stderr, "bench-params: read all ended with '%s'\n",
+                                 summary.c_str());
+                    return 0;
+                }
+                reads.push_back(Ms(t1 - t0));
+            }
+            return Median(reads);
+        };
+
         // 2. Read all at both speeds, block reads off and on.
         for (int baud : {19200, 115200}) {
             test::SimProcess sim(
@@ -152,31 +186,11 @@ int main(int argc, char** argv) {
             const double line = LineMs(baud);
             for (bool blocks : {false, true}) {
                 service->SetBlockReads(blocks);
-                std::vector<double> reads;
-                for (int round = 0; round < kRounds; ++round) {
-                    // The last row on screen, the status line empty: the frame that
-                    // shows the last value also shows the batch's summary.
-                    area->OpenStation(1);
-                    pm.Pump();
-                    list->EndDown();
-                    pm.FindControl("StatusText")->SetText("");
-                    loop.RunUntil([] { return false; }, std::chrono::milliseconds(50));
-                    bool ok = false;
-                    const auto t0 = BenchClock::now();
-                    pm.SendNotify(readAll, ui::notify::kClick);
-                    const auto t1 = UntilPainted(
-                        window, [&] { return readAll->IsEnabled(); }, std::chrono::seconds(30), ok);
-                    const std::string summary = pm.FindControl("StatusText")->GetText();
-                    if (!ok || summary != "273 read") {
-                        std::fprintf(stderr, "bench-params: read all ended with '%s'\n",
-                                     summary.c_str());
-                        status = 1;
-                        break;
-                    }
-                    reads.push_back(Ms(t1 - t0));
+                const double m = readAllMedian();
+                if (m <= 0) {
+                    status = 1;
+                    continue;
                 }
-                if (reads.empty()) continue;
-                const double m = Median(reads);
                 const double shorter = LineMs(baud, kCharsPerExchangeWithoutTrailingSilence);
                 const double target = ReadAllTarget(baud, blocks);
                 char verdict[64] = "no target";
@@ -192,7 +206,44 @@ int main(int argc, char** argv) {
             link.Close();
         }
 
-        // 3. Scrolling the 273 rows a line at a time: every frame.
+        // 3. Read all over CAN: the simulated adapter at 1000 kbit/s, one register a request
+        //    (a CAN frame carries one); per exchange beside the adapter's own round trip.
+        {
+            const char* tmp = std::getenv("TMPDIR");
+            const std::string socket = std::string(tmp && *tmp ? tmp : "/tmp") + "/zmt-bench-can-" +
+                                       std::to_string(::getpid()) + ".sock";
+            test::SimProcess sim({"--drive", "1:AV600"}, {"--can", socket});
+            CanLink& can = App().Links().Can();
+            App().SetCommCardType(kCardCan);
+            can.SetAdapter("sim:" + socket);
+            can.SetCanType(kCanTypeUsbCan2);
+            can.SetBaudRate(kCanBenchKbps);
+            if (sim.PtyPath() != socket || !can.Open()) {
+                std::fprintf(stderr, "bench-params: CAN: %s\n",
+                             sim.PtyPath().empty() ? "the simulator did not start"
+                                                   : can.LastError().c_str());
+                return 1;
+            }
+            const double m = readAllMedian();
+            const auto own = CanAdapterRoundTripMs("sim:" + socket, kCanTypeUsbCan2, kCanBenchKbps,
+                                                   MakeReadRequest(1, 0x000C, 1), 1000, 100);
+            can.Close();
+            App().SetCommCardType(kCardRs485);
+            if (m <= 0 || !own) {
+                if (!own) std::fprintf(stderr, "bench-params: CAN: no adapter round trip\n");
+                status = 1;
+            } else {
+                const double perExchange = m / kRows;
+                std::printf(
+                    "read all over CAN (simulated adapter, %d kbit/s): median %.1f ms = %.3f ms "
+                    "per exchange; the adapter's own round trip %.3f ms, the program beyond it "
+                    "%.3f ms per exchange (target under 0.3 ms: %s)\n",
+                    kCanBenchKbps, m, perExchange, *own, perExchange - *own,
+                    perExchange - *own < 0.3 ? "met" : "MISSED");
+            }
+        }
+
+        // 4. Scrolling the 273 rows a line at a time: every frame.
         area->OpenStation(1);
         loop.RunUntil([] { return false; }, std::chrono::milliseconds(50));
         list->HomeUp();

@@ -11,7 +11,6 @@
 #include <net/if.h>
 #include <poll.h>
 #include <sys/socket.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 #include <array>
@@ -20,6 +19,8 @@
 #include <map>
 #include <memory>
 #include <mutex>
+
+#include "drivers/SimulatedSocket.h"
 
 namespace zmt {
 
@@ -107,31 +108,8 @@ std::string DefaultTarget(uint32_t devIndex) {
     return "can" + std::to_string(devIndex);
 }
 
-int OpenSimulated(const std::string& path, std::string& error) {
-    sockaddr_un peer{};
-    peer.sun_family = AF_UNIX;
-    if (path.empty() || path.size() >= sizeof peer.sun_path) {
-        error = "simulated CAN adapter: the socket path '" + path + "' is empty or too long";
-        return -1;
-    }
-    std::memcpy(peer.sun_path, path.c_str(), path.size() + 1);
-    int fd = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-    if (fd < 0) {
-        error = std::string("simulated CAN adapter: ") + std::strerror(errno);
-        return -1;
-    }
-    // An abstract address of the kernel's choosing, so the simulator can answer.
-    sockaddr_un self{};
-    self.sun_family = AF_UNIX;
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&self), sizeof(sa_family_t)) != 0 ||
-        ::connect(fd, reinterpret_cast<sockaddr*>(&peer), sizeof peer) != 0) {
-        error = "simulated CAN adapter: cannot reach " + path + ": " + std::strerror(errno) +
-                " (is zmt-drive-sim --can " + path + " running?)";
-        ::close(fd);
-        return -1;
-    }
-    return fd;
-}
+// The simulated adapter: datagrams of struct can_frame to zmt-drive-sim --can.
+constexpr SimulatedTransport kSimulatedAdapter{"simulated CAN adapter", "--can", SOCK_DGRAM, true};
 
 std::string BitrateCommand(const std::string& name, int32_t kbps) {
     return "sudo ip link set " + name + " down && sudo ip link set " + name + " type can bitrate " +
@@ -231,18 +209,6 @@ bool CanReferenceOfBitRate(int32_t kbps, uint32_t& value) {
     return false;
 }
 
-bool IsSimulatedCanTarget(const std::string& target, std::string* path) {
-    std::string p;
-    if (target.rfind("sim:", 0) == 0)
-        p = target.substr(4);
-    else if (target.find('/') != std::string::npos)
-        p = target;
-    else
-        return false;
-    if (path) *path = p;
-    return true;
-}
-
 void SetCanAdapterTarget(uint32_t devType, uint32_t devIndex, std::string target) {
     std::lock_guard<std::mutex> lock(gMutex);
     if (target.empty())
@@ -269,7 +235,7 @@ uint32_t VCI_OpenDevice(uint32_t devType, uint32_t devIndex, uint32_t /*reserved
         return Fail("unknown CAN adapter type " + std::to_string(devType));
     auto adapter = std::make_shared<Adapter>();
     adapter->target = CanAdapterTarget(devType, devIndex);
-    adapter->simulated = IsSimulatedCanTarget(adapter->target);
+    adapter->simulated = IsSimulatedTarget(adapter->target);
     std::lock_guard<std::mutex> lock(gMutex);
     if (gAdapters.count({devType, devIndex}))
         return Fail("the CAN adapter " + adapter->target + " is already open");
@@ -310,8 +276,8 @@ uint32_t VCI_InitCAN(uint32_t devType, uint32_t devIndex, uint32_t canIndex,
     if (devType != VCI_USBCAN_2E_U || a->kbps == 0) a->kbps = kbps;
     std::string error;
     std::string path;
-    const int fd = IsSimulatedCanTarget(a->target, &path)
-                       ? OpenSimulated(path, error)
+    const int fd = IsSimulatedTarget(a->target, &path)
+                       ? ConnectSimulatedSocket(kSimulatedAdapter, path, error)
                        : OpenSocketCan(a->target, a->kbps, error);
     if (fd < 0) return Fail(error);
     std::lock_guard<std::mutex> lock(gMutex);

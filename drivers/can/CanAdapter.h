@@ -88,8 +88,6 @@ const std::string& VCI_LastErrorText();
 void SetCanAdapterTarget(uint32_t devType, uint32_t devIndex, std::string target);
 std::string CanAdapterTarget(uint32_t devType, uint32_t devIndex);
 inline constexpr const char* kCanAdapterEnv = "ZMT_CAN_ADAPTER";
-// Whether a target names the simulated adapter; `path` is its socket.
-bool IsSimulatedCanTarget(const std::string& target, std::string* path = nullptr);
 
 // The bit rate a bit timing stands for, in kbit/s (0: none of the table's), and back.
 int32_t CanBitRateOfTiming(uint8_t timing0, uint8_t timing1);

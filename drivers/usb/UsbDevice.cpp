@@ -5,7 +5,6 @@
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 #include <array>
@@ -17,6 +16,8 @@
 #include <deque>
 #include <mutex>
 #include <thread>
+
+#include "drivers/SimulatedSocket.h"
 
 namespace zmt {
 
@@ -178,30 +179,18 @@ class SimulatedUsbDevice : public PacketDevice {
     std::thread reader_;
 };
 
+// The simulated device: one 64-byte packet per message to zmt-drive-sim --usb.
+constexpr SimulatedTransport kSimulatedDevice{"simulated USB device", "--usb", SOCK_SEQPACKET,
+                                              false};
+
 std::unique_ptr<UsbDevice> OpenSimulated(const std::string& path, UsbGoneCallback gone,
                                          UsbOpenFailure& failure, std::string& error) {
-    sockaddr_un peer{};
-    peer.sun_family = AF_UNIX;
-    if (path.empty() || path.size() >= sizeof peer.sun_path) {
-        failure = UsbOpenFailure::Other;
-        error = "simulated USB device: the socket path '" + path + "' is empty or too long";
-        return nullptr;
-    }
-    std::memcpy(peer.sun_path, path.c_str(), path.size() + 1);
-    const int fd = ::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    int e = 0;
+    const int fd = ConnectSimulatedSocket(kSimulatedDevice, path, error, &e);
     if (fd < 0) {
-        failure = UsbOpenFailure::Other;
-        error = std::string("simulated USB device: ") + std::strerror(errno);
-        return nullptr;
-    }
-    if (::connect(fd, reinterpret_cast<sockaddr*>(&peer), sizeof peer) != 0) {
-        const int e = errno;
-        ::close(fd);
         failure = (e == ENOENT || e == ECONNREFUSED) ? UsbOpenFailure::NotFound
                   : e == EACCES                      ? UsbOpenFailure::NoPermission
                                                      : UsbOpenFailure::Other;
-        error = "simulated USB device: cannot reach " + path + ": " + std::strerror(e) +
-                " (is zmt-drive-sim --usb " + path + " running?)";
         return nullptr;
     }
     return std::make_unique<SimulatedUsbDevice>(fd, path, std::move(gone));
@@ -413,18 +402,6 @@ std::unique_ptr<UsbDevice> OpenLibusb(UsbGoneCallback gone, UsbOpenFailure& fail
 
 }  // namespace
 
-bool IsSimulatedUsbTarget(const std::string& target, std::string* path) {
-    std::string p;
-    if (target.rfind("sim:", 0) == 0)
-        p = target.substr(4);
-    else if (target.find('/') != std::string::npos)
-        p = target;
-    else
-        return false;
-    if (path) *path = p;
-    return true;
-}
-
 std::string DefaultUsbTarget() {
     if (const char* env = std::getenv(kUsbDeviceEnv); env && *env) return env;
     return "";
@@ -436,7 +413,7 @@ std::unique_ptr<UsbDevice> OpenUsbDevice(const std::string& target, UsbGoneCallb
     error.clear();
     const std::string chosen = target.empty() ? DefaultUsbTarget() : target;
     std::string path;
-    if (IsSimulatedUsbTarget(chosen, &path))
+    if (IsSimulatedTarget(chosen, &path))
         return OpenSimulated(path, std::move(gone), failure, error);
     if (!chosen.empty() && chosen != "usb") {
         failure = UsbOpenFailure::Other;

@@ -76,8 +76,6 @@ using UsbGoneCallback = std::function<void(const std::string& description)>;
 std::unique_ptr<UsbDevice> OpenUsbDevice(const std::string& target, UsbGoneCallback gone,
                                          UsbOpenFailure& failure, std::string& error);
 
-// Whether a target names the simulated device; `path` is its socket.
-bool IsSimulatedUsbTarget(const std::string& target, std::string* path = nullptr);
 // The target an empty setting stands for: $ZMT_USB_DEVICE, else the real device ("").
 std::string DefaultUsbTarget();
 

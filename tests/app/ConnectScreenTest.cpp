@@ -1,15 +1,18 @@
 // Connecting through the program as a person does it, against the simulated plant: the
 // wizard puts four inverters on the bus (stations 1-3 answer, 4 does not exist), the
-// settings window picks the line or the CAN adapter, "ConnectDevice" starts the online
-// scan, and the cards' online bars follow the stations: a station the simulator silences
-// goes offline and comes back when revived. The device menu opens the device manager. An
-// oscilloscope run has the line to itself: the scan waits for it.
+// settings window picks the line, the CAN adapter or the USB device, "ConnectDevice" starts
+// the online scan, and the cards' online bars follow the stations: a station the simulator
+// silences goes offline and comes back when revived. The device menu opens the device
+// manager; over CAN and USB a parameter of the first device is read. An oscilloscope run
+// has the line to itself: the scan waits for it.
 
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -98,6 +101,40 @@ void WatchTheScan(LineClient& app, const std::string& controlSocket) {
     EXPECT_TRUE(BarsBecome(app, {0, 0, 0, 0}, &seen)) << Join(seen);
 }
 
+// Waits until the main window's control `name` has `flag` ("enabled", "visible") set, or
+// cleared.
+bool BecomesTrue(LineClient& app, const std::string& name, const std::string& flag,
+                 bool value = true) {
+    const std::string want = "\"" + flag + "\": " + (value ? "true" : "false");
+    return app.WaitUntil("tree UIMainFrame", [&](const std::string& tree) {
+        const size_t at = tree.find("\"name\": \"" + name + "\"");
+        return at != std::string::npos &&
+               tree.compare(tree.find("\"" + flag + "\": ", at), want.size(), want) == 0;
+    });
+}
+
+bool BecomesEnabled(LineClient& app, const std::string& name, bool enabled = true) {
+    return BecomesTrue(app, name, "enabled", enabled);
+}
+
+// Opens the first card's parameters from its menu and reads F00.12 (10.0 s on a fresh
+// drive) over the open link.
+void ReadARowOfTheFirstCard(LineClient& app) {
+    ASSERT_TRUE(Ok(app.Send("rclick ZMT_INVENTER#0")));
+    ASSERT_TRUE(app.WaitFor("windows", "\"name\":\"MenuWnd\""));
+    app.Send("click MenuWnd/MenuOpenParameters");
+    ASSERT_TRUE(app.WaitFor("windows", "\"name\":\"MenuWnd\"", false));
+    // The page is filled after the menu has closed; then its buttons are there to click.
+    ASSERT_TRUE(app.WaitFor("text Value_F00.12", "\"ok\":true"));
+    ASSERT_TRUE(Ok(app.Send("click paramterArea")));
+    ASSERT_TRUE(BecomesTrue(app, "Read_F00.12", "visible"));
+    ASSERT_TRUE(Ok(app.Send("settext Value_F00.12 1.0")));
+    ASSERT_TRUE(Ok(app.Send("click Read_F00.12")));
+    EXPECT_TRUE(app.WaitFor("text Value_F00.12", "\"10.0\""))
+        << app.Send("text Value_F00.12") << app.Send("text MessageBox/Edit_HelpShow");
+    ASSERT_TRUE(Ok(app.Send("click hallswitch")));
+}
+
 // The line: COM1 (the simulator's pty) at 115200.
 void PickTheLine(LineClient& app, zmt::test::SimProcess& sim) {
     ASSERT_TRUE(Ok(app.Send("click 485NetCard")));
@@ -168,6 +205,9 @@ TEST(ConnectScreenTest, CanCardsFollowTheStationsOverTheSimulatedAdapter) {
     ASSERT_TRUE(app.WaitFor("windows", "\"name\":\"NetSettingWnd\"", false));
 
     WatchTheScan(app, plant.control);
+    // A parameter over CAN.
+    ASSERT_TRUE(Ok(app.Send("click ConnectDevice")));
+    ReadARowOfTheFirstCard(app);
     EXPECT_EQ(program.Quit(app), 0);
 }
 
@@ -221,6 +261,72 @@ TEST(ConnectScreenTest, TheScanWaitsWhileAnOscilloscopeRunSamples) {
     // After the run the scan goes on, and the answers of 1 and 3 count again.
     EXPECT_TRUE(BarsBecome(app, {100, 0, 100, 0}, &seen)) << Join(seen);
     ASSERT_TRUE(Ok(app.Send("click DisConnectDevice")));
+    EXPECT_EQ(program.Quit(app), 0);
+}
+
+// USB as a person sets it up: the settings page's device field names the simulated device
+// (kept in the settings file and shown again), "ConnectDevice" opens it, a parameter is
+// read over it, pulling it out
+// disconnects and says so, and once it is back it connects again.
+TEST(ConnectScreenTest, UsbDeviceChosenOnTheSettingsPage) {
+    const std::string bin = zmt::test::BinDir();
+    Plant plant("usb");
+    const std::string usbSocket = (plant.dir / "usb.sock").string();
+    zmt::test::SimProcess sim({"--drive", "1-3:AV600", "--control", plant.control},
+                              {"--usb", usbSocket});
+    ASSERT_EQ(sim.PtyPath(), usbSocket);
+    const std::string socket = (plant.dir / "app.sock").string();
+    // Without the settings page, the program would not know this device.
+    zmt::test::ProgramProcess program(bin + "/zmt-studio", socket,
+                                      {"XDG_CONFIG_HOME=" + plant.dir.string(), "ZMT_USB_DEVICE="});
+    ASSERT_TRUE(program.Started());
+    LineClient app;
+    ASSERT_TRUE(app.Connect(socket));
+    AddFourInverters(app);
+
+    // 1. USB, the device the simulator's socket; OK confirms the change of card type.
+    ASSERT_TRUE(Ok(app.Send("click 485NetCard")));
+    ASSERT_TRUE(app.WaitFor("windows", "\"name\":\"NetSettingWnd\""));
+    EXPECT_TRUE(Ok(app.Send("click NetSettingWnd/USBSetting")));
+    EXPECT_TRUE(Ok(app.Send("settext NetSettingWnd/Edit_USBDevice " + usbSocket)));
+    app.Send("answer 2");
+    app.Send("click NetSettingWnd/Config_YES");
+    ASSERT_TRUE(app.WaitFor("windows", "\"name\":\"NetSettingWnd\"", false));
+    std::ifstream file(plant.dir / "zmt-drive-studio" / "EN" / "CommunicationConfigure.xml");
+    const std::string written{std::istreambuf_iterator<char>(file), {}};
+    EXPECT_NE(written.find("<USB Device=\"" + usbSocket + "\" />"), std::string::npos) << written;
+
+    // 2. Connected.
+    ASSERT_TRUE(Ok(app.Send("click ConnectDevice")));
+    ASSERT_TRUE(BecomesEnabled(app, "DisConnectDevice"))
+        << app.Send("windows") << app.Send("text MessageBox/Edit_HelpShow");
+    EXPECT_TRUE(BecomesEnabled(app, "ConnectDevice", false));
+    ReadARowOfTheFirstCard(app);
+
+    // 3. Pulled out: the program disconnects and tells which device went away.
+    LineClient control;
+    ASSERT_TRUE(control.Connect(plant.control));
+    EXPECT_EQ(control.Send("unplug"), "ok");
+    ASSERT_TRUE(app.WaitFor("windows", "\"name\":\"MessageBox\""));
+    const std::string told = app.Send("text MessageBox/Edit_HelpShow");
+    EXPECT_NE(told.find(usbSocket), std::string::npos) << told;
+    EXPECT_NE(told.find("unplugged"), std::string::npos) << told;
+    app.Send("click MessageBox/MessageBoxOKBtn");
+    ASSERT_TRUE(app.WaitFor("windows", "\"name\":\"MessageBox\"", false));
+    EXPECT_TRUE(BecomesEnabled(app, "ConnectDevice"));
+    EXPECT_TRUE(BecomesEnabled(app, "DisConnectDevice", false));
+
+    // 4. Back in: it connects again; disconnected, the settings page shows the device.
+    EXPECT_EQ(control.Send("plug"), "ok");
+    ASSERT_TRUE(Ok(app.Send("click ConnectDevice")));
+    ASSERT_TRUE(BecomesEnabled(app, "DisConnectDevice"));
+    ASSERT_TRUE(Ok(app.Send("click DisConnectDevice")));
+    ASSERT_TRUE(BecomesEnabled(app, "ConnectDevice"));
+    ASSERT_TRUE(Ok(app.Send("click 485NetCard")));
+    ASSERT_TRUE(app.WaitFor("windows", "\"name\":\"NetSettingWnd\""));
+    EXPECT_NE(app.Send("text NetSettingWnd/Edit_USBDevice").find(usbSocket), std::string::npos);
+    app.Send("click NetSettingWnd/Config_Cancel");
+    ASSERT_TRUE(app.WaitFor("windows", "\"name\":\"NetSettingWnd\"", false));
     EXPECT_EQ(program.Quit(app), 0);
 }
 

@@ -23,10 +23,9 @@
 #include <vector>
 
 #include "comm/CanLink.h"
+#include "comm/LinkContext.h"
 #include "comm/ZMT_CanlinkCard.h"
-#include "core/BusContext.h"
-#include "core/BusParticipant.h"
-#include "tests/comm/SimProcess.h"
+#include "tests/comm/SimLinkFixture.h"
 
 namespace zmt {
 namespace {
@@ -34,42 +33,10 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
 
-std::string SocketPath(const char* name) {
-    const char* dir = std::getenv("TMPDIR");
-    return std::string(dir && *dir ? dir : "/tmp") + "/zmt-" + name + "-" +
-           std::to_string(::getpid()) + ".sock";
-}
+using test::SocketPath;
 
-// A service of the test: replies arrive in its queue.
-class Replies : public BusParticipant {
-  public:
-    Replies() : BusParticipant(kServerThreadName, kReceiveQueueCapacity) {}
-    ~Replies() override { Shutdown(); }
-    std::optional<CommFrame> Next(std::chrono::milliseconds timeout = 3s) {
-        const auto deadline = Clock::now() + timeout;
-        CommFrame f;
-        while (!Queue().Pop(f)) {
-            if (Clock::now() >= deadline) return std::nullopt;
-            WaitForWork(10);
-        }
-        return f;
-    }
-};
-
-class CanLinkFixture : public ::testing::Test {
+class CanLinkFixture : public test::SimLinkFixture<CanLink> {
   protected:
-    void SetUp() override {
-        bus_.CreateSharedQueues();
-        bus_.StartExchangeThread()->Attach(&replies_);
-    }
-    void TearDown() override {
-        if (link_ && link_->IsOpen()) link_->Close();
-        link_.reset();
-        replies_.Shutdown();
-        bus_.StopWorkers();
-        sim_.reset();
-    }
-
     // Opens the link on `target` with this timeout and resend count.
     bool Open(const std::string& target, int32_t timeoutMs = 100, int32_t resends = 1,
               int32_t kbps = 250) {
@@ -85,20 +52,11 @@ class CanLinkFixture : public ::testing::Test {
     void StartSim(const std::vector<std::string>& args, int32_t timeoutMs = 100,
                   int32_t resends = 1) {
         const std::string path = SocketPath("can-sim");
-        sim_ = std::make_unique<test::SimProcess>(args, std::vector<std::string>{"--can", path});
-        ASSERT_EQ(sim_->PtyPath(), path) << "zmt-drive-sim did not start";
+        ASSERT_TRUE(StartSimOn("--can", path, args)) << "zmt-drive-sim did not start";
         ASSERT_TRUE(Open("sim:" + path, timeoutMs, resends)) << link_->LastError();
     }
-    std::optional<CommFrame> Exchange(const CommFrame& request) {
-        bus_.RequestQueue()->Push(request);
-        return replies_.Next();
-    }
 
-    BusContext bus_;
-    Replies replies_;
     CanSettings settings_;
-    std::unique_ptr<CanLink> link_;
-    std::unique_ptr<test::SimProcess> sim_;
 };
 
 TEST_F(CanLinkFixture, ReadsAndWritesAreAnswered) {
@@ -311,6 +269,27 @@ TEST_F(CanLinkFixture, TheCardIsAShellOverTheLink) {
     EXPECT_FALSE(card.Close());
     // Open again on the same settings.
     EXPECT_TRUE(card.Open()) << card.LastError();
+}
+
+// What clears the link's queue before a batch (parameters, run commands) finds the CAN
+// link's thread while CAN is the card type and the link is open.
+TEST_F(CanLinkFixture, TheActiveLinkIsTheSelectedCardsLink) {
+    const std::string path = SocketPath("can-active");
+    ASSERT_TRUE(StartSimOn("--can", path, {"--station", "1"}));
+    LinkContext links(bus_);
+    links.Can().SetAdapter("sim:" + path);
+    links.Can().SetCanType(kCanTypeUsbCan2);
+    links.Can().SetBaudRate(500);
+    links.SetCommCardType(kCardCan);
+    EXPECT_EQ(links.ActiveLinkThread(), nullptr);
+    ASSERT_TRUE(links.Can().Open()) << links.Can().LastError();
+    EXPECT_NE(links.ActiveLinkThread(), nullptr);
+    EXPECT_EQ(links.ActiveLinkThread(), links.Can().GetLinkThread());
+    links.SetCommCardType(kCardRs485);  // its link is closed
+    EXPECT_EQ(links.ActiveLinkThread(), nullptr);
+    links.SetCommCardType(kCardCan);
+    EXPECT_TRUE(links.Can().Close());
+    EXPECT_EQ(links.ActiveLinkThread(), nullptr);
 }
 
 TEST_F(CanLinkFixture, OverVcan) {

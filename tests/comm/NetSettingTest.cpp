@@ -137,6 +137,7 @@ TEST(NetSettingLayout, BothSkinsBuildEveryNamedControl) {
                                  "Edit_ReSendCount",
                                  "Edit_CanlinkCommTimeout",
                                  "Edit_CanlinkReSendCount",
+                                 "Edit_USBDevice",
                                  "Edit_USBCommTimeout",
                                  "Edit_USBReSendCount",
                                  "Config_YES",
@@ -294,6 +295,33 @@ TEST(NetSettingWindow, TheSimulatedAdapterKeepsItsSocket) {
     EXPECT_EQ(CanAdapterSetting(1, "can1"), "can1");
     EXPECT_EQ(CanAdapterSetting(kCanTypeSimulatedIndex, "sim:/x"), "sim:/x");
     EXPECT_EQ(CanAdapterSetting(kCanTypeSimulatedIndex, ""), "");
+}
+
+// The USB device: kept in the file's USB element (written only when set, its text escaped),
+// shown again by the next window, and what the next connect opens.
+TEST(NetSettingWindow, TheUsbDeviceIsKeptInTheFile) {
+    SettingsWindow w("EN", kCardUsb);
+    w.Open();
+    EXPECT_EQ(w.Page(), kPageUsb);
+    w.Find("Edit_USBDevice")->SetText(" /tmp/zmt \"usb\"&<1>.sock ");
+    w.Click("Config_YES");
+    EXPECT_TRUE(w.asked.empty());
+    EXPECT_EQ(w.links.Settings().usb.device, "/tmp/zmt \"usb\"&<1>.sock");
+    EXPECT_NE(w.Written().find("<USB Device=\"/tmp/zmt &quot;usb&quot;&amp;&lt;1&gt;.sock\" />\r\n"
+                               "</CommunicationConfigure>"),
+              std::string::npos)
+        << w.Written();
+
+    SettingsWindow again("CN", kCardUsb);
+    fs::copy_file(w.user.Path() + "/CommunicationConfigure.xml",
+                  again.user.Path() + "/CommunicationConfigure.xml");
+    again.Open();
+    EXPECT_EQ(again.Find("Edit_USBDevice")->GetText(), "/tmp/zmt \"usb\"&<1>.sock");
+    // Emptied, the device is the real one again and the file has no USB line.
+    again.Find("Edit_USBDevice")->SetText("");
+    again.Click("Config_YES");
+    EXPECT_EQ(again.links.Settings().usb.device, "");
+    EXPECT_EQ(again.Written().find("<USB"), std::string::npos) << again.Written();
 }
 
 TEST(NetSettingFile, WhatAFileSelects) {

@@ -17,9 +17,7 @@
 
 #include "comm/UsbLink.h"
 #include "comm/ZMT_USBCard.h"
-#include "core/BusContext.h"
-#include "core/BusParticipant.h"
-#include "tests/comm/SimProcess.h"
+#include "tests/comm/SimLinkFixture.h"
 
 namespace zmt {
 namespace {
@@ -27,27 +25,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
 
-std::string SocketPath(const char* name) {
-    const char* dir = std::getenv("TMPDIR");
-    return std::string(dir && *dir ? dir : "/tmp") + "/zmt-" + name + "-" +
-           std::to_string(::getpid()) + ".sock";
-}
-
-// A service of the test: replies arrive in its queue.
-class Replies : public BusParticipant {
-  public:
-    Replies() : BusParticipant(kServerThreadName, kReceiveQueueCapacity) {}
-    ~Replies() override { Shutdown(); }
-    std::optional<CommFrame> Next(std::chrono::milliseconds timeout = 5s) {
-        const auto deadline = Clock::now() + timeout;
-        CommFrame f;
-        while (!Queue().Pop(f)) {
-            if (Clock::now() >= deadline) return std::nullopt;
-            WaitForWork(10);
-        }
-        return f;
-    }
-};
+using test::SocketPath;
 
 // Collects the notices of the link.
 class Notices : public NoticePoster {
@@ -73,18 +51,10 @@ class Notices : public NoticePoster {
     std::vector<LinkLostNotice> lost_;
 };
 
-class UsbLinkFixture : public ::testing::Test {
+class UsbLinkFixture : public test::SimLinkFixture<UsbLink> {
   protected:
-    void SetUp() override {
-        bus_.CreateSharedQueues();
-        bus_.StartExchangeThread()->Attach(&replies_);
-    }
     void TearDown() override {
-        if (link_ && link_->IsOpen()) link_->Close();
-        link_.reset();
-        replies_.Shutdown();
-        bus_.StopWorkers();
-        sim_.reset();
+        test::SimLinkFixture<UsbLink>::TearDown();
         std::remove(control_.c_str());
     }
 
@@ -93,25 +63,16 @@ class UsbLinkFixture : public ::testing::Test {
         path_ = SocketPath("usb-sim");
         control_ = SocketPath("usb-control");
         args.insert(args.end(), {"--control", control_});
-        sim_ = std::make_unique<test::SimProcess>(args, std::vector<std::string>{"--usb", path_});
-        ASSERT_EQ(sim_->PtyPath(), path_) << "zmt-drive-sim did not start";
+        ASSERT_TRUE(StartSimOn("--usb", path_, args)) << "zmt-drive-sim did not start";
         settings_.device = "sim:" + path_;
         settings_.commTimeoutMs = timeoutMs;
         settings_.resendCount = resends;
         link_ = std::make_unique<UsbLink>(bus_, settings_, &notices_);
         ASSERT_TRUE(link_->Open()) << link_->LastError();
     }
-    std::optional<CommFrame> Exchange(const CommFrame& request) {
-        bus_.RequestQueue()->Push(request);
-        return replies_.Next();
-    }
 
-    BusContext bus_;
-    Replies replies_;
     Notices notices_;
     UsbSettings settings_;
-    std::unique_ptr<UsbLink> link_;
-    std::unique_ptr<test::SimProcess> sim_;
     std::string path_, control_;
 };
 
