@@ -291,7 +291,11 @@ FrameTrace StderrTrace() {
 // own; the command waits on the queue.
 class CliParticipant : public BusParticipant {
   public:
-    CliParticipant() : BusParticipant(kServerThreadName, kReceiveQueueCapacity) {}
+    // Room for the reply of every request a command may queue (a fast link answers a
+    // whole batch before this thread looks).
+    CliParticipant()
+        : BusParticipant(kServerThreadName, kRequestQueueCapacity + kPriorityRequestQueueCapacity) {
+    }
     ~CliParticipant() override { Shutdown(); }
 
     // The next frame, or nothing once `deadline` has passed.

@@ -24,9 +24,12 @@ bool IsTicked(ListOption& row) {
 
 }  // namespace
 
+// A batch may have every request queues' worth of requests on the line, and a fast link
+// (CAN, USB) answers them faster than this thread may be scheduled: its receive queue
+// holds all of their replies, so none is dropped and every batch completes.
 ParameterLayerThread::ParameterLayerThread(BusContext& bus, ProjectState& project,
                                            NoticePoster* notices)
-    : BusParticipant(kServerThreadName, kReceiveQueueCapacity),
+    : BusParticipant(kServerThreadName, kRequestQueueCapacity + kPriorityRequestQueueCapacity),
       bus_(bus),
       project_(project),
       notices_(notices) {}
