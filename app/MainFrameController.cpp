@@ -215,11 +215,14 @@ void MainFrameController::Notify(ui::Notification& msg) {
     if (msg.type == ui::notify::kWindowInit) {
         // No link is open yet.
         if (ui::ControlUI* c = Find("DisConnectDevice")) c->SetEnabled(false);
+        ShowCardType();
         return;
     }
     if (!sender) return;
     if (msg.type == ui::notify::kClick) {
         OnClick(sender);
+        // The settings, a project or the wizard may have chosen another card type.
+        ShowCardType();
     } else if (msg.type == ui::notify::kSelectChanged) {
         if (sender->GetInterface("CheckBox") && !sender->GetParent()) return;
         RunNamedCommand(sender, ui::notify::kSelectChanged);
@@ -493,6 +496,25 @@ bool MainFrameController::CurrentCardConnected() const {
             return shell_.IsUsbOpen();
         default:
             return false;
+    }
+}
+
+void MainFrameController::ShowCardType() {
+    const char* name = "RS-485";
+    switch (Context().GetCommCardType()) {
+        case kCardCan:
+            name = "CAN";
+            break;
+        case kCardUsb:
+            name = "USB";
+            break;
+        default:
+            break;
+    }
+    // The communication card of the bus view and of the monitor view.
+    for (const char* labelName : {"BusCardLabel", "MonitorCardLabel"}) {
+        ui::ControlUI* label = Find(labelName);
+        if (label && label->GetText() != name) label->SetText(name);
     }
 }
 

@@ -210,6 +210,8 @@ class MainFrameController : public ui::NotifyReceiver, public ui::ControlFactory
     void LinkLost(const LinkLostNotice& lost);
     // Whether the card of the current type is connected.
     bool CurrentCardConnected() const;
+    // Names the chosen card type (RS-485, CAN, USB) on the communication cards.
+    void ShowCardType();
     // The bus view's device cards as the online scan sees them (set by the bus view's
     // owner; null: nothing is probed). Outlives the controller or is reset first.
     void SetScanCards(ScanCards* cards) { scanCards_ = cards; }

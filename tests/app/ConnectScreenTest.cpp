@@ -145,6 +145,7 @@ void PickTheLine(LineClient& app, zmt::test::SimProcess& sim) {
     EXPECT_TRUE(Ok(app.Send("select NetSettingWnd/Combo_selectedBaudRate 7")));
     app.Send("click NetSettingWnd/Config_YES");
     ASSERT_TRUE(app.WaitFor("windows", "\"name\":\"NetSettingWnd\"", false));
+    EXPECT_TRUE(app.WaitFor("text BusCardLabel", "\"RS-485\""));
 }
 
 TEST(ConnectScreenTest, Rs485CardsFollowTheStationsThatAnswer) {
@@ -203,6 +204,7 @@ TEST(ConnectScreenTest, CanCardsFollowTheStationsOverTheSimulatedAdapter) {
     app.Send("answer 2");
     app.Send("click NetSettingWnd/Config_YES");
     ASSERT_TRUE(app.WaitFor("windows", "\"name\":\"NetSettingWnd\"", false));
+    EXPECT_TRUE(app.WaitFor("text BusCardLabel", "\"CAN\""));
 
     WatchTheScan(app, plant.control);
     // A parameter over CAN.
@@ -292,6 +294,7 @@ TEST(ConnectScreenTest, UsbDeviceChosenOnTheSettingsPage) {
     app.Send("answer 2");
     app.Send("click NetSettingWnd/Config_YES");
     ASSERT_TRUE(app.WaitFor("windows", "\"name\":\"NetSettingWnd\"", false));
+    EXPECT_TRUE(app.WaitFor("text BusCardLabel", "\"USB\""));
     std::ifstream file(plant.dir / "zmt-drive-studio" / "EN" / "CommunicationConfigure.xml");
     const std::string written{std::istreambuf_iterator<char>(file), {}};
     EXPECT_NE(written.find("<USB Device=\"" + usbSocket + "\" />"), std::string::npos) << written;
