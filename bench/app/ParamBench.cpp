@@ -27,6 +27,7 @@
 #include "app/AppContext.h"
 #include "app/MainFrameWnd.h"
 #include "app/StudioMain.h"
+#include "bench/app/BenchProgram.h"
 #include "comm/CanLink.h"
 #include "data/DeviceDatabaseLoader.h"
 #include "data/ResourceTexts.h"
@@ -38,7 +39,7 @@
 #include "ui/sdl/MessageLoop.h"
 
 using namespace zmt;
-using BenchClock = std::chrono::steady_clock;
+using namespace zmt::bench;
 
 namespace {
 
@@ -59,15 +60,6 @@ double ReadAllTarget(int baud, bool blockReads) {
     return baud == 19200 ? 1.15 : 1.5;
 }
 
-double Ms(BenchClock::duration d) {
-    return std::chrono::duration<double, std::milli>(d).count();
-}
-
-double Median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
 double LineMs(int baud, double chars = kCharsPerExchange) {
     return kRows * chars * kBitsPerChar * 1000.0 / baud;
 }
@@ -86,18 +78,8 @@ BenchClock::time_point UntilPainted(MainFrameWnd& window, const std::function<bo
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 2 || std::strcmp(argv[1], "--x11") != 0) setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    if (!StartProgramUi("bench-params", argc, argv)) return 1;
     std::string error;
-    ui::PaintManager::SetInstancePath(ProgramFolder());
-    if (!LoadLanguageResources(ResourceDatabasePath(), &error)) {
-        std::fprintf(stderr, "bench-params: %s\n", error.c_str());
-        return 1;
-    }
-    ui::PaintManager::SetResourcePath(SkinFolderFor(ProgramFolder(), App().GetLanguage()));
-    if (!ui::InitBackend(&error)) {
-        std::fprintf(stderr, "bench-params: %s\n", error.c_str());
-        return 1;
-    }
     if (!App().Rs485Card()) InstallCards(App());
     int status = 0;
     {
@@ -271,7 +253,6 @@ int main(int argc, char** argv) {
         App().SetMainWindow(nullptr);
     }
     App().ClearDevices();
-    App().StopWorkers();
-    ui::ShutdownBackend();
+    StopProgramUi();
     return status;
 }
