@@ -14,6 +14,8 @@
 #include <pugixml.hpp>
 #include <string_view>
 
+#include "data/XmlEscape.h"
+
 namespace zmt {
 
 namespace {
@@ -25,34 +27,7 @@ namespace fs = std::filesystem;
 void Attribute(std::string& out, const char* name, const std::string& value) {
     out += name;
     out += "=\"";
-    for (const char c : value) {
-        switch (c) {
-            case '&':
-                out += "&amp;";
-                break;
-            case '<':
-                out += "&lt;";
-                break;
-            case '>':
-                out += "&gt;";
-                break;
-            case '"':
-                out += "&quot;";
-                break;
-            case '\t':
-                out += "&#9;";
-                break;
-            case '\n':
-                out += "&#10;";
-                break;
-            case '\r':
-                out += "&#13;";
-                break;
-            default:
-                out += c;
-                break;
-        }
-    }
+    out += EscapeXmlAttribute(value);
     out += "\" ";
 }
 
