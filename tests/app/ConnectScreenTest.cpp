@@ -55,6 +55,26 @@ struct Plant {
     }
 };
 
+// The program with three simulated AV600s on COM1 (the simulator's pty), each test in a
+// folder of its own.
+struct Rs485Plant {
+    Plant plant;
+    zmt::test::SimProcess sim;
+    zmt::test::ProgramProcess program;
+    LineClient app;
+    explicit Rs485Plant(const std::string& tag)
+        : plant(tag),
+          sim({"--drive", "1-3:AV600", "--control", plant.control}),
+          program(
+              zmt::test::BinDir() + "/zmt-studio", (plant.dir / "app.sock").string(),
+              {"ZMT_SERIAL_PORTS=1=" + sim.PtyPath(), "XDG_CONFIG_HOME=" + plant.dir.string()}) {}
+    // Whether the simulator and the program run and the program's socket answers.
+    bool Started() {
+        return !sim.PtyPath().empty() && program.Started() &&
+               app.Connect((plant.dir / "app.sock").string());
+    }
+};
+
 // Adds inverters 1-4 through the wizard.
 void AddFourInverters(LineClient& app) {
     ASSERT_TRUE(Ok(app.Send("click NewProject")));
@@ -149,17 +169,12 @@ void PickTheLine(LineClient& app, zmt::test::SimProcess& sim) {
 }
 
 TEST(ConnectScreenTest, Rs485CardsFollowTheStationsThatAnswer) {
-    const std::string bin = zmt::test::BinDir();
-    Plant plant("rtu");
-    zmt::test::SimProcess sim({"--drive", "1-3:AV600", "--control", plant.control});
-    ASSERT_FALSE(sim.PtyPath().empty());
-    const std::string socket = (plant.dir / "app.sock").string();
-    zmt::test::ProgramProcess program(
-        bin + "/zmt-studio", socket,
-        {"ZMT_SERIAL_PORTS=1=" + sim.PtyPath(), "XDG_CONFIG_HOME=" + plant.dir.string()});
-    ASSERT_TRUE(program.Started());
-    LineClient app;
-    ASSERT_TRUE(app.Connect(socket));
+    Rs485Plant rs485("rtu");
+    ASSERT_TRUE(rs485.Started());
+    Plant& plant = rs485.plant;
+    zmt::test::SimProcess& sim = rs485.sim;
+    zmt::test::ProgramProcess& program = rs485.program;
+    LineClient& app = rs485.app;
     AddFourInverters(app);
 
     PickTheLine(app, sim);
@@ -218,17 +233,12 @@ TEST(ConnectScreenTest, CanCardsFollowTheStationsOverTheSimulatedAdapter) {
 // and every answer counts again (the stations that answer stay online, the silent one
 // goes offline).
 TEST(ConnectScreenTest, TheScanWaitsWhileAnOscilloscopeRunSamples) {
-    const std::string bin = zmt::test::BinDir();
-    Plant plant("scope");
-    zmt::test::SimProcess sim({"--drive", "1-3:AV600", "--control", plant.control});
-    ASSERT_FALSE(sim.PtyPath().empty());
-    const std::string socket = (plant.dir / "app.sock").string();
-    zmt::test::ProgramProcess program(
-        bin + "/zmt-studio", socket,
-        {"ZMT_SERIAL_PORTS=1=" + sim.PtyPath(), "XDG_CONFIG_HOME=" + plant.dir.string()});
-    ASSERT_TRUE(program.Started());
-    LineClient app;
-    ASSERT_TRUE(app.Connect(socket));
+    Rs485Plant rs485("scope");
+    ASSERT_TRUE(rs485.Started());
+    Plant& plant = rs485.plant;
+    zmt::test::SimProcess& sim = rs485.sim;
+    zmt::test::ProgramProcess& program = rs485.program;
+    LineClient& app = rs485.app;
     AddFourInverters(app);
     PickTheLine(app, sim);
     std::vector<int> seen;
