@@ -151,6 +151,10 @@ TEST(ScopeScreenTest, ARunWhileTheDriveAcceleratesShowsFourCurvesAndExportsTheRi
     const std::string csv = dir.File("run.csv");
     EXPECT_TRUE(Ok(Ask(socket, "answer " + csv)));
     EXPECT_TRUE(Ok(Ask(socket, "click ScopeSaveCsv")));
+    // The click runs on the UI loop after the answer; the status bar tells when it saved.
+    EXPECT_TRUE(ui::MessageLoop::Instance().RunUntil(
+        [&] { return find("StatusText")->GetText() == "Saved " + csv; }, kWait))
+        << find("StatusText")->GetText();
     std::ifstream in(csv);
     std::stringstream text;
     text << in.rdbuf();
