@@ -74,6 +74,7 @@ ControlUI* ContainerUI::AddAt(std::unique_ptr<ControlUI> control, int index) {
     if (!control || index < 0 || index > static_cast<int>(items_.size())) return nullptr;
     ControlUI* raw = control.get();
     items_.insert(items_.begin() + index, std::move(control));
+    if (manager_) manager_->ForgetNames();
     raw->SetManager(manager_, this, true);
     NeedUpdate();
     return raw;
@@ -146,6 +147,7 @@ bool ContainerUI::SetItemIndex(ControlUI* control, int index) {
     auto owned = std::move(items_[from]);
     items_.erase(items_.begin() + from);
     items_.insert(items_.begin() + index, std::move(owned));
+    if (manager_) manager_->ForgetNames();  // the first of two same names may change
     NeedUpdate();
     return true;
 }

@@ -74,6 +74,7 @@ unsigned ControlUI::GetControlFlags() const {
 
 void ControlUI::SetName(std::string name) {
     ZMT_UI_ASSERT_CONTROL_THREAD();
+    if (manager_) manager_->ForgetNames();
     name_ = std::move(name);
 }
 
@@ -116,6 +117,10 @@ void ControlUI::SetDefaultValue(int value) {
 
 void ControlUI::SetManager(PaintManager* manager, ContainerUI* parent, bool init) {
     bool joined = manager != nullptr && manager_ != manager;
+    if (manager_ != manager || parent_ != parent) {
+        if (manager_) manager_->ForgetNames();
+        if (manager) manager->ForgetNames();
+    }
     manager_ = manager;
     parent_ = parent;
     if (joined && init) DoInit();

@@ -154,7 +154,19 @@ const std::vector<OptionUI*>* PaintManager::GetOptionGroup(const std::string& gr
 
 ControlUI* PaintManager::FindControl(std::string_view name) const {
     if (!root_ || name.empty()) return nullptr;
-    return root_->FindControl([name](ControlUI* c) { return c->GetName() == name; }, kFindAll);
+    auto walk = [&] {
+        return root_->FindControl([name](ControlUI* c) { return c->GetName() == name; },
+                                  kFindAll);
+    };
+    if (!IsBoundUiThread()) return walk();
+    if (auto it = names_.find(name); it != names_.end()) {
+        ControlUI* c = it->second;
+        if (!c || (c->GetManager() == this && c->GetName() == name)) return c;
+        names_.erase(it);
+    }
+    ControlUI* found = walk();
+    names_.emplace(std::string(name), found);
+    return found;
 }
 
 ControlUI* PaintManager::FindControl(Point pt) const {
@@ -778,6 +790,7 @@ void PaintManager::AddDelayedCleanup(std::unique_ptr<ControlUI> control) {
 
 void PaintManager::ReapObjects(ControlUI* control) {
     if (!control) return;
+    ForgetNames();
     if (IsInSubtree(focus_, control)) focus_ = nullptr;
     if (IsInSubtree(hot_, control)) hot_ = nullptr;
     if (IsInSubtree(pushed_, control)) pushed_ = nullptr;

@@ -124,6 +124,9 @@ class PaintManager {
 
     // --- finding controls ---------------------------------------------------------------
     ControlUI* FindControl(std::string_view name) const;  // nullptr when absent
+    // The tree changed in a way that may change what a name finds (a control joined or
+    // left it, moved in it or was renamed). Controls call it; UI thread.
+    void ForgetNames() const { names_.clear(); }
     // The topmost visible, mouse-enabled control under `pt` (client coordinates).
     ControlUI* FindControl(Point pt) const;
     // First control named `name` in the subtree of `parent` (parent excluded).
@@ -260,6 +263,10 @@ class PaintManager {
     SteadyClock steadyClock_;
     void* nativeWindow_ = nullptr;
     std::unique_ptr<ControlUI> root_;
+    // What FindControl(name) found on the UI thread (nullptr: nothing has the name), until
+    // the tree changes. Areas look their controls up by name for every reply they apply;
+    // a walk over a list of a few thousand cells each time would cost more than the line.
+    mutable std::map<std::string, ControlUI*, std::less<>> names_;
     Size clientSize_;
     Size initSize_;
     Rect caption_;

@@ -24,6 +24,10 @@ bool IsUiThread() {
     return none == self;
 }
 
+bool IsBoundUiThread() {
+    return g_uiThread.load(std::memory_order_relaxed) == std::this_thread::get_id();
+}
+
 void UiThreadViolation(const char* what) {
     std::fprintf(stderr, "zmt ui: %s\n", what);
     std::fflush(stderr);

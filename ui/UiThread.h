@@ -9,6 +9,8 @@ namespace zmt::ui {
 void BindUiThread();
 // True on the UI thread, and on any thread while none is bound yet (then binds this one).
 bool IsUiThread();
+// True on the bound UI thread only; binds nothing.
+bool IsBoundUiThread();
 
 }  // namespace zmt::ui
 

@@ -8,6 +8,7 @@
 #include "ui/Controls.h"
 #include "ui/Layouts.h"
 #include "ui/Messages.h"
+#include "ui/UiThread.h"
 
 namespace zmt::ui {
 namespace {
@@ -55,6 +56,45 @@ TEST(PaintManager, FindByNameByPointAndInsideASubtree) {
     EXPECT_EQ(w.pm.FindControl(Point{20, 80})->GetName(), "rest");
     w.Find("lbl")->SetMouseEnabled(false);
     EXPECT_EQ(w.pm.FindControl(Point{20, 45})->GetName(), "row2");
+}
+
+// Names are remembered between lookups; whatever changes the tree changes what they find.
+TEST(PaintManager, FindByNameFollowsTheTreeAsItChanges) {
+    BindUiThread();
+    Window w(kForm, {300, 200});
+    auto* row1 = dynamic_cast<ContainerUI*>(w.pm.FindControl("row1"));
+    auto* row2 = dynamic_cast<ContainerUI*>(w.pm.FindControl("row2"));
+    ASSERT_TRUE(row1 && row2);
+    ControlUI* e1 = w.pm.FindControl("e1");
+    ASSERT_NE(e1, nullptr);
+    EXPECT_EQ(w.pm.FindControl("e1"), e1);
+    // Renamed: the old name finds nothing, the new one finds it.
+    e1->SetName("first");
+    EXPECT_EQ(w.pm.FindControl("e1"), nullptr);
+    EXPECT_EQ(w.pm.FindControl("first"), e1);
+    // A name looked up in vain is found once a control takes it.
+    EXPECT_EQ(w.pm.FindControl("late"), nullptr);
+    auto late = std::make_unique<ButtonUI>();
+    late->SetName("late");
+    ControlUI* added = row2->Add(std::move(late));
+    EXPECT_EQ(w.pm.FindControl("late"), added);
+    // Removed (and destroyed) or detached: no longer found.
+    row2->Remove(added);
+    EXPECT_EQ(w.pm.FindControl("late"), nullptr);
+    std::unique_ptr<ControlUI> detached = row1->Detach(w.pm.FindControl("e2"));
+    ASSERT_NE(detached, nullptr);
+    EXPECT_EQ(w.pm.FindControl("e2"), nullptr);
+    // The first of two same names in tree order, also after the order changed.
+    ControlUI* okInRow2 = w.pm.FindSubControlByName(row2, "ok");
+    EXPECT_EQ(w.pm.FindControl("ok")->GetParent(), row1);
+    auto* root = dynamic_cast<ContainerUI*>(w.pm.FindControl("root"));
+    ASSERT_NE(root, nullptr);
+    ASSERT_TRUE(root->SetItemIndex(row2, 0));
+    EXPECT_EQ(w.pm.FindControl("ok"), okInRow2);
+    // A whole new tree.
+    w.pm.AttachDialog(std::make_unique<ContainerUI>());
+    EXPECT_EQ(w.pm.FindControl("ok"), nullptr);
+    EXPECT_EQ(w.pm.FindControl("first"), nullptr);
 }
 
 TEST(PaintManager, ClickOrderKillfocusBeforeClickAndWindowInitFirst) {
