@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "core/BusParticipant.h"
+
 namespace zmt {
 
 ExChangeThread::ExChangeThread(FrameQueue* replyQueue, FrameQueue* requestQueue,
@@ -87,14 +89,56 @@ bool ExChangeThread::DeliverOnce() {
     return moved;
 }
 
+bool ExChangeThread::ServicesHaveRoom() const {
+    for (ThreadObserver* o : observers_) {
+        if (!o || o->role_ != ParticipantRole::Service) continue;
+        auto* service = dynamic_cast<BusParticipant*>(o);
+        if (!service) return false;  // no queue to look at: one frame per pass
+        const FrameQueue& q = service->Queue();
+        if (q.Count() >= q.Capacity() / 2) return false;
+    }
+    return true;
+}
+
+bool ExChangeThread::LinksWantMore() const {
+    bool any = false;
+    for (ThreadObserver* o : observers_) {
+        if (!o || o->role_ != ParticipantRole::Link) continue;
+        auto* link = dynamic_cast<BusParticipant*>(o);
+        if (!link || link->Queue().Count() >= kLinkLookahead) return false;
+        any = true;
+    }
+    return any;
+}
+
+void ExChangeThread::DeliverAhead() {
+    std::lock_guard<std::mutex> lock(observersMutex_);
+    CommFrame frame = ZeroFrame();
+    // 1. The replies the link has already pushed, while every service has room for them.
+    while (replyQueue_ && ServicesHaveRoom() && replyQueue_->Pop(frame)) {
+        Deliver(frame, ParticipantRole::Service);
+        frame = ZeroFrame();
+    }
+    // 2. Ordinary requests, until every link has kLinkLookahead waiting; never while a
+    //    priority request waits, which goes first in the next pass.
+    while (requestQueue_ && !(priorityRequestQueue_ && priorityRequestQueue_->HasFrames()) &&
+           LinksWantMore() && requestQueue_->Pop(frame)) {
+        Deliver(frame, ParticipantRole::Link);
+        frame = ZeroFrame();
+    }
+}
+
 void ExChangeThread::Run() {
-    // One frame per queue per cycle; after a cycle that moved frames the thread waits up
-    // to one worker cycle, and a push onto any of its queues ends the wait at once. A
-    // backlog therefore drains at the bus's pace (about 100 frames per second per queue)
-    // plus one frame per new push, so the services' small receive queues are never
-    // flooded. With every queue empty it sleeps until a push wakes it.
+    // One frame per queue per cycle, then what a fast link needs to stay busy (see
+    // DeliverAhead); after a cycle that moved frames the thread waits up to one worker
+    // cycle, and a push onto any of its queues ends the wait at once. A backlog therefore
+    // drains at the bus's pace plus one frame per new push, so the services' small
+    // receive queues are never flooded. With every queue empty it sleeps until a push
+    // wakes it.
     while (!quit_.load()) {
-        if (DeliverOnce() || HasWork())
+        const bool moved = DeliverOnce();
+        if (moved) DeliverAhead();
+        if (moved || HasWork())
             WaitForWork();
         else
             WaitForWork(kWaitForever);

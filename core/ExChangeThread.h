@@ -39,8 +39,20 @@ class ExChangeThread : public ThreadReporter, public Thread {
 
     // One delivery pass: at most one frame from each queue. True when a frame moved.
     bool DeliverOnce();
+    // After a pass that moved frames: a link that answers faster than this thread is woken
+    // (CAN, USB) must not wait for it. Delivers the replies already pushed, while every
+    // service's receive queue is less than half full, and tops every link's transmit
+    // queue up to kLinkLookahead ordinary requests. Participants that are no
+    // BusParticipant (no queue to look at) get nothing ahead.
+    void DeliverAhead();
 
   private:
+    // Requests the top-up gives a link beyond the one it serves: enough to send the next
+    // one the moment a reply is in, and no long queue for a priority request to wait behind.
+    static constexpr uint32_t kLinkLookahead = 2;
+
+    bool ServicesHaveRoom() const;
+    bool LinksWantMore() const;
     void Deliver(const CommFrame& frame, ParticipantRole role);
     bool HasWork() const;
 

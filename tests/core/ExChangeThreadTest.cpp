@@ -154,3 +154,65 @@ TEST(ExChange, ParticipantDestroyedWhileExchangeRunsIsDetachedFirst) {
     }
     EXPECT_EQ(bus.exchange.Stop(), 0);
 }
+
+// A fast link (CAN, USB) answers before the exchange thread is woken again: after a pass
+// the replies already in go on to the services that have room, and the link gets its next
+// requests ahead, but never past a waiting priority request.
+TEST(ExChange, AfterAPassTheRepliesInGoOnAndTheLinkHasRequestsAhead) {
+    Bus bus;
+    IdleParticipant link("CommThread", kTransmitQueueCapacity);
+    IdleParticipant service("ServerThread", 4);
+    bus.exchange.Attach(&service);
+    bus.exchange.Attach(&link);
+    for (int i = 0; i < 10; ++i) bus.request.Push(MakeReadRequest(1, static_cast<uint16_t>(i), 1));
+    for (int i = 0; i < 5; ++i) bus.reply.Push(MakeReadRequest(1, static_cast<uint16_t>(i), 1));
+
+    ASSERT_TRUE(bus.exchange.DeliverOnce());
+    EXPECT_EQ(link.Queue().Count(), 1u);
+    bus.exchange.DeliverAhead();
+    EXPECT_EQ(link.Queue().Count(), 2u);
+    // Replies stop at half the service's queue; the rest waits for later passes.
+    EXPECT_EQ(service.Queue().Count(), 2u);
+    EXPECT_EQ(bus.reply.Count(), 3u);
+
+    // The link served both: the next pass gives one, the top-up the second, in order.
+    CommFrame f;
+    ASSERT_TRUE(link.Queue().Pop(f) && link.Queue().Pop(f));
+    EXPECT_EQ(f.RegisterAddress(), 1);
+    service.Queue().Clear();
+    bus.exchange.DeliverOnce();
+    bus.exchange.DeliverAhead();
+    ASSERT_EQ(link.Queue().Count(), 2u);
+    ASSERT_TRUE(link.Queue().Pop(f));
+    EXPECT_EQ(f.RegisterAddress(), 2);
+    EXPECT_EQ(bus.reply.Count(), 1u);
+
+    // A waiting priority request: nothing ordinary goes ahead of it.
+    link.Queue().Clear();
+    bus.priority.Push(MakeReadRequest(9, 1, 1));
+    bus.priority.Push(MakeReadRequest(9, 2, 1));
+    bus.exchange.DeliverOnce();  // the first priority request and one ordinary
+    link.Queue().Clear();
+    bus.exchange.DeliverAhead();
+    EXPECT_FALSE(link.Queue().HasFrames());
+    bus.exchange.DeliverOnce();
+    ASSERT_TRUE(link.Queue().Pop(f));
+    EXPECT_EQ(f.macAddress, 9u);
+}
+
+// Observers without a queue to look at get one frame per pass, as before.
+TEST(ExChange, NothingAheadForObserversWithoutAQueue) {
+    Bus bus;
+    std::atomic<int> seq{0};
+    Recorder link("CommThread", seq), service("ServerThread", seq);
+    bus.exchange.Attach(&service);
+    bus.exchange.Attach(&link);
+    for (int i = 0; i < 3; ++i) {
+        bus.request.Push(MakeReadRequest(1, static_cast<uint16_t>(i), 1));
+        bus.reply.Push(MakeReadRequest(1, static_cast<uint16_t>(i), 1));
+    }
+    bus.exchange.DeliverOnce();
+    bus.exchange.DeliverAhead();
+    EXPECT_EQ(link.frames.size(), 1u);
+    EXPECT_EQ(service.frames.size(), 1u);
+}
