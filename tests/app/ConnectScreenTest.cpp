@@ -278,8 +278,8 @@ TEST(ConnectScreenTest, TheScanWaitsWhileAnOscilloscopeRunSamples) {
 
 // USB as a person sets it up: the settings page's device field names the simulated device
 // (kept in the settings file and shown again), "ConnectDevice" opens it, a parameter is
-// read over it, pulling it out
-// disconnects and says so, and once it is back it connects again.
+// read over it, pulling it out disconnects and says so, and once it is back it connects
+// again.
 TEST(ConnectScreenTest, UsbDeviceChosenOnTheSettingsPage) {
     const std::string bin = zmt::test::BinDir();
     Plant plant("usb");
