@@ -55,23 +55,43 @@ struct Plant {
     }
 };
 
-// The program with three simulated AV600s on COM1 (the simulator's pty), each test in a
-// folder of its own.
-struct Rs485Plant {
+enum class Medium { Rs485, Can, Usb };
+
+// The program with three simulated AV600s, each test in a folder of its own: on COM1 (the
+// simulator's pty), or behind the simulated CAN adapter or USB device at `lineSocket`,
+// which the test chooses on the settings page.
+struct SimulatedPlant {
     Plant plant;
+    std::string lineSocket;  // empty on RS-485
     zmt::test::SimProcess sim;
     zmt::test::ProgramProcess program;
     LineClient app;
-    explicit Rs485Plant(const std::string& tag)
+    explicit SimulatedPlant(const std::string& tag, Medium medium = Medium::Rs485)
         : plant(tag),
-          sim({"--drive", "1-3:AV600", "--control", plant.control}),
-          program(
-              zmt::test::BinDir() + "/zmt-studio", (plant.dir / "app.sock").string(),
-              {"ZMT_SERIAL_PORTS=1=" + sim.PtyPath(), "XDG_CONFIG_HOME=" + plant.dir.string()}) {}
+          lineSocket(medium == Medium::Rs485
+                         ? ""
+                         : (plant.dir / (medium == Medium::Can ? "can.sock" : "usb.sock")).string()),
+          sim({"--drive", "1-3:AV600", "--control", plant.control}, SimMedium(medium, lineSocket)),
+          program(zmt::test::BinDir() + "/zmt-studio", (plant.dir / "app.sock").string(),
+                  ProgramEnvironment(medium)) {}
     // Whether the simulator and the program run and the program's socket answers.
     bool Started() {
-        return !sim.PtyPath().empty() && program.Started() &&
-               app.Connect((plant.dir / "app.sock").string());
+        return !sim.PtyPath().empty() && (lineSocket.empty() || sim.PtyPath() == lineSocket) &&
+               program.Started() && app.Connect((plant.dir / "app.sock").string());
+    }
+
+  private:
+    static std::vector<std::string> SimMedium(Medium medium, const std::string& socket) {
+        if (medium == Medium::Can) return {"--can", socket};
+        if (medium == Medium::Usb) return {"--usb", socket};
+        return {"--pty"};
+    }
+    std::vector<std::string> ProgramEnvironment(Medium medium) const {
+        std::vector<std::string> env{"XDG_CONFIG_HOME=" + plant.dir.string()};
+        if (medium == Medium::Rs485) env.push_back("ZMT_SERIAL_PORTS=1=" + sim.PtyPath());
+        // Without the settings page, the program would not know the USB device.
+        if (medium == Medium::Usb) env.push_back("ZMT_USB_DEVICE=");
+        return env;
     }
 };
 
@@ -169,7 +189,7 @@ void PickTheLine(LineClient& app, zmt::test::SimProcess& sim) {
 }
 
 TEST(ConnectScreenTest, Rs485CardsFollowTheStationsThatAnswer) {
-    Rs485Plant rs485("rtu");
+    SimulatedPlant rs485("rtu");
     ASSERT_TRUE(rs485.Started());
     Plant& plant = rs485.plant;
     zmt::test::SimProcess& sim = rs485.sim;
@@ -194,18 +214,12 @@ TEST(ConnectScreenTest, Rs485CardsFollowTheStationsThatAnswer) {
 }
 
 TEST(ConnectScreenTest, CanCardsFollowTheStationsOverTheSimulatedAdapter) {
-    const std::string bin = zmt::test::BinDir();
-    Plant plant("can");
-    const std::string canSocket = (plant.dir / "can.sock").string();
-    zmt::test::SimProcess sim({"--drive", "1-3:AV600", "--control", plant.control},
-                              {"--can", canSocket});
-    ASSERT_FALSE(sim.PtyPath().empty());
-    const std::string socket = (plant.dir / "app.sock").string();
-    zmt::test::ProgramProcess program(bin + "/zmt-studio", socket,
-                                      {"XDG_CONFIG_HOME=" + plant.dir.string()});
-    ASSERT_TRUE(program.Started());
-    LineClient app;
-    ASSERT_TRUE(app.Connect(socket));
+    SimulatedPlant can("can", Medium::Can);
+    ASSERT_TRUE(can.Started());
+    Plant& plant = can.plant;
+    const std::string& canSocket = can.lineSocket;
+    zmt::test::ProgramProcess& program = can.program;
+    LineClient& app = can.app;
     AddFourInverters(app);
 
     // CAN: the simulated adapter at the simulator's socket, 500 kbit/s; OK confirms the
@@ -233,7 +247,7 @@ TEST(ConnectScreenTest, CanCardsFollowTheStationsOverTheSimulatedAdapter) {
 // and every answer counts again (the stations that answer stay online, the silent one
 // goes offline).
 TEST(ConnectScreenTest, TheScanWaitsWhileAnOscilloscopeRunSamples) {
-    Rs485Plant rs485("scope");
+    SimulatedPlant rs485("scope");
     ASSERT_TRUE(rs485.Started());
     Plant& plant = rs485.plant;
     zmt::test::SimProcess& sim = rs485.sim;
@@ -281,19 +295,12 @@ TEST(ConnectScreenTest, TheScanWaitsWhileAnOscilloscopeRunSamples) {
 // read over it, pulling it out disconnects and says so, and once it is back it connects
 // again.
 TEST(ConnectScreenTest, UsbDeviceChosenOnTheSettingsPage) {
-    const std::string bin = zmt::test::BinDir();
-    Plant plant("usb");
-    const std::string usbSocket = (plant.dir / "usb.sock").string();
-    zmt::test::SimProcess sim({"--drive", "1-3:AV600", "--control", plant.control},
-                              {"--usb", usbSocket});
-    ASSERT_EQ(sim.PtyPath(), usbSocket);
-    const std::string socket = (plant.dir / "app.sock").string();
-    // Without the settings page, the program would not know this device.
-    zmt::test::ProgramProcess program(bin + "/zmt-studio", socket,
-                                      {"XDG_CONFIG_HOME=" + plant.dir.string(), "ZMT_USB_DEVICE="});
-    ASSERT_TRUE(program.Started());
-    LineClient app;
-    ASSERT_TRUE(app.Connect(socket));
+    SimulatedPlant usb("usb", Medium::Usb);
+    ASSERT_TRUE(usb.Started());
+    Plant& plant = usb.plant;
+    const std::string& usbSocket = usb.lineSocket;
+    zmt::test::ProgramProcess& program = usb.program;
+    LineClient& app = usb.app;
     AddFourInverters(app);
 
     // 1. USB, the device the simulator's socket; OK confirms the change of card type.
