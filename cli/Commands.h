@@ -33,6 +33,9 @@ class LinkExchange {
     // The reply or the link's timeout frame; nothing when the runtime did not answer.
     virtual std::optional<CommFrame> Exchange(const CommFrame& request) = 0;
 };
+// Takes the link options (--port, --can, --usb, the line and CAN options, --trace) and
+// their values out of `args` and answers them.
+Args TakeLinkOptions(Args& args);
 // Takes the link options out of `args` and opens the link. Null with the exit status in
 // `status` and the reason in `error` when it cannot.
 std::unique_ptr<LinkExchange> OpenLinkExchange(Args& args, int& status, std::string& error);

@@ -81,7 +81,8 @@ const char* UsageText(Kind kind) {
                    "'S answered' or 'S exception E' per answering station, then a summary.\n"
                    "Ctrl-C ends the search early (the summary is still printed).\n";
         case Kind::Params:
-            return "usage: zmt-cli params read (--port <COMn|path> | --can <SOCKET|IFACE>)\n"
+            return "usage: zmt-cli params read (--port <COMn|path> | --can <SOCKET|IFACE> |\n"
+                   "                            --usb <usb|SOCKET>)\n"
                    "                           --station S --db FILE [--json] [line options]\n"
                    "Reads every parameter of the device database FILE (a name such as AV600.db\n"
                    "is looked up in DataBase/ beside the program) from the drive and prints\n"
@@ -371,6 +372,7 @@ class LinkSession {
         canLink_ = std::make_unique<CanLink>(bus_, can, &notices_);
         canLink_->SetCanType(o_.adapterType);
         canLink_->SetBaudRate(o_.bitrate);
+        if (o_.trace) canLink_->SetTrace(StderrTrace());
         if (!canLink_->Open()) {
             error = canLink_->LastError();
             return kExitPort;
@@ -579,8 +581,9 @@ int RunParamsRead(LinkSession& session, const LinkOptions& o, const DeviceDataba
     std::vector<std::string> problems;
     const ProgramSettings settings = LoadProgramSettings(problems);
     for (const std::string& p : problems) std::fprintf(stderr, "zmt-cli: %s\n", p.c_str());
-    // A CAN frame carries one register.
-    const bool blocks = settings.blockReads && o.can.empty();
+    // Only RS-485 reads several registers in one request: a CAN frame and a USB packet carry
+    // one register.
+    const bool blocks = settings.blockReads && !o.port.empty();
     const auto results = ReadParameters(session, db, static_cast<uint32_t>(o.station), blocks);
     int status = kExitOk;
     if (o.json) std::printf("[");
@@ -745,15 +748,16 @@ class SessionExchange : public LinkExchange {
 }  // namespace
 
 const char* LinkOptionsUsage() {
-    return "link options: (--port <COMn|path> | --can <SOCKET|IFACE>) [--baud 9600]\n"
-           "              [--parity N|O|E|M|S] [--data-bits 8] [--stop-bits 1] [--timeout 100]\n"
-           "              [--resends 1] [--bitrate 1000] [--adapter-type 3] [--trace]\n";
+    return "link options: (--port <COMn|path> | --can <SOCKET|IFACE> | --usb <usb|SOCKET>)\n"
+           "              [--baud 9600] [--parity N|O|E|M|S] [--data-bits 8] [--stop-bits 1]\n"
+           "              [--timeout 100] [--resends 1] [--bitrate 1000] [--adapter-type 3]\n"
+           "              [--trace]\n";
 }
 
-std::unique_ptr<LinkExchange> OpenLinkExchange(Args& args, int& status, std::string& error) {
+Args TakeLinkOptions(Args& args) {
     static const char* const kLinkOptions[] = {
-        "--port",   "--can",       "--bitrate",   "--adapter-type", "--baud",
-        "--parity", "--data-bits", "--stop-bits", "--timeout",      "--resends"};
+        "--port",   "--can",       "--usb",       "--bitrate", "--adapter-type", "--baud",
+        "--parity", "--data-bits", "--stop-bits", "--timeout", "--resends"};
     Args link;
     Args rest;
     for (size_t i = 0; i < args.size(); ++i) {
@@ -767,6 +771,11 @@ std::unique_ptr<LinkExchange> OpenLinkExchange(Args& args, int& status, std::str
         if (args[i] != "--trace" && i + 1 < args.size()) link.push_back(args[++i]);
     }
     args = rest;
+    return link;
+}
+
+std::unique_ptr<LinkExchange> OpenLinkExchange(Args& args, int& status, std::string& error) {
+    Args link = TakeLinkOptions(args);
     // The station and register of a single exchange do not apply here.
     link.insert(link.end(), {"--station", "1", "--register", "0"});
     LinkOptions o;

@@ -133,6 +133,7 @@ bool CanLink::Open() {
     link->SetReplyTimeout(settings_.commTimeoutMs);
     link->SetResendCount(settings_.resendCount);
     link->SetStats(&bus_.Stats());
+    if (trace_) link->SetTrace(trace_);
     exchange->Attach(link.get());
     link->Start();
     {

@@ -84,6 +84,8 @@ class CanLink {
 
     CanSettings& Settings() { return settings_; }
     void SetNoticePoster(NoticePoster* notices) { notices_ = notices; }
+    // Every frame of the links opened from now on goes to `trace` (on the link thread).
+    void SetTrace(FrameTrace trace) { trace_ = std::move(trace); }
     const std::string& LastError() const { return lastError_; }
 
   private:
@@ -97,6 +99,7 @@ class CanLink {
     ParticipantPtr<CanThread> link_;
     bool open_ = false;
     std::string lastError_;
+    FrameTrace trace_;
 };
 
 }  // namespace zmt

@@ -7,6 +7,18 @@ namespace zmt {
 namespace {
 constexpr uint32_t kDeviceIndex = 0;
 constexpr uint32_t kChannel = 0;
+
+// The bytes of a frame as the trace shows them: the identifier, then the data.
+void TraceFrame(const FrameTrace& trace, TraceDirection direction, const VCI_CAN_OBJ& frame) {
+    uint8_t bytes[4 + sizeof frame.Data];
+    bytes[0] = static_cast<uint8_t>(frame.ID >> 24);
+    bytes[1] = static_cast<uint8_t>(frame.ID >> 16);
+    bytes[2] = static_cast<uint8_t>(frame.ID >> 8);
+    bytes[3] = static_cast<uint8_t>(frame.ID);
+    const size_t length = frame.DataLen < sizeof frame.Data ? frame.DataLen : sizeof frame.Data;
+    for (size_t i = 0; i < length; ++i) bytes[4 + i] = frame.Data[i];
+    trace(direction, bytes, 4 + length);
+}
 }  // namespace
 
 bool CanBackend::Send(const CommFrame& request) {
@@ -14,6 +26,7 @@ bool CanBackend::Send(const CommFrame& request) {
     if (EncodeCanRequest(request, frame) != kCanOk) return false;
     lastRequest_ = request;
     companions_.clear();
+    if (trace_) TraceFrame(trace_, TraceDirection::Sent, frame);
     // A frame the adapter did not take waits for its timeout like an unanswered one.
     return VCI_Transmit(deviceType_, kDeviceIndex, kChannel, &frame, 1) == 1;
 }
@@ -33,6 +46,7 @@ LinkBackend::Received CanBackend::Receive(const CommFrame& request, CommFrame& r
     std::deque<CommFrame> decoded;
     bool answered = false, badStation = false;
     for (uint32_t i = 0; i < n; ++i) {
+        if (trace_) TraceFrame(trace_, TraceDirection::Received, frames[i]);
         CommFrame f;
         const int r = DecodeCanAnswer(frames[i], lastRequest_, f);
         if (r == kCanBadStation) badStation = true;

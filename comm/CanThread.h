@@ -10,6 +10,7 @@
 
 #include "comm/CanCodec.h"
 #include "comm/LinkThread.h"
+#include "comm/ModbusRtu.h"
 
 namespace zmt {
 
@@ -23,8 +24,13 @@ class CanBackend : public LinkBackend {
     int WaitReceive(int32_t maxWaitMs) override;
     bool TakeCompanion(CommFrame& reply) override;
 
+    // Sees every frame sent and received: the identifier's four bytes (most significant
+    // first), then the data bytes.
+    void SetTrace(FrameTrace trace) { trace_ = std::move(trace); }
+
   private:
     uint32_t deviceType_;
+    FrameTrace trace_;
     CommFrame lastRequest_ = ZeroFrame();  // the request an error answer refers to
     std::deque<CommFrame> companions_;     // answers that came with the reply
 };
@@ -35,6 +41,11 @@ class CanThread : public LinkThread {
     // is open and started before the thread starts and closed after it ends.
     CanThread(FrameQueue* replyQueue, uint32_t deviceType, NoticePoster* notices = nullptr);
     ~CanThread() override;
+
+    // Set before Start.
+    void SetTrace(FrameTrace trace) {
+        static_cast<CanBackend&>(Backend()).SetTrace(std::move(trace));
+    }
 };
 
 }  // namespace zmt
