@@ -1,10 +1,13 @@
 // params: parameter sets between drives and `.parameters` files from a terminal, on the
-// same runtime as the program. save reads a drive into a file, load writes a file to a
-// drive (and reads it back with --verify), diff lists what a drive holds differently from
-// a file, copy writes parameters of one drive to others and reads them back.
+// same runtime as the program, over RS-485, CAN or USB. save reads a drive into a file,
+// load writes a file to a drive (and reads it back with --verify), diff lists what a drive
+// holds differently from a file, copy writes parameters of one drive to others and reads
+// them back. A file reaches a drive only through the device database of the station
+// (--db): see param/ParameterFileRules.h.
 
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 #include <map>
 #include <string>
 #include <vector>
@@ -13,6 +16,7 @@
 #include "data/DeviceDatabaseLoader.h"
 #include "param/CopyReport.h"
 #include "param/ParameterFile.h"
+#include "param/ParameterFileRules.h"
 
 namespace zmt::cli {
 
@@ -22,16 +26,27 @@ constexpr int kExitOk = 0;
 constexpr int kExitFailed = 1;
 constexpr int kExitUsage = 2;
 
+constexpr int kEnglish = 1;
+
 void Usage(FILE* out) {
     std::fputs(
         "usage: zmt-cli params read --port P --station S --db DB [--json]\n"
         "       zmt-cli params save --port P --station S --db DB FILE\n"
-        "       zmt-cli params load FILE --port P --station S [--verify]\n"
-        "       zmt-cli params diff FILE --port P --station S\n"
+        "       zmt-cli params load FILE --port P --station S --db DB [--verify] [--force-type]\n"
+        "       zmt-cli params diff FILE --port P --station S [--db DB] [--force-type]\n"
         "       zmt-cli params copy --port P --from S --to LIST --db DB [--codes F01.00,F02.*]\n"
-        "DB is a database name in DataBase/ beside the program (AV600 or AV600.db) or a path.\n"
-        "LIST is stations such as 2,3,5-8. diff prints 'code file-value drive-value' for each\n"
-        "parameter that differs. Exit status 1 when anything failed or differed.\n",
+        "--port P stands for any link: --port, --can or --usb (see the link options).\n"
+        "DB is a database name in DataBase/ beside the program (AV600 or AV600.db) or a path:\n"
+        "the database of the device at the station. load and diff take a file only for that\n"
+        "device type (--force-type takes another type's file, still through DB), and of the\n"
+        "file only the entries whose code names a parameter of DB with that parameter's\n"
+        "register and a plain decimal value within its limits; each refused entry is listed\n"
+        "on stderr with the reason. A file naming a code twice is refused whole. diff without\n"
+        "--db uses the database the file names. diff prints 'code file-value drive-value' for\n"
+        "each parameter that differs. save leaves out what the drive did not answer and\n"
+        "names the values it saved outside the database limits.\n"
+        "Exit status 1 when anything failed, differed or was refused, 2 for bad arguments or\n"
+        "a file refused whole.\n",
         out);
     std::fputs(LinkOptionsUsage(), out);
 }
@@ -101,6 +116,7 @@ struct Options {
     std::vector<uint32_t> to;
     std::vector<std::string> codes;
     bool verify = false;
+    bool forceType = false;
 };
 
 std::string Parse(const Args& args, Options& o) {
@@ -110,6 +126,10 @@ std::string Parse(const Args& args, Options& o) {
         const std::string& a = args[i];
         if (a == "--verify") {
             o.verify = true;
+            continue;
+        }
+        if (a == "--force-type") {
+            o.forceType = true;
             continue;
         }
         if (a.rfind("--", 0) != 0) {
@@ -143,6 +163,9 @@ std::string Parse(const Args& args, Options& o) {
         return "save needs --station, --db and a file";
     if ((o.verb == "load" || o.verb == "diff") && (o.station == 0 || o.file.empty()))
         return o.verb + " needs a file and --station";
+    // The file is applied only through the database of the device at the station.
+    if (o.verb == "load" && o.db.empty())
+        return "load needs --db, the database of the device at the station";
     if (o.verb == "copy" && (o.from == 0 || o.to.empty() || o.db.empty()))
         return "copy needs --from, --to and --db";
     if (o.verb != "save" && o.verb != "load" && o.verb != "diff" && o.verb != "copy")
@@ -165,11 +188,18 @@ std::optional<uint16_t> ReadRegister(LinkExchange& link, uint32_t station, int32
     return reply->Word(0);
 }
 
-// One write; true when the drive echoed it.
+// One write; true when the drive confirmed that register and that value.
 bool WriteRegister(LinkExchange& link, uint32_t station, int32_t address, uint16_t value) {
     const auto reply =
         link.Exchange(MakeWriteRequest(station, static_cast<uint16_t>(address), value));
-    if (reply && reply->functionCode == kFuncWrite) return true;
+    if (reply && reply->functionCode == kFuncWrite) {
+        if (reply->RegisterAddress() == static_cast<uint16_t>(address) && reply->Word(0) == value)
+            return true;
+        std::fprintf(stderr,
+                     "station %u register 0x%04X: the drive confirmed 0x%04X = %u, not %u\n",
+                     station, address, reply->RegisterAddress(), reply->Word(0), value);
+        return false;
+    }
     if (!reply || reply->functionCode == kFuncNoAnswer)
         std::fprintf(stderr, "station %u register 0x%04X: no answer\n", station, address);
     else
@@ -178,38 +208,62 @@ bool WriteRegister(LinkExchange& link, uint32_t station, int32_t address, uint16
     return false;
 }
 
-int Save(LinkExchange& link, const Options& o) {
+// The device database of the station, loaded before the link is opened.
+struct StationDatabase {
     ProjectDevice device;
+    std::string file;  // its path
+    std::string name;  // its file name ("AV600.db")
+    std::string type;  // the device type it stands for ("AV600")
+};
+
+bool LoadStationDatabase(const std::string& file, StationDatabase& out) {
     std::string error;
-    const std::string file = DatabaseFile(o.db);
-    if (LoadDeviceDatabase(file, &device, &error) != 1) {
-        std::fprintf(stderr, "zmt-cli: %s\n", error.c_str());
-        return kExitUsage;
+    if (file.empty() || LoadDeviceDatabase(file, &out.device, &error) != 1) {
+        std::fprintf(stderr, "zmt-cli: %s\n", error.empty() ? "no device database" : error.c_str());
+        return false;
     }
-    int failed = 0;
+    out.file = file;
+    out.name = file.substr(file.rfind('/') + 1);
+    out.type = TypeOfDatabase(file);
+    return true;
+}
+
+int Save(LinkExchange& link, const Options& o, StationDatabase& station) {
+    DeviceDatabase& db = *station.device.database;
     std::vector<std::string> rows;
-    for (const auto& group : device.database->groups) {
+    for (const auto& group : db.groups) {
         for (ParameterRecord* record : group->parameters) {
             rows.push_back(record->code);
             if (record->valueRead) continue;  // listed in two groups: read once
             if (auto v = ReadRegister(link, o.station, record->registerAddress)) {
                 record->value = *v;
                 record->valueRead = true;
-            } else {
-                ++failed;
             }
         }
     }
+    // A file holds what the drive holds: what it did not answer is left out, never saved as
+    // 0 or a default.
+    ParameterFileSummary summary;
     const std::string text =
-        ComposeParameterFile({o.station, TypeOfDatabase(file), file.substr(file.rfind('/') + 1)},
-                             *device.database, rows);
+        ComposeParameterFile({o.station, station.type, station.name}, db, rows, &summary);
     const std::string path = WithParameterExtension(o.file);
+    if (summary.saved == 0) {
+        std::fprintf(stderr, "zmt-cli: station %u answered no parameter; %s was not written\n",
+                     o.station, path.c_str());
+        return kExitFailed;
+    }
+    std::string error;
     if (!WriteFileAtomically(path, text, &error)) {
         std::fprintf(stderr, "zmt-cli: %s\n", error.c_str());
         return kExitFailed;
     }
-    std::printf("%zu parameters saved to %s, %d failed\n", rows.size(), path.c_str(), failed);
-    return failed ? kExitFailed : kExitOk;
+    std::string line = DescribeSave(summary, path, kEnglish, std::numeric_limits<size_t>::max());
+    if (!summary.unread.empty()) {
+        line += "; " + std::to_string(summary.unread.size()) + " not read, left out:";
+        for (const std::string& code : summary.unread) line += " " + code;
+    }
+    std::printf("%s\n", line.c_str());
+    return summary.unread.empty() ? kExitOk : kExitFailed;
 }
 
 bool LoadFile(const std::string& path, ParameterFileState& state) {
@@ -221,42 +275,68 @@ bool LoadFile(const std::string& path, ParameterFileState& state) {
     return true;
 }
 
-int LoadOrDiff(LinkExchange& link, const Options& o) {
-    ParameterFileState state;
-    if (!LoadFile(o.file, state)) return kExitUsage;
+// What of a file goes to the station, checked before the link is opened: nothing when the
+// file is refused whole (told on stderr).
+std::optional<ParameterFilePlan> PlanFile(const Options& o, const ParameterFileState& state,
+                                          const StationDatabase& station) {
+    const std::string mismatch =
+        DeviceTypeMismatch(state, station.type, station.name, o.station, kEnglish);
+    if (!mismatch.empty()) {
+        if (!o.forceType) {
+            std::fprintf(stderr,
+                         "zmt-cli params: %s: %s Nothing %s (--force-type takes it anyway, still "
+                         "through %s).\n",
+                         o.file.c_str(), mismatch.c_str(),
+                         o.verb == "load" ? "was written" : "was compared", station.name.c_str());
+            return std::nullopt;
+        }
+        std::fprintf(stderr, "zmt-cli params: note: %s Taken through %s (--force-type).\n",
+                     mismatch.c_str(), station.name.c_str());
+    }
+    ParameterFilePlan plan = PlanParameterFile(state.imported, *station.device.database);
+    if (plan.FileRefused()) {
+        std::fprintf(stderr, "zmt-cli params: %s: %s\n", o.file.c_str(),
+                     DescribeFileRefusal(plan, kEnglish).c_str());
+        return std::nullopt;
+    }
+    for (const RefusedEntry& e : plan.refused)
+        std::fprintf(stderr, "refused %s\n", DescribeRefusal(e, kEnglish).c_str());
+    return plan;
+}
+
+int LoadOrDiff(LinkExchange& link, const Options& o, const ParameterFilePlan& plan) {
     int failed = 0, differ = 0, written = 0;
-    for (const auto& record : state.imported.records) {
-        const uint16_t fileValue = static_cast<uint16_t>(record->value & 0xFFFF);
+    for (const AcceptedEntry& entry : plan.accepted) {
+        const int32_t address = entry.record->registerAddress;
+        // The low 16 bits: a negative value within the limits goes out in two's complement.
+        const auto sent = static_cast<uint16_t>(entry.value);
         if (o.verb == "load") {
-            if (!WriteRegister(link, o.station, record->registerAddress, fileValue)) {
+            if (!WriteRegister(link, o.station, address, sent)) {
                 ++failed;
                 continue;
             }
             ++written;
             if (!o.verify) continue;
         }
-        const auto drive = ReadRegister(link, o.station, record->registerAddress);
+        const auto drive = ReadRegister(link, o.station, address);
         if (!drive) {
             ++failed;
             continue;
         }
-        if (*drive != fileValue) {
+        if (*drive != sent) {
             ++differ;
-            std::printf("%s %u %u\n", record->code.c_str(), fileValue, *drive);
+            std::printf("%s %d %u\n", entry.record->code.c_str(), entry.value, *drive);
         }
     }
+    const int refused = static_cast<int>(plan.refused.size());
     if (o.verb == "load")
-        std::printf("%d written, %d failed, %d differ\n", written, failed, differ);
-    return failed || differ ? kExitFailed : kExitOk;
+        std::printf("%d written, %d failed, %d differ, %d refused\n", written, failed, differ,
+                    refused);
+    return failed || differ || refused ? kExitFailed : kExitOk;
 }
 
-int Copy(LinkExchange& link, const Options& o) {
-    ProjectDevice device;
-    std::string error;
-    if (LoadDeviceDatabase(DatabaseFile(o.db), &device, &error) != 1) {
-        std::fprintf(stderr, "zmt-cli: %s\n", error.c_str());
-        return kExitUsage;
-    }
+int Copy(LinkExchange& link, const Options& o, const StationDatabase& station) {
+    const ProjectDevice& device = station.device;
     // 1. The source's values of the chosen parameters.
     struct Item {
         std::string code;
@@ -333,46 +413,45 @@ int CmdParams(const Args& given) {
         }
     }
     Args args = given;
-    int status = 0;
-    std::string error;
     Options o;
-    // The command's own options are checked before the link is opened.
-    {
-        Args own = args;
-        Args linkArgs;
-        error = Parse(
-            [&] {
-                Args rest;
-                for (size_t i = 0; i < own.size(); ++i) {
-                    const std::string& a = own[i];
-                    const bool link = a == "--port" || a == "--can" || a == "--bitrate" ||
-                                      a == "--adapter-type" || a == "--baud" || a == "--parity" ||
-                                      a == "--data-bits" || a == "--stop-bits" ||
-                                      a == "--timeout" || a == "--resends";
-                    if (a == "--trace") continue;
-                    if (link) {
-                        ++i;
-                        continue;
-                    }
-                    rest.push_back(a);
-                }
-                return rest;
-            }(),
-            o);
-        if (!error.empty()) {
-            std::fprintf(stderr, "zmt-cli params: %s\n", error.c_str());
-            Usage(stderr);
+    // The command's own options, the database and the file are checked before the link is
+    // opened: a bad argument or file never touches the bus.
+    Args own = args;
+    TakeLinkOptions(own);
+    std::string error = Parse(own, o);
+    if (!error.empty()) {
+        std::fprintf(stderr, "zmt-cli params: %s\n", error.c_str());
+        Usage(stderr);
+        return kExitUsage;
+    }
+    ParameterFileState state;
+    if ((o.verb == "load" || o.verb == "diff") && !LoadFile(o.file, state)) return kExitUsage;
+    std::string databaseFile = DatabaseFile(o.db);
+    if (o.db.empty()) {
+        // diff without --db: the database the file names, only by its name in DataBase/.
+        databaseFile = DatabasePath(state.databaseName);
+        if (databaseFile.empty()) {
+            std::fprintf(stderr, "zmt-cli params: %s names no usable database; give --db\n",
+                         o.file.c_str());
             return kExitUsage;
         }
     }
+    StationDatabase station;
+    if (!LoadStationDatabase(databaseFile, station)) return kExitUsage;
+    std::optional<ParameterFilePlan> plan;
+    if (o.verb == "load" || o.verb == "diff") {
+        plan = PlanFile(o, state, station);
+        if (!plan) return kExitUsage;
+    }
+    int status = 0;
     auto link = OpenLinkExchange(args, status, error);
     if (!link) {
         std::fprintf(stderr, "zmt-cli params: %s\n", error.c_str());
         return status ? status : kExitUsage;
     }
-    if (o.verb == "save") return Save(*link, o);
-    if (o.verb == "copy") return Copy(*link, o);
-    return LoadOrDiff(*link, o);
+    if (o.verb == "save") return Save(*link, o, station);
+    if (o.verb == "copy") return Copy(*link, o, station);
+    return LoadOrDiff(*link, o, *plan);
 }
 
 }  // namespace zmt::cli

@@ -9,6 +9,7 @@
 #include "data/DeviceDatabaseLoader.h"
 #include "data/ProjectState.h"
 #include "param/ListOption.h"
+#include "param/ParameterFileRules.h"
 #include "param/ParameterRows.h"
 #include "ui/ComboUI.h"
 #include "ui/Controls.h"
@@ -22,6 +23,8 @@ namespace {
 
 // Languages of the numbered texts.
 constexpr int kLanguageChinese = 2;
+// Codes a status line or message names before it counts the rest.
+constexpr size_t kCodesNamedInStatus = 8;
 
 constexpr const char* kTransferButtons[] = {"ReadSelectedParam", "WriteSelectedParam",
                                             "ReadAllParam", "WriteAllParam", "ParamCopyButton"};
@@ -810,7 +813,8 @@ void ParameterArea::ApplyCopyReply(const CopyReplyNotice& reply) {
 
 // --- files ----------------------------------------------------------------------------------
 
-bool ParameterArea::WriteParameterFile(const std::string& path, std::string* error) {
+bool ParameterArea::WriteParameterFile(const std::string& path, std::string* error,
+                                       ParameterFileSummary* summary) {
     fileState_.filePath = WithParameterExtension(path);
     ui::ControlUI* tab = Find("paramterArea");
     ParameterFileHeader header;
@@ -825,6 +829,8 @@ bool ParameterArea::WriteParameterFile(const std::string& path, std::string* err
         }
     }
     std::string text;
+    ParameterFileSummary own;
+    ParameterFileSummary& held = summary ? *summary : own;
     {
         // The device of the parameter tab; its values are written by the service thread.
         std::lock_guard<std::recursive_mutex> lock(env_.project->DeviceListLock());
@@ -841,7 +847,14 @@ bool ParameterArea::WriteParameterFile(const std::string& path, std::string* err
         }
         header.deviceType = device->entry.type;
         header.database = device->entry.Database;
-        text = ComposeParameterFile(header, *device->database, rowCodes);
+        text = ComposeParameterFile(header, *device->database, rowCodes, &held);
+    }
+    // A file holds what the drive holds: a parameter never read would be missing from it
+    // (or, as before, saved as a value the drive never gave), so the export stops and says
+    // how many are unread.
+    if (!held.unread.empty()) {
+        if (error) *error = DescribeUnread(held, Language(), kCodesNamedInStatus);
+        return false;
     }
     return WriteFileAtomically(fileState_.filePath, text, error);
 }
@@ -867,7 +880,8 @@ void ParameterArea::SaveParameters() {
         env_.chooseFile ? env_.chooseFile(FileChoice::SaveParameters) : std::nullopt;
     if (!path) return;
     std::string error;
-    if (!WriteParameterFile(*path, &error)) {
+    ParameterFileSummary summary;
+    if (!WriteParameterFile(*path, &error, &summary)) {
         // A failed save is told; the previous file is untouched.
         if (env_.showMessageDetail)
             env_.showMessageDetail(kTextFileNotWritten, error);
@@ -875,7 +889,8 @@ void ParameterArea::SaveParameters() {
             ShowMessage(kTextFileNotWritten);
         return;
     }
-    SetStatus(Text(Language(), "Saved: ", "已保存：") + fileState_.filePath);
+    // How many parameters the file holds, and which values lie outside the database limits.
+    SetStatus(DescribeSave(summary, fileState_.filePath, Language(), kCodesNamedInStatus));
 }
 
 void ParameterArea::OpenParameterFile() {
@@ -903,38 +918,73 @@ void ParameterArea::OpenParameterFile() {
         return;
     }
     std::string error;
-    if (ReadParameterFile(*path, fileState_, &error) != ParameterFileRead::Loaded) {
+    // Read afresh: what this file names is judged, never a type or database left over from
+    // a file read before (a file without an Infor element names none).
+    ParameterFileState read;
+    if (ReadParameterFile(*path, read, &error) != ParameterFileRead::Loaded) {
         // Nothing changed; the user learns why.
         if (env_.showMessageDetail) env_.showMessageDetail(kTextFileNotRead, error);
         return;
     }
-    // The file must be of the type of the device whose parameters are open: its rows are
-    // written to that device.
-    const bool typeKnown = fileState_.deviceType == env_.project->GetParamAreaDeviceType();
-    bool databaseKnown = false;
+    read.filePath = fileState_.filePath;
+    fileState_ = std::move(read);
+    // The file must be of the type and database of the device whose parameters are open:
+    // its rows are written to that device.
+    std::string mismatch;
+    bool typeDiffers = false;
     {
+        const uint32_t station = List() ? List()->GetRegisterAddr() : 0;
         std::lock_guard<std::recursive_mutex> lock(env_.project->DeviceListLock());
-        for (const auto& d : env_.project->Devices())
-            databaseKnown = databaseKnown || d->entry.Database == fileState_.databaseName;
+        const ProjectDevice* device = nullptr;
+        for (const auto& d : env_.project->Devices()) {
+            if (d->database && d->database->stationAddress == station) {
+                device = d.get();
+                break;
+            }
+        }
+        const std::string type = device ? device->entry.type : std::string();
+        const std::string database = device ? device->entry.Database : std::string();
+        mismatch = DeviceTypeMismatch(fileState_, type, database, station, Language());
+        typeDiffers = !device || fileState_.deviceType != type;
     }
-    if (!typeKnown) {
-        ShowMessage(kTextFileTypeNoMatch);
-        return;
-    }
-    if (!databaseKnown) {
-        ShowMessage(kTextFileNoMatch);
+    if (!mismatch.empty()) {
+        const int text = typeDiffers ? kTextFileTypeNoMatch : kTextFileNoMatch;
+        if (env_.showMessageDetail)
+            env_.showMessageDetail(text, mismatch);
+        else
+            ShowMessage(text);
         return;
     }
     if (env_.openImportWindow) env_.openImportWindow();
+    // "Confirm" rebuilt the list (not the tree): the search and "Changed only" hold for the
+    // new rows too.
+    ApplyFilter();
+}
+
+void ParameterArea::ListRebuilt() {
+    openedBySearch_.clear();  // the tree was built anew
+    ApplyFilter();
 }
 
 ParameterImportController::Environment ParameterArea::ImportEnvironment() {
     ParameterImportController::Environment env;
     env.project = env_.project;
     env.file = &fileState_;
+    // The database of the device whose parameters are open (the file was checked to name
+    // it): the file is applied only through that.
+    std::string database = fileState_.databaseName;
+    if (ui::ListUI* list = List()) {
+        std::lock_guard<std::recursive_mutex> lock(env_.project->DeviceListLock());
+        for (const auto& d : env_.project->Devices()) {
+            if (d->database && d->database->stationAddress == list->GetRegisterAddr()) {
+                database = d->entry.Database;
+                break;
+            }
+        }
+    }
     const std::string& folder = ui::PaintManager::GetInstancePath();
-    env.databasePath = folder.empty() ? DatabasePath(fileState_.databaseName)
-                                      : DatabasePath(folder, fileState_.databaseName);
+    env.databasePath = folder.empty() ? DatabasePath(database) : DatabasePath(folder, database);
+    env.language = Language();
     env.main = &manager_;
     env.service = service_;
     env.text = env_.text;

@@ -129,6 +129,9 @@ class ParameterArea : public RequestObserver {
     // title matches); with changed-only, only the rows whose value differs from the
     // parameter's default. "Select all" ticks the rows shown.
     void SetFilter(std::string text, bool changedOnly);
+    // The page was filled anew from outside the area (a project load): the search and
+    // "Changed only" are applied to its rows and tree.
+    void ListRebuilt();
     const std::string& FilterText() const { return filterText_; }
     bool ChangedOnly() const { return changedOnly_; }
     // Whether the row's value (read from the drive) differs from the parameter's default;
@@ -159,9 +162,12 @@ class ParameterArea : public RequestObserver {
     // "SaveParameters" and "OpenDataBase".
     void SaveParameters();
     void OpenParameterFile();
-    // Writes the open parameters to `path` (".parameters" appended when missing); false
-    // with the reason in `error`.
-    bool WriteParameterFile(const std::string& path, std::string* error);
+    // Writes the open parameters to `path` (".parameters" appended when missing) as the
+    // drive gave them; false with the reason in `error`, also when a listed parameter was
+    // never read from the drive (nothing is written then). `summary` tells what the file
+    // holds.
+    bool WriteParameterFile(const std::string& path, std::string* error,
+                            ParameterFileSummary* summary = nullptr);
     // What the import window's controller needs.
     ParameterImportController::Environment ImportEnvironment();
     const ParameterFileState& FileState() const { return fileState_; }

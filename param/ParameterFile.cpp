@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <unordered_set>
 
 #include "data/XmlEscape.h"
 
@@ -68,6 +69,8 @@ void Walk(const pugi::xml_node& root, ParameterFileState& state) {
                 record->group = current;
                 current->parameters.push_back(record.get());
                 imported.records.push_back(std::move(record));
+                imported.spellings.push_back(
+                    {node.attribute("value").value(), node.attribute("registeraddr").value()});
             }
         }
         // Next in document order: the first child, else the next sibling of the nearest
@@ -89,7 +92,14 @@ bool StartsWith(std::string_view text, std::string_view prefix) {
 }  // namespace
 
 std::string ComposeParameterFile(const ParameterFileHeader& header, const DeviceDatabase& database,
-                                 const std::vector<std::string>& rowCodes) {
+                                 const std::vector<std::string>& rowCodes,
+                                 ParameterFileSummary* summary) {
+    ParameterFileSummary own;
+    ParameterFileSummary& sum = summary ? *summary : own;
+    sum = {};
+    // Each record once, also when two groups or two rows list it: a reader refuses a file
+    // that names a code twice.
+    std::unordered_set<const ParameterRecord*> taken;
     std::string doc;
     char number[64];
     // 1. Declaration and root.
@@ -111,13 +121,17 @@ std::string ComposeParameterFile(const ParameterFileHeader& header, const Device
         for (const std::string& row : rowCodes) {
             if (!StartsWith(row, group->code)) continue;
             for (const ParameterRecord* record : group->parameters) {
-                if (!StartsWith(row, record->code)) continue;
-                // A value outside the limits (never read, or read wrong) is saved as the
-                // default.
-                const int32_t value =
-                    record->value < record->minimum || record->value > record->maximum
-                        ? record->defaultValue
-                        : record->value;
+                if (!StartsWith(row, record->code) || !taken.insert(record).second) continue;
+                if (!record->valueRead) {
+                    sum.unread.push_back(record->code);
+                    continue;
+                }
+                // What the drive gave, also outside the limits: the summary names it.
+                const int32_t value = record->value;
+                if (value < record->minimum || value > record->maximum)
+                    sum.outsideLimits.push_back(
+                        {record->code, value, record->minimum, record->maximum});
+                ++sum.saved;
                 doc += "<FunCode FunCodeName=\"" + EscapeXmlAttribute(record->code) + "\"  ";
                 std::snprintf(number, sizeof number, "value=\"%d\" registeraddr=\"%d\" ", value,
                               record->registerAddress);

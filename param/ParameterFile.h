@@ -23,6 +23,13 @@ inline constexpr const char* kParameterFileFilter = "*.parameters";
 // The largest file the reader takes.
 inline constexpr size_t kMaxParameterFileBytes = 4194304;
 
+// The `value` and `registeraddr` attributes of one FunCode as the file spells them, so that
+// what is applied to a drive can insist on plain decimal numbers.
+struct ImportedSpelling {
+    std::string value;
+    std::string registerAddress;
+};
+
 // The parameter set of a file as read: groups with records that carry only code, value and
 // register address, and the station address the file names.
 struct ImportedParameters {
@@ -30,10 +37,13 @@ struct ImportedParameters {
     std::vector<std::unique_ptr<ParameterGroup>> groups;
     // Every record once; the groups point into it.
     std::vector<std::unique_ptr<ParameterRecord>> records;
+    // The spelling of each record's numbers, in the order of `records`.
+    std::vector<ImportedSpelling> spellings;
 
     void Clear() {
         groups.clear();
         records.clear();
+        spellings.clear();
         stationAddress = 0;
     }
     size_t RecordCount() const { return records.size(); }
@@ -55,12 +65,30 @@ struct ParameterFileHeader {
     std::string database;
 };
 
+// A value a document holds that lies outside its parameter's database limits.
+struct OutsideLimitsValue {
+    std::string code;
+    int32_t value = 0;
+    int32_t minimum = 0;
+    int32_t maximum = 0;
+};
+
+// What a composed document holds besides its text.
+struct ParameterFileSummary {
+    int saved = 0;                                  // FunCode elements written
+    std::vector<std::string> unread;                // codes never read from the drive: left out
+    std::vector<OutsideLimitsValue> outsideLimits;  // saved as the drive gave them
+};
+
 // The document for `database` (its groups in order). `rowCodes` are the code labels of
 // the rows of the parameter list, in list order: a group lists, for each row whose code
-// begins with the group's code, the group's records whose code begins the row's code. A
-// record's value outside its limits is written as its default.
+// begins with the group's code, the group's records whose code begins the row's code, each
+// record once in the whole document. A file holds what the drive holds: a record's value is
+// written as it was read, also outside the database limits (counted in `summary`), and a
+// record never read from the drive is left out (named in `summary`).
 std::string ComposeParameterFile(const ParameterFileHeader& header, const DeviceDatabase& database,
-                                 const std::vector<std::string>& rowCodes);
+                                 const std::vector<std::string>& rowCodes,
+                                 ParameterFileSummary* summary = nullptr);
 
 // `path` with ".parameters" appended when it does not already end so.
 std::string WithParameterExtension(const std::string& path);

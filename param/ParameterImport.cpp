@@ -8,6 +8,7 @@
 #include "data/ProjectState.h"
 #include "data/Utf8ToAnsi.h"
 #include "param/ListOption.h"
+#include "param/ParameterFileRules.h"
 #include "param/ParameterLayerThread.h"
 #include "ui/ComboUI.h"
 #include "ui/Controls.h"
@@ -20,6 +21,8 @@ namespace zmt {
 namespace {
 
 constexpr int kDriveValueLabelHeight = 24;
+// Refused entries named in the message; the rest are counted.
+constexpr size_t kRefusalsShown = 20;
 
 // Shows raw value `value` in the value cell of `row`: a drop-down list selects that
 // position (when it has one), an edit box gets the formatted value.
@@ -65,23 +68,38 @@ bool ParameterImportController::Fill() {
                            error.empty() ? env_.databasePath : error);
         return false;
     }
-    // 2. One row per imported parameter the database knows, in the database's order.
-    if (list && env_.file) {
+    // 2. What of the file fits the database: a file that names a code twice is refused
+    //    whole; entries whose code, register or value do not fit are left out and told.
+    accepted_.clear();
+    ParameterFilePlan plan;
+    if (env_.file) plan = PlanParameterFile(env_.file->imported, *temporary_->database);
+    if (plan.FileRefused()) {
+        temporary_.reset();
+        shell_.ShowMessage(kTextImportFileRefused, DescribeFileRefusal(plan, env_.language));
+        return false;
+    }
+    for (const AcceptedEntry& entry : plan.accepted)
+        accepted_[entry.record->registerAddress] = entry.value;
+    // 3. One row per accepted entry, in the database's order.
+    if (list) {
         for (const auto& group : temporary_->database->groups) {
             for (ParameterRecord* record : group->parameters) {
-                for (const auto& imported : env_.file->imported.records) {
-                    if (imported->registerAddress != record->registerAddress) continue;
-                    record->value = imported->value;
-                    AddRow(*record, imported->value);
-                }
+                const auto value = accepted_.find(record->registerAddress);
+                if (value == accepted_.end()) continue;
+                record->value = value->second;
+                AddRow(*record, value->second);
             }
         }
     }
-    // 3. The tree.
+    // 4. The tree.
     BuildTree();
     if (auto* only = dynamic_cast<ui::OptionUI*>(Find("ShowDifferencesOnly")))
         differencesOnly_ = only->IsSelected();
     ApplyFilter();
+    if (!plan.refused.empty()) {
+        shell_.ShowMessage(kTextImportEntriesRefused,
+                           DescribeRefusals(plan.refused, env_.language, kRefusalsShown));
+    }
     return true;
 }
 
@@ -205,14 +223,9 @@ void ParameterImportController::BuildTree() {
                 ui::TreeNodeUI* added = node->AddChildNode(std::move(child));
                 if (!added) continue;
                 added->SetItemText(Utf8ToAnsi(record->code + "  " + record->name));
-                // The value of the last imported record with this address, in file order.
-                int32_t value = 0;
-                if (env_.file) {
-                    for (const auto& imported : env_.file->imported.records)
-                        if (imported->registerAddress == record->registerAddress)
-                            value = imported->value;
-                }
-                added->SetRegister(value);
+                // The value the file gives this parameter.
+                const auto value = accepted_.find(record->registerAddress);
+                added->SetRegister(value == accepted_.end() ? 0 : value->second);
                 added->SetTag(record->value);
                 added->SetRegisterAddr(static_cast<unsigned>(record->registerAddress));
             }

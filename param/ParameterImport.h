@@ -5,11 +5,16 @@
 // the remaining rows into the main parameter list, ready to be written to the device whose
 // parameters are open.
 //
+// The file is taken only through the database of the open device's type: entries whose
+// code, register or value do not fit it are left out, each reason told; a file that names
+// a code twice is refused whole (param/ParameterFileRules.h).
+//
 // Beside each file value the row shows the value last read from that device ("—" when never
 // read) and marks the rows that differ; "ShowDifferencesOnly" hides the others, and
 // "Confirm" takes only the rows shown, so it takes over exactly what differs.
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -29,6 +34,11 @@ class PaintManager;
 
 // The device database of the file cannot be read.
 inline constexpr int kTextImportDatabaseUnreadable = 33;
+// Entries of the file that do not fit the device's database were left out (the detail
+// lists them with their reasons).
+inline constexpr int kTextImportEntriesRefused = 37;
+// A file refused whole (a code named twice): the text of a file that could not be read.
+inline constexpr int kTextImportFileRefused = 32;
 
 // Results the window closes with (the message box result): its close button, OK (and
 // "Cancel", "Confirm"), "MessageBoxCancelBtn".
@@ -60,6 +70,7 @@ class ParameterImportController {
         ui::PaintManager* main = nullptr;          // the main window: "ParameterList"
         ParameterLayerThread* service = nullptr;   // paused while the main list is rebuilt
         TextSource text;                           // numbered texts (row buttons)
+        int language = 1;                          // of the reasons told: 1 English, 2 Chinese
     };
     // `manager` holds the window's controls; everything outlives the controller.
     ParameterImportController(ui::PaintManager& manager, ParameterImportShell& shell,
@@ -98,6 +109,8 @@ class ParameterImportController {
     ParameterImportShell& shell_;
     Environment env_;
     std::unique_ptr<ProjectDevice> temporary_;
+    // The value the file gives each register it may change (the accepted entries).
+    std::map<int32_t, int32_t> accepted_;
     bool differencesOnly_ = false;
 };
 

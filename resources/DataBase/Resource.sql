@@ -24,7 +24,7 @@ INSERT INTO Resource VALUES (14, 'ConnectCaption', '连接', 'Connect');
 INSERT INTO Resource VALUES (15, 'DisconnectCaption', '断开', 'Disconnect');
 INSERT INTO Resource VALUES (16, 'ProjectHasNoDevice', '项目中还没有设备。请先添加设备。', 'This project has no device yet. Add a device first.');
 INSERT INTO Resource VALUES (17, 'NoParameterArea', '没有打开的参数列表。请先打开一台设备的参数。', 'No parameter list is open. Open the parameters of a device first.');
-INSERT INTO Resource VALUES (18, 'FileTypeNoMatch', '文件中的设备型号与项目中的设备都不匹配。请选择为项目中的设备保存的文件。', 'The device type in this file matches no device in the project. Choose a file saved for one of the project''s devices.');
+INSERT INTO Resource VALUES (18, 'FileTypeNoMatch', '该文件是为另一种设备型号保存的，与参数已打开的设备不符，因此未导入。请选择为该设备型号保存的文件：', 'This file was saved for another device type than the device whose parameters are open, so it is not imported. Choose a file saved for this device type:');
 INSERT INTO Resource VALUES (19, 'TransferRunning', '参数传输正在进行。请等待完成，或先取消传输。', 'A parameter transfer is running. Wait until it finishes or cancel it first.');
 INSERT INTO Resource VALUES (20, 'AlarmCaption', '报警', 'Alarm');
 INSERT INTO Resource VALUES (21, 'FileNoMatch', '该文件与当前语言或设备数据库不匹配。请切换语言，或选择其他文件。', 'This file does not match the current language or device database. Switch the language or choose another file.');
@@ -43,4 +43,5 @@ INSERT INTO Resource VALUES (33, 'ImportDatabaseUnreadable', '无法读取该文
 INSERT INTO Resource VALUES (34, 'ProjectNotLoaded', '无法打开该项目文件，当前项目保持不变：', 'This project file cannot be opened, so the current project stays as it is:');
 INSERT INTO Resource VALUES (35, 'ProjectNotSaved', '项目未能保存，原有文件保持不变：', 'The project could not be saved; an earlier file of that name is unchanged:');
 INSERT INTO Resource VALUES (36, 'DevicesSkipped', '以下设备的数据库无法读取或站号无效，未能恢复：', 'These devices were not restored because their database cannot be read or their station address is not valid:');
+INSERT INTO Resource VALUES (37, 'ImportEntriesRefused', '参数文件中的以下条目与设备数据库不符，已被舍弃；其余条目照常导入：', 'These entries of the parameter file do not fit the device''s database and were left out; the other entries are imported:');
 COMMIT;

@@ -112,8 +112,9 @@ TEST(ShippedResourcesTest, EveryTextInBothLanguagesEnglishSelected) {
     // The 26 texts the windows use, 27: a language switch that could not be saved, 28-30:
     // the wizard's address range, range size and unreadable database, 31-33: a parameter
     // file not written, not read, and an import whose database cannot be read;
-    // 34-36: a project not loaded, not saved, and its devices left out.
-    ASSERT_EQ(english.texts.size(), 36u);
+    // 34-36: a project not loaded, not saved, and its devices left out; 37: entries of a
+    // parameter file left out of an import.
+    ASSERT_EQ(english.texts.size(), 37u);
     ASSERT_EQ(chinese.texts.size(), english.texts.size());
     for (int n = 1; n <= static_cast<int>(english.texts.size()); ++n) {
         EXPECT_FALSE(ResourceText(english, n).empty()) << n;

@@ -9,6 +9,7 @@
 #include <deque>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <string>
@@ -133,7 +134,10 @@ class ParameterSetTest : public ::testing::Test, public test::MainWindowFixture 
             ++copyWindows;
             if (whileCopyOpen) whileCopyOpen();
         };
-        env.openImportWindow = [this] { ++importWindows; };
+        env.openImportWindow = [this] {
+            ++importWindows;
+            if (whileImportOpen) whileImportOpen();
+        };
         return env;
     }
 
@@ -175,6 +179,7 @@ class ParameterSetTest : public ::testing::Test, public test::MainWindowFixture 
     int copyWindows = 0;
     int importWindows = 0;
     std::function<void()> whileCopyOpen;
+    std::function<void()> whileImportOpen;
     DirectPoster poster;
     ParameterLayerThread service;
     ParameterArea area;
@@ -443,6 +448,7 @@ struct Scratch {
 
 TEST_F(ParameterSetTest, SaveChecksTheDeviceAndTheTransferAndAppendsTheExtensionOnce) {
     Scratch scratch;
+    for (auto& record : context.Devices()[0]->database->parameters) record->valueRead = true;
     // Cancelled: nothing written.
     Click("SaveParameters");
     EXPECT_TRUE(fs::is_empty(scratch.dir));
@@ -467,6 +473,42 @@ TEST_F(ParameterSetTest, SaveChecksTheDeviceAndTheTransferAndAppendsTheExtension
     Find("paramterArea")->SetRegisterAddr(99);
     Click("SaveParameters");
     EXPECT_EQ(shown, (std::vector<int>{kTextTransferRunning, kTextNoDeviceAtAddress}));
+}
+
+TEST_F(ParameterSetTest, ExportStopsWhileParametersAreUnreadAndSavesValuesAsRead) {
+    Scratch scratch;
+    const fs::path file = scratch.dir / "drive.parameters";
+    chosen = file.string();
+    // Only F00.03 was read: the export stops and says how many are unread.
+    DeviceDatabase& db = *context.Devices()[0]->database;
+    db.FindParameter(3)->value = 40;
+    db.FindParameter(3)->valueRead = true;
+    Click("SaveParameters");
+    EXPECT_EQ(shown, std::vector<int>{kTextFileNotWritten});
+    ASSERT_EQ(details.size(), 1u);
+    EXPECT_EQ(details[0].rfind("12 of the 13 parameters in the list have not been read from the "
+                               "drive (F00.00, F00.01, F00.02, F00.04, ",
+                               0),
+              0u)
+        << details[0];
+    EXPECT_FALSE(fs::exists(file));
+    // Everything read, F01.02 above its maximum of 1000: saved as the drive gave it, and the
+    // status says so.
+    for (auto& record : db.parameters) {
+        record->value = 7;
+        record->valueRead = true;
+    }
+    db.FindParameter(0x0102)->value = 5000;
+    Click("SaveParameters");
+    std::ifstream in(file);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find(R"(<FunCode FunCodeName="F01.02"  value="5000" registeraddr="258" />)"),
+              std::string::npos)
+        << text;
+    EXPECT_EQ(Find("StatusText")->GetText(),
+              "13 parameters saved to " + file.string() +
+                  "; 1 of the values lie outside the database limits and are saved as the drive "
+                  "gave them: F01.02 = 5000 (limits 0 to 1000)");
 }
 
 TEST_F(ParameterSetTest, OpenChecksInTheirOrderAndOpensTheImportWindow) {
@@ -494,6 +536,17 @@ TEST_F(ParameterSetTest, OpenChecksInTheirOrderAndOpensTheImportWindow) {
     std::ofstream(*chosen) << "<Parameters";
     Click("OpenDataBase");
     EXPECT_EQ(shown, (std::vector<int>{kTextFileTypeNoMatch, kTextFileNoMatch, kTextFileNotRead}));
+    ASSERT_EQ(details.size(), 3u);
+    EXPECT_EQ(details[0],
+              "The file is for the device type AV200 (AV200.db); the device at station 1 is "
+              "AV600 (AV600.db).");
+    EXPECT_EQ(importWindows, 1);
+    // A file without an Infor element names no type, whatever a file read before named.
+    shown.clear();
+    chosen = (scratch.dir / "bare.parameters").string();
+    std::ofstream(*chosen) << "<Parameters><Group GroupName=\"F00\"/></Parameters>";
+    Click("OpenDataBase");
+    EXPECT_EQ(shown, std::vector<int>{kTextFileTypeNoMatch});
     EXPECT_EQ(importWindows, 1);
     // Without a parameter list, and without devices.
     shown.clear();
@@ -575,9 +628,16 @@ class ParameterImportTest : public ParameterSetTest {
                "<Group GroupName=\"F00\">" +
                funCodes + "</Group></Parameters>";
     }
+    // The FunCode of the AV600 parameter at `address` (group * 256 + position).
     static std::string FunCode(int address, int value) {
-        return "<FunCode FunCodeName=\"X\" value=\"" + std::to_string(value) +
-               "\" registeraddr=\"" + std::to_string(address) + "\"/>";
+        char code[32];
+        std::snprintf(code, sizeof code, "F%02d.%02d", address >> 8, address & 0xFF);
+        return FunCode(code, std::to_string(value), std::to_string(address));
+    }
+    static std::string FunCode(const std::string& code, const std::string& value,
+                               const std::string& address) {
+        return "<FunCode FunCodeName=\"" + code + "\" value=\"" + value + "\" registeraddr=\"" +
+               address + "\"/>";
     }
     ui::ListUI* ImportList() { return window.List("ParameterList"); }
     ParameterRowBase* ImportRow(int i) {
@@ -589,36 +649,71 @@ class ParameterImportTest : public ParameterSetTest {
     ParameterFileState file;
 };
 
-TEST_F(ParameterImportTest, RowsFollowTheDatabaseAndTheFile) {
+TEST_F(ParameterImportTest, OnlyEntriesThatFitTheDatabaseBecomeRows) {
     EXPECT_TRUE(window.messages.empty()) << window.messages.front();
-    // F00.05 (5) twice, an address the database does not have, F00.06 below its limits.
-    auto c =
-        Import(FileOf(FunCode(6, 1) + FunCode(5, 1234) + FunCode(0x7777, 1) + FunCode(5, 2000)));
-    ASSERT_EQ(ImportList()->GetCount(), 3);
-    EXPECT_EQ(ImportRow(0)->GetRegister(), 1234);  // database order, then file order
+    // F00.07 and F00.05 fit AV600.db; F00.06 is below its limits, 0x7777 is no parameter,
+    // F00.12 points at the run command register, F00.13 is no number.
+    auto c = Import(FileOf(FunCode(7, 2) + FunCode(6, 1) + FunCode(5, 1234) + FunCode(0x7777, 1) +
+                           FunCode("F00.12", "1", "8448") + FunCode("F00.13", "1e9", "13")));
+    EXPECT_EQ(shell.shown, std::vector<int>{kTextImportEntriesRefused});
+    ASSERT_EQ(ImportList()->GetCount(), 2);
+    EXPECT_EQ(ImportRow(0)->GetRegister(), 1234);  // database order
     EXPECT_EQ(ImportRow(0)->GetItemAt(kInputRowValue)->GetText(), "12.34");
-    EXPECT_EQ(ImportRow(1)->GetRegister(), 2000);
-    EXPECT_EQ(ImportRow(2)->GetRegisterAddr(), 6u);
-    EXPECT_EQ(ImportRow(2)->GetItemAt(kInputRowValue)->GetText(), "DataBase ERROR!");
-    // The tree: a node per row; the register of the last imported record of the address.
+    EXPECT_EQ(ImportRow(1)->GetRegisterAddr(), 7u);
+    // The tree: a node per row, with the file's value.
     auto* tree = dynamic_cast<ui::TreeViewUI*>(window.Find("ParamsettingTree"));
     auto* f00 = dynamic_cast<ui::TreeNodeUI*>(tree->GetItemAt(0));
-    ASSERT_EQ(f00->GetCountChild(), 3);
-    EXPECT_EQ(f00->GetChildNode(0)->GetRegister(), 2000);
+    ASSERT_EQ(f00->GetCountChild(), 2);
+    EXPECT_EQ(f00->GetChildNode(0)->GetRegister(), 1234);
     EXPECT_EQ(f00->GetChildNode(0)->GetItemText().rfind("F00.05  ", 0), 0u);
 
-    // Confirm: the rows go to the main list as they are, the out-of-limits value unchanged.
+    // Confirm: only those rows reach the main list.
     c->Confirm();
     EXPECT_EQ(shell.closed, std::vector<int>{kImportOk});
-    ASSERT_EQ(MainList()->GetCount(), 3);
+    ASSERT_EQ(MainList()->GetCount(), 2);
     EXPECT_EQ(Row(0)->GetItemAt(kRowValue)->GetText(), "12.34");
-    EXPECT_EQ(Row(2)->GetRegister(), 1);
-    EXPECT_EQ(Row(2)->GetItemAt(kRowValue)->GetText(), "DataBase ERROR!");
+    EXPECT_EQ(Row(1)->GetRegisterAddr(), 7u);
+    EXPECT_EQ(Row(1)->GetRegister(), 2);
     EXPECT_EQ(MainList()->GetRegisterAddr(), 1u);  // still the open device
 }
 
+TEST_F(ParameterImportTest, AFileThatNamesACodeTwiceIsRefusedWhole) {
+    ASSERT_TRUE(
+        ReadParameterText(FileOf(FunCode(5, 1234) + FunCode(7, 1) + FunCode(5, 2000)), file));
+    ParameterImportController::Environment env;
+    env.project = &context.Project();
+    env.file = &file;
+    env.databasePath = BinDir() + "/DataBase/AV600.db";
+    env.main = &manager;
+    env.language = 2;
+    ParameterImportController c(window.manager, shell, env);
+    EXPECT_FALSE(c.Fill());
+    EXPECT_EQ(shell.shown, std::vector<int>{kTextImportFileRefused});
+    EXPECT_EQ(ImportList()->GetCount(), 0);
+}
+
+TEST_F(ParameterImportTest, ConfirmKeepsTheSearchAndChangedOnly) {
+    // Only the rows whose value differs from the default (7) are to be shown.
+    area.SetFilter("", true);
+    Scratch scratch;
+    chosen = (scratch.dir / "set.parameters").string();
+    std::ofstream(*chosen) << FileOf(FunCode(5, 7) + FunCode(7, 3));
+    whileImportOpen = [this] {
+        ParameterImportController::Environment env = area.ImportEnvironment();
+        env.databasePath = BinDir() + "/DataBase/AV600.db";
+        ParameterImportController c(window.manager, shell, env);
+        ASSERT_TRUE(c.Fill());
+        c.Confirm();
+    };
+    Click("OpenDataBase");
+    EXPECT_EQ(importWindows, 1);
+    ASSERT_EQ(MainList()->GetCount(), 2);
+    EXPECT_FALSE(Row(0)->IsOwnVisible());  // F00.05 holds its default
+    EXPECT_TRUE(Row(1)->IsOwnVisible());
+}
+
 TEST_F(ParameterImportTest, JoinRemoveAndAnEmptyConfirm) {
-    auto c = Import(FileOf(FunCode(5, 1) + FunCode(6, 2)));
+    auto c = Import(FileOf(FunCode(5, 1) + FunCode(7, 2)));
     // Nothing ticked: the list is empty, and Confirm empties the main list.
     c->JoinSelection();
     EXPECT_EQ(ImportList()->GetCount(), 0);
@@ -629,22 +724,22 @@ TEST_F(ParameterImportTest, JoinRemoveAndAnEmptyConfirm) {
     ImportList()->SelectItem(0, false);
     c->RemoveSelected();
     ASSERT_EQ(ImportList()->GetCount(), 1);
-    EXPECT_EQ(ImportRow(0)->GetRegisterAddr(), 6u);
+    EXPECT_EQ(ImportRow(0)->GetRegisterAddr(), 7u);
     ImportList()->RemoveAll();
     c->Confirm();
     EXPECT_EQ(MainList()->GetCount(), 0);
 }
 
 TEST_F(ParameterImportTest, TheDriveValueStandsBesideTheFileValueAndOnlyDifferencesAreTaken) {
-    // F00.05 and F00.06 of the open device (station 1) were read; F00.07 never was.
+    // F00.05 and F00.08 of the open device (station 1) were read; F00.09 never was.
     {
         DeviceDatabase& db = *context.Devices()[0]->database;
         db.FindParameter(5)->value = 1234;
         db.FindParameter(5)->valueRead = true;
-        db.FindParameter(6)->value = 3;
-        db.FindParameter(6)->valueRead = true;
+        db.FindParameter(8)->value = 3;
+        db.FindParameter(8)->valueRead = true;
     }
-    auto c = Import(FileOf(FunCode(5, 1234) + FunCode(6, 4) + FunCode(7, 9)));
+    auto c = Import(FileOf(FunCode(5, 1234) + FunCode(8, 4) + FunCode(9, 9)));
     ASSERT_EQ(ImportList()->GetCount(), 3);
     EXPECT_EQ(ImportRow(0)->GetItemAt(kInputRowDriveValue)->GetText(), "12.34");
     EXPECT_EQ(ImportRow(2)->GetItemAt(kInputRowDriveValue)->GetText(), kNeverRead);
@@ -656,9 +751,9 @@ TEST_F(ParameterImportTest, TheDriveValueStandsBesideTheFileValueAndOnlyDifferen
     EXPECT_EQ(window.Find("DifferenceCount")->GetText(), "2 / 3");
     c->Confirm();
     ASSERT_EQ(MainList()->GetCount(), 2);
-    EXPECT_EQ(Row(0)->GetRegisterAddr(), 6u);
+    EXPECT_EQ(Row(0)->GetRegisterAddr(), 8u);
     EXPECT_EQ(Row(0)->GetRegister(), 4);
-    EXPECT_EQ(Row(1)->GetRegisterAddr(), 7u);
+    EXPECT_EQ(Row(1)->GetRegisterAddr(), 9u);
 }
 
 TEST_F(ParameterImportTest, AnUnreadableDatabaseIsToldAndTheWindowCloses) {
