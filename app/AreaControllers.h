@@ -51,9 +51,16 @@ class ParameterAreaController : public AreaController {
     void Apply(const CopyReplyNotice& notice) {
         if (copySink_) copySink_(notice);
     }
+    // The page was filled anew from outside its area (a project load): the page's search
+    // and "Changed only" are applied again.
+    void SetListRebuiltHook(std::function<void()> hook) { listRebuilt_ = std::move(hook); }
+    void ListRebuilt() {
+        if (listRebuilt_) listRebuilt_();
+    }
 
   private:
     Command rowCommand_;
+    std::function<void()> listRebuilt_;
     std::function<void(const ParameterValueNotice&)> sink_;
     std::function<void(const CopyReplyNotice&)> copySink_;
     std::function<uint64_t()> generation_;

@@ -482,6 +482,7 @@ void AttachParameterArea(MainFrameController& controller, zmt::ParameterArea& ar
         [&area](const ParameterValueNotice& notice) { area.ApplyReply(notice); });
     controller.ParameterArea().SetCopyNoticeSink(
         [&area](const CopyReplyNotice& notice) { area.ApplyCopyReply(notice); });
+    controller.ParameterArea().SetListRebuiltHook([&area] { area.ListRebuilt(); });
 }
 
 // --- connecting -------------------------------------------------------------------------------

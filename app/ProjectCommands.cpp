@@ -179,6 +179,8 @@ bool ProjectCommands::LoadProjectFile(const std::string& path) {
                     OpenParameterArea(
                         frame_.Manager(), context_.Project(),
                         [ctx](int n) { return ctx->MessageText(n); }, device);
+                    // The page's search and "Changed only" hold for the loaded rows too.
+                    frame_.ParameterArea().ListRebuilt();
                     break;
                 }
                 case ProjectStepKind::MonitorGroup: {

@@ -15,6 +15,7 @@
 #include "app/ProjectCommands.h"
 #include "monitor/MonitorNet.h"
 #include "netview/NetBus.h"
+#include "param/ParameterArea.h"
 #include "param/ParameterRows.h"
 #include "tests/data/TempDir.h"
 #include "ui/ListUI.h"
@@ -130,6 +131,25 @@ TEST_F(ProjectCommandsTest, ASavedPlantComesBackWithItsParameterAreaAndMonitorGr
     EXPECT_EQ(main.context.CurrentDeviceAddress(), 3);
     EXPECT_EQ(View()->CardAt(3)->GetItemAt(kCardCountChild)->GetText(), "-  4  -");
     EXPECT_NE(main.Find("CaptionTitle")->GetText().find("plant"), std::string::npos);
+}
+
+TEST_F(ProjectCommandsTest, ALoadedParameterPageKeepsTheSearch) {
+    BuildPlant();
+    Save(dir.File("plant"));
+    ParameterArea::Environment env;
+    env.bus = &main.context.Bus();
+    env.project = &main.context.Project();
+    env.language = [] { return 1; };
+    ParameterArea area(main.manager, env, nullptr);
+    AttachParameterArea(main.controller, area);
+    area.SetFilter("F00.05", false);
+    // The page the project brings back shows only what the search finds.
+    Load(dir.File("plant.ZMTProj"));
+    ASSERT_GT(ParameterList()->GetCount(), 10);
+    int shown = 0;
+    for (int i = 0; i < ParameterList()->GetCount(); ++i)
+        shown += ParameterList()->GetItemAt(i)->IsOwnVisible() ? 1 : 0;
+    EXPECT_EQ(shown, 1);
 }
 
 TEST_F(ProjectCommandsTest, ARefusedFileClearsNothingAndTheClosingStepsStillRun) {
