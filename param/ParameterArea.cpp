@@ -973,7 +973,7 @@ ParameterImportController::Environment ParameterArea::ImportEnvironment() {
     // The database of the device whose parameters are open (the file was checked to name
     // it): the file is applied only through that.
     std::string database = fileState_.databaseName;
-    if (ui::ListUI* list = List()) {
+    if (ui::ListUI* list = List(); list && env_.project) {
         std::lock_guard<std::recursive_mutex> lock(env_.project->DeviceListLock());
         for (const auto& d : env_.project->Devices()) {
             if (d->database && d->database->stationAddress == list->GetRegisterAddr()) {
