@@ -207,6 +207,10 @@ RunControlEnv MainFrameController::RunControl() {
     env.commandSent = [this](uint32_t station, uint16_t reg) {
         if (commandSent_) commandSent_(station, reg);
     };
+    env.language = [&ctx] { return ctx.GetLanguage(); };
+    env.tell = [this](const std::string& text) {
+        if (ui::ControlUI* status = Find("StatusText")) status->SetText(text);
+    };
     return env;
 }
 
