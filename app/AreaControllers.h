@@ -57,8 +57,23 @@ class ParameterAreaController : public AreaController {
     void ListRebuilt() {
         if (listRebuilt_) listRebuilt_();
     }
+    // The page follows its device: it closes when the device goes (`station`, or -1 for
+    // every device) and moves with it to another station.
+    void SetDeviceSinks(std::function<void(int station)> gone,
+                        std::function<void(uint32_t from, uint32_t to)> moved) {
+        gone_ = std::move(gone);
+        moved_ = std::move(moved);
+    }
+    void DeviceGone(int station) {
+        if (gone_) gone_(station);
+    }
+    void StationMoved(uint32_t from, uint32_t to) {
+        if (moved_) moved_(from, to);
+    }
 
   private:
+    std::function<void(int)> gone_;
+    std::function<void(uint32_t, uint32_t)> moved_;
     Command rowCommand_;
     std::function<void()> listRebuilt_;
     std::function<void(const ParameterValueNotice&)> sink_;

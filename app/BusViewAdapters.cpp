@@ -83,18 +83,23 @@ bool CardManagedDevice::SetStationAddress(int address) {
     // A drive's station lies within 1-247, as the wizard takes it, and within the card's range.
     if (address < 1 || address > 247) return false;
     if (address < card_.LowestAddress() || address > card_.HighestAddress()) return false;
-    std::lock_guard<std::recursive_mutex> lock(project_.DeviceListLock());
-    ProjectDevice* mine = nullptr;
-    for (auto& d : project_.Devices()) {
-        if (static_cast<int>(d->stationAddress) == address) return false;  // taken
-        if (static_cast<int>(d->stationAddress) == old && !mine) mine = d.get();
+    {
+        std::lock_guard<std::recursive_mutex> lock(project_.DeviceListLock());
+        ProjectDevice* mine = nullptr;
+        for (auto& d : project_.Devices()) {
+            if (static_cast<int>(d->stationAddress) == address) return false;  // taken
+            if (static_cast<int>(d->stationAddress) == old && !mine) mine = d.get();
+        }
+        if (!card_.SetStationAddress(address)) return false;
+        if (mine) {
+            mine->stationAddress = static_cast<uint32_t>(address);
+            if (mine->database) mine->database->stationAddress = static_cast<uint32_t>(address);
+        }
+        if (project_.CurrentDeviceAddress() == old) project_.SelectCurrentDevice(address);
     }
-    if (!card_.SetStationAddress(address)) return false;
-    if (mine) {
-        mine->stationAddress = static_cast<uint32_t>(address);
-        if (mine->database) mine->database->stationAddress = static_cast<uint32_t>(address);
-    }
-    if (project_.CurrentDeviceAddress() == old) project_.SelectCurrentDevice(address);
+    // The parameter page and the monitor group follow (outside the lock: they may pause
+    // the parameter service, which takes it).
+    if (moved_) moved_(old, address);
     return true;
 }
 

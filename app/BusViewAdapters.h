@@ -1,6 +1,7 @@
 #pragma once
 // The bus view's device cards as the online scan and the device manager see them.
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -43,8 +44,11 @@ void ShowCardStatistics(NetBus& view, const LineStats& stats, int language);
 // with it, so the parameter and monitor areas ask the station the card shows.
 class CardManagedDevice : public ManagedDevice {
   public:
+    // Told after the device moved (from, to), so the pages that show it follow it.
+    using Moved = std::function<void(int from, int to)>;
     // `card` and `project` outlive the adapter (the device manager is modal).
-    CardManagedDevice(ZMT_Inventer& card, ProjectState& project) : card_(card), project_(project) {}
+    CardManagedDevice(ZMT_Inventer& card, ProjectState& project, Moved moved = {})
+        : card_(card), project_(project), moved_(std::move(moved)) {}
     int StationAddress() const override;
     bool SetStationAddress(int address) override;
     int ProbeTimeoutMs() const override;
@@ -57,6 +61,7 @@ class CardManagedDevice : public ManagedDevice {
   private:
     ZMT_Inventer& card_;
     ProjectState& project_;
+    Moved moved_;
 };
 
 }  // namespace zmt

@@ -14,6 +14,7 @@
 #include "comm/ZMT_USBCard.h"
 #include "data/ResourceTexts.h"
 #include "monitor/MonitorNet.h"
+#include "netview/DeviceCards.h"
 #include "netview/NetBus.h"
 #include "param/ParameterArea.h"
 #include "ui/Controls.h"
@@ -206,6 +207,10 @@ RunControlEnv MainFrameController::RunControl() {
     env.showMessage = [this](int text) { shell_.ShowMessage(text); };
     env.commandSent = [this](uint32_t station, uint16_t reg) {
         if (commandSent_) commandSent_(station, reg);
+    };
+    env.language = [&ctx] { return ctx.GetLanguage(); };
+    env.tell = [this](const std::string& text) {
+        if (ui::ControlUI* status = Find("StatusText")) status->SetText(text);
     };
     return env;
 }
@@ -402,21 +407,27 @@ void MainFrameController::FinishProjectChange() {
 void MainFrameController::RemoveAllDevices() {
     if (!CheckLinksClosed()) return;
     AppContext& ctx = Context();
-    // The services walk the device list under its lock; nothing goes while they do.
-    std::lock_guard<std::recursive_mutex> lock(ctx.DeviceListLock());
-    if (netBus_) {
-        while (netBus_->GetCount() > kBusViewFixedChildren) {
-            netBus_->RemoveAt(kBusViewFixedChildren);
-            netBus_->NeedUpdate();
+    {
+        // The services walk the device list under its lock; nothing goes while they do.
+        std::lock_guard<std::recursive_mutex> lock(ctx.DeviceListLock());
+        if (netBus_) {
+            while (netBus_->GetCount() > kBusViewFixedChildren) {
+                netBus_->RemoveAt(kBusViewFixedChildren);
+                netBus_->NeedUpdate();
+            }
+        }
+        ctx.ClearDevices();
+        if (auto* area = dynamic_cast<MonitorNet*>(monitorNet_)) {
+            area->ClearMonitorArea();  // its groups leave the monitor service's model too
+        } else if (monitorNet_) {
+            while (monitorNet_->GetCount() > kMonitorAreaFixedChildren)
+                monitorNet_->RemoveAt(kMonitorAreaFixedChildren);
+            monitorNet_->NeedUpdate();
         }
     }
-    ctx.ClearDevices();
-    if (monitorNet_) {
-        while (monitorNet_->GetCount() > kMonitorAreaFixedChildren) {
-            monitorNet_->RemoveAt(kMonitorAreaFixedChildren);
-        }
-        monitorNet_->NeedUpdate();
-    }
+    // The parameter page goes with its device (outside the lock: the page pauses the
+    // parameter service, which takes the lock to store values).
+    parameterArea_.DeviceGone(-1);
 }
 
 void MainFrameController::RemoveDevice(ui::ControlUI* card) {
@@ -424,22 +435,35 @@ void MainFrameController::RemoveDevice(ui::ControlUI* card) {
     // The message was posted: act only on a card that is still one of the bus view's.
     if (!netBus_ || !card || netBus_->GetItemIndex(card) < kBusViewFixedChildren) return;
     AppContext& ctx = Context();
-    std::lock_guard<std::recursive_mutex> lock(ctx.DeviceListLock());
-    netBus_->Remove(card);
-    netBus_->NeedUpdate();
-    const int address = ctx.CurrentDeviceAddress();
-    ctx.RemoveDeviceAt(address);
-    if (monitorNet_) {
-        for (int i = kMonitorAreaFixedChildren; i < monitorNet_->GetCount(); ++i) {
-            ui::ControlUI* group = monitorNet_->GetItemAt(i);
-            if (group && static_cast<int>(group->GetRegisterAddr()) == address) {
-                monitorNet_->RemoveAt(i);
-                monitorNet_->NeedUpdate();
-                break;
+    // The card's own station (the current device may be another one).
+    const ZMT_Inventer* device = AsDeviceCard(card);
+    const int address = device ? device->MacAddress() : ctx.CurrentDeviceAddress();
+    {
+        std::lock_guard<std::recursive_mutex> lock(ctx.DeviceListLock());
+        netBus_->Remove(card);
+        netBus_->NeedUpdate();
+        ctx.RemoveDeviceAt(address);
+        // The group leaves the monitor service's model with it.
+        auto* area = dynamic_cast<MonitorNet*>(monitorNet_);
+        if (!(area && area->RemoveMonitorGroup(address)) && monitorNet_) {
+            for (int i = kMonitorAreaFixedChildren; i < monitorNet_->GetCount(); ++i) {
+                ui::ControlUI* group = monitorNet_->GetItemAt(i);
+                if (group && static_cast<int>(group->GetRegisterAddr()) == address) {
+                    monitorNet_->RemoveAt(i);
+                    monitorNet_->NeedUpdate();
+                    break;
+                }
             }
         }
     }
+    parameterArea_.DeviceGone(address);
     RenumberDeviceCards();
+}
+
+void MainFrameController::StationMoved(int from, int to) {
+    if (from == to) return;
+    if (auto* area = dynamic_cast<MonitorNet*>(monitorNet_)) area->MoveMonitorGroup(from, to);
+    parameterArea_.StationMoved(static_cast<uint32_t>(from), static_cast<uint32_t>(to));
 }
 
 void MainFrameController::SwitchLanguage() {
@@ -483,6 +507,9 @@ void AttachParameterArea(MainFrameController& controller, zmt::ParameterArea& ar
     controller.ParameterArea().SetCopyNoticeSink(
         [&area](const CopyReplyNotice& notice) { area.ApplyCopyReply(notice); });
     controller.ParameterArea().SetListRebuiltHook([&area] { area.ListRebuilt(); });
+    controller.ParameterArea().SetDeviceSinks(
+        [&area](int station) { area.CloseForDevice(station); },
+        [&area](uint32_t from, uint32_t to) { area.MoveStation(from, to); });
 }
 
 // --- connecting -------------------------------------------------------------------------------

@@ -199,6 +199,9 @@ class MainFrameController : public ui::NotifyReceiver, public ui::ControlFactory
     ProjectCommands& Projects() { return *projects_; }
     void RemoveAllDevices();
     void RemoveDevice(ui::ControlUI* card);
+    // The device manager moved a device from station `from` to `to`: its parameter page,
+    // its monitor group (with its run commands) and so the saved project follow it.
+    void StationMoved(int from, int to);
     // The language switch: the context's language already holds the new language.
     void SwitchLanguage();
     // "485NetCard": the settings window, only while no card is connected.

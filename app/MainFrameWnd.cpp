@@ -313,9 +313,10 @@ void MainFrameWnd::OpenDeviceManager(ui::ControlUI* control) {
     // removing a card needs the main window.
     ZMT_Inventer* card = AsDeviceCard(control);
     if (!card) return;
-    ui::RunSecondaryWindow(std::make_unique<DeviceManagerWnd>(
-                               std::make_unique<CardManagedDevice>(*card, App().Project())),
-                           GetHWND(), "DeviceManagerWnd");
+    auto device = std::make_unique<CardManagedDevice>(
+        *card, App().Project(), [this](int from, int to) { controller_.StationMoved(from, to); });
+    ui::RunSecondaryWindow(std::make_unique<DeviceManagerWnd>(std::move(device)), GetHWND(),
+                           "DeviceManagerWnd");
     if (ui::ContainerUI* view = BusView()) view->NeedUpdate();
 }
 

@@ -3,8 +3,9 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "app/DeviceTreeList.h"
 #include "app/AppContext.h"
+#include "app/DeviceTreeList.h"
+#include "app/MainFrameController.h"
 #include "data/TextNumber.h"
 #include "netview/NetBusController.h"
 #include "ui/ComboUI.h"
@@ -28,6 +29,15 @@ constexpr CommPages kCommPages[] = {
     {"CANBUS", kCardCan, "CANBUSConfig.xml", "CANBUSConfigDetail.xml"},
     {"USB", kCardUsb, "USBConfig.xml", "USBConfigDetail.xml"},
 };
+
+// The numbered text that says which link is open (the main window's open-link texts), or
+// 0 when none is.
+int OpenLinkText(AppContext& ctx) {
+    if (ctx.Links().Serial().IsOpen()) return kTextSerialOpen;
+    if (ctx.Links().Can().IsOpen()) return kTextCanOrUsbOpen;
+    if (ctx.Links().Usb().IsOpen()) return kTextUsbOpen;
+    return 0;
+}
 
 bool IsSelectedOption(ui::ControlUI* c) {
     auto* option = dynamic_cast<ui::OptionUI*>(c);
@@ -248,7 +258,19 @@ bool NewProjectController::CreateDevices(const std::vector<int>& addresses) {
 bool NewProjectController::Confirm() {
     AppContext& ctx = Context();
     // 1. Another communication type than the project's: asked; the devices come either way.
+    //    Not while a link is open: the card type would change under it (its cards could no
+    //    longer be disconnected), so the wizard says so and stays open.
     if (ctx.GetCommCardType() != selectedCommType) {
+        if (const int open = OpenLinkText(ctx)) {
+            const bool chinese = ctx.GetLanguage() == kLanguageChinese;
+            shell_.ShowMessage(open, chinese ? "连接打开时不能更改通信方式，未添加设备。请先断开"
+                                               "连接，或选择当前的通信方式。"
+                                             : "The communication type cannot change while a "
+                                               "link is connected, so no device was added. "
+                                               "Disconnect first, or choose the communication "
+                                               "type in use.");
+            return false;
+        }
         shell_.ShowMessage(kTextAskChangeCommType);
         if (ctx.GetMessageBoxResult() == kResultOk) ctx.SetCommCardType(selectedCommType);
     }

@@ -129,6 +129,9 @@ bool ProjectCommands::LoadProjectFile(const std::string& path) {
         frame_.Shell().ShowMessageWithDetail(kTextProjectNotLoaded, path + ": " + read.detail);
         return false;
     }
+    // The parameter page goes with the devices it showed; the file's parameter area opens
+    // it again (outside the lock: closing pauses the parameter service, which takes it).
+    frame_.ParameterArea().DeviceGone(-1);
     {
         // 5.-6. Cleared and rebuilt under the device list lock: the services never see a
         //       card, group or device that is going.
@@ -201,7 +204,7 @@ bool ProjectCommands::LoadProjectFile(const std::string& path) {
 }
 
 void ProjectCommands::ClearArrangement() {
-    // The caller holds the device list lock. The parameter area stays as it is.
+    // The caller holds the device list lock; the parameter page was closed before.
     frame_.Bus().ClearMonitorArea();
     if (NetBus* view = frame_.Bus().BusView()) {
         while (view->GetCount() > kBusViewFixedChildren) view->RemoveAt(kBusViewFixedChildren);

@@ -9,7 +9,9 @@
 #include "app/LanguageStore.h"
 #include "app/MainFrameWnd.h"
 #include "app/MessageBox.h"
+#include "app/NetSettingWnd.h"
 #include "app/ProjectCommands.h"
+#include "comm/CommConfigFile.h"
 #include "comm/ZMT_485NetCard.h"
 #include "data/DeviceDatabaseLoader.h"
 #include "data/ResourceTexts.h"
@@ -122,6 +124,10 @@ int RunStudio(int argc, char** argv) {
         return kExitStartFailed;
     }
     if (!App().Rs485Card()) InstallCards(App());
+    // The line settings saved by the settings window are in effect from the start (a
+    // project opened later brings its own): the links open with them and the window shows
+    // them.
+    LoadSavedCommSettings(UserCommConfigFolder(SkinLanguageName()), skin, App().Links().Settings());
 
     // 5. The main window; its creation starts the bus.
     auto window = std::make_unique<MainFrameWnd>();

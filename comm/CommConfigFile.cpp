@@ -207,6 +207,41 @@ bool ReadCommConfigFile(const std::string& path, CommConfigRead& out) {
     return ParseCommConfig(text, out);
 }
 
+void ApplyCommConfig(const CommConfigRead& read, CommSettings& settings) {
+    SerialSettings& serial = settings.serial;
+    if (read.baudIndex && InRange(*read.baudIndex, kBaudRates))
+        serial.baudRate = kBaudRates[*read.baudIndex];
+    if (read.parityIndex && InRange(*read.parityIndex, kParityLetters))
+        serial.parity = kParityLetters[*read.parityIndex];
+    if (read.dataBitsIndex && InRange(*read.dataBitsIndex, kDataBits))
+        serial.dataBits = kDataBits[*read.dataBitsIndex];
+    if (read.stopBitsIndex && InRange(*read.stopBitsIndex, kStopBits))
+        serial.stopBits = kStopBits[*read.stopBitsIndex];
+    if (read.commTimeout) serial.commTimeoutMs = StrToIntA(*read.commTimeout);
+    if (read.frameTimeout) serial.frameTimeoutMs = StrToIntA(*read.frameTimeout);
+    if (read.resendCount) serial.resendCount = StrToIntA(*read.resendCount);
+    CanSettings& can = settings.can;
+    if (read.canTypeIndex && InRange(*read.canTypeIndex, kCanDeviceTypes))
+        can.deviceType = kCanDeviceTypes[*read.canTypeIndex];
+    if (read.canBaudIndex && InRange(*read.canBaudIndex, kCanBaudKbps))
+        can.baudKbps = kCanBaudKbps[*read.canBaudIndex];
+    if (read.canCommTimeout) can.commTimeoutMs = StrToIntA(*read.canCommTimeout);
+    if (read.canResendCount) can.resendCount = StrToIntA(*read.canResendCount);
+    if (read.canAdapter) can.adapter = *read.canAdapter;
+    if (read.usbDevice) settings.usb.device = UsbDeviceSetting(*read.usbDevice);
+}
+
+bool LoadSavedCommSettings(const std::string& userFolder, const std::string& skinFolder,
+                           CommSettings& settings) {
+    CommConfigRead read;
+    bool ok =
+        !userFolder.empty() && ReadCommConfigFile(userFolder + "/" + kCommConfigFileName, read);
+    if (!ok && !skinFolder.empty())
+        ok = ReadCommConfigFile(skinFolder + "/" + kCommConfigFileName, read);
+    if (ok) ApplyCommConfig(read, settings);
+    return ok;
+}
+
 std::string UserCommConfigFolder(const std::string& language) {
     const char* xdg = std::getenv("XDG_CONFIG_HOME");
     std::string base;

@@ -13,6 +13,8 @@
 #include <optional>
 #include <string>
 
+#include "comm/CommSettings.h"
+
 namespace zmt {
 
 inline constexpr const char* kCommConfigFileName = "CommunicationConfigure.xml";
@@ -82,6 +84,15 @@ bool ParseCommConfig(const std::string& text, CommConfigRead& out);
 // Reads the file at `path`; false when it is missing, empty, larger than
 // kCommConfigMaxBytes or unreadable.
 bool ReadCommConfigFile(const std::string& path, CommConfigRead& out);
+
+// The settings in effect at start: the user's file (`userFolder`), else the skin folder's
+// copy, applied to `settings`; false (and `settings` untouched) when neither can be read.
+// What a file leaves out keeps its value.
+bool LoadSavedCommSettings(const std::string& userFolder, const std::string& skinFolder,
+                           CommSettings& settings);
+// What a file sets, applied to the settings record: the values the settings window shows
+// for it (an unknown baud rate is 9600, as the window selects it).
+void ApplyCommConfig(const CommConfigRead& read, CommSettings& settings);
 
 // The integer an edit's text stands for: leading blanks, an optional sign, digits; 0 when
 // there are none (what StrToIntA gives).

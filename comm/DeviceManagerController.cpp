@@ -6,10 +6,20 @@
 
 namespace zmt {
 
+namespace {
+// The station addresses a drive can have.
+constexpr int kLowestStationAddress = 1;
+constexpr int kHighestStationAddress = 247;
+}  // namespace
+
 DeviceManagerController::DeviceManagerController(ui::PaintManager& manager,
                                                  std::unique_ptr<ManagedDevice> device,
-                                                 std::function<void()> close)
-    : manager_(manager), device_(std::move(device)), close_(std::move(close)) {}
+                                                 std::function<void()> close,
+                                                 std::function<void(int)> showMessage)
+    : manager_(manager),
+      device_(std::move(device)),
+      close_(std::move(close)),
+      showMessage_(std::move(showMessage)) {}
 
 void DeviceManagerController::SetEnabled(const char* name, bool enabled) {
     if (ui::ControlUI* c = manager_.FindControl(name)) c->SetEnabled(enabled);
@@ -54,11 +64,21 @@ void DeviceManagerController::Notify(ui::Notification& msg) {
     }
     if (msg.type != ui::notify::kClick) return;
     if (name == "JoinNet") {
-        // 4. Timeout and count always; the address only within the card's range.
+        // 4. Timeout and count always; the address only within the card's range and when
+        //    no other device has it. A refused address is told, and the field shows the
+        //    station the device keeps.
         if (device_) {
             device_->SetProbeTimeoutMs(timeout_);
             device_->SetTimeoutCount(count_);
-            device_->SetStationAddress(address_);
+            if (!device_->SetStationAddress(address_)) {
+                const bool inRange =
+                    address_ >= kLowestStationAddress && address_ <= kHighestStationAddress;
+                address_ = device_->StationAddress();
+                if (ui::ControlUI* c = manager_.FindControl("CurrentMac"))
+                    c->SetText(std::to_string(address_));
+                if (showMessage_)
+                    showMessage_(inRange ? kTextStationTaken : kTextStationOutOfRange);
+            }
         }
         SetEnabled("JoinNet", false);
         SetEnabled("DetachNet", true);

@@ -28,12 +28,17 @@ class ManagedDevice {
     virtual bool IsOnline() const = 0;
 };
 
+// Numbered texts of a refused station address: another device has it; not within 1-247.
+inline constexpr int kTextStationTaken = 26;
+inline constexpr int kTextStationOutOfRange = 28;
+
 class DeviceManagerController : public ui::NotifyReceiver {
   public:
     // `manager` holds the built layout and outlives the controller; `close` closes the
-    // window.
+    // window; `showMessage` shows a numbered text (why a station address was refused).
     DeviceManagerController(ui::PaintManager& manager, std::unique_ptr<ManagedDevice> device,
-                            std::function<void()> close);
+                            std::function<void()> close,
+                            std::function<void(int text)> showMessage = {});
 
     // Creation: the card's values into the edits, the buttons from its online flag.
     void Init();
@@ -49,6 +54,7 @@ class DeviceManagerController : public ui::NotifyReceiver {
     ui::PaintManager& manager_;
     std::unique_ptr<ManagedDevice> device_;
     std::function<void()> close_;
+    std::function<void(int)> showMessage_;
     int address_ = 1;
     int timeout_ = 1000;
     int count_ = 5;

@@ -131,30 +131,37 @@ void NetSettingController::Init() {
             ApplyItem(combo);
         }
     }
-    // 3. What the file holds.
-    LoadFile();
+    // 3. The settings in effect (the file was read into them at start).
+    ShowSettings();
 }
 
-void NetSettingController::LoadFile() {
-    CommConfigRead read;
-    bool ok =
-        !userFolder_.empty() && ReadCommConfigFile(userFolder_ + "/" + kCommConfigFileName, read);
-    if (!ok && !skinFolder_.empty())
-        ok = ReadCommConfigFile(skinFolder_ + "/" + kCommConfigFileName, read);
-    if (!ok) return;  // the layout's values stay
-    if (read.baudIndex) SelectCombo(kBaudCombo, *read.baudIndex);
-    if (read.parityIndex) SelectCombo(kParityCombo, *read.parityIndex);
-    if (read.dataBitsIndex) SelectCombo(kDataBitCombo, *read.dataBitsIndex);
-    if (read.stopBitsIndex) SelectCombo(kStopBitCombo, *read.stopBitsIndex);
-    if (read.commTimeout) SetEditText("Edit_CommTimeout", *read.commTimeout);
-    if (read.frameTimeout) SetEditText("Edit_CommWaitTime", *read.frameTimeout);
-    if (read.resendCount) SetEditText("Edit_ReSendCount", *read.resendCount);
-    if (read.canTypeIndex) SelectCombo(kCanTypeCombo, *read.canTypeIndex);
-    if (read.canBaudIndex) SelectCombo(kCanBaudCombo, *read.canBaudIndex);
-    if (read.canCommTimeout) SetEditText("Edit_CanlinkCommTimeout", *read.canCommTimeout);
-    if (read.canResendCount) SetEditText("Edit_CanlinkReSendCount", *read.canResendCount);
-    if (read.canAdapter) SetEditText(kCanAdapterEdit, CanAdapterText(*read.canAdapter));
-    if (read.usbDevice) SetEditText(kUsbDeviceEdit, *read.usbDevice);
+void NetSettingController::ShowSettings() {
+    // The settings in effect: what the links open with (the project's when one is open,
+    // else the saved file's, read at start), so that OK without a change changes nothing.
+    const CommSettings& s = links_.Settings();
+    auto position = [](int32_t value, const auto& list) {
+        for (size_t i = 0; i < std::size(list); ++i)
+            if (list[i] == value) return static_cast<int>(i);
+        return -1;
+    };
+    SelectCombo(kBaudCombo, position(s.serial.baudRate, kBaudRates));
+    SelectCombo(kParityCombo, position(s.serial.parity, kParityLetters));
+    SelectCombo(kDataBitCombo, position(s.serial.dataBits, kDataBits));
+    SelectCombo(kStopBitCombo, position(s.serial.stopBits, kStopBits));
+    SetEditText("Edit_CommTimeout", std::to_string(s.serial.commTimeoutMs));
+    SetEditText("Edit_CommWaitTime", std::to_string(s.serial.frameTimeoutMs));
+    SetEditText("Edit_ReSendCount", std::to_string(s.serial.resendCount));
+    // A simulated adapter is a USBCAN2 behind a "sim:" socket.
+    const bool simulated = s.can.adapter.rfind(kSimulatedAdapterPrefix, 0) == 0;
+    SelectCombo(kCanTypeCombo,
+                simulated ? kCanTypeSimulatedIndex : position(s.can.deviceType, kCanDeviceTypes));
+    SelectCombo(kCanBaudCombo, position(s.can.baudKbps, kCanBaudKbps));
+    SetEditText("Edit_CanlinkCommTimeout", std::to_string(s.can.commTimeoutMs));
+    SetEditText("Edit_CanlinkReSendCount", std::to_string(s.can.resendCount));
+    SetEditText(kCanAdapterEdit, CanAdapterText(s.can.adapter));
+    SetEditText("Edit_USBCommTimeout", std::to_string(s.usb.commTimeoutMs));
+    SetEditText("Edit_USBReSendCount", std::to_string(s.usb.resendCount));
+    SetEditText(kUsbDeviceEdit, s.usb.device);
 }
 
 // --- notifications --------------------------------------------------------------------------

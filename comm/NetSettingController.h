@@ -1,12 +1,13 @@
 #pragma once
 // What the communication settings window does with its controls ("Net485Setting.xml"),
 // without a window system: the card type options and their pages, the port list, the
-// choice lists that apply to the line at once, reading and writing
-// "CommunicationConfigure.xml", and OK and Cancel. The window (NetSettingWnd) owns one
-// and hands it the few things that need a window: a numbered question, a text, closing.
+// choice lists that apply to the line at once, writing "CommunicationConfigure.xml", and OK
+// and Cancel. The window (NetSettingWnd) owns one and hands it the few things that need a
+// window: a numbered question, a text, closing.
 //
 // The line settings have one home, the settings record of the links; the RS-485 card and
-// the link threads read it from there.
+// the link threads read it from there, and the window shows it. The program reads the file
+// into the record at start (LoadSavedCommSettings).
 
 #include <functional>
 #include <string>
@@ -51,7 +52,8 @@ class NetSettingController : public ui::NotifyReceiver {
                          std::string userFolder, std::string skinFolder);
 
     // Window creation after the layout is built: the options and the port list for the
-    // current card type, then the settings file.
+    // current card type, then the settings in effect (the settings record: the project's
+    // when one is open, else what the settings file held at start).
     void Init();
     void Notify(ui::Notification& msg) override;
 
@@ -75,7 +77,8 @@ class NetSettingController : public ui::NotifyReceiver {
     // The port number of the selected port item (0: none).
     int32_t SelectedPort() const;
     CommConfigControls ControlsNow() const;
-    void LoadFile();
+    // Sets the controls from the settings record.
+    void ShowSettings();
 
     ui::PaintManager& manager_;
     LinkContext& links_;

@@ -42,12 +42,19 @@ class ProjectState {
     DeviceCatalog& GetDeviceCatalog() { return *deviceCatalog_; }
     CatalogEntry& WizardSelection() { return *wizardSelection_; }
 
-    void SetParamAreaDevice(int address, const std::string& deviceType) {
+    // The device the parameter page shows: its station, type and database file. The page
+    // is bound to it: a batch of its rows goes only to a station that holds a device of
+    // that type and database. Address 0 and empty texts: no page is open.
+    void SetParamAreaDevice(int address, const std::string& deviceType,
+                            const std::string& database = {}) {
         paramAreaAddress_ = address;
         paramAreaDeviceType_ = deviceType;
+        paramAreaDatabase_ = database;
     }
+    void ClearParamAreaDevice() { SetParamAreaDevice(0, {}, {}); }
     int GetParamAreaAddress() const { return paramAreaAddress_; }
     const std::string& GetParamAreaDeviceType() const { return paramAreaDeviceType_; }
+    const std::string& GetParamAreaDatabase() const { return paramAreaDatabase_; }
 
   private:
     std::recursive_mutex deviceListMutex_;  // protects devices_ and the monitor groups
@@ -57,6 +64,7 @@ class ProjectState {
     ProjectDevice* currentDevice_ = nullptr;  // points into devices_ or is null
     int currentDeviceAddress_ = 0;
     std::string paramAreaDeviceType_;
+    std::string paramAreaDatabase_;
     int paramAreaAddress_ = 0;
 };
 

@@ -71,6 +71,34 @@ std::string DigitImage(int digit) {
     return buf;
 }
 
+// The station address in the group's three digit images.
+void ShowStationDigits(ui::ContainerUI* station, int address) {
+    if (!station) return;
+    const int digits[] = {address / 100, (address / 10) % 10, address % 10};
+    for (int i = 0; i < 3 && i < station->GetCount(); ++i)
+        if (auto* b = As<ui::ButtonUI>(station->GetItemAt(i)))
+            b->SetNormalImage(DigitImage(digits[i] % 10));
+}
+
+// The parts of the names a group gives its controls (PartName).
+constexpr const char* kNamedParts[] = {"StateBit",     "MonitorValue", "MonitorPoll", "Setting",
+                                       "SettingWrite", "RunCommand",   "Trend"};
+
+// Renames every control below `c` named for station `from` to the same name for `to`.
+void RenameParts(ui::ControlUI* c, int from, int to) {
+    const std::string& name = c->GetName();
+    for (const char* part : kNamedParts) {
+        const std::string prefix = std::string(part) + std::to_string(from) + "_";
+        if (name.compare(0, prefix.size(), prefix) == 0) {
+            c->SetName(std::string(part) + std::to_string(to) + name.substr(prefix.size() - 1));
+            break;
+        }
+    }
+    if (auto* container = As<ui::ContainerUI>(c))
+        for (int i = 0; i < container->GetCount(); ++i)
+            RenameParts(container->GetItemAt(i), from, to);
+}
+
 }  // namespace
 
 ZMT_UI_DEFINE_CLASS(MonitorList) {
@@ -199,12 +227,7 @@ int AddMonitorGroup(ui::ContainerUI& area, int kind, int address, ProjectState& 
     const MonitorGroupParts parts = PartsOf(group);
 
     // 7. The station address in digit images (before anything can stop the build).
-    if (parts.station) {
-        const int digits[] = {address / 100, (address / 10) % 10, address % 10};
-        for (int i = 0; i < 3 && i < parts.station->GetCount(); ++i)
-            if (auto* b = As<ui::ButtonUI>(parts.station->GetItemAt(i)))
-                b->SetNormalImage(DigitImage(digits[i] % 10));
-    }
+    ShowStationDigits(parts.station, address);
 
     // 2. The device of that station; without one the group stays empty.
     ProjectDevice* device = nullptr;
@@ -354,6 +377,19 @@ bool RemoveMonitorGroup(ui::ContainerUI& area, int address, MonitorModel* model)
         if (g->macAddress != address) continue;
         if (model && g->modelGroupId) model->RemoveGroup(g->modelGroupId);
         area.Remove(g);
+        return true;
+    }
+    return false;
+}
+
+bool MoveMonitorGroup(ui::ContainerUI& area, int from, int to, MonitorModel* model) {
+    for (InventerMonitorGroup* g : MonitorGroups(area)) {
+        if (g->macAddress != from) continue;
+        g->macAddress = to;
+        g->SetRegisterAddr(static_cast<unsigned>(to));
+        ShowStationDigits(PartsOf(g).station, to);
+        RenameParts(g, from, to);
+        if (model && g->modelGroupId) model->SetStation(g->modelGroupId, static_cast<uint32_t>(to));
         return true;
     }
     return false;

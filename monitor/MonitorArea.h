@@ -132,6 +132,10 @@ int AddMonitorGroup(ui::ContainerUI& area, int kind, int address, ProjectState& 
 void ClearMonitorArea(ui::ContainerUI& area, MonitorModel* model);
 // Removes the first group of station `address`; false when there is none.
 bool RemoveMonitorGroup(ui::ContainerUI& area, int address, MonitorModel* model);
+// The first group of station `from` follows its drive to station `to`: its station, its
+// digits, the names of its controls ("RunCommand<to>_0", ...) and its model entry, so that
+// its polls and commands go to `to`. False when there is no such group.
+bool MoveMonitorGroup(ui::ContainerUI& area, int from, int to, MonitorModel* model);
 // The groups of the area, in child order.
 std::vector<InventerMonitorGroup*> MonitorGroups(ui::ContainerUI& area);
 // Writes one row notice of the monitor service into its group (UI thread).

@@ -108,6 +108,15 @@ void MonitorModel::RemoveGroup(int groupId) {
     Changed();
 }
 
+void MonitorModel::SetStation(int groupId, uint32_t station) {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        for (MonitorGroupModel& g : groups_)
+            if (g.groupId == groupId) g.macAddress = station;
+    }
+    Changed();
+}
+
 void MonitorModel::Clear() {
     {
         std::lock_guard<std::mutex> lock(mutex_);

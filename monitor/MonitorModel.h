@@ -73,6 +73,8 @@ class MonitorModel {
     // Adds a prepared entry (its groupId is assigned here). Returns the group id.
     int AddGroup(MonitorGroupModel group);
     void RemoveGroup(int groupId);
+    // The group's drive moved to another station: its sweeps ask that station from now on.
+    void SetStation(int groupId, uint32_t station);
     void Clear();
     // Ticks or clears value row `row` of a group; false when there is no such row.
     bool SetPolled(int groupId, int row, bool polled);

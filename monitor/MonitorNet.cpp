@@ -75,6 +75,13 @@ bool MonitorNet::RemoveMonitorGroup(int address) {
     return removed;
 }
 
+bool MonitorNet::MoveMonitorGroup(int from, int to) {
+    std::lock_guard<std::recursive_mutex> lock(project_.DeviceListLock());
+    const bool moved = zmt::MoveMonitorGroup(*this, from, to, model_.get());
+    if (moved) NeedUpdate();
+    return moved;
+}
+
 void MonitorNet::Apply(const MonitorRowNotice& notice) {
     ApplyMonitorRow(*this, notice);
 }

@@ -55,6 +55,8 @@ class MonitorNet : public DiagramContainer, public ui::ControlFactory {
     bool IsMonitored(int address);
     void ClearMonitorArea();
     bool RemoveMonitorGroup(int address);
+    // The group of station `from` follows its drive to `to`; takes the device list lock.
+    bool MoveMonitorGroup(int from, int to);
     void Apply(const MonitorRowNotice& notice);
 
     // A group was pressed: left colours it and the matching card and makes its station

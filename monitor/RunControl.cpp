@@ -36,6 +36,16 @@ bool CommandSend(const RunControlEnv& env, uint32_t station, int32_t reg, int32_
     return env.priorityQueue->Push(frame);
 }
 
+constexpr int kLanguageChineseText = 2;
+
+// Whether `text` is one of the messages the validation writes into a cell.
+bool IsCellMessage(const std::string& text) {
+    for (const char* m :
+         {kTextDatabaseError, kTextTooSmall, kTextTooLarge, kTextNotFit, kTextInputError})
+        if (text == m) return true;
+    return false;
+}
+
 ui::ControlUI* Up(ui::ControlUI* c, int levels) {
     for (int i = 0; c && i < levels; ++i) c = c->GetParent();
     return c;
@@ -64,6 +74,14 @@ bool SendRunCommand(ui::ControlUI* sender, const RunControlEnv& env) {
         return CommandSend(env, static_cast<uint32_t>(group->macAddress),
                            words[index].registerAddress, words[index].commandValue);
     }
+    // A group whose station no device has sends nothing, and says so.
+    if (env.tell) {
+        const std::string station = std::to_string(group->macAddress);
+        env.tell(env.language && env.language() == kLanguageChineseText
+                     ? "站 " + station + "：项目中没有该站号的设备，命令未发送。"
+                     : "Station " + station +
+                           ": no device of the project has this station; nothing sent.");
+    }
     return false;
 }
 
@@ -83,21 +101,56 @@ bool WriteSettingRow(ui::ControlUI* sender, const RunControlEnv& env) {
     auto* group = dynamic_cast<InventerMonitorGroup*>(Up(row, 3));
     auto* edit = dynamic_cast<ui::EditUI*>(row->GetItemAt(2));
     if (!group || !edit) return false;
-    // 4. The value: the field's parse; the default after a range message or without a code.
-    int32_t value = row->GetDefaultValue();
-    if (row->typeCode) {
+    // 4. The value: only what the field's validation accepts for the row's code and limits.
+    //    Anything else is never written (it would reach the drive as 0 or as the default):
+    //    the row and the status bar say why.
+    const std::string& text = edit->GetText();
+    std::string why;
+    int32_t value = 0;
+    const bool chinese = env.language && env.language() == kLanguageChineseText;
+    if (!row->typeCode || !IsKnownDataTypeCode(*row->typeCode)) {
+        why = chinese ? "该设定没有已知的数据类型" : "this setting has no known data type";
+    } else if (text.find_first_not_of(" \t") == std::string::npos) {
+        why = chinese ? "输入框为空" : "the field is empty";
+    } else {
         EditCell cell(edit);
         PlainCellRow cellRow;
         cellRow.code = row->typeCode;
         cellRow.minimum = row->minValue;
         cellRow.maximum = row->maxValue;
         cellRow.cell = &cell;
-        value = ParseCellValue(&cellRow);
-        const std::string& text = edit->GetText();
-        if (text == kTextTooSmall || text == kTextTooLarge) value = row->GetDefaultValue();
+        bool valid = false;
+        value = ParseCellValue(&cellRow, &valid);
+        if (!valid) {
+            // The message the validation left in the field, or the verdict it would give,
+            // without touching the field.
+            PlainValueCell verdict(text);
+            if (!IsCellMessage(text))
+                ValidateCellInput(&verdict, *row->typeCode, row->minValue, row->maxValue);
+            why = (chinese ? "输入无效（" : "the field holds no valid value (") +
+                  verdict.GetText() + (chinese ? "）" : ")");
+        }
     }
+    if (!why.empty()) {
+        ui::ControlUI* name = row->GetItemAt(0);
+        const std::string told =
+            SettingNotWrittenText(group->macAddress, name ? name->GetText() : std::string(), why,
+                                  chinese ? kLanguageChineseText : 1);
+        edit->SetToolTip(told);
+        if (env.tell) env.tell(told);
+        return false;
+    }
+    if (!edit->GetToolTip().empty()) edit->SetToolTip(std::string());
     // 5. Send it.
     return CommandSend(env, static_cast<uint32_t>(group->macAddress), row->registerAddress, value);
+}
+
+std::string SettingNotWrittenText(int station, const std::string& setting, const std::string& why,
+                                  int language) {
+    if (language == kLanguageChineseText)
+        return "站 " + std::to_string(station) + "，" + setting + "：未写入，" + why + "。";
+    return "Station " + std::to_string(station) + ", " + setting + ": nothing written, " + why +
+           ".";
 }
 
 void ValidateSettingRow(ui::ControlUI* edit) {

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
 
 #include "core/FrameQueue.h"
 #include "data/MessageNumbers.h"
@@ -29,14 +30,25 @@ struct RunControlEnv {
     std::function<void(int textIndex)> showMessage;
     // Told of every command sent (station, register).
     std::function<void(uint32_t, uint16_t)> commandSent;
+    // The user's language (1 English, 2 Chinese) and where a refused setting write is told
+    // (the status bar); either may be unset.
+    std::function<int()> language;
+    std::function<void(const std::string&)> tell;
 };
 
 // A run-control button was clicked: writes the value of the device's OperateWord record
 // of the button's index to its register. True when the command was queued.
 bool SendRunCommand(ui::ControlUI* sender, const RunControlEnv& env);
-// A setting row's write button was clicked: writes the edit field's value (the row's
-// default, 0, when the field holds a range message or the row has no type code).
+// A setting row's write button was clicked: writes the edit field's value when the field's
+// validation accepts it for the row's type code and limits. An empty field, a message the
+// validation left in it ("Value too large!", "Input Error!"), text of another form, or a
+// row without a known type code writes nothing: the field's tooltip and `env.tell` say
+// why, and the answer is false.
 bool WriteSettingRow(ui::ControlUI* sender, const RunControlEnv& env);
+// Why a setting row's text is not written, in `language`: "Station 1, Acceleration time:
+// nothing written, the field is empty."
+std::string SettingNotWrittenText(int station, const std::string& setting, const std::string& why,
+                                  int language);
 // A setting row's edit field lost the focus: its text is checked and normalised by the
 // row's type code and limits, or replaced by the message. Nothing is sent.
 void ValidateSettingRow(ui::ControlUI* edit);

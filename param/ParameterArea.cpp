@@ -342,6 +342,31 @@ void ParameterArea::OnRowSkipped(ListOption* row) {
     Count(1);
 }
 
+void ParameterArea::OnBatchRefused(uint32_t station, const std::string& deviceType) {
+    // The batch ends before it began; the rows are usable again and the user learns why.
+    batchOpen_ = false;
+    expected_.clear();
+    maximum_ = 0;
+    doneCount_ = 0;
+    SetTransferButtons(true);
+    ResetRows();
+    if (auto* progress = dynamic_cast<ui::ProgressUI*>(Find("ParamSettingProgress")))
+        progress->SetValue(0);
+    const std::string s = std::to_string(station);
+    const std::string page = env_.project ? env_.project->GetParamAreaDeviceType() : std::string();
+    const bool cn = Language() == kLanguageChinese;
+    if (deviceType.empty()) {
+        SetStatus(cn ? "站 " + s + " 已没有设备，未发送任何请求。"
+                     : "No device of the project is at station " + s + " now; nothing was sent.");
+    } else {
+        SetStatus(cn ? "站 " + s + " 现在是 " + deviceType + "，不是这些参数所属的 " + page +
+                           "，未发送任何请求。请重新打开该站的参数。"
+                     : "Station " + s + " now holds a " + deviceType + ", not the " + page +
+                           " these parameters belong to; nothing was sent. Open the station's "
+                           "parameters again.");
+    }
+}
+
 void ParameterArea::Count(int rows) {
     doneCount_ += rows;
     if (auto* progress = dynamic_cast<ui::ProgressUI*>(Find("ParamSettingProgress")))
@@ -415,6 +440,33 @@ bool ParameterArea::OpenStation(uint32_t station) {
     if (!device) return false;
     OpenDevice(device);
     return true;
+}
+
+void ParameterArea::CloseForDevice(int station) {
+    ui::ListUI* list = List();
+    if (!list || !env_.project) return;
+    if (station >= 0 && list->GetRegisterAddr() != static_cast<uint32_t>(station)) return;
+    // Between a pause and a resume: no reply posted for the old rows touches the page.
+    if (service_) service_->Pause();
+    expected_.clear();
+    batchOpen_ = false;
+    maximum_ = 0;
+    doneCount_ = 0;
+    CloseParameterArea(manager_, *env_.project, env_.text);
+    if (service_) service_->Resume();
+    openedBySearch_.clear();
+    SetTransferButtons(true);
+    if (auto* progress = dynamic_cast<ui::ProgressUI*>(Find("ParamSettingProgress")))
+        progress->SetValue(0);
+    if (auto* all = dynamic_cast<ui::OptionUI*>(Find("SelectAllParameter")))
+        all->Selected(false, false);
+}
+
+void ParameterArea::MoveStation(uint32_t from, uint32_t to) {
+    ui::ListUI* list = List();
+    if (!list || !env_.project || list->GetRegisterAddr() != from || from == to) return;
+    if (batchOpen_) Cancel();
+    MoveParameterArea(manager_, *env_.project, env_.text, to);
 }
 
 void ParameterArea::JoinSelection() {

@@ -122,6 +122,13 @@ class ParameterArea : public RequestObserver {
     // Refused with a message while a transfer runs (its rows would go); false when
     // nothing was opened (refused, or no device at that station).
     bool OpenStation(uint32_t station);
+    // The page's device is gone (removed, or a project replaced every device): the page
+    // closes (no rows, no tree, the tab's plain caption) and a batch running ends.
+    // `station` < 0: whatever device the page shows.
+    void CloseForDevice(int station);
+    // The page's device moved from station `from` to `to` (the device manager): the page
+    // follows it. A batch running is cancelled (its answers would come from `from`).
+    void MoveStation(uint32_t from, uint32_t to);
 
     // The search box "ParamSearch" above the tree and the check box "ParamChangedOnly":
     // rows and tree nodes whose code or name holds the search text stay shown (case
@@ -179,6 +186,7 @@ class ParameterArea : public RequestObserver {
     // RequestObserver (UI thread, inside the service's Notify).
     void OnRequestQueued(const CommFrame& request, int rows) override;
     void OnRowSkipped(ListOption* row) override;
+    void OnBatchRefused(uint32_t station, const std::string& deviceType) override;
 
     // The batch.
     bool TransferRunning() const;

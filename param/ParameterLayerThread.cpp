@@ -128,6 +128,13 @@ void ParameterLayerThread::QueueRows(int32_t type, const ThreadMessage& message)
     ui::ListUI* list = listSource_ ? listSource_() : nullptr;
     if (!list) return;
     const uint32_t station = list->GetRegisterAddr();
+    //    The rows are of the device the page was opened for: another device at that
+    //    station now would get that device's register map. Nothing is queued then.
+    std::string deviceType;
+    if (list->GetCount() > 0 && !StationHoldsPageDevice(station, deviceType)) {
+        if (observer_) observer_->OnBatchRefused(station, deviceType);
+        return;
+    }
     // 3. One row.
     if (type == kMsgReadRow || type == kMsgWriteRow) {
         if (!message.data || message.length < static_cast<int32_t>(sizeof(int32_t))) return;
@@ -168,6 +175,18 @@ void ParameterLayerThread::QueueRows(int32_t type, const ThreadMessage& message)
     }
     if (blockCount > 0)
         Push(MakeReadRequest(station, blockFirst, static_cast<uint8_t>(blockCount)), blockCount);
+}
+
+bool ParameterLayerThread::StationHoldsPageDevice(uint32_t station, std::string& deviceType) {
+    std::lock_guard<std::recursive_mutex> lock(project_.DeviceListLock());
+    for (const auto& device : project_.Devices()) {
+        if (!device->database || device->database->stationAddress != station) continue;
+        deviceType = device->entry.type;
+        return device->entry.type == project_.GetParamAreaDeviceType() &&
+               device->entry.Database == project_.GetParamAreaDatabase();
+    }
+    deviceType.clear();
+    return false;
 }
 
 // --- replies (service thread) -------------------------------------------------------------------

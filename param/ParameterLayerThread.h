@@ -42,6 +42,12 @@ class RequestObserver {
     virtual void OnRequestQueued(const CommFrame& request, int rows) = 0;
     // The row holds no valid input for its code and was not written.
     virtual void OnRowSkipped(ListOption* row) = 0;
+    // Nothing was queued: the rows belong to the page's device type and database, and
+    // `station` now holds another device (`deviceType`), or none (empty).
+    virtual void OnBatchRefused(uint32_t station, const std::string& deviceType) {
+        (void)station;
+        (void)deviceType;
+    }
 };
 
 class ParameterLayerThread : public BusParticipant {
@@ -123,6 +129,9 @@ class ParameterLayerThread : public BusParticipant {
     // Checks a copy reply against the source device and hands it on.
     void HandleCopyReply(const CommFrame& reply);
     void QueueRows(int32_t type, const ThreadMessage& message);
+    // Whether `station` holds a device of the type and database the page was opened for;
+    // the type it holds (empty: no device) in `deviceType`.
+    bool StationHoldsPageDevice(uint32_t station, std::string& deviceType);
     // Builds and pushes the read or write request of one row; false when the row was
     // skipped or the queue refused the request.
     bool QueueRow(ui::ListUI& list, ListOption& row, bool write);

@@ -144,6 +144,19 @@ void BuildInputRow(ParameterInputItem* row, const DeviceDatabase& database,
     row->Add(MakeValueCell(database, address, "Input_" + record.code));
 }
 
+namespace {
+// The parameter tab button names the station of the page's device.
+void ShowStationOnTab(ui::PaintManager& manager, const TextSource& text, uint32_t station) {
+    ui::ControlUI* tab = manager.FindControl("paramterArea");
+    if (!tab) return;
+    std::string caption =
+        (text ? text(kTextStationCaption) : std::string()) + std::to_string(station);
+    if (caption.size() > kTabTextMaxChars) caption.resize(kTabTextMaxChars);
+    tab->SetText(caption);
+    tab->SetRegisterAddr(station);
+}
+}  // namespace
+
 void OpenParameterArea(ui::PaintManager& manager, ProjectState& project, const TextSource& text,
                        ProjectDevice* device) {
     if (!device || !device->database) return;
@@ -151,15 +164,10 @@ void OpenParameterArea(ui::PaintManager& manager, ProjectState& project, const T
     if (!list) return;
     const uint32_t station = device->database->stationAddress;
     // 1. The tab button names the device.
-    if (ui::ControlUI* tab = manager.FindControl("paramterArea")) {
-        std::string caption =
-            (text ? text(kTextStationCaption) : std::string()) + std::to_string(station);
-        if (caption.size() > kTabTextMaxChars) caption.resize(kTabTextMaxChars);
-        tab->SetText(caption);
-        tab->SetRegisterAddr(station);
-    }
+    ShowStationOnTab(manager, text, station);
     // 2. The device type the copy and file commands compare against.
-    project.SetParamAreaDevice(static_cast<int>(station), device->entry.type);
+    project.SetParamAreaDevice(static_cast<int>(station), device->entry.type,
+                               device->entry.Database);
     // 3. The list belongs to the device now.
     list->SetDelayedDestroy(false);
     list->RemoveAll();
@@ -196,6 +204,35 @@ void OpenParameterArea(ui::PaintManager& manager, ProjectState& project, const T
         added->Expand(false);
         if (ui::CheckBoxUI* folder = added->GetFolderButton()) folder->Selected(true, false);
     }
+}
+
+void CloseParameterArea(ui::PaintManager& manager, ProjectState& project, const TextSource& text) {
+    // 1. The tab button names no device.
+    if (ui::ControlUI* tab = manager.FindControl("paramterArea")) {
+        if (text) tab->SetText(text(kTextParameterCaption));
+        tab->SetRegisterAddr(0);
+    }
+    // 2. No device is bound to the page.
+    project.ClearParamAreaDevice();
+    // 3. No rows, no tree.
+    if (auto* list = dynamic_cast<ui::ListUI*>(manager.FindControl("ParameterList"))) {
+        list->SetDelayedDestroy(false);
+        list->RemoveAll();
+        list->SetRegisterAddr(0);
+        list->SetScrollPos({0, 0});
+    }
+    if (auto* tree = dynamic_cast<ui::TreeViewUI*>(manager.FindControl("ParamsettingTree")))
+        tree->RemoveAll();
+}
+
+void MoveParameterArea(ui::PaintManager& manager, ProjectState& project, const TextSource& text,
+                       uint32_t to) {
+    auto* list = dynamic_cast<ui::ListUI*>(manager.FindControl("ParameterList"));
+    if (!list) return;
+    list->SetRegisterAddr(to);
+    ShowStationOnTab(manager, text, to);
+    project.SetParamAreaDevice(static_cast<int>(to), project.GetParamAreaDeviceType(),
+                               project.GetParamAreaDatabase());
 }
 
 }  // namespace zmt

@@ -24,6 +24,7 @@ class TreeNodeUI;
 inline constexpr int kTextReadButton = 1;
 inline constexpr int kTextWriteButton = 2;
 inline constexpr int kTextDetailButton = 3;
+inline constexpr int kTextParameterCaption = 11;
 inline constexpr int kTextStationCaption = 13;
 
 // Height of a parameter row.
@@ -63,5 +64,14 @@ void BuildInputRow(ParameterInputItem* row, const DeviceDatabase& database,
 // layout lacks "ParameterList".
 void OpenParameterArea(ui::PaintManager& manager, ProjectState& project, const TextSource& text,
                        ProjectDevice* device);
+
+// Empties the parameter tab when its device is gone: no rows, no tree, the tab button's
+// plain caption, no device bound to the page (the caller pauses the service around it).
+void CloseParameterArea(ui::PaintManager& manager, ProjectState& project, const TextSource& text);
+
+// The page's device moved to station `to` (the device manager): the list, the tab button
+// and the page's binding follow it.
+void MoveParameterArea(ui::PaintManager& manager, ProjectState& project, const TextSource& text,
+                       uint32_t to);
 
 }  // namespace zmt

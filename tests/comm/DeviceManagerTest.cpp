@@ -15,6 +15,7 @@ struct CardState {
     int count = 5;
     bool inverter = true;
     bool online = false;
+    int refuse = -1;  // an address another device has
 };
 
 class FakeDevice : public ManagedDevice {
@@ -22,7 +23,7 @@ class FakeDevice : public ManagedDevice {
     explicit FakeDevice(CardState& s) : s_(s) {}
     int StationAddress() const override { return s_.address; }
     bool SetStationAddress(int a) override {
-        if (a < 0 || a > 255) return false;  // the card's range
+        if (a < 0 || a > 255 || a == s_.refuse) return false;  // the card's range, or taken
         s_.address = a;
         return true;
     }
@@ -47,7 +48,8 @@ class Window {
         built = root != nullptr && builder.Messages().empty();
         manager.AttachDialog(std::move(root));
         controller = std::make_unique<DeviceManagerController>(
-            manager, std::make_unique<FakeDevice>(card), [this] { ++closed; });
+            manager, std::make_unique<FakeDevice>(card), [this] { ++closed; },
+            [this](int text) { shown.push_back(text); });
         manager.AddNotifier(controller.get());
         controller->Init();
     }
@@ -63,6 +65,7 @@ class Window {
     std::unique_ptr<DeviceManagerController> controller;
     bool built = false;
     int closed = 0;
+    std::vector<int> shown;
 };
 
 TEST(DeviceManager, ShowsTheCardAndItsButtonsInBothSkins) {
@@ -91,7 +94,9 @@ TEST(DeviceManager, JoinAppliesTimeoutAndCountAndAnAddressOnlyInRange) {
     w.Type("CurrentTimeout", "250");
     w.Type("CurrentTimeoutCount", "3");
     w.Click("JoinNet");
-    EXPECT_EQ(card.address, 7);  // outside the card's range: unchanged
+    EXPECT_EQ(card.address, 7);  // outside the card's range: unchanged, and told
+    EXPECT_EQ(w.shown, std::vector<int>{kTextStationOutOfRange});
+    EXPECT_EQ(w.Find("CurrentMac")->GetText(), "7");
     EXPECT_EQ(card.timeout, 250);
     EXPECT_EQ(card.count, 3);
     EXPECT_FALSE(w.Find("JoinNet")->IsEnabled());
@@ -102,6 +107,19 @@ TEST(DeviceManager, JoinAppliesTimeoutAndCountAndAnAddressOnlyInRange) {
     w.Type("CurrentMac", "12");
     w.Click("JoinNet");
     EXPECT_EQ(card.address, 12);
+    EXPECT_EQ(w.shown.size(), 1u);
+}
+
+// An address the device cannot take within 1-247 (another device has it) is told as such.
+TEST(DeviceManager, ATakenAddressIsToldAndTheFieldShowsTheStationKept) {
+    CardState card;
+    Window w(card);
+    card.refuse = 9;
+    w.Type("CurrentMac", "9");
+    w.Click("JoinNet");
+    EXPECT_EQ(card.address, 7);
+    EXPECT_EQ(w.shown, std::vector<int>{kTextStationTaken});
+    EXPECT_EQ(w.Find("CurrentMac")->GetText(), "7");
 }
 
 }  // namespace

@@ -78,6 +78,8 @@ class SettingsWindow {
     }
     ~SettingsWindow() { manager.RemoveNotifier(controller.get()); }
     void Open() { controller->Init(); }
+    // What the program does at start: the saved file into the settings in effect.
+    void Start() { LoadSavedCommSettings(user.Path(), skinCopy.Path(), links.Settings()); }
 
     ui::ControlUI* Find(const std::string& name) { return manager.FindControl(name); }
     ui::ComboUI* Combo(const std::string& name) { return dynamic_cast<ui::ComboUI*>(Find(name)); }
@@ -244,7 +246,7 @@ TEST(NetSettingWindow, OkWritesTheFileByteForByteAndAppliesTheLine) {
               "<SerialPort Com=\"COM3\" BaudRate=\"115200\" Check=\"N\" Databit=\"8\" "
               "Stopbit=\"2\" CommunicationTimeout=\"300\" FrameTimeout=\"20\" ResendCount=\"2\" "
               "/>\r\n"
-              "<CanBus Type=\"USBCAN1\" Baudrate=\"1000K\" CommunicationTimeout=\"500\" "
+              "<CanBus Type=\"USBCAN_2E_U\" Baudrate=\"1000K\" CommunicationTimeout=\"500\" "
               "ResendCount=\"1\" />\r\n"
               "</CommunicationConfigure>\r\n");
     const SerialSettings& s = w.links.Settings().serial;
@@ -257,6 +259,7 @@ TEST(NetSettingWindow, OkWritesTheFileByteForByteAndAppliesTheLine) {
     SettingsWindow again;
     fs::copy_file(w.user.Path() + "/CommunicationConfigure.xml",
                   again.user.Path() + "/CommunicationConfigure.xml");
+    again.Start();
     again.Open();
     EXPECT_EQ(again.Combo("Combo_selectedBaudRate")->GetCurSel(), 7);
     EXPECT_EQ(again.Combo("Combo_StopBit")->GetCurSel(), 1);
@@ -288,6 +291,7 @@ TEST(NetSettingWindow, TheSimulatedAdapterKeepsItsSocket) {
     SettingsWindow again("EN", kCardCan);
     fs::copy_file(w.user.Path() + "/CommunicationConfigure.xml",
                   again.user.Path() + "/CommunicationConfigure.xml");
+    again.Start();
     again.Open();
     EXPECT_EQ(again.Combo("Combo_CanlinkSelectedCom")->GetCurSel(), kCanTypeSimulatedIndex);
     EXPECT_EQ(again.Find("Edit_CanlinkAdapter")->GetText(), "/tmp/zmt-can.sock");
@@ -315,6 +319,7 @@ TEST(NetSettingWindow, TheUsbDeviceIsKeptInTheFile) {
     SettingsWindow again("CN", kCardUsb);
     fs::copy_file(w.user.Path() + "/CommunicationConfigure.xml",
                   again.user.Path() + "/CommunicationConfigure.xml");
+    again.Start();
     again.Open();
     EXPECT_EQ(again.Find("Edit_USBDevice")->GetText(), "/tmp/zmt \"usb\"&<1>.sock");
     // Emptied, the device is the real one again and the file has no USB line.
@@ -333,19 +338,21 @@ TEST(NetSettingFile, WhatAFileSelects) {
         // An unknown baud rate selects 9600; other data and stop bits fall back.
         {"<CommunicationConfigure><SerialPort BaudRate=\"12345\" Databit=\"5\" Stopbit=\"3\" "
          "Check=\"O\"/></CommunicationConfigure>",
-         3, 1, 2, 0, "500"},
+         3, 1, 2, 0, "100"},
         // Elements below other elements are found; names are case-sensitive.
         {"<CommunicationConfigure><X><SerialPort BaudRate=\"1200\" Databit=\"6\" "
          "communicationtimeout=\"7\" CommunicationTimeout=\"800\"/></X></CommunicationConfigure>",
          0, 0, 0, 0, "800"},
-        // A foreign root, broken XML, an empty file: the layout's values stay.
-        {"<Settings><SerialPort BaudRate=\"1200\"/></Settings>", 3, 0, 2, 0, "500"},
-        {"<CommunicationConfigure><SerialPort BaudRate=\"1200\"", 3, 0, 2, 0, "500"},
-        {"", 3, 0, 2, 0, "500"},
+        // A foreign root, broken XML, an empty file: the settings in effect stay (the
+        // links' own start values).
+        {"<Settings><SerialPort BaudRate=\"1200\"/></Settings>", 3, 0, 2, 0, "100"},
+        {"<CommunicationConfigure><SerialPort BaudRate=\"1200\"", 3, 0, 2, 0, "100"},
+        {"", 3, 0, 2, 0, "100"},
     };
     for (const Case& c : cases) {
         SettingsWindow w;
         WriteText(w.skinCopy.Path() + "/CommunicationConfigure.xml", c.file);
+        w.Start();
         w.Open();
         EXPECT_EQ(w.Combo("Combo_selectedBaudRate")->GetCurSel(), c.baud) << c.file;
         EXPECT_EQ(w.Combo("Combo_Parity")->GetCurSel(), c.parity) << c.file;
@@ -361,6 +368,7 @@ TEST(NetSettingFile, TheUsersFileWinsAndAFailedWriteKeepsTheOldOne) {
               "<CommunicationConfigure><SerialPort BaudRate=\"1200\"/></CommunicationConfigure>");
     WriteText(w.user.Path() + "/CommunicationConfigure.xml",
               "<CommunicationConfigure><SerialPort BaudRate=\"2400\"/></CommunicationConfigure>");
+    w.Start();
     w.Open();
     EXPECT_EQ(w.Combo("Combo_selectedBaudRate")->GetCurSel(), 1);
 
@@ -376,6 +384,73 @@ TEST(NetSettingFile, TheUsersFileWinsAndAFailedWriteKeepsTheOldOne) {
     int files = 0;
     for (const auto& e : fs::directory_iterator(w.user.Path())) files += e.is_regular_file();
     EXPECT_EQ(files, 2);
+}
+
+// The window shows the settings the links use, not the file's: with a project's line in
+// effect (19200 baud, 200 ms) and a saved file of 9600 / 500, the window shows the project's,
+// and OK without a change keeps them (and saves them).
+TEST(NetSettingWindow, TheWindowShowsTheSettingsInEffectAndOkWithoutAChangeKeepsThem) {
+    SettingsWindow w;
+    WriteText(w.user.Path() + "/CommunicationConfigure.xml",
+              "<CommunicationConfigure><SerialPort BaudRate=\"9600\" CommunicationTimeout=\"500\" "
+              "ResendCount=\"1\"/><CanBus Type=\"USBCAN1\" Baudrate=\"250K\" "
+              "CommunicationTimeout=\"500\"/></CommunicationConfigure>");
+    w.Start();
+    EXPECT_EQ(w.links.Settings().serial.baudRate, 9600);  // read at start
+    // A project opened afterwards brings its own line.
+    SerialSettings& serial = w.links.Settings().serial;
+    serial.baudRate = 19200;
+    serial.parity = 'E';
+    serial.commTimeoutMs = 200;
+    serial.resendCount = 2;
+    w.links.Settings().can.baudKbps = 500;
+    w.links.Settings().can.commTimeoutMs = 80;
+    w.links.Settings().usb.commTimeoutMs = 70;
+    w.Open();
+    EXPECT_EQ(w.Combo("Combo_selectedBaudRate")->GetText(), "19200");
+    EXPECT_EQ(w.Combo("Combo_Parity")->GetCurSel(), 2);  // E
+    EXPECT_EQ(w.Find("Edit_CommTimeout")->GetText(), "200");
+    EXPECT_EQ(w.Find("Edit_ReSendCount")->GetText(), "2");
+    EXPECT_EQ(w.Combo("Combo_CanlinkselectedBaudRate")->GetText(), "500K");
+    EXPECT_EQ(w.Find("Edit_CanlinkCommTimeout")->GetText(), "80");
+    EXPECT_EQ(w.Find("Edit_USBCommTimeout")->GetText(), "70");
+    w.Click("Config_YES");
+    EXPECT_EQ(serial.baudRate, 19200);
+    EXPECT_EQ(serial.parity, 'E');
+    EXPECT_EQ(serial.commTimeoutMs, 200);
+    EXPECT_EQ(serial.resendCount, 2);
+    EXPECT_EQ(w.links.Settings().can.baudKbps, 500);
+    EXPECT_NE(w.Written().find("BaudRate=\"19200\" Check=\"E\""), std::string::npos) << w.Written();
+}
+
+TEST(NetSettingFile, TheSavedFileIsInEffectFromTheStart) {
+    TempFolder user, skin;
+    WriteText(user.Path() + "/CommunicationConfigure.xml",
+              "<CommunicationConfigure><SerialPort BaudRate=\"19200\" Check=\"O\" "
+              "Databit=\"7\" Stopbit=\"2\" CommunicationTimeout=\"300\" FrameTimeout=\"20\" "
+              "ResendCount=\"3\"/><CanBus Type=\"SIMULATED\" Baudrate=\"125K\" "
+              "CommunicationTimeout=\"40\" ResendCount=\"2\" Adapter=\"sim:/tmp/c.sock\"/>"
+              "<USB Device=\" /tmp/u.sock \"/></CommunicationConfigure>");
+    CommSettings s;
+    ASSERT_TRUE(LoadSavedCommSettings(user.Path(), skin.Path(), s));
+    EXPECT_EQ(s.serial.baudRate, 19200);
+    EXPECT_EQ(s.serial.parity, 'O');
+    EXPECT_EQ(s.serial.dataBits, 7);
+    EXPECT_EQ(s.serial.stopBits, 2);
+    EXPECT_EQ(s.serial.commTimeoutMs, 300);
+    EXPECT_EQ(s.serial.frameTimeoutMs, 20);
+    EXPECT_EQ(s.serial.resendCount, 3);
+    EXPECT_EQ(s.can.deviceType, 4);
+    EXPECT_EQ(s.can.baudKbps, 125);
+    EXPECT_EQ(s.can.commTimeoutMs, 40);
+    EXPECT_EQ(s.can.resendCount, 2);
+    EXPECT_EQ(s.can.adapter, "sim:/tmp/c.sock");
+    EXPECT_EQ(s.usb.device, "/tmp/u.sock");
+    // No file anywhere: the settings stay as they are.
+    TempFolder none;
+    CommSettings untouched;
+    EXPECT_FALSE(LoadSavedCommSettings(none.Path(), "", untouched));
+    EXPECT_EQ(untouched.serial.baudRate, CommSettings{}.serial.baudRate);
 }
 
 TEST(NetSettingFile, StrToIntTakesTheLeadingNumber) {

@@ -323,7 +323,7 @@ TEST(RunControlTest, RunButtonWritesItsOperateWordRecordAheadOfEverything) {
     EXPECT_TRUE(f.Sent().empty());
 }
 
-TEST(RunControlTest, SettingRowsWriteTheParsedValueOrTheDefaultAfterARangeMessage) {
+TEST(RunControlTest, SettingRowsWriteTheParsedValueAndNeverWhatTheValidationRefuses) {
     AreaFixture f;
     f.AddDevice(5);
     f.area.AddMonitorGroup(1, 5);
@@ -336,8 +336,6 @@ TEST(RunControlTest, SettingRowsWriteTheParsedValueOrTheDefaultAfterARangeMessag
         const char* shown;  // after losing the focus
     } cases[] = {
         {0, "25", 2500, "25.00"},
-        {0, "60", 0, kTextTooLarge},  // the row's default, not the
-                                      // number typed
         {1, "12.34", 0x1222, "12.34"},
         {2, "1f", 0x1F, "1F"},
         {3, "00123", 123, "00123"},
@@ -355,6 +353,60 @@ TEST(RunControlTest, SettingRowsWriteTheParsedValueOrTheDefaultAfterARangeMessag
     }
     // A click on something that is no write button sends nothing.
     EXPECT_FALSE(WriteSettingRow(row(0)->GetItemAt(1), f.env));
+
+    // Text the validation refuses is never written (not as 0, not as the default): the
+    // field's tooltip and the status bar say why.
+    std::vector<std::string> told;
+    f.env.tell = [&](const std::string& text) { told.push_back(text); };
+    struct Refused {
+        int row;
+        const char* typed;
+        bool validated;  // the field lost the focus before the click
+        const char* because;
+    } refused[] = {
+        {0, "", false, "the field is empty"},  {0, "   ", false, "the field is empty"},
+        {0, "abc", true, "(Input Error!)"},    {0, "abc", false, "(Input Error!)"},
+        {0, "60", true, "(Value too large!)"},  // over 50.00: the message stays in the field
+        {2, "1", false, "(Input not fit!)"},   {1, "12,34", true, "(Input Error!)"},
+    };
+    for (const auto& c : refused) {
+        told.clear();
+        ui::ControlUI* edit = row(c.row)->GetItemAt(2);
+        edit->SetText(c.typed);
+        if (c.validated) ValidateSettingRow(edit);
+        EXPECT_FALSE(WriteSettingRow(row(c.row)->GetItemAt(3), f.env)) << c.typed;
+        EXPECT_TRUE(f.Sent().empty()) << c.typed;
+        ASSERT_EQ(told.size(), 1u) << c.typed;
+        EXPECT_NE(told[0].find("Station 5"), std::string::npos) << told[0];
+        EXPECT_NE(told[0].find("nothing written"), std::string::npos) << told[0];
+        EXPECT_NE(told[0].find(c.because), std::string::npos) << told[0];
+        EXPECT_EQ(edit->GetToolTip(), told[0]);
+    }
+    // In Chinese, and a value accepted afterwards clears the reason.
+    f.env.language = [] { return 2; };
+    ui::ControlUI* edit = row(0)->GetItemAt(2);
+    edit->SetText("");
+    told.clear();
+    EXPECT_FALSE(WriteSettingRow(row(0)->GetItemAt(3), f.env));
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_NE(told[0].find("未写入"), std::string::npos) << told[0];
+    edit->SetText("12.5");
+    EXPECT_TRUE(WriteSettingRow(row(0)->GetItemAt(3), f.env));
+    EXPECT_EQ(f.Sent().size(), 1u);
+    EXPECT_EQ(edit->GetToolTip(), "");
+}
+
+TEST(RunControlTest, ARunButtonOfAGroupWithoutItsDeviceSaysSo) {
+    AreaFixture f;
+    f.AddDevice(5);
+    f.area.AddMonitorGroup(1, 5);
+    std::vector<std::string> told;
+    f.env.tell = [&](const std::string& text) { told.push_back(text); };
+    f.project.Devices().clear();
+    EXPECT_FALSE(SendRunCommand(PartsOf(f.Group(0)).runBar->GetItemAt(0), f.env));
+    EXPECT_TRUE(f.Sent().empty());
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_NE(told[0].find("Station 5"), std::string::npos) << told[0];
 }
 
 }  // namespace

@@ -473,6 +473,71 @@ TEST_F(ParameterAreaTest, TheDeviceMenuOpensAStationUnlessATransferRuns) {
     EXPECT_EQ(Find("paramterArea")->GetRegisterAddr(), 4u);
 }
 
+// A page is bound to the device it was opened for: when another device type now has that
+// station (or none does), a batch of its rows sends nothing and the status bar says why.
+TEST_F(ParameterAreaTest, ABatchGoesOnlyToTheDeviceThePageWasOpenedFor) {
+    auto replace = [&](std::unique_ptr<ProjectDevice> device) {
+        std::erase_if(context.Devices(), [](const auto& d) { return d->stationAddress == 3; });
+        if (device) context.Devices().push_back(std::move(device));
+    };
+    replace(MakeDevice(3, {5}));  // another type ("T1") at station 3
+    for (const char* button : {"ReadAllParam", "WriteAllParam", "ReadSelectedParam"}) {
+        Tick(0);
+        Click(button);
+        EXPECT_TRUE(Requests().empty()) << button;
+        EXPECT_TRUE(TransferButtonsEnabled()) << button;
+        EXPECT_TRUE(Child(0, kRowCheckBox)->IsEnabled()) << button;
+        EXPECT_NE(Status().find("Station 3 now holds a T1, not the T3"), std::string::npos)
+            << Status();
+    }
+    manager.SendNotify(Child(0, kRowReadButton), ui::notify::kClick);
+    EXPECT_TRUE(Requests().empty());
+    replace(nullptr);  // no device at station 3
+    Click("ReadAllParam");
+    EXPECT_TRUE(Requests().empty());
+    EXPECT_NE(Status().find("No device of the project is at station 3"), std::string::npos)
+        << Status();
+    EXPECT_TRUE(TransferButtonsEnabled());
+    // The same type under the same database file again: the batch goes out.
+    replace(MakeDevice(3));
+    Click("ReadAllParam");
+    EXPECT_EQ(Requests().size(), 35u);
+}
+
+// Removing the page's device closes the page; moving it to another station (the device
+// manager) takes the page along, so its batches ask the new station.
+TEST_F(ParameterAreaTest, ThePageClosesWithItsDeviceAndMovesWithIt) {
+    area.CloseForDevice(4);  // another device: the page stays
+    EXPECT_EQ(List()->GetCount(), 35);
+    ProjectDevice& device = *context.Devices()[0];
+    device.stationAddress = 9;
+    device.database->stationAddress = 9;
+    area.MoveStation(3, 9);
+    EXPECT_EQ(List()->GetRegisterAddr(), 9u);
+    EXPECT_EQ(Find("paramterArea")->GetRegisterAddr(), 9u);
+    EXPECT_EQ(Find("paramterArea")->GetText(), "Station 9");
+    EXPECT_EQ(context.GetParamAreaAddress(), 9);
+    Click("ReadAllParam");
+    const auto requests = Requests();
+    ASSERT_EQ(requests.size(), 35u);
+    EXPECT_EQ(requests[0].macAddress, 9u);
+    Click("ParamCancelButton");
+
+    area.CloseForDevice(9);
+    EXPECT_EQ(List()->GetCount(), 0);
+    EXPECT_EQ(List()->GetRegisterAddr(), 0u);
+    EXPECT_EQ(dynamic_cast<ui::TreeViewUI*>(Find("ParamsettingTree"))->GetCount(), 0);
+    EXPECT_EQ(Find("paramterArea")->GetRegisterAddr(), 0u);
+    EXPECT_EQ(Find("paramterArea")->GetText().find("Station"), std::string::npos);
+    EXPECT_EQ(context.GetParamAreaAddress(), 0);
+    EXPECT_EQ(context.GetParamAreaDeviceType(), "");
+    EXPECT_TRUE(TransferButtonsEnabled());
+    // Every device gone: the page closes whatever it showed.
+    Open(4);
+    area.CloseForDevice(-1);
+    EXPECT_EQ(List()->GetCount(), 0);
+}
+
 TEST_F(ParameterAreaTest, SearchAndChangedOnlyFilterRowsAndTreeNodes) {
     auto* tree = dynamic_cast<ui::TreeViewUI*>(Find("ParamsettingTree"));
     auto group = [&](int g) { return dynamic_cast<ui::TreeNodeUI*>(tree->GetItemAt(g)); };

@@ -5,6 +5,8 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "ScreenTestUtil.h"
 #include "ui/sdl/LoopInternal.h"
 #include "ui/sdl/Menu.h"
@@ -173,6 +175,37 @@ TEST_F(MenuTest, SystemMenuSizesItselfToTheTextsInsideItsItems) {
         EXPECT_EQ(lastBottom, list->GetPos().bottom - list->GetInset().bottom) << skin;
         MenuObserver::Instance().Broadcast({kMenuCloseAll, nullptr});
         PumpUntil([&] { return !IsWindow(handle); });
+    }
+}
+
+// Every item of the bus view's menus works, so none is drawn greyed: in both skins each item
+// the user can choose shows its label in the colour of the others.
+TEST_F(MenuTest, TheBusViewMenusDrawEveryWorkingItemAlike) {
+    for (const char* skin : {"EN", "CN"}) {
+        for (const char* file : {"DeviceMenu.xml", "NetBusAreaMenu.xml"}) {
+            PaintManager::SetResourcePath(std::string(ZMT_SKIN_ROOT) + "/" + skin);
+            auto* menu = AdoptWindow(std::make_unique<RecordingMenu>(&owner_, &log_));
+            menu->Init(nullptr, file, "xml", {30, 30});
+            ASSERT_TRUE(IsWindow(menu)) << skin << " " << file;
+            WindowHandle handle = menu->GetHWND();
+            PumpIdle();
+            MenuList* list = menu->GetMenuList();
+            ASSERT_NE(list, nullptr);
+            std::set<Color> colours;
+            int items = 0;
+            for (int i = 0; i < list->GetCount(); ++i) {
+                auto* item =
+                    static_cast<ContainerUI*>(list->GetItemAt(i)->GetInterface("Container"));
+                if (!item || !item->IsEnabled() || !item->IsMouseEnabled() || item->GetCount() == 0)
+                    continue;
+                ++items;
+                colours.insert(item->GetItemAt(0)->GetTextColor());
+                EXPECT_EQ(colours.size(), 1u) << skin << " " << file << ": " << item->GetName();
+            }
+            EXPECT_GE(items, 4) << skin << " " << file;
+            MenuObserver::Instance().Broadcast({kMenuCloseAll, nullptr});
+            PumpUntil([&] { return !IsWindow(handle); });
+        }
     }
 }
 
