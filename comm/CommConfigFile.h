@@ -13,6 +13,8 @@
 #include <optional>
 #include <string>
 
+#include "core/FileAccess.h"  // WriteFileAtomically, the save of the settings file
+
 namespace zmt {
 
 inline constexpr const char* kCommConfigFileName = "CommunicationConfigure.xml";
@@ -91,11 +93,5 @@ int32_t StrToIntA(const std::string& text);
 // $XDG_CONFIG_HOME/zmt-drive-studio/<language> (or ~/.config/...); empty when neither
 // XDG_CONFIG_HOME nor HOME is set.
 std::string UserCommConfigFolder(const std::string& language);
-
-// Writes `bytes` to `path` through a new file in the same folder renamed over the old one;
-// creates the folder when missing. False with the reason in `error` when it fails; the old
-// file is then unchanged.
-bool WriteFileAtomically(const std::string& path, const std::string& bytes,
-                         std::string* error = nullptr);
 
 }  // namespace zmt
