@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "core/FileAccess.h"
 #include "data/SqliteDb.h"
 
 namespace zmt {
@@ -17,6 +18,8 @@ namespace {
 constexpr int kEnglish = 1;
 constexpr int kChinese = 2;
 constexpr int kBusyTimeoutMs = 2000;
+// The language file holds one digit and a line end.
+constexpr std::size_t kMaxLanguageFileBytes = 64;
 
 void SetError(std::string* error, std::string text) {
     if (error) *error = std::move(text);
@@ -84,9 +87,9 @@ std::string UserLanguagePath() {
 
 int ReadUserLanguage(const std::string& path) {
     if (path.empty()) return 0;
-    std::ifstream in(path);
-    std::string line;
-    if (!in || !std::getline(in, line)) return 0;
+    std::string text;
+    if (ReadFileBounded(path, kMaxLanguageFileBytes, text) != FileRead::Ok) return 0;
+    std::string line = text.substr(0, text.find('\n'));
     while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.pop_back();
     if (line == "1") return kEnglish;
     if (line == "2") return kChinese;
@@ -105,22 +108,7 @@ bool WriteUserLanguage(const std::string& path, int language, std::string* error
     namespace fs = std::filesystem;
     std::error_code ec;
     fs::create_directories(fs::path(path).parent_path(), ec);
-    const std::string temp = path + ".new";
-    {
-        std::ofstream out(temp, std::ios::trunc);
-        out << language << "\n";
-        out.flush();
-        if (!out) {
-            SetError(error, "cannot write " + temp);
-            std::remove(temp.c_str());
-            return false;
-        }
-    }
-    if (std::rename(temp.c_str(), path.c_str()) != 0) {
-        SetError(error, "cannot replace " + path);
-        std::remove(temp.c_str());
-        return false;
-    }
+    if (!WriteFileAtomically(path, std::to_string(language) + "\n", error)) return false;
     return true;
 }
 

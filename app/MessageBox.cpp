@@ -1,5 +1,6 @@
 #include "app/MessageBox.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
@@ -26,10 +27,44 @@ bool IsQuestionText(const std::string& text) {
            (t.size() >= 3 && t.compare(t.size() - 3, 3, kFullWidthQuestion) == 0);
 }
 
+std::string BoundedMessageText(const std::string& text, bool chinese) {
+    std::string out;
+    std::size_t shown = 0;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        // 1. Beyond the first lines: how many more there are (a final line end starts none).
+        if (shown == kMaxMessageLines) {
+            std::size_t more =
+                static_cast<std::size_t>(std::count(text.begin() + start, text.end(), '\n'));
+            if (text.back() != '\n') ++more;
+            out += chinese ? "\n……另有 " + std::to_string(more) + " 行"
+                           : "\n... and " + std::to_string(more) + " more";
+            return out;
+        }
+        // 2. A line, cut at a character boundary when it is too long.
+        std::size_t length = end - start;
+        const bool cut = length > kMaxMessageLineBytes;
+        if (cut) {
+            length = kMaxMessageLineBytes;
+            while (length > 0 && (static_cast<unsigned char>(text[start + length]) & 0xC0) == 0x80)
+                --length;
+        }
+        if (shown > 0) out += '\n';
+        out.append(text, start, length);
+        if (cut) out += "...";
+        ++shown;
+        start = end + 1;
+    }
+    return out;
+}
+
 void MessageBoxWnd::SetMessage(int textIndex, const std::string& text) {
     if (ui::ControlUI* code = Manager().FindControl("Edit_ErrorCode"))
         code->SetText(std::to_string(textIndex));
-    if (ui::ControlUI* help = Manager().FindControl("Edit_HelpShow")) help->SetText(text);
+    if (ui::ControlUI* help = Manager().FindControl("Edit_HelpShow"))
+        help->SetText(BoundedMessageText(text, App().GetLanguage() == kLanguageChinese));
     // A question is not an error: its own title, icon and wording instead of the error code.
     question_ = IsQuestionText(text);
     auto show = [this](const char* name, bool visible) {
@@ -131,7 +166,8 @@ int ShowBuiltinMessageBox(const std::string& text) {
         return kResultClosed;
     }
     box->CenterWindow();
-    if (ui::ControlUI* help = box->Manager().FindControl("Edit_HelpShow")) help->SetText(text);
+    if (ui::ControlUI* help = box->Manager().FindControl("Edit_HelpShow"))
+        help->SetText(BoundedMessageText(text, false));  // the built-in box is English
     if (auto answer = ui::automation::TakePendingAnswer()) {
         int result = std::atoi(answer->c_str());
         if (result < kResultClosed || result > kResultCancel) result = kResultClosed;

@@ -4,6 +4,9 @@
 // The box stores its result in the application context: 1 closed with the close control,
 // 2 OK, 3 Cancel.
 
+#include <cstddef>
+#include <string>
+
 #include "ui/sdl/SkinWindow.h"
 
 namespace zmt {
@@ -51,5 +54,13 @@ int ShowMessageBox(int textIndex, ui::WindowBase* owner, const std::string& deta
 // ShowMessageBox.
 int ShowBuiltinMessageBox(const std::string& text);
 bool IsQuestionText(const std::string& text);
+
+// What a box shows of `text`: a box lays its whole text out on every paint, so a long list
+// (refused devices, refused entries, ...) shows its first kMaxMessageLines lines and then
+// how many more there are, in the program's language ("... and 37 more" / "……另有 37 行"),
+// and a line longer than kMaxMessageLineBytes is cut at a character boundary with "...".
+inline constexpr std::size_t kMaxMessageLines = 15;
+inline constexpr std::size_t kMaxMessageLineBytes = 300;
+std::string BoundedMessageText(const std::string& text, bool chinese);
 
 }  // namespace zmt

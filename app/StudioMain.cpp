@@ -13,8 +13,10 @@
 #include "app/ProjectCommands.h"
 #include "comm/CommConfigFile.h"
 #include "comm/ZMT_485NetCard.h"
+#include "core/FileAccess.h"
 #include "data/DeviceDatabaseLoader.h"
 #include "data/ResourceTexts.h"
+#include "ui/XmlTree.h"
 #include "ui/automation/AutomationServer.h"
 #include "ui/sdl/CairoPainter.h"
 #include "ui/sdl/MessageLoop.h"
@@ -44,8 +46,8 @@ std::string SkinProblem(const std::string& skin) {
     if (!fs::is_directory(skin, ec))
         return "The skin folder " + skin + " is missing. Reinstall the program.";
     const std::string layout = skin + "/" + kMainLayoutFile;
-    std::ifstream in(layout);
-    if (!in)
+    std::string text;
+    if (ReadFileBounded(layout, ui::kMaxXmlFileBytes, text) != FileRead::Ok)
         return "The main window's layout " + layout + " cannot be read. Reinstall the program.";
     return {};
 }

@@ -4,7 +4,9 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <sstream>
 
+#include "core/FileAccess.h"
 #include "ui/UiEvent.h"
 #include "ui/sdl/FileDialog.h"
 #include "ui/sdl/LoopInternal.h"
@@ -78,18 +80,9 @@ void TrendWnd::SetPaused(bool paused) {
 }
 
 bool TrendWnd::ExportCsv(const std::string& path, std::string* error) const {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    if (!out) {
-        if (error) *error = path + ": " + std::strerror(errno);
-        return false;
-    }
+    std::ostringstream out;
     trend_->WriteCsv(out, shownAt_);
-    out.flush();
-    if (!out) {
-        if (error) *error = path + ": the file could not be written";
-        return false;
-    }
-    return true;
+    return WriteFileAtomically(path, out.str(), error);
 }
 
 void TrendWnd::Notify(ui::Notification& msg) {

@@ -196,14 +196,9 @@ bool ParseCommConfig(const std::string& text, CommConfigRead& out) {
 }
 
 bool ReadCommConfigFile(const std::string& path, CommConfigRead& out) {
-    std::error_code ec;
-    if (!fs::is_regular_file(path, ec)) return false;
-    const auto size = fs::file_size(path, ec);
-    if (ec || size == 0 || size > kCommConfigMaxBytes) return false;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (text.size() > kCommConfigMaxBytes) return false;
+    std::string text;
+    if (ReadFileBounded(path, kCommConfigMaxBytes, text) != FileRead::Ok || text.empty())
+        return false;
     return ParseCommConfig(text, out);
 }
 
@@ -253,49 +248,6 @@ std::string UserCommConfigFolder(const std::string& language) {
         return {};
     }
     return language.empty() ? base : base + "/" + language;
-}
-
-bool WriteFileAtomically(const std::string& path, const std::string& bytes, std::string* error) {
-    auto fail = [&](const std::string& what) {
-        if (error) *error = path + ": " + what;
-        return false;
-    };
-    const fs::path target(path);
-    std::error_code ec;
-    if (target.has_parent_path()) {
-        fs::create_directories(target.parent_path(), ec);
-        if (ec) return fail(ec.message());
-    }
-    std::string temp = path + ".XXXXXX";
-    const int fd = mkstemp(temp.data());
-    if (fd < 0) return fail(std::strerror(errno));
-    size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            const std::string reason = std::strerror(errno);
-            ::close(fd);
-            ::unlink(temp.c_str());
-            return fail(reason);
-        }
-        done += static_cast<size_t>(n);
-    }
-    ::fchmod(fd, 0644);
-    const bool synced = ::fsync(fd) == 0;
-    const int syncErrno = errno;
-    const bool closed = ::close(fd) == 0;
-    if (!synced || !closed) {
-        const std::string reason = std::strerror(synced ? errno : syncErrno);
-        ::unlink(temp.c_str());
-        return fail(reason);
-    }
-    if (std::rename(temp.c_str(), path.c_str()) != 0) {
-        const std::string reason = std::strerror(errno);
-        ::unlink(temp.c_str());
-        return fail(reason);
-    }
-    return true;
 }
 
 }  // namespace zmt

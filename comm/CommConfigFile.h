@@ -14,6 +14,7 @@
 #include <string>
 
 #include "comm/CommSettings.h"
+#include "core/FileAccess.h"  // WriteFileAtomically, the save of the settings file
 
 namespace zmt {
 
@@ -102,11 +103,5 @@ int32_t StrToIntA(const std::string& text);
 // $XDG_CONFIG_HOME/zmt-drive-studio/<language> (or ~/.config/...); empty when neither
 // XDG_CONFIG_HOME nor HOME is set.
 std::string UserCommConfigFolder(const std::string& language);
-
-// Writes `bytes` to `path` through a new file in the same folder renamed over the old one;
-// creates the folder when missing. False with the reason in `error` when it fails; the old
-// file is then unchanged.
-bool WriteFileAtomically(const std::string& path, const std::string& bytes,
-                         std::string* error = nullptr);
 
 }  // namespace zmt

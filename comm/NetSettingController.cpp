@@ -1,6 +1,7 @@
 #include "comm/NetSettingController.h"
 
 #include <cstdio>
+#include <filesystem>
 #include <iterator>
 
 #include "comm/SerialPorts.h"
@@ -268,7 +269,10 @@ void NetSettingController::Confirm() {
     //    written is reported; the settings still apply to this session.
     const CommConfigControls c = ControlsNow();
     std::string error;
-    if (!WriteFileAtomically(WrittenFilePath(), FormatCommConfig(c), &error)) {
+    const std::string written = WrittenFilePath();
+    std::error_code folderError;  // a folder that cannot be made fails the save below
+    std::filesystem::create_directories(std::filesystem::path(written).parent_path(), folderError);
+    if (!WriteFileAtomically(written, FormatCommConfig(c), &error)) {
         std::fprintf(stderr, "communication settings not saved: %s\n", error.c_str());
         if (hooks_.tell) hooks_.tell(error);
     }

@@ -4,9 +4,14 @@
 
 #include <cstring>
 
+#include "core/FileAccess.h"
+
 namespace zmt {
 
 namespace {
+
+// The catalog lists a few dozen device types: far less than this.
+constexpr std::size_t kMaxCatalogFileBytes = 4u << 20;
 
 std::string Attr(const pugi::xml_node& node, const char* name) {
     return node.attribute(name).value();
@@ -62,7 +67,10 @@ bool LoadDeviceCatalog(const std::string& source, const std::string& resourceFol
             doc.load_buffer(source.data(), source.size(), pugi::parse_default, pugi::encoding_utf8);
     } else {
         where = resourceFolder.empty() ? source : resourceFolder + "/" + source;
-        result = doc.load_file(where.c_str(), pugi::parse_default, pugi::encoding_utf8);
+        std::string text;
+        if (ReadFileBounded(where, kMaxCatalogFileBytes, text, error) != FileRead::Ok) return false;
+        result =
+            doc.load_buffer(text.data(), text.size(), pugi::parse_default, pugi::encoding_utf8);
     }
     if (!result) {
         if (error) {

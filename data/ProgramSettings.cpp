@@ -1,11 +1,11 @@
 #include "data/ProgramSettings.h"
 
-#include <sys/stat.h>
-
 #include <cstdlib>
 #include <fstream>
 #include <optional>
 #include <sstream>
+
+#include "core/FileAccess.h"
 
 namespace zmt {
 
@@ -67,19 +67,17 @@ std::string UserProgramSettingsFile() {
 ProgramSettings LoadProgramSettings(std::vector<std::string>& problems, const std::string& path) {
     ProgramSettings settings;
     const std::string file = path.empty() ? UserProgramSettingsFile() : path;
-    struct stat st {};
-    if (!file.empty() && ::stat(file.c_str(), &st) == 0) {
-        if (!S_ISREG(st.st_mode)) {
-            problems.push_back(file + ": not a regular file; not read");
-        } else if (static_cast<size_t>(st.st_size) > kProgramSettingsMaxBytes) {
-            problems.push_back(file + ": larger than " + std::to_string(kProgramSettingsMaxBytes) +
-                               " bytes; not read");
-        } else if (std::ifstream in(file); in) {
-            std::ostringstream text;
-            text << in.rdbuf();
-            ParseProgramSettings(text.str(), file, settings, problems);
-        } else {
-            problems.push_back(file + ": cannot be read");
+    if (!file.empty()) {
+        std::string text, why;
+        switch (ReadFileBounded(file, kProgramSettingsMaxBytes, text, &why)) {
+            case FileRead::Ok:
+                ParseProgramSettings(text, file, settings, problems);
+                break;
+            case FileRead::Missing:
+                break;  // no settings of the user's: the defaults
+            default:
+                problems.push_back(why + "; not read");
+                break;
         }
     }
     if (const char* blocks = std::getenv(kBlockReadsVariable); blocks && *blocks) {

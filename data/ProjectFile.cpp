@@ -1,13 +1,9 @@
 #include "data/ProjectFile.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstring>
 #include <pugixml.hpp>
 
+#include "core/FileAccess.h"
 #include "data/TextNumber.h"
 #include "data/XmlEscape.h"
 
@@ -64,11 +60,13 @@ bool StepKindOf(std::string_view name, ProjectStepKind& kind) {
 // the parser accepts is walked without growing the stack.)
 struct StepCollector : pugi::xml_tree_walker {
     std::vector<ProjectStep>* steps = nullptr;
+    std::size_t devices = 0;  // stops the walk once there are more than a bus can hold
     bool for_each(pugi::xml_node& node) override {
         ProjectStepKind kind;
         if (node.type() != pugi::node_element || !node.first_attribute() ||
             !StepKindOf(node.name(), kind))
             return true;
+        if (kind == ProjectStepKind::Device && ++devices > kMaxProjectDevices) return false;
         ProjectStep step{kind, std::string_view(node.name()) == "Servo", {}};
         for (pugi::xml_attribute a : node.attributes())
             step.attributes.emplace_back(a.name(), a.value());
@@ -231,42 +229,38 @@ ProjectReadResult ParseProjectText(const char* bytes, std::size_t size, int lang
     StepCollector collector;
     collector.steps = &result.steps;
     root.traverse(collector);
+    // 6. No more devices than a bus has stations: refused at once, before any is looked at.
+    if (collector.devices > kMaxProjectDevices) {
+        const std::string limit = std::to_string(kMaxProjectDevices);
+        return Refused(
+            ProjectRefusal::TooManyDevices,
+            language == kChinese
+                ? "项目中的设备多于 " + limit + " 个，而一条总线最多只有 " + limit + " 个站号"
+                : "the project holds more than " + limit + " devices, and a bus has at most " +
+                      limit + " stations");
+    }
     return result;
 }
 
 const ProjectReadResult& ProjectReader::Read(const std::string& path, int language) {
     last_ = ProjectReadResult{};
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        last_ = Refused(ProjectRefusal::Unreadable, std::strerror(errno));
-        return last_;
+    // Opened without blocking and only as a regular file (a FIFO would hang the UI thread),
+    // never read past the size limit.
+    std::string bytes, error;
+    switch (ReadFileBounded(path, kMaxProjectFileBytes, bytes, &error)) {
+        case FileRead::Ok:
+            break;
+        case FileRead::NotRegular:
+            last_ = Refused(ProjectRefusal::Unreadable, "not a readable file");
+            return last_;
+        case FileRead::TooLarge:
+            last_ = ParseProjectText(nullptr, kMaxProjectFileBytes + 1, language);
+            return last_;
+        default:
+            last_ = Refused(ProjectRefusal::Unreadable, error.substr(path.size() + 2));
+            return last_;
     }
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        last_ = Refused(ProjectRefusal::Unreadable, "not a readable file");
-        return last_;
-    }
-    const auto size = static_cast<std::size_t>(st.st_size);
-    if (size == 0 || size > kMaxProjectFileBytes) {
-        ::close(fd);
-        last_ = ParseProjectText(nullptr, size, language);
-        return last_;
-    }
-    std::string bytes(size, '\0');
-    std::size_t done = 0;
-    while (done < size) {
-        const ssize_t n = ::read(fd, bytes.data() + done, size - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        done += static_cast<std::size_t>(n);
-    }
-    ::close(fd);
-    if (done < size) {
-        last_ = Refused(ProjectRefusal::Unreadable, "the file could not be read to its end");
-        return last_;
-    }
-    last_ = ParseProjectText(bytes.data(), size, language);
+    last_ = ParseProjectText(bytes.data(), bytes.size(), language);
     return last_;
 }
 

@@ -67,9 +67,13 @@ enum class ProjectRefusal {
     Empty,
     TooLarge,  // more than kMaxProjectFileBytes
     NotXml,
-    NotProject,  // the root is not "Project"
-    Language,    // no language, or another language than the program's (message 21)
+    NotProject,      // the root is not "Project"
+    Language,        // no language, or another language than the program's (message 21)
+    TooManyDevices,  // more devices than a bus has stations (kMaxProjectDevices)
 };
+
+// A bus holds at most 247 stations, so no project holds more devices.
+inline constexpr std::size_t kMaxProjectDevices = 247;
 
 struct ProjectReadResult {
     ProjectRefusal refusal = ProjectRefusal::None;

@@ -2,8 +2,10 @@
 
 #include <sqlite3.h>
 
+#include <filesystem>
 #include <string>
 
+#include "core/FileAccess.h"
 #include "data/SqliteException.h"
 
 namespace zmt {
@@ -20,6 +22,12 @@ SqliteDb::~SqliteDb() {
 
 void SqliteDb::open(const std::string& path, OpenMode mode) {
     close();
+    // Only a regular file: a FIFO would block the open for good. A missing one is SQLite's
+    // to refuse or create.
+    std::error_code ec;
+    std::string why;
+    if (std::filesystem::exists(path, ec) && !IsRegularFile(path, &why))
+        throw SqliteException(SQLITE_CANTOPEN, why.c_str());
     // File names are UTF-8 throughout on this platform, so the path goes to SQLite as is.
     const int flags = mode == OpenMode::ReadOnly ? SQLITE_OPEN_READONLY
                                                  : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;

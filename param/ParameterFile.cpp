@@ -1,9 +1,5 @@
 #include "param/ParameterFile.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <pugixml.hpp>
 
 #include <cerrno>
@@ -159,51 +155,6 @@ std::string WithParameterExtension(const std::string& path) {
     return WithExtension(path, kParameterFileExtension);
 }
 
-bool WriteFileAtomically(const std::string& path, std::string_view text, std::string* error) {
-    if (path.empty()) {
-        SetError(error, "no file name");
-        return false;
-    }
-    namespace fs = std::filesystem;
-    const fs::path target(path);
-    std::error_code ec;
-    if (fs::is_directory(target, ec)) {
-        SetError(error, path + ": is a folder");
-        return false;
-    }
-    // A new file in the same folder, renamed over the old one once it is complete.
-    std::string temp = path + ".XXXXXX";
-    const int fd = ::mkstemp(temp.data());
-    if (fd < 0) {
-        SetError(error, path + ": " + std::strerror(errno));
-        return false;
-    }
-    size_t done = 0;
-    while (done < text.size()) {
-        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            break;
-        }
-        done += static_cast<size_t>(n);
-    }
-    const int writeErrno = errno;
-    const bool written = done == text.size() && ::fsync(fd) == 0;
-    // Others may read the file, as a file saved by the user.
-    ::fchmod(fd, 0644);
-    if (::close(fd) != 0 || !written) {
-        SetError(error, path + ": " + std::strerror(written ? errno : writeErrno));
-        ::unlink(temp.c_str());
-        return false;
-    }
-    if (::rename(temp.c_str(), path.c_str()) != 0) {
-        SetError(error, path + ": " + std::strerror(errno));
-        ::unlink(temp.c_str());
-        return false;
-    }
-    return true;
-}
-
 bool ReadParameterText(std::string_view text, ParameterFileState& state, std::string* error) {
     pugi::xml_document doc;
     const pugi::xml_parse_result parsed =
@@ -222,38 +173,16 @@ bool ReadParameterText(std::string_view text, ParameterFileState& state, std::st
 
 ParameterFileRead ReadParameterFile(const std::string& path, ParameterFileState& state,
                                     std::string* error) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) {
-        SetError(error, path + ": " + std::strerror(errno));
-        return ParameterFileRead::Unreadable;
+    std::string text;
+    switch (ReadFileBounded(path, kMaxParameterFileBytes, text, error)) {
+        case FileRead::Ok:
+            break;
+        case FileRead::TooLarge:
+            SetError(error, path + ": the file is larger than 4 MiB");
+            return ParameterFileRead::TooLarge;
+        default:
+            return ParameterFileRead::Unreadable;
     }
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        SetError(error, path + ": not a regular file");
-        return ParameterFileRead::Unreadable;
-    }
-    if (st.st_size == 0) {
-        ::close(fd);
-        SetError(error, path + ": the file is empty");
-        return ParameterFileRead::Empty;
-    }
-    if (static_cast<unsigned long long>(st.st_size) > kMaxParameterFileBytes) {
-        ::close(fd);
-        SetError(error, path + ": the file is larger than 4 MiB");
-        return ParameterFileRead::TooLarge;
-    }
-    // Read whole; a file that grows meanwhile is still bounded.
-    std::string text(static_cast<size_t>(st.st_size), '\0');
-    size_t done = 0;
-    while (done < text.size()) {
-        const ssize_t n = ::read(fd, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        done += static_cast<size_t>(n);
-    }
-    ::close(fd);
-    text.resize(done);
     if (text.empty()) {
         SetError(error, path + ": the file is empty");
         return ParameterFileRead::Empty;

@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/FileAccess.h"  // WriteFileAtomically, the save of every file written here
 #include "data/DeviceDatabase.h"
 
 namespace zmt {
@@ -94,10 +95,6 @@ std::string ComposeParameterFile(const ParameterFileHeader& header, const Device
 std::string WithParameterExtension(const std::string& path);
 // `path` with `extension` (".txt") appended when it does not already end so.
 std::string WithExtension(const std::string& path, std::string_view extension);
-
-// Writes `text` to a new file beside `path` and renames it over `path`. False with the
-// reason in `error` (the previous file is then untouched).
-bool WriteFileAtomically(const std::string& path, std::string_view text, std::string* error);
 
 // How reading a file ended.
 enum class ParameterFileRead {

@@ -1,7 +1,5 @@
 #include "scope/ScopeRun.h"
 
-#include <unistd.h>
-
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
@@ -10,7 +8,7 @@
 #include <fstream>
 #include <vector>
 
-#include "ui/XmlTree.h"
+#include "core/FileAccess.h"
 
 namespace zmt {
 namespace {
@@ -172,28 +170,14 @@ std::optional<ScopeRun> RunFromCsv(std::string_view text, std::string* error) {
 }
 
 bool SaveRunFile(const ScopeRun& run, const std::string& path, std::string* error) {
-    const std::string temp = path + ".tmp" + std::to_string(::getpid());
-    {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        if (!out) return Fail(error, 0, path + ": " + std::strerror(errno));
-        out << RunToCsv(run);
-        out.flush();
-        if (!out) {
-            std::remove(temp.c_str());
-            return Fail(error, 0, path + ": could not write");
-        }
-    }
-    if (std::rename(temp.c_str(), path.c_str()) != 0) {
-        std::string why = std::strerror(errno);
-        std::remove(temp.c_str());
-        return Fail(error, 0, path + ": " + why);
-    }
+    std::string why;
+    if (!WriteFileAtomically(path, RunToCsv(run), &why)) return Fail(error, 0, why);
     return true;
 }
 
 std::optional<ScopeRun> LoadRunFile(const std::string& path, std::string* error) {
     std::string text, why;
-    if (!ui::ReadBoundedFile(path, kMaxRunFileBytes, text, why)) {
+    if (ReadFileBounded(path, kMaxRunFileBytes, text, &why) != FileRead::Ok) {
         Fail(error, 0, why.empty() ? path + ": cannot be read" : why);
         return std::nullopt;
     }

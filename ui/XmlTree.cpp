@@ -1,15 +1,12 @@
 #include "ui/XmlTree.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 #include <fstream>
 #include <iterator>
 #include <pugixml.hpp>
+
+#include "core/FileAccess.h"
 
 namespace zmt::ui {
 namespace {
@@ -75,44 +72,7 @@ bool Convert(const pugi::xml_node& root, const LineIndex& lines, XmlElement& out
 
 bool ReadBoundedFile(const std::string& path, size_t maxBytes, std::string& out,
                      std::string& error) {
-    // Opened without blocking (a FIFO would wait for a writer), then checked to be a regular
-    // file before a byte is read.
-    int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
-        error = "cannot open " + path + ": " + std::strerror(errno);
-        return false;
-    }
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        error = path + " is not a regular file";
-        return false;
-    }
-    if (static_cast<unsigned long long>(st.st_size) > maxBytes) {
-        ::close(fd);
-        error = path + " is larger than " + std::to_string(maxBytes) + " bytes";
-        return false;
-    }
-    out.clear();
-    char buf[65536];
-    while (true) {
-        ssize_t n = ::read(fd, buf, sizeof buf);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            ::close(fd);
-            error = "cannot read " + path + ": " + std::strerror(errno);
-            return false;
-        }
-        if (n == 0) break;
-        if (out.size() + static_cast<size_t>(n) > maxBytes) {
-            ::close(fd);
-            error = path + " is larger than " + std::to_string(maxBytes) + " bytes";
-            return false;
-        }
-        out.append(buf, static_cast<size_t>(n));
-    }
-    ::close(fd);
-    return true;
+    return ReadFileBounded(path, maxBytes, out, &error) == FileRead::Ok;
 }
 
 const std::string* XmlElement::Attribute(std::string_view name) const {

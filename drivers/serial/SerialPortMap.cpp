@@ -8,6 +8,7 @@
 #include <map>
 #include <sstream>
 
+#include "core/FileAccess.h"
 #include "drivers/serial/SerialDriver.h"
 
 namespace fs = std::filesystem;
@@ -15,6 +16,9 @@ namespace fs = std::filesystem;
 namespace zmt {
 
 namespace {
+
+// A port-map file or a device attribute: a few lines.
+constexpr std::size_t kMaxPortFileBytes = 1u << 20;
 
 std::string Trim(const std::string& s) {
     size_t b = 0, e = s.size();
@@ -24,10 +28,9 @@ std::string Trim(const std::string& s) {
 }
 
 std::string ReadFirstLine(const fs::path& p) {
-    std::ifstream in(p);
-    std::string line;
-    if (in) std::getline(in, line);
-    return Trim(line);
+    std::string text;
+    if (ReadFileBounded(p.string(), kMaxPortFileBytes, text) != FileRead::Ok) return {};
+    return Trim(text.substr(0, text.find('\n')));
 }
 
 // The path with links resolved where possible, for comparing two names of one device.
@@ -185,11 +188,12 @@ std::vector<SerialPortEntry> ListSerialPortMap(const SerialPortSources& sources,
     std::string configFile =
         sources.configFile.empty() ? UserPortsConfigFile() : sources.configFile;
     if (!configFile.empty()) {
-        std::ifstream in(configFile);
-        if (in) {
-            std::stringstream text;
-            text << in.rdbuf();
-            for (auto& e : ParsePortPins(text.str(), configFile, problems)) byNumber[e.number] = e;
+        std::string text, why;
+        const FileRead read = ReadFileBounded(configFile, kMaxPortFileBytes, text, &why);
+        if (read == FileRead::Ok) {
+            for (auto& e : ParsePortPins(text, configFile, problems)) byNumber[e.number] = e;
+        } else if (read != FileRead::Missing && problems) {
+            problems->push_back(why);
         }
     }
     std::string env;

@@ -10,9 +10,15 @@
 #include <fstream>
 #include <sstream>
 
+#include "core/FileAccess.h"
 #include "data/DeviceDatabaseLoader.h"
 
 namespace zmt::sim {
+
+namespace {
+// A state file holds a few lines per changed register: far less than this.
+constexpr std::size_t kMaxStateFileBytes = 16u << 20;
+}  // namespace
 
 std::string DrivePlant::ResolveDatabase(const std::string& spec) {
     if (spec.find('/') != std::string::npos) return spec;
@@ -66,20 +72,15 @@ bool DrivePlant::Load(const SimOptions& o, std::string& error) {
     }
     statePath_ = o.stateFile;
     if (!statePath_.empty()) {
-        std::ifstream in(statePath_);
-        if (in) {
-            std::stringstream text;
-            text << in.rdbuf();
-            if (in.bad()) {
-                error = "--state: " + statePath_ + " cannot be read";
-                return false;
-            }
-            if (!ApplyStateText(text.str(), error)) {
+        std::string text, why;
+        const FileRead read = ReadFileBounded(statePath_, kMaxStateFileBytes, text, &why);
+        if (read == FileRead::Ok) {
+            if (!ApplyStateText(text, error)) {
                 error = "--state: " + statePath_ + ":" + error;
                 return false;
             }
-        } else if (errno != ENOENT) {
-            error = "--state: " + statePath_ + ": " + std::strerror(errno);
+        } else if (read != FileRead::Missing) {
+            error = "--state: " + why;
             return false;
         }
         for (auto& [station, drive] : drives_) drive->TakeParametersChanged();
@@ -162,39 +163,7 @@ bool DrivePlant::SaveIfChanged(std::string& error) {
     bool changed = false;
     for (auto& [station, drive] : drives_) changed = drive->TakeParametersChanged() || changed;
     if (!changed || statePath_.empty()) return true;
-    return WriteFileAtomically(statePath_, StateText(), error);
-}
-
-bool WriteFileAtomically(const std::string& path, const std::string& text, std::string& error) {
-    std::string temp = path + ".XXXXXX";
-    int fd = ::mkstemp(temp.data());
-    if (fd < 0) {
-        error = path + ": cannot be written: " + std::strerror(errno);
-        return false;
-    }
-    const char* p = text.data();
-    size_t left = text.size();
-    bool ok = true;
-    while (ok && left > 0) {
-        ssize_t n = ::write(fd, p, left);
-        if (n > 0) {
-            p += n;
-            left -= static_cast<size_t>(n);
-        } else if (n < 0 && errno == EINTR) {
-            continue;
-        } else {
-            ok = false;
-        }
-    }
-    ok = ok && ::fchmod(fd, 0644) == 0 && ::fsync(fd) == 0;
-    const int saved = errno;
-    ok = ::close(fd) == 0 && ok;
-    if (!ok || ::rename(temp.c_str(), path.c_str()) != 0) {
-        error = path + ": cannot be written: " + std::strerror(ok ? errno : saved);
-        ::unlink(temp.c_str());
-        return false;
-    }
-    return true;
+    return WriteFileAtomically(statePath_, StateText(), &error);
 }
 
 }  // namespace zmt::sim

@@ -44,8 +44,4 @@ class DrivePlant {
     std::string statePath_;
 };
 
-// Writes `text` to a new file beside `path` and renames it over `path`, so that a failed
-// write never loses the previous file.
-bool WriteFileAtomically(const std::string& path, const std::string& text, std::string& error);
-
 }  // namespace zmt::sim

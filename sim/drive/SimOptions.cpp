@@ -5,6 +5,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "core/FileAccess.h"
+
 namespace zmt::sim {
 
 namespace {
@@ -280,14 +282,14 @@ bool ParseSimOptions(int argc, char** argv, SimOptions& o, std::string& error) {
 
 bool LoadRegisterFile(const std::string& path, std::map<uint16_t, uint16_t>& values,
                       std::string& error) {
-    std::ifstream in(path);
-    if (!in) {
-        error = path + ": cannot be read";
+    // A register file names at most every register once.
+    constexpr std::size_t kMaxRegisterFileBytes = 16u << 20;
+    std::string text, why;
+    if (ReadFileBounded(path, kMaxRegisterFileBytes, text, &why) != FileRead::Ok) {
+        error = why;
         return false;
     }
-    std::stringstream text;
-    text << in.rdbuf();
-    return ParseRegisterText(text.str(), path, values, error);
+    return ParseRegisterText(text, path, values, error);
 }
 
 bool ParseRegisterText(const std::string& text, const std::string& name,

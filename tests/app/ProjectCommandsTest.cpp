@@ -1,15 +1,21 @@
 // "SaveProject" and "LoadProject" on the main window's layout: an arrangement saved and
 // loaded back, files refused with nothing cleared, devices that cannot be restored, the
-// USB project that keeps the line settings, and saves that fail without harming the old
-// file.
+// USB project that keeps the line settings, saves that fail without harming the old file
+// or widen its permissions, a FIFO and a project of more devices than a bus can hold.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "MainWindowFixture.h"
 #include "app/ProjectCommands.h"
@@ -318,6 +324,74 @@ TEST_F(ProjectCommandsTest, AFailedSaveIsToldAndLeavesThePreviousProjectIntact) 
     int files = 0;
     for (const auto& e : fs::directory_iterator(dir.Path())) files += e.is_regular_file();
     EXPECT_EQ(files, 2);
+}
+
+TEST_F(ProjectCommandsTest, AFifoIsRefusedWithoutWaitingForAWriter) {
+    BuildPlant();
+    const std::string fifo = dir.File("pipe.ZMTProj");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    // Should the load wait for a writer, one comes after a while and lets it go on, so
+    // that a fault fails this test instead of hanging it.
+    std::atomic<bool> loaded{false}, released{false};
+    std::thread writer([&] {
+        for (int i = 0; i < 500 && !loaded.load(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        if (loaded.load()) return;
+        released = true;
+        const int fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+        if (fd >= 0) ::close(fd);
+    });
+    Load(fifo);
+    loaded = true;
+    writer.join();
+    EXPECT_FALSE(released.load()) << "the load waited on the FIFO";
+    EXPECT_EQ(main.shell.messages, std::vector<int>{kTextProjectNotLoaded});
+    EXPECT_EQ(Addresses(), (std::vector<int>{3, 4, 5}));
+}
+
+TEST_F(ProjectCommandsTest, AProjectWithMoreDevicesThanABusHasStationsIsRefusedAtOnce) {
+    BuildPlant();
+    // 38,000 devices, most on stations taken twice over.
+    std::string text = "<Project LanguageType=\"English\"><NetBus LanType=\"1\">";
+    for (int i = 0; i < 38000; ++i)
+        text += "<Inverter Type=\"AV600\" MacAddress=\"" + std::to_string(i % 300 + 1) +
+                "\" DataBase=\"AV600.db\"/>";
+    text += "</NetBus></Project>";
+    ASSERT_LE(text.size(), kMaxProjectFileBytes);
+    const std::string path = dir.File("huge.ZMTProj");
+    WriteAll(path, text);
+    Load(path);
+    EXPECT_EQ(main.shell.messages, std::vector<int>{kTextProjectNotLoaded});
+    ASSERT_EQ(main.shell.details.size(), 1u);
+    EXPECT_EQ(main.shell.details[0].first, kTextProjectNotLoaded);
+    EXPECT_NE(main.shell.details[0].second.find("more than 247 devices"), std::string::npos)
+        << main.shell.details[0].second;
+    EXPECT_EQ(Addresses(), (std::vector<int>{3, 4, 5}));
+    EXPECT_EQ(Groups(), (std::vector<int>{3, 5}));
+    // As many as the bus has stations still load.
+    text = "<Project LanguageType=\"English\"><NetBus LanType=\"1\">";
+    for (int i = 1; i <= 247; ++i)
+        text += "<Inverter Type=\"AV600\" MacAddress=\"" + std::to_string(i) +
+                "\" DataBase=\"AV600.db\"/>";
+    WriteAll(path, text + "</NetBus></Project>");
+    main.shell.details.clear();
+    Load(path);
+    EXPECT_TRUE(main.shell.details.empty());
+    EXPECT_EQ(Addresses().size(), 247u);
+}
+
+TEST_F(ProjectCommandsTest, ASaveKeepsTheProjectsPermissions) {
+    Add("AV600", "AV600.db", {3});
+    const std::string path = dir.File("private.ZMTProj");
+    Save(path);
+    ASSERT_EQ(::chmod(path.c_str(), 0600), 0);
+    Add("AV600", "AV600.db", {4});
+    Save(path);
+    struct stat st {};
+    ASSERT_EQ(::stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    EXPECT_NE(ReadAll(path).find("MacAddress=\"4\""), std::string::npos);
+    EXPECT_TRUE(main.shell.details.empty());
 }
 
 }  // namespace

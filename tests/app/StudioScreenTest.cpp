@@ -259,9 +259,9 @@ TEST(StudioStartTest, ABrokenInstallIsToldAndEndsTheProgram) {
     }
 }
 
-// SIGTERM and SIGINT end the program like Quit: exit status 0, the automation socket gone.
+// SIGTERM, SIGINT and SIGHUP end the program like Quit: exit status 0, the automation socket gone.
 TEST(StudioStartTest, TermAndIntEndTheProgramCleanly) {
-    for (const char* sig : {"TERM", "INT"}) {
+    for (const char* sig : {"TERM", "INT", "HUP"}) {
         const fs::path dir =
             fs::temp_directory_path() / ("zmt-studio-signal-" + std::to_string(::getpid()));
         fs::remove_all(dir);

@@ -227,6 +227,24 @@ TEST(ProjectFileTest, DeeplyNestedElementsAreWalkedWithoutExhaustingTheStack) {
     EXPECT_EQ(r.steps[0].Number("MacAddress"), 3);
 }
 
+TEST(ProjectFileTest, MoreDevicesThanABusHasStationsAreRefusedInTheProgramsLanguage) {
+    auto plant = [](const char* language, int lanType, int devices) {
+        std::string text = std::string("<Project LanguageType=\"") + language +
+                           "\"><NetBus LanType=\"" + std::to_string(lanType) + "\">";
+        for (int i = 0; i < devices; ++i)
+            text += "<Servo Type=\"KS300\" MacAddress=\"1\" DataBase=\"KS300.db\"/>";
+        return text + "</NetBus></Project>";
+    };
+    EXPECT_EQ(Parse(plant("English", 1, 247), 1).refusal, ProjectRefusal::None);
+    const ProjectReadResult english = Parse(plant("English", 1, 248), 1);
+    EXPECT_EQ(english.refusal, ProjectRefusal::TooManyDevices);
+    EXPECT_TRUE(english.steps.empty());
+    EXPECT_NE(english.detail.find("at most 247 stations"), std::string::npos) << english.detail;
+    const ProjectReadResult chinese = Parse(plant("Chinese", 2, 40000), 2);
+    EXPECT_EQ(chinese.refusal, ProjectRefusal::TooManyDevices);
+    EXPECT_NE(chinese.detail.find("最多只有 247 个站号"), std::string::npos) << chinese.detail;
+}
+
 TEST(ProjectFileTest, TheExtensionIsAppendedOnlyWhenMissing) {
     const std::pair<const char*, const char*> cases[] = {
         {"plant", "plant.ZMTProj"},

@@ -80,9 +80,8 @@ TEST(BuilderBounds, OnlyRegularFilesOfAtMost4MiBAreRead) {
     auto root = builder.BuildFile(host);
     ASSERT_NE(root, nullptr);
     std::string messages = Joined(builder);
-    EXPECT_NE(
-        messages.find("host.xml:2: cannot include /dev/zero: /dev/zero is not a regular file"),
-        std::string::npos)
+    EXPECT_NE(messages.find("host.xml:2: cannot include /dev/zero: /dev/zero: not a regular file"),
+              std::string::npos)
         << messages;
     EXPECT_NE(messages.find("host.xml:3: cannot include fifo.xml"), std::string::npos);
     EXPECT_NE(messages.find("host.xml:4: cannot include big.xml"), std::string::npos);

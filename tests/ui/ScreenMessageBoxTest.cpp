@@ -22,14 +22,17 @@ class MessageBoxTest : public ScreenTest, public ::testing::WithParamInterface<c
         PaintManager::SetResourcePath(std::string(ZMT_SKIN_ROOT) + "/" + GetParam());
         App().SetMessageTexts({"", "First message", "Second message"});
     }
-    // Runs `inBox` inside the box's modal loop, then shows text `index`.
-    void Show(int index, std::function<void(WindowBase*)> inBox) {
-        PostTask([inBox] {
+    // Runs `inBox` inside the box's modal loop, then shows text `index` (with `detail`);
+    // `shown` receives the text the box shows.
+    void Show(int index, std::function<void(WindowBase*)> inBox, const std::string& extra = {},
+              std::string* shown = nullptr) {
+        PostTask([inBox, shown] {
             WindowBase* box = detail::TopWindow();
             ASSERT_NE(box, nullptr);
+            if (shown) *shown = box->GetPaintManager()->FindControl("Edit_HelpShow")->GetText();
             inBox(box);
         });
-        ShowMessageBox(index, nullptr);
+        ShowMessageBox(index, nullptr, extra);
     }
 };
 
@@ -125,6 +128,33 @@ TEST_P(MessageBoxTest, QuestionsLookLikeQuestions) {
         EXPECT_EQ(questionRow, c.question) << c.index;
         EXPECT_EQ(errorRow, !c.question) << c.index;
     }
+}
+
+TEST_P(MessageBoxTest, ALongListShowsItsFirstLinesAndHowManyMore) {
+    const bool chinese = std::string(GetParam()) == "CN";
+    App().SetLanguage(chinese ? kLanguageChinese : kLanguageEnglish);
+    // 38,000 refused devices, and one line far longer than a box can show.
+    std::string detail(5000, 'w');
+    for (int i = 0; i < 38000; ++i)
+        detail += "\nAV600 @ " + std::to_string(i % 247 + 1) + ": taken";
+    std::string text;
+    Show(
+        1, [](WindowBase* box) { static_cast<MessageBoxWnd*>(box)->Answer(kResultOk); }, detail,
+        &text);
+    std::vector<std::string> lines;
+    for (std::size_t at = 0; at <= text.size();) {
+        const std::size_t end = std::min(text.find('\n', at), text.size());
+        lines.push_back(text.substr(at, end - at));
+        at = end + 1;
+    }
+    // The message, the long line cut, the first devices, then the count of the rest.
+    ASSERT_EQ(lines.size(), kMaxMessageLines + 1);
+    EXPECT_EQ(lines[0], "First message");
+    EXPECT_EQ(lines[1], std::string(kMaxMessageLineBytes, 'w') + "...");
+    EXPECT_EQ(lines[2], "AV600 @ 1: taken");
+    const std::string more = std::to_string(38002 - kMaxMessageLines);
+    EXPECT_EQ(lines.back(), chinese ? "……另有 " + more + " 行" : "... and " + more + " more");
+    App().SetLanguage(kLanguageEnglish);
 }
 
 TEST_P(MessageBoxTest, BoxThatCannotBeShownAnswersNoAnswer) {

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <iostream>
 #include <string>
 
@@ -92,8 +93,8 @@ int main(int argc, char** argv) {
     zmt::ui::LayoutBuilder builder;
     // A path that names an existing file is used as it is; otherwise it is skin-relative.
     std::string path = layout;
-    if (FILE* f = std::fopen(layout.c_str(), "rb")) {
-        std::fclose(f);
+    // (Looked at, not opened: opening a FIFO would wait for a writer.)
+    if (std::error_code ec; std::filesystem::exists(layout, ec)) {
         char cwd[4096];
         if (path[0] != '/' && getcwd(cwd, sizeof cwd)) path = std::string(cwd) + "/" + layout;
     }

@@ -41,7 +41,7 @@ bool InitBackend(std::string* error) {
     SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
     SDL_SetHint(SDL_HINT_IME_SHOW_UI, "1");
-    // SIGINT and SIGTERM are the message loop's (MessageLoop::QuitOnSignals), not SDL's.
+    // SIGINT, SIGTERM and SIGHUP are the message loop's (MessageLoop::QuitOnSignals), not SDL's.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     // Windows present a software back buffer: no GL context is needed to show it.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");

@@ -16,6 +16,7 @@
 
 #include <cstdio>
 
+#include "core/FileAccess.h"
 #include "ui/ControlUI.h"
 #include "ui/PaintManager.h"
 
@@ -621,14 +622,21 @@ bool SaveControlPng(ControlUI& control, const PaintManager* fonts, const std::st
         control.DoPaint(painter, pos);
     }
     cairo_destroy(cr);
-    const std::string temp = path + ".tmp" + std::to_string(::getpid());
-    const cairo_status_t status = cairo_surface_write_to_png(surface, temp.c_str());
+    // Encoded in memory, then saved like every other file the program writes.
+    std::string png;
+    const cairo_status_t status = cairo_surface_write_to_png_stream(
+        surface,
+        [](void* closure, const unsigned char* data, unsigned int length) {
+            static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
+            return CAIRO_STATUS_SUCCESS;
+        },
+        &png);
     cairo_surface_destroy(surface);
-    if (status != CAIRO_STATUS_SUCCESS || std::rename(temp.c_str(), path.c_str()) != 0) {
-        std::remove(temp.c_str());
+    if (status != CAIRO_STATUS_SUCCESS) {
         if (error) *error = path + ": cannot be written";
         return false;
     }
+    if (!WriteFileAtomically(path, png, error)) return false;
     return true;
 }
 

@@ -66,7 +66,7 @@ LoopState& State() {
     return *state;
 }
 
-// Set by the SIGTERM / SIGINT handler; the loop turns it into a quit message.
+// Set by the SIGTERM / SIGINT / SIGHUP handler; the loop turns it into a quit message.
 std::atomic<bool> g_quitSignal{false};
 int g_signalWakeFd = -1;  // the loop's wake-up descriptor, written by the signal handler
 
@@ -283,6 +283,11 @@ void MessageLoop::QuitOnSignals() {
     action.sa_flags = SA_RESTART;
     sigaction(SIGTERM, &action, nullptr);
     sigaction(SIGINT, &action, nullptr);
+    // A closed terminal (SIGHUP) ends the program as cleanly as SIGTERM does, unless it was
+    // started to outlive its terminal (nohup: the signal ignored from the start).
+    struct sigaction hangup {};
+    if (sigaction(SIGHUP, nullptr, &hangup) != 0 || hangup.sa_handler != SIG_IGN)
+        sigaction(SIGHUP, &action, nullptr);
 }
 
 int MessageLoop::Run() {

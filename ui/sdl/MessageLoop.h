@@ -47,7 +47,7 @@ class MessageLoop {
     void PostQuit(int code = 0);
     bool IsQuitPending() const;
     int QuitCode() const;
-    // SIGTERM and SIGINT end the loop from then on like a quit message (code 0), so the
+    // SIGTERM, SIGINT and SIGHUP end the loop from then on like a quit message (code 0), so the
     // program shuts down the way Quit does.
     void QuitOnSignals();
     // Forgets a pending quit (a test that ran a loop to its end and starts another).
