@@ -20,6 +20,7 @@
 #include "comm/BusSearch.h"
 #include "comm/CanLink.h"
 #include "comm/CommSettings.h"
+#include "comm/LinkThread.h"
 #include "comm/SerialLink.h"
 #include "comm/SerialPorts.h"
 #include "comm/UsbLink.h"
@@ -270,6 +271,8 @@ class StderrPoster : public NoticePoster {
             std::fprintf(stderr, "%s: %s\n", t->caption.c_str(), t->text.c_str());
         else if (const auto* lost = std::get_if<LinkLostNotice>(&notice))
             std::fprintf(stderr, "zmt-cli: %s\n", lost->reason.c_str());
+        else if (const auto* warning = std::get_if<LinkWarningNotice>(&notice))
+            std::fprintf(stderr, "zmt-cli: %s\n", LinkWarningText(*warning, false).c_str());
     }
 };
 
