@@ -314,12 +314,19 @@ class CliParticipant : public BusParticipant {
     }
 };
 
+// The longest zmt-cli waits at its end for answers of slow stations still on their way.
+constexpr std::chrono::milliseconds kLastAnswersWait{4000};
+
 // Everything a link command needs, set up and torn down in the program's order.
 class LinkSession {
   public:
     explicit LinkSession(const LinkOptions& o) : o_(o) {}
     ~LinkSession() {
-        if (link_ && link_->IsOpen()) link_->Close();
+        if (link_ && link_->IsOpen()) {
+            // An answer of this run still on its way would be the next run's first answer.
+            if (LinkThread* t = link_->GetLinkThread()) t->WaitForDueAnswers(kLastAnswersWait);
+            link_->Close();
+        }
         link_.reset();
         if (canLink_ && canLink_->IsOpen()) canLink_->Close();
         canLink_.reset();

@@ -1,6 +1,7 @@
 #include "comm/LinkThread.h"
 
 #include <algorithm>
+#include <thread>
 
 #include "comm/ModbusRtu.h"
 
@@ -91,6 +92,28 @@ void LinkThread::KeepExpected(size_t answeredAttempt) {
     if (expected_.size() > kMaxExpected)
         expected_.erase(expected_.begin(),
                         expected_.begin() + static_cast<long>(expected_.size() - kMaxExpected));
+    NoteDueAnswers();
+}
+
+void LinkThread::NoteDueAnswers() {
+    Clock::time_point until{};
+    for (const Expected& e : expected_) {
+        const uint32_t station = e.request.macAddress & 0xFF;
+        if (AnswerTimeOf(station) > Clock::duration::zero())
+            until = std::max(until, e.sentAt + ReplyWindowOf(station));
+    }
+    answersDueUntilNs_.store(until.time_since_epoch().count());
+}
+
+void LinkThread::WaitForDueAnswers(std::chrono::milliseconds maxWait) const {
+    const auto end = Clock::now() + maxWait;
+    for (;;) {
+        const auto until = Clock::time_point(Clock::duration(answersDueUntilNs_.load()));
+        const auto now = Clock::now();
+        if (now >= until || now >= end) return;
+        std::this_thread::sleep_for(std::min<Clock::duration>(
+            std::min(until, end) - now, std::chrono::milliseconds(kWorkerCycleMs)));
+    }
 }
 
 void LinkThread::DropExpiredExpected(Clock::time_point now) {
@@ -193,6 +216,7 @@ bool LinkThread::TakeAsCurrent(const CommFrame& reply, Clock::time_point now) {
     if (stale < expected_.size()) {
         LearnAnswerTime(station, now - expected_[stale].sentAt);
         expected_.erase(expected_.begin() + static_cast<long>(stale));
+        NoteDueAnswers();
         CountLate(station);
         return false;
     }
@@ -329,6 +353,7 @@ void LinkThread::Settle() {
                     continue;
                 LearnAnswerTime(station, now - expected_[i].sentAt);
                 expected_.erase(expected_.begin() + static_cast<long>(i));
+                NoteDueAnswers();
                 break;
             }
             CountLate(station);

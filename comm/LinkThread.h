@@ -132,6 +132,10 @@ class LinkThread : public BusParticipant {
     // Where the link counts per station (null: nowhere). Set before the link serves
     // requests; outlives the thread.
     void SetStats(LineStats* stats) { stats_.store(stats); }
+    // Any thread: waits (at most `maxWait`) until no answer of a transmission this link made
+    // is still due from a station whose answer time it knows, so that closing the port
+    // leaves no answer of this run to the next one.
+    void WaitForDueAnswers(std::chrono::milliseconds maxWait) const;
     // Requests put on the channel so far, resends included.
     uint64_t Transmissions() const { return transmissions_.load(); }
 
@@ -206,6 +210,9 @@ class LinkThread : public BusParticipant {
         Clock::time_point sentAt;
     };
     std::vector<Expected> expected_;  // earlier transmissions whose answer may still come
+    // When the last of those answers is due (steady clock, ns), for WaitForDueAnswers.
+    std::atomic<int64_t> answersDueUntilNs_{0};
+    void NoteDueAnswers();
     Clock::duration guardSilence_{};  // the silence the guard waits for
     bool holding_ = false;            // a reply waits for its settle time
     bool suspect_ = false;            // bytes came while a reply settled: take nothing

@@ -6,11 +6,13 @@
 #include <stdlib.h>
 
 #include <chrono>
+#include <cstdio>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <regex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "comm/SerialPortThread.h"
@@ -203,6 +205,102 @@ TEST(HostileLink, ParamsReadPrintsNoWrongValue) {
         if (c.late) {
             EXPECT_NE(r.err.find("raise the timeout"), std::string::npos) << r.err;
         }
+    }
+}
+
+// A line with a real line's timing (a scripted one): a reply complete sooner than the
+// request and the shortest answer could have crossed the line was on its way before the
+// request and is no answer to it.
+TEST(HostileLink, AReplyFasterThanTheLineIsDropped) {
+    class TimedLine : public SerialTransport {
+      public:
+        void EvaluateReplyCount(int32_t) override {}
+        int Transmit(const uint8_t* bytes, uint32_t length) override {
+            if (length < 8) return 0;
+            std::lock_guard<std::mutex> lock(mutex_);
+            const auto now = Clock::now();
+            // An earlier exchange's answer arrives as the request goes out; the drive's
+            // own answer after the line's time for the exchange.
+            pending_.push_back({now, Reply(bytes[0], 0xDEAD)});
+            pending_.push_back(
+                {now + 30ms, Reply(bytes[0], static_cast<uint16_t>(bytes[2] << 8 | bytes[3]))});
+            return 1;
+        }
+        int Receive(uint8_t* buffer, uint32_t* length) override {
+            std::lock_guard<std::mutex> lock(mutex_);
+            if (pending_.empty() || pending_.front().first > Clock::now()) return 0;
+            const auto& r = pending_.front().second;
+            std::copy(r.begin(), r.end(), buffer);
+            *length = static_cast<uint32_t>(r.size());
+            pending_.erase(pending_.begin());
+            return 1;
+        }
+        int WaitReceive(int32_t ms) override {
+            const auto until = Clock::now() + std::chrono::milliseconds(ms);
+            for (;;) {
+                {
+                    std::lock_guard<std::mutex> lock(mutex_);
+                    if (!pending_.empty() && pending_.front().first <= Clock::now()) return 1;
+                }
+                if (Clock::now() >= until) return 0;
+                std::this_thread::sleep_for(1ms);
+            }
+        }
+        int64_t CharTimeNs() const override { return 1000000; }      // 1 ms a character
+        int64_t FrameSilenceNs() const override { return 3500000; }  // 3.5 characters
+
+      private:
+        static std::vector<uint8_t> Reply(uint8_t station, uint16_t value) {
+            std::vector<uint8_t> r{station, 0x03, 0x02, static_cast<uint8_t>(value >> 8),
+                                   static_cast<uint8_t>(value & 0xFF)};
+            const uint16_t crc = ModbusCrc16(r.data(), 5);
+            r.push_back(static_cast<uint8_t>(crc & 0xFF));
+            r.push_back(static_cast<uint8_t>(crc >> 8));
+            return r;
+        }
+        std::mutex mutex_;  // protects pending_
+        std::vector<std::pair<Clock::time_point, std::vector<uint8_t>>> pending_;
+    };
+    FrameQueue replies(kReplyQueueCapacity);
+    Waker waker;
+    replies.SetConsumerWaker(&waker);
+    LineStats stats;
+    {
+        SerialPortThread link(&replies, std::make_unique<TimedLine>());
+        link.SetStats(&stats);
+        ASSERT_EQ(link.Start(), 0);
+        link.TransmitQueue().Push(MakeReadRequest(3, 0x0042, 1));
+        auto r = NextFrame(replies, waker, 5s);
+        ASSERT_TRUE(r);
+        ASSERT_EQ(r->functionCode, kFuncRead);
+        EXPECT_EQ(r->Word(0), 0x0042) << "the answer that was already on its way";
+        EXPECT_EQ(link.Transmissions(), 1u);
+    }
+    replies.SetConsumerWaker(nullptr);
+    EXPECT_EQ(stats.Snapshot(3).lateAnswers, 1u);
+}
+
+// A drive answering four times the timeout late: the answer to one run's request, still on
+// its way when the run ends, is not the next run's answer.
+TEST(HostileLink, ASecondRunNeverTakesTheFirstRunsAnswer) {
+    constexpr int kTimeout = 100;
+    HostilePeer peer(Late(4 * kTimeout));
+    ASSERT_FALSE(peer.Path().empty());
+    for (int run = 0; run < 4; ++run) {
+        SCOPED_TRACE(run);
+        const uint16_t reg = static_cast<uint16_t>(0x10 * (run + 1));
+        char hex[8];
+        std::snprintf(hex, sizeof hex, "0x%04X", reg);
+        const CliResult r =
+            RunCli({"read", "--port", peer.Path(), "--station", "1", "--register", hex,
+                    "--registers", "2", "--timeout", std::to_string(kTimeout)});
+        if (r.status == 1) {
+            EXPECT_EQ(r.out, "timeout\n");
+            continue;
+        }
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.out, "1 " + std::string(hex) + " " + std::to_string(reg) + " " +
+                             std::to_string(reg + 1) + "\n");
     }
 }
 
