@@ -24,8 +24,8 @@
 //   each answer from then on, and told to the user once.
 // - A reply complete sooner than the request and the shortest answer could have crossed
 //   the line belongs to something earlier and is dropped.
-// - Before the first request after the port opens, the line must have been silent for the
-//   guard time: what a previous run left on its way is not taken.
+// - Before the first request after the port opens, the line must have been silent for
+//   150 ms: what a previous run left on its way is not taken.
 
 #include <atomic>
 #include <chrono>
