@@ -86,9 +86,18 @@ std::chrono::milliseconds LinkThread::GuardTime() const {
 }
 
 void LinkThread::KeepExpected(size_t answeredAttempt) {
-    for (size_t i = 0; i < attempts_.size(); ++i)
-        if (i != answeredAttempt) expected_.push_back({current_, attempts_[i]});
+    // The attempts answered besides `answeredAttempt` are taken to be the oldest others.
+    size_t extra = extraAnswers_;
+    for (size_t i = 0; i < attempts_.size(); ++i) {
+        if (i == answeredAttempt) continue;
+        if (extra > 0) {
+            --extra;
+            continue;
+        }
+        expected_.push_back({current_, attempts_[i]});
+    }
     attempts_.clear();
+    extraAnswers_ = 0;
     if (expected_.size() > kMaxExpected)
         expected_.erase(expected_.begin(),
                         expected_.begin() + static_cast<long>(expected_.size() - kMaxExpected));
@@ -96,11 +105,15 @@ void LinkThread::KeepExpected(size_t answeredAttempt) {
 }
 
 void LinkThread::NoteDueAnswers() {
+    // A station whose answer time is known answers within its window; of one that never
+    // answered, the answer may come until the transmission's stale window ends.
+    const auto stale = kStaleWindowFactor * std::chrono::milliseconds(replyTimeoutMs_.load());
     Clock::time_point until{};
     for (const Expected& e : expected_) {
         const uint32_t station = e.request.macAddress & 0xFF;
-        if (AnswerTimeOf(station) > Clock::duration::zero())
-            until = std::max(until, e.sentAt + ReplyWindowOf(station));
+        until = std::max(until, e.sentAt + (AnswerTimeOf(station) > Clock::duration::zero()
+                                                ? ReplyWindowOf(station)
+                                                : stale));
     }
     answersDueUntilNs_.store(until.time_since_epoch().count());
 }
@@ -243,11 +256,12 @@ void LinkThread::FinishSettle(Clock::time_point now, bool disturbed, bool second
         }
         PassOn(held_);
         for (const CommFrame& c : heldCompanions_) PassOn(c);
-        const bool resent = attempts_.size() > 1;
-        lastTaken_ = !resent;
+        // Attempts whose answers did not come yet may still answer.
+        const bool stillDue = attempts_.size() > 1 + extraAnswers_;
+        lastTaken_ = attempts_.size() == 1;
         KeepExpected(answeredAttempt_);
         linkState_ = kLinkIdle;
-        if (resent) {
+        if (stillDue) {
             // Another attempt's answer may still be on its way.
             settling_ = true;
             quietFrom_ = guardStart_ = now;
@@ -276,9 +290,16 @@ void LinkThread::AwaitReply() {
         lastNoise_ = r;
     // 1. A reply listened past for its settle time: anything arriving makes it suspect.
     if (holding_) {
-        if (r != LinkBackend::Received::Nothing)
+        if (r == LinkBackend::Received::Reply && 1 + extraAnswers_ < attempts_.size() &&
+            timing_[station].duplicates == 0) {
+            // Another attempt of this request answered too (not a station that answers
+            // twice): the same request's answer, late; listened past like the first.
+            ++extraAnswers_;
+            CountLate(station);
+            heldAt_ = now;
+        } else if (r != LinkBackend::Received::Nothing) {
             FinishSettle(now, true, r == LinkBackend::Received::Reply);
-        else if (now - heldAt_ >= SettleTimeOf(station))
+        } else if (now - heldAt_ >= SettleTimeOf(station))
             FinishSettle(now, backend_->BytesWaiting(), false);
         return;
     }

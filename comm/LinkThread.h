@@ -133,8 +133,9 @@ class LinkThread : public BusParticipant {
     // requests; outlives the thread.
     void SetStats(LineStats* stats) { stats_.store(stats); }
     // Any thread: waits (at most `maxWait`) until no answer of a transmission this link made
-    // is still due from a station whose answer time it knows, so that closing the port
-    // leaves no answer of this run to the next one.
+    // is still due (within the station's learned answer time, or, for a station that has
+    // not answered, the stale window), so that closing the port leaves no answer of this
+    // run to the next one.
     void WaitForDueAnswers(std::chrono::milliseconds maxWait) const;
     // Requests put on the channel so far, resends included.
     uint64_t Transmissions() const { return transmissions_.load(); }
@@ -218,6 +219,7 @@ class LinkThread : public BusParticipant {
     bool suspect_ = false;            // bytes came while a reply settled: take nothing
     bool lastTaken_ = false;          // the request served last was answered at its first try
     size_t answeredAttempt_ = 0;      // which of attempts_ the held reply answers
+    size_t extraAnswers_ = 0;         // further attempts of the request answered meanwhile
     CommFrame held_ = ZeroFrame();
     std::vector<CommFrame> heldCompanions_;
     Clock::time_point heldAt_;

@@ -198,7 +198,10 @@ TEST(HostileLink, ParamsReadPrintsNoWrongValue) {
         if (c.someAnswered) {
             EXPECT_GT(values, 0);
         }
-        if (c.duplicates) {
+        // zmt-cli asks one block at a time: a second answer later than the settle time
+        // may come while the link is idle and be gone with the next request; a second
+        // answer at once is always heard.
+        if (c.duplicates && c.peer.secondAfterMs == 0) {
             EXPECT_NE(r.err.find("Two devices may answer at station 1"), std::string::npos)
                 << r.err;
         }
