@@ -51,12 +51,14 @@ std::string StationStatsText(uint32_t station, const StationStats& s, int langua
         return "站 " + std::to_string(station) + "：请求 " + n(s.requests) + "，应答 " +
                n(s.answers) + "，超时 " + n(s.timeouts) + "，异常 " + n(s.exceptions) +
                "，校验错误 " + n(s.crcErrors) + "，错站应答 " + n(s.wrongStation) +
-               "，应答时间中位数 " + median;
+               "，应答时间中位数 " + median + "，重复应答 " + n(s.duplicates) + "，迟到应答 " +
+               n(s.lateAnswers);
     }
     return "Station " + std::to_string(station) + ": requests " + n(s.requests) + ", answers " +
            n(s.answers) + ", timeouts " + n(s.timeouts) + ", exceptions " + n(s.exceptions) +
            ", CRC errors " + n(s.crcErrors) + ", wrong station " + n(s.wrongStation) +
-           ", median reply " + median;
+           ", median reply " + median + ", duplicate answers " + n(s.duplicates) +
+           ", late answers " + n(s.lateAnswers);
 }
 
 void ShowCardStatistics(NetBus& view, const LineStats& stats, int language) {

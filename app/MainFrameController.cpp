@@ -292,6 +292,10 @@ void MainFrameController::ApplyNotice(const ChangeNotice& notice) {
             status->SetText(CommandRefusedText(*refused, Context().GetLanguage()));
     } else if (const auto* lost = std::get_if<LinkLostNotice>(&notice)) {
         LinkLost(*lost);
+    } else if (const auto* warning = std::get_if<LinkWarningNotice>(&notice)) {
+        // Told once per station by the link; the status bar keeps it in view.
+        if (ui::ControlUI* status = Find("StatusText"))
+            status->SetText(LinkWarningText(*warning, Context().GetLanguage() == kLanguageChinese));
     } else if (const auto* text = std::get_if<LinkTextNotice>(&notice)) {
         // One box per burst: the burst's others arrive while it is on screen or soon after.
         const auto now = clock_();

@@ -20,6 +20,7 @@
 #include "comm/BusSearch.h"
 #include "comm/CanLink.h"
 #include "comm/CommSettings.h"
+#include "comm/LinkThread.h"
 #include "comm/SerialLink.h"
 #include "comm/SerialPorts.h"
 #include "comm/UsbLink.h"
@@ -271,6 +272,8 @@ class StderrPoster : public NoticePoster {
             std::fprintf(stderr, "%s: %s\n", t->caption.c_str(), t->text.c_str());
         else if (const auto* lost = std::get_if<LinkLostNotice>(&notice))
             std::fprintf(stderr, "zmt-cli: %s\n", lost->reason.c_str());
+        else if (const auto* warning = std::get_if<LinkWarningNotice>(&notice))
+            std::fprintf(stderr, "zmt-cli: %s\n", LinkWarningText(*warning, false).c_str());
     }
 };
 
@@ -312,12 +315,19 @@ class CliParticipant : public BusParticipant {
     }
 };
 
+// The longest zmt-cli waits at its end for answers of slow stations still on their way.
+constexpr std::chrono::milliseconds kLastAnswersWait{4000};
+
 // Everything a link command needs, set up and torn down in the program's order.
 class LinkSession {
   public:
     explicit LinkSession(const LinkOptions& o) : o_(o) {}
     ~LinkSession() {
-        if (link_ && link_->IsOpen()) link_->Close();
+        if (link_ && link_->IsOpen()) {
+            // An answer of this run still on its way would be the next run's first answer.
+            if (LinkThread* t = link_->GetLinkThread()) t->WaitForDueAnswers(kLastAnswersWait);
+            link_->Close();
+        }
         link_.reset();
         if (canLink_ && canLink_->IsOpen()) canLink_->Close();
         canLink_.reset();

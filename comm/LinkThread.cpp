@@ -1,6 +1,9 @@
 #include "comm/LinkThread.h"
 
 #include <algorithm>
+#include <thread>
+
+#include "comm/ModbusRtu.h"
 
 namespace zmt {
 
@@ -9,6 +12,10 @@ namespace {
 constexpr auto kBadStationBurst = std::chrono::seconds(2);
 // A line that never falls silent is given up on after this many guard times.
 constexpr int kGuardGiveUpFactor = 5;
+// A slow station is waited for a quarter longer than its answer time, and this.
+constexpr auto kSlowMargin = std::chrono::milliseconds(20);
+// Earlier transmissions kept expected at most.
+constexpr size_t kMaxExpected = 64;
 }  // namespace
 
 LinkThread::LinkThread(FrameQueue* replyQueue, std::unique_ptr<LinkBackend> backend,
@@ -41,10 +48,12 @@ void LinkThread::SetSearchTiming(int32_t replyMs) {
 
 void LinkThread::Transmit() {
     linkState_ = kLinkTransmitting;
+    const auto start = Clock::now();
     backend_->Send(current_);
     // A refused request waits for its timeout like any unanswered one.
     linkState_ = kLinkAwaitingReply;
     sentAt_ = Clock::now();
+    attempts_.push_back(start);
     ++transmissions_;
 }
 
@@ -65,6 +74,9 @@ void LinkThread::PushTimeoutFrame() {
         if (lastNoise_ == LinkBackend::Received::OtherStation)
             stats->WrongStation(current_.macAddress);
     }
+    // Every attempt's answer may still come.
+    lastTaken_ = false;
+    KeepExpected(attempts_.size());
     if (replyQueue_) replyQueue_->Push(f);  // a full queue drops it
 }
 
@@ -73,51 +85,271 @@ std::chrono::milliseconds LinkThread::GuardTime() const {
     return std::chrono::milliseconds(std::max<int32_t>(replyTimeoutMs_.load(), kLateGuardFloorMs));
 }
 
+void LinkThread::KeepExpected(size_t answeredAttempt) {
+    // The attempts answered besides `answeredAttempt` are taken to be the oldest others.
+    size_t extra = extraAnswers_;
+    for (size_t i = 0; i < attempts_.size(); ++i) {
+        if (i == answeredAttempt) continue;
+        if (extra > 0) {
+            --extra;
+            continue;
+        }
+        expected_.push_back({current_, attempts_[i]});
+    }
+    attempts_.clear();
+    extraAnswers_ = 0;
+    if (expected_.size() > kMaxExpected)
+        expected_.erase(expected_.begin(),
+                        expected_.begin() + static_cast<long>(expected_.size() - kMaxExpected));
+    NoteDueAnswers();
+}
+
+void LinkThread::NoteDueAnswers() {
+    // A station whose answer time is known answers within its window; of one that never
+    // answered, the answer may come until the transmission's stale window ends.
+    const auto stale = kStaleWindowFactor * std::chrono::milliseconds(replyTimeoutMs_.load());
+    Clock::time_point until{};
+    for (const Expected& e : expected_) {
+        const uint32_t station = e.request.macAddress & 0xFF;
+        until = std::max(until, e.sentAt + (AnswerTimeOf(station) > Clock::duration::zero()
+                                                ? ReplyWindowOf(station)
+                                                : stale));
+    }
+    answersDueUntilNs_.store(until.time_since_epoch().count());
+}
+
+void LinkThread::WaitForDueAnswers(std::chrono::milliseconds maxWait) const {
+    const auto end = Clock::now() + maxWait;
+    for (;;) {
+        const auto until = Clock::time_point(Clock::duration(answersDueUntilNs_.load()));
+        const auto now = Clock::now();
+        if (now >= until || now >= end) return;
+        std::this_thread::sleep_for(std::min<Clock::duration>(
+            std::min(until, end) - now, std::chrono::milliseconds(kWorkerCycleMs)));
+    }
+}
+
+void LinkThread::DropExpiredExpected(Clock::time_point now) {
+    const auto window = kStaleWindowFactor * std::chrono::milliseconds(replyTimeoutMs_.load());
+    std::erase_if(expected_, [&](const Expected& e) { return now - e.sentAt > window; });
+}
+
+void LinkThread::LearnAnswerTime(uint32_t station, Clock::duration d) {
+    StationTiming& t = timing_[station & 0xFF];
+    t.samples[t.count % StationTiming::kSamples] = d;
+    ++t.count;
+}
+
+LinkThread::Clock::duration LinkThread::AnswerTimeOf(uint32_t station) const {
+    const StationTiming& t = timing_[station & 0xFF];
+    const uint32_t n = std::min(t.count, StationTiming::kSamples);
+    if (n == 0) return {};
+    Clock::duration v[StationTiming::kSamples];
+    std::copy(t.samples, t.samples + n, v);
+    std::nth_element(v, v + n / 2, v + n);
+    return v[n / 2];
+}
+
+LinkThread::Clock::duration LinkThread::ReplyWindowOf(uint32_t station) const {
+    const auto timeout = std::chrono::milliseconds(replyTimeoutMs_.load());
+    if (searchTiming_.load()) return timeout;
+    // A station seen answering later than the timeout is waited for as long as it takes.
+    const auto d = AnswerTimeOf(station);
+    if (d <= timeout) return timeout;
+    return std::min<Clock::duration>(d + d / 4 + kSlowMargin, kStaleWindowFactor * timeout);
+}
+
+LinkThread::Clock::duration LinkThread::SettleTimeOf(uint32_t station) const {
+    const Clock::duration base =
+        backend_->FrameSilence() + std::chrono::microseconds(kSettleGuardUs);
+    // A station that has answered twice is listened past for a whole timeout.
+    if (timing_[station & 0xFF].duplicates > 0)
+        return std::max<Clock::duration>(base, std::chrono::milliseconds(replyTimeoutMs_.load()));
+    return base;
+}
+
+void LinkThread::CountLate(uint32_t station) {
+    if (LineStats* stats = stats_.load(std::memory_order_relaxed)) stats->LateAnswer(station);
+    StationTiming& t = timing_[station & 0xFF];
+    if (++t.late < kLateAnswersToTell || t.lateTold) return;
+    const auto slowest =
+        *std::max_element(t.samples, t.samples + std::min(t.count, StationTiming::kSamples));
+    if (slowest <= std::chrono::milliseconds(replyTimeoutMs_.load())) return;
+    t.lateTold = true;
+    Tell({LinkWarningNotice::Kind::LateAnswers, station,
+          static_cast<uint32_t>(
+              std::chrono::duration_cast<std::chrono::milliseconds>(slowest).count()),
+          replyTimeoutMs_.load()});
+}
+
+void LinkThread::CountDuplicate(uint32_t station) {
+    if (LineStats* stats = stats_.load(std::memory_order_relaxed)) stats->Duplicate(station);
+    StationTiming& t = timing_[station & 0xFF];
+    if (++t.duplicates < kDuplicatesToTell || t.duplicateTold) return;
+    t.duplicateTold = true;
+    Tell({LinkWarningNotice::Kind::DuplicateAnswers, station, 0, replyTimeoutMs_.load()});
+}
+
+void LinkThread::Tell(LinkWarningNotice notice) {
+    if (NoticePoster* notices = notices_.load()) notices->Post(notice);
+}
+
+bool LinkThread::TakeAsCurrent(const CommFrame& reply, Clock::time_point now) {
+    const uint32_t station = current_.macAddress & 0xFF;
+    DropExpiredExpected(now);
+    const auto timeout = std::chrono::milliseconds(replyTimeoutMs_.load());
+    const auto d = AnswerTimeOf(station);
+    const auto off = [&](Clock::time_point at) {
+        const auto implied = now - at;
+        return implied > d ? implied - d : d - implied;
+    };
+    // 1. The attempt of the request being served it would answer: the one whose answer time
+    //    fits the station's; without one, the first (the slower reading: the other
+    //    attempts' answers are then still expected).
+    size_t attempt = 0;
+    if (d > Clock::duration::zero())
+        for (size_t i = 1; i < attempts_.size(); ++i)
+            if (off(attempts_[i]) < off(attempts_[attempt])) attempt = i;
+    // 2. An earlier transmission it would answer as well, whose answer is still due.
+    size_t stale = expected_.size();
+    for (size_t i = 0; i < expected_.size(); ++i) {
+        if ((expected_[i].request.macAddress & 0xFF) != station ||
+            !ReplyAnswersRequest(expected_[i].request, reply))
+            continue;
+        // Without an answer time of its own the station's oldest such transmission is
+        // taken to be answered: a value is never guessed.
+        if (d == Clock::duration::zero()) {
+            stale = i;
+            break;
+        }
+        if (off(expected_[i].sentAt) < off(attempts_[attempt]) &&
+            (stale == expected_.size() || off(expected_[i].sentAt) < off(expected_[stale].sentAt)))
+            stale = i;
+    }
+    if (stale < expected_.size()) {
+        LearnAnswerTime(station, now - expected_[stale].sentAt);
+        expected_.erase(expected_.begin() + static_cast<long>(stale));
+        NoteDueAnswers();
+        CountLate(station);
+        return false;
+    }
+    answeredAttempt_ = attempt;
+    LearnAnswerTime(station, now - attempts_[attempt]);
+    if (now - attempts_[attempt] > timeout) CountLate(station);
+    return true;
+}
+
+void LinkThread::PassOn(CommFrame reply) {
+    reply.origin = current_.origin;
+    if (replyQueue_) replyQueue_->Push(reply);  // a full queue drops it
+}
+
+void LinkThread::FinishSettle(Clock::time_point now, bool disturbed, bool secondAnswer) {
+    holding_ = false;
+    const uint32_t station = current_.macAddress & 0xFF;
+    if (!disturbed) {
+        if (LineStats* stats = stats_.load(std::memory_order_relaxed)) {
+            const auto us =
+                std::chrono::duration_cast<std::chrono::microseconds>(heldAt_ - sentAt_);
+            stats->Answer(station, static_cast<uint32_t>(std::max<long long>(0, us.count())),
+                          (held_.functionCode & 0x80) != 0);
+        }
+        PassOn(held_);
+        for (const CommFrame& c : heldCompanions_) PassOn(c);
+        // Attempts whose answers did not come yet may still answer.
+        const bool stillDue = attempts_.size() > 1 + extraAnswers_;
+        lastTaken_ = attempts_.size() == 1;
+        KeepExpected(answeredAttempt_);
+        linkState_ = kLinkIdle;
+        if (stillDue) {
+            // Another attempt's answer may still be on its way.
+            settling_ = true;
+            quietFrom_ = guardStart_ = now;
+            settleUntil_ = sentAt_ + ReplyWindowOf(station) + GuardTime();
+            settleQuiet_ = GuardTime();
+        }
+        return;
+    }
+    // 1. Bytes came while the reply settled: it is never taken. A second answer from the
+    //    station within the settle time is a duplicate.
+    if (secondAnswer) CountDuplicate(station);
+    // 2. The request is repeated (as a resend) once the line is quiet, or given up.
+    guarding_ = true;
+    suspect_ = true;
+    guardStart_ = quietFrom_ = now;
+    guardSilence_ = SettleTimeOf(station);
+}
+
 void LinkThread::AwaitReply() {
+    const uint32_t station = current_.macAddress & 0xFF;
     CommFrame reply = ZeroFrame();
     const LinkBackend::Received r = backend_->Receive(current_, reply);
+    const auto now = Clock::now();
     if (r == LinkBackend::Received::BadStation) TellBadStation();
     if (r == LinkBackend::Received::Corrupt || r == LinkBackend::Received::OtherStation)
         lastNoise_ = r;
-    if (r == LinkBackend::Received::Reply) {
-        // The answer to the request being served, in time or during the guard.
-        if (LineStats* stats = stats_.load(std::memory_order_relaxed)) {
-            const auto us =
-                std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - sentAt_);
-            stats->Answer(current_.macAddress, static_cast<uint32_t>(us.count()),
-                          (reply.functionCode & 0x80) != 0);
-        }
-        reply.origin = current_.origin;
-        if (replyQueue_) replyQueue_->Push(reply);  // a full queue drops it
-        while (backend_->TakeCompanion(reply)) {
-            reply.origin = current_.origin;
-            if (replyQueue_) replyQueue_->Push(reply);
-        }
-        linkState_ = kLinkIdle;
-        guarding_ = false;
-        if (resendCounter_ > 0) {
-            // Another attempt's answer may still be on its way.
-            settling_ = true;
-            quietFrom_ = guardStart_ = Clock::now();
-        }
+    // 1. A reply listened past for its settle time: anything arriving makes it suspect.
+    if (holding_) {
+        if (r == LinkBackend::Received::Reply && 1 + extraAnswers_ < attempts_.size() &&
+            timing_[station].duplicates == 0) {
+            // Another attempt of this request answered too (not a station that answers
+            // twice): the same request's answer, late; listened past like the first.
+            ++extraAnswers_;
+            CountLate(station);
+            heldAt_ = now;
+        } else if (r != LinkBackend::Received::Nothing) {
+            FinishSettle(now, true, r == LinkBackend::Received::Reply);
+        } else if (now - heldAt_ >= SettleTimeOf(station))
+            FinishSettle(now, backend_->BytesWaiting(), false);
         return;
     }
-    const auto now = Clock::now();
+    if (r == LinkBackend::Received::Reply) {
+        // 2. A reply complete before it could have crossed the line is an earlier exchange's;
+        //    one that fits an earlier transmission better is that one's.
+        const auto earliest = backend_->EarliestReply(current_);
+        const bool early = earliest > std::chrono::nanoseconds::zero() && !attempts_.empty() &&
+                           now < attempts_.front() + earliest;
+        if (early) CountLate(station);
+        // A suspect exchange takes nothing until it is repeated.
+        if (early || suspect_ || !TakeAsCurrent(reply, now)) {
+            if (guarding_) quietFrom_ = now;
+            return;
+        }
+        // 3. The answer to the request being served, in time or during the guard.
+        guarding_ = false;
+        reply.origin = current_.origin;
+        if (backend_->SharedLine()) {
+            holding_ = true;
+            held_ = reply;
+            heldAt_ = now;
+            heldCompanions_.clear();
+            while (backend_->TakeCompanion(reply)) heldCompanions_.push_back(reply);
+            return;
+        }
+        heldAt_ = now;
+        held_ = reply;
+        heldCompanions_.clear();
+        while (backend_->TakeCompanion(reply)) heldCompanions_.push_back(reply);
+        FinishSettle(now, false, false);
+        return;
+    }
     if (!guarding_) {
-        if (now - sentAt_ <= std::chrono::milliseconds(replyTimeoutMs_.load())) return;
-        // 1. The reply timed out: nothing goes out until the line has been silent.
+        if (now - sentAt_ <= ReplyWindowOf(station)) return;
+        // 4. The reply timed out: nothing goes out until the line has been silent.
         guarding_ = true;
         guardStart_ = quietFrom_ = now;
+        guardSilence_ = GuardTime();
         return;
     }
-    // 2. Guarding: what arrives and answers nothing restarts the silence (a line that never
+    // 5. Guarding: what arrives and answers nothing restarts the silence (a line that never
     //    falls silent is given up on after a few guard times).
     if (r != LinkBackend::Received::Nothing) quietFrom_ = now;
-    const bool silent = now - quietFrom_ >= GuardTime();
+    const bool silent = now - quietFrom_ >= guardSilence_;
     const bool givenUp = now - guardStart_ >= kGuardGiveUpFactor * GuardTime();
     if (!silent && !givenUp) return;
-    // 3. Silent: the resend, or the timeout frame after the last attempt.
+    // 6. Silent: the resend, or the timeout frame after the last attempt.
     guarding_ = false;
+    suspect_ = false;
     if (resendCounter_ < resendCount_.load()) {
         Transmit();
         ++resendCounter_;
@@ -130,23 +362,77 @@ void LinkThread::AwaitReply() {
 void LinkThread::Settle() {
     CommFrame dropped = ZeroFrame();
     const auto now = Clock::now();
-    if (backend_->Receive(current_, dropped) != LinkBackend::Received::Nothing) quietFrom_ = now;
-    // The last attempt's own answer may come up to the reply timeout plus the guard time
-    // after it went out.
-    const auto lastAnswerDue =
-        sentAt_ + std::chrono::milliseconds(replyTimeoutMs_.load()) + GuardTime();
-    if ((now - quietFrom_ >= GuardTime() && now >= lastAnswerDue) ||
-        now - guardStart_ >= kGuardGiveUpFactor * GuardTime())
+    const LinkBackend::Received r = backend_->Receive(current_, dropped);
+    if (r != LinkBackend::Received::Nothing || backend_->BytesWaiting()) {
+        quietFrom_ = now;
+        // Another attempt's answer to the request just served: late, and its time learned.
+        if (r == LinkBackend::Received::Reply) {
+            const uint32_t station = current_.macAddress & 0xFF;
+            for (size_t i = 0; i < expected_.size(); ++i) {
+                if ((expected_[i].request.macAddress & 0xFF) != station ||
+                    !ReplyAnswersRequest(expected_[i].request, dropped))
+                    continue;
+                LearnAnswerTime(station, now - expected_[i].sentAt);
+                expected_.erase(expected_.begin() + static_cast<long>(i));
+                NoteDueAnswers();
+                break;
+            }
+            CountLate(station);
+        }
+    }
+    // Until the last answer is due, and then the silence (a line that never falls silent is
+    // given up on after a few silences).
+    if (now >= settleUntil_ && (now - quietFrom_ >= settleQuiet_ ||
+                                now - guardStart_ >= kGuardGiveUpFactor * settleQuiet_))
         settling_ = false;
 }
 
+void LinkThread::HearIdleLine() {
+    // The request served last was answered and passed on; another answer to it since then
+    // is a second answer, one that came after its settle time.
+    CommFrame dropped = ZeroFrame();
+    if (backend_->Receive(current_, dropped) != LinkBackend::Received::Reply) return;
+    const uint32_t station = current_.macAddress & 0xFF;
+    if (lastTaken_)
+        CountDuplicate(station);
+    else
+        CountLate(station);
+}
+
 int32_t LinkThread::AwaitWaitMs() const {
-    const auto deadline = (guarding_ || settling_)
-                              ? quietFrom_ + GuardTime()
-                              : sentAt_ + std::chrono::milliseconds(replyTimeoutMs_.load());
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+    const uint32_t station = current_.macAddress & 0xFF;
+    Clock::time_point deadline;
+    if (holding_)
+        deadline = heldAt_ + SettleTimeOf(station);
+    else if (guarding_)
+        deadline = quietFrom_ + guardSilence_;
+    else if (settling_)
+        deadline = std::max(quietFrom_ + settleQuiet_, settleUntil_);
+    else
+        deadline = sentAt_ + ReplyWindowOf(station);
+    const auto left = std::chrono::duration_cast<std::chrono::microseconds>(
         deadline + std::chrono::microseconds(200) - Clock::now());  // just past it
-    return static_cast<int32_t>(std::clamp<long long>(left.count() + 1, 0, kWorkerCycleMs));
+    return static_cast<int32_t>(std::clamp<long long>(left.count() / 1000 + 1, 0, kWorkerCycleMs));
+}
+
+std::string LinkWarningText(const LinkWarningNotice& n, bool chinese) {
+    const std::string station = std::to_string(n.station);
+    if (n.kind == LinkWarningNotice::Kind::DuplicateAnswers) {
+        if (chinese)
+            return "站 " + station + " 每次应答两次：可能有两台设备使用同一站号，其应答不予采用";
+        return "Two devices may answer at station " + station +
+               ": it answers twice, and its answers are not taken";
+    }
+    // A timeout a quarter above the measured time, rounded up to 10 ms.
+    const uint32_t advice = (n.answerMs + n.answerMs / 4 + 9) / 10 * 10;
+    if (chinese)
+        return "站 " + station + " 在 " + std::to_string(n.answerMs) +
+               " ms 后才应答，超过应答超时 " + std::to_string(n.timeoutMs) +
+               " ms：请在通讯设置中将超时提高到至少 " + std::to_string(advice) + " ms";
+    return "Station " + station + " answers after " + std::to_string(n.answerMs) +
+           " ms, later than the reply timeout of " + std::to_string(n.timeoutMs) +
+           " ms: raise the timeout in the communication settings (zmt-cli: --timeout) to " +
+           std::to_string(advice) + " ms or more";
 }
 
 void LinkThread::TellBadStation() {
@@ -160,12 +446,21 @@ void LinkThread::TellBadStation() {
 }
 
 void LinkThread::Run() {
+    if (backend_->SharedLine()) {
+        // What an earlier run left on its way passes before the first request.
+        settling_ = true;
+        quietFrom_ = guardStart_ = settleUntil_ = Clock::now();
+        settleQuiet_ = std::chrono::milliseconds(kLateGuardFloorMs);
+    }
     while (!QuitRequested()) {
         // 1. Awaiting a reply: take it, or guard, or resend, or give up.
         if (linkState_ == kLinkAwaitingReply) AwaitReply();
         // 2. Idle: serve the next request, once the line is settled.
         if (linkState_ == kLinkIdle && Queue().HasFrames()) {
-            if (settling_) Settle();
+            if (settling_)
+                Settle();
+            else if (backend_->SharedLine())
+                HearIdleLine();
             if (!settling_ && Queue().Pop(current_)) {
                 lastNoise_ = LinkBackend::Received::Nothing;
                 if (LineStats* stats = stats_.load(std::memory_order_relaxed))

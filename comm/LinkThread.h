@@ -3,21 +3,36 @@
 // its own TransmitQueue, hands each to the medium's backend to encode and transmit, waits
 // for the answer, resends on timeout, and puts the answer, or a timeout frame when every
 // attempt went unanswered, onto the reply queue. It never has more than one request
-// outstanding. The medium (serial RTU today; CAN and USB later) is only its backend.
+// outstanding. The medium (serial RTU, CAN, USB) is only its backend.
 //
-// A late answer is never taken for another request: after a reply timeout the link does
-// not transmit again (neither the resend nor the next request) until the channel has been
-// silent for a guard time. An answer to the request being served that arrives meanwhile
-// is still its answer; everything else that arrives is dropped and restarts the silence.
-// A request that went out more than once may be answered more than once: after its
-// answer, the next request waits for the same silence. A drive that answers within the
-// reply timeout plus the guard time gives right values; one that answers later gives
-// timeouts, never another request's value.
+// An answer is taken only when it can be nobody else's:
+// - Late answers. After a reply timeout the link does not transmit again (neither the
+//   resend nor the next request) until the channel has been silent for a guard time; an
+//   answer to the request being served that arrives meanwhile is still its answer. Every
+//   transmission that went unanswered (and every resend of an answered request) stays
+//   expected for a stale window (kStaleWindowFactor reply timeouts): an answer that would
+//   fit both such an earlier transmission and the request being served is given to the
+//   one whose answer time fits the station's learned answer time (to the earlier one while
+//   the station has none), and a stale one is dropped and counted. A station seen answering
+//   after the timeout is then waited for as long as it takes (its learned answer time),
+//   and told to the user once with that time.
+// - Duplicate answers (shared lines whose answers name no request, RS-485): after every
+//   reply the link keeps listening for the frame silence plus a settle guard before it
+//   passes the reply on and sends again. Bytes arriving in that time make the exchange
+//   suspect: the reply is dropped and the request repeated (a resend) once the line is
+//   quiet. A station that answers twice is counted, waited for a whole reply timeout after
+//   each answer from then on, and told to the user once.
+// - A reply complete sooner than the request and the shortest answer could have crossed
+//   the line belongs to something earlier and is dropped.
+// - Before the first request after the port opens, the line must have been silent for
+//   150 ms: what a previous run left on its way is not taken.
 
 #include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "core/BusParticipant.h"
 #include "core/ChangeNotice.h"
@@ -38,6 +53,16 @@ inline constexpr int32_t kDefaultReplyTimeoutMs = 100;
 inline constexpr int32_t kDefaultResendCount = 1;
 // The least silence after a timeout before the next request goes out.
 inline constexpr int32_t kLateGuardFloorMs = 150;
+// How long after the line's frame silence a reply is listened past before it is taken: a
+// second answer (a repeater's echo, a second device at the station) inside this time makes
+// the exchange suspect.
+inline constexpr int32_t kSettleGuardUs = 5000;
+// An unanswered transmission's answer is expected for this many reply timeouts.
+inline constexpr int32_t kStaleWindowFactor = 12;
+// Duplicate answers from one station before the user is told.
+inline constexpr uint32_t kDuplicatesToTell = 3;
+// Late answers from one station before the user is told.
+inline constexpr uint32_t kLateAnswersToTell = 2;
 
 // What the loop needs of a medium.
 class LinkBackend {
@@ -63,7 +88,23 @@ class LinkBackend {
     virtual int WaitReceive(int32_t maxWaitMs) = 0;
     // After a Reply: further answers that came with it and are passed on too, in order.
     virtual bool TakeCompanion(CommFrame& /*reply*/) { return false; }
+    // A line shared by answers that name no request (RS-485): every reply is listened past
+    // for a settle time, and the port's opening waits for the line's silence.
+    virtual bool SharedLine() const { return false; }
+    // Whether bytes have arrived that no Receive has delivered yet (part of a frame).
+    virtual bool BytesWaiting() { return false; }
+    // The silence that ends a frame on the line (0: none that can be measured).
+    virtual std::chrono::nanoseconds FrameSilence() const { return {}; }
+    // The least time from the start of `request`'s transmission to a complete answer: the
+    // request's time on the line, the silence after it, the shortest answer's time (0: not
+    // measurable).
+    virtual std::chrono::nanoseconds EarliestReply(const CommFrame& /*request*/) const {
+        return {};
+    }
 };
+
+// The text of a link warning for the user, in English or Chinese.
+std::string LinkWarningText(const LinkWarningNotice& notice, bool chinese);
 
 class LinkThread : public BusParticipant {
   public:
@@ -91,6 +132,11 @@ class LinkThread : public BusParticipant {
     // Where the link counts per station (null: nowhere). Set before the link serves
     // requests; outlives the thread.
     void SetStats(LineStats* stats) { stats_.store(stats); }
+    // Any thread: waits (at most `maxWait`) until no answer of a transmission this link made
+    // is still due (within the station's learned answer time, or, for a station that has
+    // not answered, the stale window), so that closing the port leaves no answer of this
+    // run to the next one.
+    void WaitForDueAnswers(std::chrono::milliseconds maxWait) const;
     // Requests put on the channel so far, resends included.
     uint64_t Transmissions() const { return transmissions_.load(); }
 
@@ -113,7 +159,28 @@ class LinkThread : public BusParticipant {
     // Before the next request after an answered resend: drops what arrives until the
     // line has been silent for the guard time.
     void Settle();
+    // Before the next request: what arrived since the last one was passed on.
+    void HearIdleLine();
     void TellBadStation();
+    // A reply to current_ arrived: whose is it? False: an earlier transmission's (counted
+    // and dropped).
+    bool TakeAsCurrent(const CommFrame& reply, Clock::time_point now);
+    // The reply held during its settle time is passed on; or, bytes came during it, the
+    // exchange is repeated.
+    void FinishSettle(Clock::time_point now, bool disturbed, bool secondAnswer);
+    void PassOn(CommFrame reply);
+    // The last transmissions of a request that ended stay expected for the stale window.
+    void KeepExpected(size_t answeredAttempt);
+    void DropExpiredExpected(Clock::time_point now);
+    void LearnAnswerTime(uint32_t station, Clock::duration d);
+    // The station's learned answer time (zero: none yet).
+    Clock::duration AnswerTimeOf(uint32_t station) const;
+    // How long an answer of `station` is waited for after a transmission.
+    Clock::duration ReplyWindowOf(uint32_t station) const;
+    Clock::duration SettleTimeOf(uint32_t station) const;
+    void CountLate(uint32_t station);
+    void CountDuplicate(uint32_t station);
+    void Tell(LinkWarningNotice notice);
 
     FrameQueue* replyQueue_;  // not owned
     std::unique_ptr<LinkBackend> backend_;
@@ -136,6 +203,36 @@ class LinkThread : public BusParticipant {
     std::atomic<LineStats*> stats_{nullptr};  // not owned
     // What the request being served heard last that did not answer it.
     LinkBackend::Received lastNoise_ = LinkBackend::Received::Nothing;
+
+    // Link thread only, from here on.
+    std::vector<Clock::time_point> attempts_;  // the current request's transmissions
+    struct Expected {
+        CommFrame request;
+        Clock::time_point sentAt;
+    };
+    std::vector<Expected> expected_;  // earlier transmissions whose answer may still come
+    // When the last of those answers is due (steady clock, ns), for WaitForDueAnswers.
+    std::atomic<int64_t> answersDueUntilNs_{0};
+    void NoteDueAnswers();
+    Clock::duration guardSilence_{};  // the silence the guard waits for
+    bool holding_ = false;            // a reply waits for its settle time
+    bool suspect_ = false;            // bytes came while a reply settled: take nothing
+    bool lastTaken_ = false;          // the request served last was answered at its first try
+    size_t answeredAttempt_ = 0;      // which of attempts_ the held reply answers
+    size_t extraAnswers_ = 0;         // further attempts of the request answered meanwhile
+    CommFrame held_ = ZeroFrame();
+    std::vector<CommFrame> heldCompanions_;
+    Clock::time_point heldAt_;
+    Clock::time_point settleUntil_;  // the end of Settle's wait, beside the silence
+    Clock::duration settleQuiet_{};  // the silence Settle waits for
+    struct StationTiming {
+        static constexpr uint32_t kSamples = 8;
+        Clock::duration samples[kSamples] = {};
+        uint32_t count = 0;
+        uint32_t late = 0, duplicates = 0;
+        bool lateTold = false, duplicateTold = false;
+    };
+    std::vector<StationTiming> timing_ = std::vector<StationTiming>(256);
 };
 
 }  // namespace zmt

@@ -41,6 +41,22 @@ int QrwTransport::WaitReceive(int32_t maxWaitMs) {
     return QRW_WaitReceive(*port_, maxWaitMs);
 }
 
+int64_t QrwTransport::CharTimeNs() const {
+    int64_t c = 0;
+    QRW_PortLineTiming(*port_, &c, nullptr);
+    return c;
+}
+
+int64_t QrwTransport::FrameSilenceNs() const {
+    int64_t s = 0;
+    QRW_PortLineTiming(*port_, nullptr, &s);
+    return s;
+}
+
+bool QrwTransport::BytesWaiting() {
+    return QRW_PendingBytes(*port_) > 0;
+}
+
 bool ReplyAnswersRequest(const CommFrame& request, const CommFrame& reply) {
     if ((reply.macAddress & 0xFF) != (request.macAddress & 0xFF)) return false;
     if (request.functionCode == kFuncRead) {
@@ -114,6 +130,7 @@ int ModbusRtuCodec::TransmitFrame(const CommFrame& request) {
     //    an earlier request is no reply to this one.
     SetLastRegister(request);
     receivedLength_ = 0;
+    unexamined_ = false;
     int32_t expected = 0;
     if (request.functionCode == kFuncRead) {
         // 3. Read: register count, reply of 2 * count + 5 bytes.
@@ -151,20 +168,29 @@ int ModbusRtuCodec::ReceiveFrame(CommFrame& reply) {
 int ModbusRtuCodec::ReceiveReply(const CommFrame& request, CommFrame& reply) {
     uint8_t buffer[kRtuReceiveBuffer];
     uint32_t length = sizeof buffer;
-    if (transport_.Receive(buffer, &length) != 1 || length == 0) return kRtuNothing;
-    if (length > sizeof buffer) length = sizeof buffer;
-    if (trace_) trace_(TraceDirection::Received, buffer, length);
-    // Keep the newest bytes when more arrived than any reply can need.
-    if (receivedLength_ + length > sizeof received_) {
-        const size_t drop = receivedLength_ + length - sizeof received_;
-        std::memmove(received_, received_ + drop, receivedLength_ - drop);
-        receivedLength_ -= drop;
+    if (transport_.Receive(buffer, &length) != 1 || length == 0) {
+        if (!unexamined_) return kRtuNothing;
+        unexamined_ = false;  // what came after the last reply, looked at now
+    } else {
+        if (length > sizeof buffer) length = sizeof buffer;
+        if (trace_) trace_(TraceDirection::Received, buffer, length);
+        // Keep the newest bytes when more arrived than any reply can need.
+        if (receivedLength_ + length > sizeof received_) {
+            const size_t drop = receivedLength_ + length - sizeof received_;
+            std::memmove(received_, received_ + drop, receivedLength_ - drop);
+            receivedLength_ -= drop;
+        }
+        std::memcpy(received_ + receivedLength_, buffer, length);
+        receivedLength_ += length;
     }
-    std::memcpy(received_ + receivedLength_, buffer, length);
-    receivedLength_ += length;
     size_t consumed = 0;
     const int r = FindReply(received_, receivedLength_, request, reply, &consumed);
-    if (r == kRtuOk) receivedLength_ = 0;
+    if (r == kRtuOk) {
+        // What came after the reply is kept: it may be a second answer.
+        std::memmove(received_, received_ + consumed, receivedLength_ - consumed);
+        receivedLength_ -= consumed;
+        unexamined_ = receivedLength_ > 0;
+    }
     return r;
 }
 

@@ -53,6 +53,12 @@ class SerialTransport {
     // Waits up to `maxWaitMs` for a complete reply: 1 one is there, 0 not yet, -1 the
     // line is not open.
     virtual int WaitReceive(int32_t maxWaitMs) = 0;
+    // One character's time on the line and the silence that ends a frame, in nanoseconds;
+    // 0 where the line's time cannot be measured (a pseudo-terminal, a scripted line).
+    virtual int64_t CharTimeNs() const { return 0; }
+    virtual int64_t FrameSilenceNs() const { return 0; }
+    // Whether bytes have arrived that Receive has not delivered yet (part of a frame).
+    virtual bool BytesWaiting() { return false; }
 };
 
 // Whether `reply` is the answer to `request`: same station; for a read, a read reply of
@@ -75,6 +81,9 @@ class QrwTransport : public SerialTransport {
     int Transmit(const uint8_t* bytes, uint32_t length) override;
     int Receive(uint8_t* buffer, uint32_t* length) override;
     int WaitReceive(int32_t maxWaitMs) override;
+    int64_t CharTimeNs() const override;
+    int64_t FrameSilenceNs() const override;
+    bool BytesWaiting() override;
 
   private:
     const int32_t* port_;  // the link's port number; outlives this transport
@@ -120,6 +129,9 @@ class ModbusRtuCodec {
     // Bytes received since the request was sent (a few replies' worth at most).
     uint8_t received_[2 * kRtuReceiveBuffer] = {};
     size_t receivedLength_ = 0;
+    // Bytes came after the reply last taken (a second answer, say): the next ReceiveReply
+    // looks at them even when the transport has nothing new.
+    bool unexamined_ = false;
 };
 
 }  // namespace zmt

@@ -45,6 +45,19 @@ class RtuBackend : public LinkBackend {
         }
     }
     int WaitReceive(int32_t maxWaitMs) override { return transport_->WaitReceive(maxWaitMs); }
+    // Answers on RS-485 name no request: a second one looks like the first.
+    bool SharedLine() const override { return true; }
+    bool BytesWaiting() override { return transport_->BytesWaiting(); }
+    std::chrono::nanoseconds FrameSilence() const override {
+        return std::chrono::nanoseconds(transport_->FrameSilenceNs());
+    }
+    // The request (8 characters), the silence after it, and the shortest answer (an
+    // exception, 5 characters), less one character of slack.
+    std::chrono::nanoseconds EarliestReply(const CommFrame&) const override {
+        const int64_t c = transport_->CharTimeNs();
+        if (c == 0) return {};
+        return std::chrono::nanoseconds(12 * c + transport_->FrameSilenceNs());
+    }
 
     ModbusRtuCodec& Codec() { return codec_; }
 

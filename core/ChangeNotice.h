@@ -98,9 +98,20 @@ struct LinkLostNotice {
     std::string reason;
 };
 
-using ChangeNotice =
-    std::variant<StationHeardNotice, ParameterValueNotice, LinkTextNotice, MonitorRowNotice,
-                 CommandRefusedNotice, SamplingNotice, CopyReplyNotice, LinkLostNotice>;
+// A station misbehaves on the line, told once per station and link: it keeps answering
+// twice (two devices may share its address), or it keeps answering after the reply timeout
+// (`answerMs` is its measured answer time, `timeoutMs` the link's reply timeout).
+struct LinkWarningNotice {
+    enum class Kind { DuplicateAnswers, LateAnswers };
+    Kind kind = Kind::DuplicateAnswers;
+    uint32_t station = 0;
+    uint32_t answerMs = 0;
+    int32_t timeoutMs = 0;
+};
+
+using ChangeNotice = std::variant<StationHeardNotice, ParameterValueNotice, LinkTextNotice,
+                                  MonitorRowNotice, CommandRefusedNotice, SamplingNotice,
+                                  CopyReplyNotice, LinkLostNotice, LinkWarningNotice>;
 
 class NoticePoster {
   public:

@@ -20,13 +20,16 @@ struct StationStats {
     uint64_t exceptions = 0;    // replies that were exceptions
     uint64_t crcErrors = 0;     // unanswered requests whose last bytes failed the CRC
     uint64_t wrongStation = 0;  // unanswered requests that heard another station instead
+    uint64_t duplicates = 0;    // answers followed by a second answer (never taken)
+    uint64_t lateAnswers = 0;   // answers that came after their request was given up or
+                                // answered, and were not taken for another request
     // The median of the recent reply times in microseconds (0: no answer yet).
     uint32_t medianReplyUs = 0;
 };
 
 // One line per station, as the tooltip, the status bar and the command-line tool show it:
 // "requests 12, answers 11, timeouts 1, exceptions 0, CRC errors 0, wrong station 0,
-// median reply 2.1 ms".
+// median reply 2.1 ms, duplicate answers 0, late answers 0".
 std::string FormatStationStats(const StationStats& s);
 
 class LineStats {
@@ -46,6 +49,8 @@ class LineStats {
     void Timeout(uint32_t station) { Bump(At(station).timeouts); }
     void CrcError(uint32_t station) { Bump(At(station).crcErrors); }
     void WrongStation(uint32_t station) { Bump(At(station).wrongStation); }
+    void Duplicate(uint32_t station) { Bump(At(station).duplicates); }
+    void LateAnswer(uint32_t station) { Bump(At(station).lateAnswers); }
 
     StationStats Snapshot(uint32_t station) const {
         const Slot& s = slots_[station % kStations];
@@ -56,6 +61,8 @@ class LineStats {
         out.exceptions = s.exceptions.load(std::memory_order_relaxed);
         out.crcErrors = s.crcErrors.load(std::memory_order_relaxed);
         out.wrongStation = s.wrongStation.load(std::memory_order_relaxed);
+        out.duplicates = s.duplicates.load(std::memory_order_relaxed);
+        out.lateAnswers = s.lateAnswers.load(std::memory_order_relaxed);
         const uint32_t n = std::min(s.next.load(std::memory_order_relaxed), kSamples);
         if (n > 0) {
             std::array<uint32_t, kSamples> t{};
@@ -72,7 +79,7 @@ class LineStats {
     void Clear() {
         for (Slot& s : slots_) {
             for (auto* c : {&s.requests, &s.answers, &s.timeouts, &s.exceptions, &s.crcErrors,
-                            &s.wrongStation})
+                            &s.wrongStation, &s.duplicates, &s.lateAnswers})
                 c->store(0, std::memory_order_relaxed);
             s.next.store(0, std::memory_order_relaxed);
         }
@@ -81,7 +88,7 @@ class LineStats {
   private:
     struct Slot {
         std::atomic<uint64_t> requests{0}, answers{0}, timeouts{0}, exceptions{0}, crcErrors{0},
-            wrongStation{0};
+            wrongStation{0}, duplicates{0}, lateAnswers{0};
         std::atomic<uint32_t> next{0};
         std::array<std::atomic<uint32_t>, kSamples> samples{};
     };

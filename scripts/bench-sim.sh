@@ -14,8 +14,9 @@ for s in 1 2 3 4 5; do
     # shellcheck disable=SC2086
     "$bin/zmt-cli" write $line --station "$s" --register 0x2100 --value 1 >/dev/null
 done
-# 8 request bytes, 3.5 characters of silence, 7 reply bytes; 10 bits a character.
-awk 'BEGIN { printf "line'"'"'s own time for a one-register read at 115200 baud: %.3f ms\n", 18.5 * 10 * 1000 / 115200 }'
+# 8 request bytes, the 1.75 ms of silence that end a frame above 19200 baud, the drive's
+# own answer delay (3 ms with --line-timing), 7 reply bytes; 10 bits a character.
+awk 'BEGIN { printf "line'"'"'s own time for a one-register read at 115200 baud: %.3f ms\n", 15 * 10 * 1000 / 115200 + 1.75 + 3 }'
 for r in "1 0x1002" "5 0x1000" "3 0x2000"; do
     set -- $r
     printf 'station %s register %s: ' "$1" "$2"

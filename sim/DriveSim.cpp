@@ -162,6 +162,8 @@ class DriveSim {
         int bits = 1 + o_.dataBits + (o_.parity == 'N' ? 0 : 1) + o_.stopBits;
         return bits * 1e6 / o_.baud;
     }
+    // The silence that ends a frame: 3.5 characters up to 19200 baud, a fixed 1.75 ms above.
+    double SilenceUs() const { return o_.baud <= 19200 ? 3.5 * CharUs() : 1750.0; }
 
     const SimOptions& o_;
     int lineFd_ = -1;
@@ -372,9 +374,9 @@ void DriveSim::Answer(const uint8_t* request, int length, int station) {
         auto us = [](double v) {
             return std::chrono::microseconds(static_cast<long long>(v + 0.5));
         };
-        due = start + us((length + 3.5) * c) + std::chrono::milliseconds(o_.turnaroundMs) +
+        due = start + us(length * c + SilenceUs()) + std::chrono::milliseconds(o_.turnaroundMs) +
               us(reply.size() * c);
-        lineFreeAt_ = due + us(3.5 * c);
+        lineFreeAt_ = due + us(SilenceUs());
     }
     if (fault && fault->kind == FaultKind::Late) due += std::chrono::milliseconds(o_.lateMs);
     if (!SleepUntil(due)) return;

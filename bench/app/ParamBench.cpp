@@ -3,12 +3,12 @@
 // program:
 //   - opening the parameter page of the AV600 (the command until the first frame that
 //     shows its 273 rows);
-//   - "Read all" at 19200 and 115200 baud with block reads off and on, from the click to
-//     the frame that shows the last row's value, against the line's own time for 273
-//     one-register exchanges: 22 characters of 10 bits each (8 request bytes, 7 reply
-//     bytes, and the 3.5 characters of silence the line keeps after each of the two
-//     frames), as every benchmark of the bus counts it. The time without the silence after
-//     the reply (18.5 characters) is printed beside it for information;
+//   - "Read all" at 9600, 19200 and 115200 baud with block reads off and on, from the click
+//     to the frame that shows the last row's value, against the line's own time for the
+//     exchanges the batch makes (273 one-register exchanges, or its blocks of up to ten
+//     registers): per exchange the request (8 characters of 10 bits), the silence that ends
+//     it (3.5 characters up to 19200 baud, 1.75 ms above), the simulated drive's own answer
+//     delay (3 ms), the reply (2 n + 5 characters) and the silence after it;
 //   - "Read all" over CAN through the simulated adapter (zmt-drive-sim --can), one register
 //     a request: the time per exchange beside the adapter's own round trip;
 //   - scrolling the 273 rows a line at a time from top to bottom: the time of every frame.
@@ -31,6 +31,7 @@
 #include "comm/CanLink.h"
 #include "data/DeviceDatabaseLoader.h"
 #include "data/ResourceTexts.h"
+#include "param/ListOption.h"
 #include "param/ParameterLayerThread.h"
 #include "tests/comm/SimProcess.h"
 #include "ui/Controls.h"
@@ -46,22 +47,50 @@ namespace {
 constexpr int kRounds = 3;
 constexpr int kOpenRounds = 5;
 constexpr int kRows = 273;
-// One Modbus RTU exchange on the line: request 8 + reply 7 characters, and the silence of
-// 3.5 characters after each frame.
-constexpr double kCharsPerExchange = 22.0;
-// The same without the silence after the reply (for information only).
-constexpr double kCharsPerExchangeWithoutTrailingSilence = 18.5;
 constexpr int kBitsPerChar = 10;
+constexpr int kRequestChars = 8;
+// The simulated drive's own answer delay with --line-timing (zmt-drive-sim's default).
+constexpr double kDriveAnswerMs = 3.0;
 constexpr int32_t kCanBenchKbps = 1000;
 
-// Targets against the line's time for 273 one-register exchanges.
+// Targets against the line's time for the batch's own exchanges.
 double ReadAllTarget(int baud, bool blockReads) {
-    if (blockReads) return baud == 19200 ? 0.35 : 0.0;  // none set at 115200
+    if (baud == 9600) return 0.0;                       // measured for information
+    if (blockReads) return baud == 19200 ? 1.35 : 0.0;  // none set at 115200
     return baud == 19200 ? 1.15 : 1.5;
 }
 
-double LineMs(int baud, double chars = kCharsPerExchange) {
-    return kRows * chars * kBitsPerChar * 1000.0 / baud;
+// The line's time for one exchange reading `registers` registers.
+double ExchangeMs(int baud, int registers) {
+    const double charMs = kBitsPerChar * 1000.0 / baud;
+    const double silenceMs = baud <= 19200 ? 3.5 * charMs : 1.75;
+    return (kRequestChars + 2 * registers + 5) * charMs + 2 * silenceMs + kDriveAnswerMs;
+}
+
+// The sizes of the reads a read-all of the list makes: one register a row, or runs of
+// consecutive registers of up to ten (as the parameter service cuts them).
+std::vector<int> ReadSizes(ui::ListUI& list, bool blocks) {
+    std::vector<int> sizes;
+    int first = -1;
+    for (int i = 0; i < list.GetCount(); ++i) {
+        auto* row = dynamic_cast<ListOption*>(list.GetItemAt(i));
+        if (!row) continue;
+        const int address = row->GetRegisterAddr();
+        if (blocks && !sizes.empty() && address == first + sizes.back() &&
+            sizes.back() < static_cast<int>(kFrameMaxRegisters)) {
+            ++sizes.back();
+            continue;
+        }
+        sizes.push_back(1);
+        first = address;
+    }
+    return sizes;
+}
+
+double LineMs(int baud, const std::vector<int>& sizes) {
+    double ms = 0;
+    for (int n : sizes) ms += ExchangeMs(baud, n);
+    return ms;
 }
 
 // Runs the loop until `done` holds, then paints what is left to paint (the loop may have
@@ -151,7 +180,7 @@ int main(int argc, char** argv) {
         };
 
         // 2. Read all at both speeds, block reads off and on.
-        for (int baud : {19200, 115200}) {
+        for (int baud : {9600, 19200, 115200}) {
             test::SimProcess sim(
                 {"--baud", std::to_string(baud), "--line-timing", "--drive", "1:AV600"});
             if (sim.PtyPath().empty()) {
@@ -165,7 +194,6 @@ int main(int argc, char** argv) {
                 std::fprintf(stderr, "bench-params: %s\n", link.LastError().c_str());
                 return 1;
             }
-            const double line = LineMs(baud);
             for (bool blocks : {false, true}) {
                 service->SetBlockReads(blocks);
                 const double m = readAllMedian();
@@ -173,7 +201,8 @@ int main(int argc, char** argv) {
                     status = 1;
                     continue;
                 }
-                const double shorter = LineMs(baud, kCharsPerExchangeWithoutTrailingSilence);
+                const std::vector<int> sizes = ReadSizes(*list, blocks);
+                const double line = LineMs(baud, sizes);
                 const double target = ReadAllTarget(baud, blocks);
                 char verdict[64] = "no target";
                 if (target > 0)
@@ -181,9 +210,8 @@ int main(int argc, char** argv) {
                                   m / line <= target ? "met" : "MISSED");
                 std::printf(
                     "read all at %6d baud, block reads %-3s: median %7.1f ms = %.2f x the "
-                    "line's %.1f ms for 273 one-register exchanges of 22 characters (%s; "
-                    "%.2f x the %.1f ms of 18.5 characters)\n",
-                    baud, blocks ? "on" : "off", m, m / line, line, verdict, m / shorter, shorter);
+                    "line's %.1f ms for its %zu exchanges (%s)\n",
+                    baud, blocks ? "on" : "off", m, m / line, line, sizes.size(), verdict);
             }
             link.Close();
         }

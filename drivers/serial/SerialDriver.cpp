@@ -4,6 +4,8 @@
 #include <poll.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -36,6 +38,7 @@ struct OpenPort {
     std::string path;
     int32_t baudRate = 9600;
     int bitsPerChar = 10;
+    bool pseudoTerminal = false;   // no line: bytes pass at once
     std::vector<uint8_t> pending;  // bytes of the reply being received
     Clock::time_point lastByteAt;
     int32_t byteTimeoutMs = kDefaultByteTimeoutMs;  // the silence that ends a reply
@@ -229,6 +232,10 @@ int QRW_OpenDevicePath(int32_t port, const std::string& devicePath, int32_t baud
     p->path = path;
     p->baudRate = baudRate;
     p->bitsPerChar = 1 + dataBits + (parity == 'N' ? 0 : 1) + stopBits;
+    // Unix98 pseudo-terminal slaves have the majors 136 to 143.
+    struct stat st {};
+    p->pseudoTerminal = ::fstat(fd, &st) == 0 && S_ISCHR(st.st_mode) && major(st.st_rdev) >= 136 &&
+                        major(st.st_rdev) <= 143;
     p->byteTimeoutMs = gDefaultByteTimeoutMs.load();
     {
         std::lock_guard<std::mutex> lock(gPortsMutex);
@@ -384,6 +391,28 @@ int QRW_WaitReceive(int32_t port, int32_t maxWaitMs) {
             if (rest > 0) ::usleep(static_cast<useconds_t>(std::min<long long>(rest, 2000)));
         }
     }
+}
+
+int QRW_PendingBytes(int32_t port) {
+    auto p = FindPort(port);
+    if (!p) return -1;
+    std::lock_guard<std::mutex> lock(p->mutex);
+    if (p->fd < 0) return -1;
+    Pump(*p);
+    return static_cast<int>(p->pending.size());
+}
+
+int QRW_PortLineTiming(int32_t port, int64_t* charNs, int64_t* silenceNs) {
+    if (charNs) *charNs = 0;
+    if (silenceNs) *silenceNs = 0;
+    auto p = FindPort(port);
+    if (!p) return 0;
+    std::lock_guard<std::mutex> lock(p->mutex);
+    if (p->fd < 0 || p->pseudoTerminal) return 0;
+    const int64_t c = 1000000000LL * p->bitsPerChar / p->baudRate;
+    if (charNs) *charNs = c;
+    if (silenceNs) *silenceNs = p->baudRate <= 19200 ? c * 7 / 2 : 1750000;
+    return 1;
 }
 
 std::string QRW_LastErrorText() {

@@ -64,6 +64,14 @@ int QRW_Receive(int32_t port, QRW_Buffer* buffer, int32_t* count);
 // Waits up to `maxWaitMs` for a complete reply without taking it: 1 when one is there,
 // 0 when the time passed, -1 when the port is not open.
 int QRW_WaitReceive(int32_t port, int32_t maxWaitMs);
+// How many received bytes wait that no QRW_Receive has delivered (part of a reply, or a
+// reply not yet complete); -1 when the port is not open.
+int QRW_PendingBytes(int32_t port);
+// The time one character takes on the line of port `port` at its baud rate and format, and
+// the silence that ends a frame there (3.5 characters up to 19200 baud, 1.75 ms above), in
+// nanoseconds. 0 when the port is not open or has no line whose time could be measured (a
+// pseudo-terminal carries bytes at once, whatever its baud rate says).
+int QRW_PortLineTiming(int32_t port, int64_t* charNs, int64_t* silenceNs);
 // Why the last QRW_OpenDevice on this thread failed, for the user (empty after success).
 std::string QRW_LastErrorText();
 // The device path port `port` is open on, or empty.

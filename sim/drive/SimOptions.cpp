@@ -93,9 +93,11 @@ const char* SimUsage() {
            "                       Default: every register 0x0000..0xFFFF holds its own address\n"
            "\n"
            "Line behaviour:\n"
-           "  --turnaround-ms N    pause before every answer (default 0)\n"
-           "  --line-timing        never answer faster than the line would carry request and "
-           "reply\n"
+           "  --turnaround-ms N    the drive's own answer delay, after the request's silence\n"
+           "                       (default 0; 3 with --line-timing)\n"
+           "  --line-timing        never answer faster than the line would carry request and\n"
+           "                       reply, with the silences a real line keeps after each frame\n"
+           "                       (3.5 characters up to 19200 baud, 1.75 ms above)\n"
            "  --fault KIND:N       apply a fault to every Nth request; KIND is drop, bad-crc,\n"
            "                       garbage, split, wrong-station or late (repeatable)\n"
            "  --late-ms N          delay of a 'late' reply (default 150)\n"
@@ -125,6 +127,7 @@ bool ParseStationList(const std::string& text, std::vector<int>& stations) {
 }
 
 bool ParseSimOptions(int argc, char** argv, SimOptions& o, std::string& error) {
+    bool turnaroundGiven = false;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         auto value = [&](std::string& out) {
@@ -221,6 +224,7 @@ bool ParseSimOptions(int argc, char** argv, SimOptions& o, std::string& error) {
             if (!value(o.registersFile)) return false;
         } else if (a == "--turnaround-ms") {
             if (!intValue(0, 60000, o.turnaroundMs)) return false;
+            turnaroundGiven = true;
         } else if (a == "--line-timing") {
             o.lineTiming = true;
         } else if (a == "--late-ms") {
@@ -277,6 +281,7 @@ bool ParseSimOptions(int argc, char** argv, SimOptions& o, std::string& error) {
         error = "--parity M and S are only available with --pty";
         return false;
     }
+    if (o.lineTiming && !turnaroundGiven) o.turnaroundMs = kLineTimingTurnaroundMs;
     return true;
 }
 

@@ -44,6 +44,8 @@ struct SimOptions {
     std::string stateFile;
     std::vector<TripSpec> trips;
     std::string controlSocket;
+    // The drive's own answer delay; with --line-timing a real drive's few milliseconds
+    // unless --turnaround-ms says otherwise.
     int turnaroundMs = 0;
     bool lineTiming = false;
     std::vector<Fault> faults;
@@ -53,6 +55,9 @@ struct SimOptions {
 };
 
 // Parses argv; on error returns false with a message in `error`.
+// A drive's own answer delay with --line-timing when --turnaround-ms is not given.
+inline constexpr int kLineTimingTurnaroundMs = 3;
+
 bool ParseSimOptions(int argc, char** argv, SimOptions& options, std::string& error);
 const char* SimUsage();
 const char* FaultName(FaultKind kind);

@@ -18,6 +18,7 @@
 #include "comm/ZMT_485NetCard.h"
 #include "core/BusContext.h"
 #include "drivers/serial/SerialDriver.h"
+#include "tests/comm/NextFrame.h"
 #include "tests/comm/SimProcess.h"
 
 namespace zmt {
@@ -28,17 +29,7 @@ using namespace std::chrono_literals;
 
 constexpr int32_t kPort = 1;
 
-// Waits for the next frame on `queue` until `timeout` has passed.
-std::optional<CommFrame> NextFrame(FrameQueue& queue, Waker& waker,
-                                   std::chrono::milliseconds timeout) {
-    const auto deadline = Clock::now() + timeout;
-    CommFrame f;
-    while (!queue.Pop(f)) {
-        if (Clock::now() >= deadline) return std::nullopt;
-        waker.WaitFor(10ms);
-    }
-    return f;
-}
+using test::NextFrame;
 
 // Bytes the link put on the line and took from it, in order.
 struct Trace {

@@ -339,5 +339,42 @@ TEST(DriveSim, ControlSocketSilencesRevivesAndTrips) {
     EXPECT_EQ(Control(socket, "silence 9").rfind("error:", 0), 0u);
 }
 
+// With --line-timing no exchange is faster than on a real line: the request, the silence
+// that ends it (3.5 characters up to 19200 baud, 1.75 ms above), the drive's own answer
+// delay (3 ms unless --turnaround-ms says otherwise), the reply.
+TEST(DriveSim, LineTimingKeepsTheRealSilencesAndTheDrivesAnswerDelay) {
+    struct Case {
+        const char* baud;
+        std::vector<std::string> extra;
+        double lineMs;  // one-register read: 8 + 7 characters of 10 bits, two silences
+    };
+    const Case cases[] = {
+        {"115200", {}, 15 * 10 / 115.2 + 1.75 + 3},
+        {"115200", {"--turnaround-ms", "0"}, 15 * 10 / 115.2 + 1.75},
+        {"9600", {}, (15 + 3.5) * 10 / 9.6 + 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.baud) + (c.extra.empty() ? "" : " turnaround 0"));
+        std::vector<std::string> args{"--baud", c.baud, "--line-timing"};
+        args.insert(args.end(), c.extra.begin(), c.extra.end());
+        test::SimProcess sim(args);
+        ASSERT_FALSE(sim.PtyPath().empty());
+        Master m(sim.PtyPath());
+        ASSERT_TRUE(m.Ok());
+        double fastest = 1e9;
+        for (int i = 0; i < 10; ++i) {
+            uint16_t v = 0;
+            const auto t0 = Clock::now();
+            ASSERT_EQ(m.Read(1, 0x10, 1, &v), 0);
+            fastest = std::min(
+                fastest, std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
+            EXPECT_EQ(v, 0x10);
+        }
+        // The request is on the line from the moment it is written; the reply's silence
+        // before the next request is not part of one exchange.
+        EXPECT_GE(fastest, c.lineMs - 0.05);
+    }
+}
+
 }  // namespace
 }  // namespace zmt

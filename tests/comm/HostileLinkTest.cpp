@@ -1,0 +1,311 @@
+// The RS-485 link against a drive that misbehaves on purpose (tests/peer): answers twice,
+// answers late, stays silent, floods the line. Whatever it does, the link and zmt-cli give
+// the drive's values or "no answer", never another request's value.
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <chrono>
+#include <cstdio>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <regex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "comm/SerialPortThread.h"
+#include "core/LineStats.h"
+#include "drivers/serial/SerialDriver.h"
+#include "tests/comm/CliRun.h"
+#include "tests/comm/NextFrame.h"
+#include "tests/peer/HostilePeer.h"
+
+namespace zmt {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
+using test::HostilePeer;
+using test::NextFrame;
+using test::PeerBehaviour;
+using test::PeerKind;
+
+constexpr int32_t kPort = 2;
+constexpr int32_t kTimeoutMs = 50;
+
+struct Case {
+    const char* name;
+    PeerBehaviour peer;
+    bool someAnswered;  // values must come through (after the link has learned the drive)
+    bool duplicates;    // duplicate answers are counted and told
+    bool late;          // late answers are counted and told
+};
+
+PeerBehaviour Twice(int ms) {
+    PeerBehaviour b;
+    b.kind = PeerKind::Twice;
+    b.secondAfterMs = ms;
+    return b;
+}
+PeerBehaviour Late(int ms) {
+    PeerBehaviour b;
+    b.kind = PeerKind::Late;
+    b.lateMs = ms;
+    return b;
+}
+PeerBehaviour Just(PeerKind kind) {
+    PeerBehaviour b;
+    b.kind = kind;
+    return b;
+}
+
+const Case kCases[] = {
+    {"normal", Just(PeerKind::Normal), true, false, false},
+    {"twice at once", Twice(0), false, true, false},
+    {"twice 5 ms apart", Twice(5), false, true, false},
+    {"twice 40 ms apart", Twice(40), false, true, false},
+    {"late 2x", Late(2 * kTimeoutMs), true, false, true},
+    {"late 4x", Late(4 * kTimeoutMs), true, false, true},
+    {"late 10x", Late(10 * kTimeoutMs), true, false, true},
+    {"silent", Just(PeerKind::Silent), false, false, false},
+    {"flood", Just(PeerKind::Flood), false, false, false},
+};
+
+class Notices : public NoticePoster {
+  public:
+    void Post(ChangeNotice n) override {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (auto* w = std::get_if<LinkWarningNotice>(&n)) warnings_.push_back(*w);
+    }
+    std::vector<LinkWarningNotice> Warnings() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return warnings_;
+    }
+
+  private:
+    std::mutex mutex_;  // protects warnings_
+    std::vector<LinkWarningNotice> warnings_;
+};
+
+// Block reads of the same size, one after the other, as a read-all sends them: a second or
+// late answer to one of them fits the next.
+TEST(HostileLink, NeverTakesAnotherRequestsAnswer) {
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        HostilePeer peer(c.peer);
+        ASSERT_FALSE(peer.Path().empty());
+        ASSERT_EQ(QRW_OpenDevicePath(kPort, peer.Path(), 9600, 'N', 8, 1), 1)
+            << QRW_LastErrorText();
+        FrameQueue replies(kReplyQueueCapacity);
+        Waker waker;
+        replies.SetConsumerWaker(&waker);
+        Notices notices;
+        LineStats stats;
+        int answered = 0, unanswered = 0;
+        {
+            SerialPortThread link(&replies, nullptr, &notices);
+            link.SetPort(kPort);
+            link.SetReplyTimeout(kTimeoutMs);
+            link.SetResendCount(1);
+            link.SetStats(&stats);
+            ASSERT_EQ(link.Start(), 0);
+            for (uint16_t block = 0; block < 8; ++block) {
+                const uint16_t reg = static_cast<uint16_t>(0x0100 + 10 * block);
+                link.TransmitQueue().Push(MakeReadRequest(1, reg, 10));
+                auto r = NextFrame(replies, waker, 20s);
+                ASSERT_TRUE(r) << block;
+                if (r->functionCode == kFuncNoAnswer) {
+                    ++unanswered;
+                    continue;
+                }
+                ASSERT_EQ(r->functionCode, kFuncRead) << block;
+                ASSERT_EQ(r->dataLength, 20) << block;
+                for (int i = 0; i < 10; ++i)
+                    ASSERT_EQ(r->Word(i), HostilePeer::ValueOf(static_cast<uint16_t>(reg + i)))
+                        << "block " << block << " word " << i << ": another request's value";
+                ++answered;
+            }
+        }
+        replies.SetConsumerWaker(nullptr);
+        QRW_CloseDevice(kPort);
+        const StationStats s = stats.Snapshot(1);
+        EXPECT_EQ(s.requests, 8u);
+        EXPECT_EQ(s.timeouts, static_cast<uint64_t>(unanswered));
+        if (c.someAnswered) {
+            EXPECT_GE(answered, 4) << "the link should learn the drive";
+        } else if (c.peer.kind != PeerKind::Twice) {
+            EXPECT_EQ(answered, 0);
+        }
+        const auto warnings = notices.Warnings();
+        const auto told = [&](LinkWarningNotice::Kind k) {
+            return std::count_if(warnings.begin(), warnings.end(),
+                                 [&](const LinkWarningNotice& w) { return w.kind == k; });
+        };
+        if (c.duplicates) {
+            EXPECT_GT(s.duplicates, 0u);
+            EXPECT_EQ(told(LinkWarningNotice::Kind::DuplicateAnswers), 1) << "told once";
+        } else {
+            EXPECT_EQ(s.duplicates, 0u);
+            EXPECT_EQ(told(LinkWarningNotice::Kind::DuplicateAnswers), 0);
+        }
+        if (c.late) {
+            EXPECT_GT(s.lateAnswers, 0u);
+            ASSERT_EQ(told(LinkWarningNotice::Kind::LateAnswers), 1) << "told once";
+            const auto& w = *std::find_if(warnings.begin(), warnings.end(), [](const auto& w) {
+                return w.kind == LinkWarningNotice::Kind::LateAnswers;
+            });
+            EXPECT_EQ(w.station, 1u);
+            EXPECT_EQ(w.timeoutMs, kTimeoutMs);
+            EXPECT_GE(w.answerMs, static_cast<uint32_t>(c.peer.lateMs)) << "its measured time";
+            EXPECT_LT(w.answerMs, static_cast<uint32_t>(c.peer.lateMs + 200));
+        } else if (c.peer.kind == PeerKind::Normal) {
+            EXPECT_EQ(s.lateAnswers, 0u);
+            EXPECT_EQ(answered, 8);
+        }
+    }
+}
+
+// zmt-cli params read against the same peer: every value printed is the drive's.
+TEST(HostileLink, ParamsReadPrintsNoWrongValue) {
+    const std::regex entry(R"re("register":(\d+),"name":"[^"]*",(?:"raw":(\d+)|"error"))re");
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        HostilePeer peer(c.peer);
+        ASSERT_FALSE(peer.Path().empty());
+        const CliResult r =
+            RunCli({"params", "read", "--port", peer.Path(), "--station", "1", "--db", "AV200.db",
+                    "--timeout", std::to_string(kTimeoutMs), "--json"});
+        ASSERT_TRUE(r.status == 0 || r.status == 1) << r.status << " " << r.err;
+        int values = 0, failures = 0;
+        for (auto it = std::sregex_iterator(r.out.begin(), r.out.end(), entry);
+             it != std::sregex_iterator(); ++it) {
+            if (!(*it)[2].matched) {
+                ++failures;
+                continue;
+            }
+            const auto reg = static_cast<uint16_t>(std::stoul((*it)[1]));
+            EXPECT_EQ(std::stoul((*it)[2]), HostilePeer::ValueOf(reg))
+                << "register " << reg << ": another request's value";
+            ++values;
+        }
+        EXPECT_EQ(values + failures, 50) << r.out;
+        EXPECT_EQ(r.status, failures > 0 ? 1 : 0);
+        if (c.peer.kind == PeerKind::Normal) {
+            EXPECT_EQ(values, 50);
+        }
+        if (c.someAnswered) {
+            EXPECT_GT(values, 0);
+        }
+        // zmt-cli asks one block at a time: a second answer later than the settle time
+        // may come while the link is idle and be gone with the next request; a second
+        // answer at once is always heard.
+        if (c.duplicates && c.peer.secondAfterMs == 0) {
+            EXPECT_NE(r.err.find("Two devices may answer at station 1"), std::string::npos)
+                << r.err;
+        }
+        if (c.late) {
+            EXPECT_NE(r.err.find("raise the timeout"), std::string::npos) << r.err;
+        }
+    }
+}
+
+// A line with a real line's timing (a scripted one): a reply complete sooner than the
+// request and the shortest answer could have crossed the line was on its way before the
+// request and is no answer to it.
+TEST(HostileLink, AReplyFasterThanTheLineIsDropped) {
+    class TimedLine : public SerialTransport {
+      public:
+        void EvaluateReplyCount(int32_t) override {}
+        int Transmit(const uint8_t* bytes, uint32_t length) override {
+            if (length < 8) return 0;
+            std::lock_guard<std::mutex> lock(mutex_);
+            const auto now = Clock::now();
+            // An earlier exchange's answer arrives as the request goes out; the drive's
+            // own answer after the line's time for the exchange.
+            pending_.push_back({now, Reply(bytes[0], 0xDEAD)});
+            pending_.push_back(
+                {now + 30ms, Reply(bytes[0], static_cast<uint16_t>(bytes[2] << 8 | bytes[3]))});
+            return 1;
+        }
+        int Receive(uint8_t* buffer, uint32_t* length) override {
+            std::lock_guard<std::mutex> lock(mutex_);
+            if (pending_.empty() || pending_.front().first > Clock::now()) return 0;
+            const auto& r = pending_.front().second;
+            std::copy(r.begin(), r.end(), buffer);
+            *length = static_cast<uint32_t>(r.size());
+            pending_.erase(pending_.begin());
+            return 1;
+        }
+        int WaitReceive(int32_t ms) override {
+            const auto until = Clock::now() + std::chrono::milliseconds(ms);
+            for (;;) {
+                {
+                    std::lock_guard<std::mutex> lock(mutex_);
+                    if (!pending_.empty() && pending_.front().first <= Clock::now()) return 1;
+                }
+                if (Clock::now() >= until) return 0;
+                std::this_thread::sleep_for(1ms);
+            }
+        }
+        int64_t CharTimeNs() const override { return 1000000; }      // 1 ms a character
+        int64_t FrameSilenceNs() const override { return 3500000; }  // 3.5 characters
+
+      private:
+        static std::vector<uint8_t> Reply(uint8_t station, uint16_t value) {
+            std::vector<uint8_t> r{station, 0x03, 0x02, static_cast<uint8_t>(value >> 8),
+                                   static_cast<uint8_t>(value & 0xFF)};
+            const uint16_t crc = ModbusCrc16(r.data(), 5);
+            r.push_back(static_cast<uint8_t>(crc & 0xFF));
+            r.push_back(static_cast<uint8_t>(crc >> 8));
+            return r;
+        }
+        std::mutex mutex_;  // protects pending_
+        std::vector<std::pair<Clock::time_point, std::vector<uint8_t>>> pending_;
+    };
+    FrameQueue replies(kReplyQueueCapacity);
+    Waker waker;
+    replies.SetConsumerWaker(&waker);
+    LineStats stats;
+    {
+        SerialPortThread link(&replies, std::make_unique<TimedLine>());
+        link.SetStats(&stats);
+        ASSERT_EQ(link.Start(), 0);
+        link.TransmitQueue().Push(MakeReadRequest(3, 0x0042, 1));
+        auto r = NextFrame(replies, waker, 5s);
+        ASSERT_TRUE(r);
+        ASSERT_EQ(r->functionCode, kFuncRead);
+        EXPECT_EQ(r->Word(0), 0x0042) << "the answer that was already on its way";
+        EXPECT_EQ(link.Transmissions(), 1u);
+    }
+    replies.SetConsumerWaker(nullptr);
+    EXPECT_EQ(stats.Snapshot(3).lateAnswers, 1u);
+}
+
+// A drive answering four times the timeout late: the answer to one run's request, still on
+// its way when the run ends, is not the next run's answer.
+TEST(HostileLink, ASecondRunNeverTakesTheFirstRunsAnswer) {
+    constexpr int kTimeout = 100;
+    HostilePeer peer(Late(4 * kTimeout));
+    ASSERT_FALSE(peer.Path().empty());
+    for (int run = 0; run < 4; ++run) {
+        SCOPED_TRACE(run);
+        const uint16_t reg = static_cast<uint16_t>(0x10 * (run + 1));
+        char hex[8];
+        std::snprintf(hex, sizeof hex, "0x%04X", reg);
+        const CliResult r =
+            RunCli({"read", "--port", peer.Path(), "--station", "1", "--register", hex,
+                    "--registers", "2", "--timeout", std::to_string(kTimeout)});
+        if (r.status == 1) {
+            EXPECT_EQ(r.out, "timeout\n");
+            continue;
+        }
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.out, "1 " + std::string(hex) + " " + std::to_string(reg) + " " +
+                             std::to_string(reg + 1) + "\n");
+    }
+}
+
+}  // namespace
+}  // namespace zmt
