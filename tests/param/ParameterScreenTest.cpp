@@ -49,8 +49,6 @@ namespace zmt {
 namespace {
 
 constexpr auto kWait = std::chrono::milliseconds(20000);
-// A reply timeout longer than the simulator's process may stall on a loaded machine.
-constexpr int32_t kStalledPeerTimeoutMs = 2000;
 
 std::string Ask(const std::string& socketPath, const std::string& command) {
     return test::AskOnUiLoop(socketPath, command, kWait);
@@ -75,12 +73,6 @@ class ParameterScreenTest : public ::testing::Test {
         window_->ShowWindow(true);
         App().SetMainWindow(window_.get());
         ZMT_485NetCard* card = App().Rs485Card();
-        // The drive is a process behind a pseudo-terminal: on a machine whose cores are both
-        // busy it may not run for most of a second (measured: 0.8 s), and its answers then
-        // come after the link has given the request up (twice the reply timeout plus the
-        // guards) and are rightly discarded as answers to an abandoned request. The reply
-        // timeout covers such stalls; an answering drive answers within milliseconds.
-        App().GetCommSettings().serial.commTimeoutMs = kStalledPeerTimeoutMs;
         card->SetPort(1);
         ASSERT_TRUE(card->Open()) << card->LastError();
         socket_ = "/tmp/zmt-param-screen-" + std::to_string(::getpid()) + ".sock";
@@ -95,7 +87,6 @@ class ParameterScreenTest : public ::testing::Test {
     void TearDown() override {
         automation_.Stop();
         if (ZMT_485NetCard* card = App().Rs485Card()) card->Close();
-        App().GetCommSettings().serial.commTimeoutMs = savedTimeoutMs_;
         App().SetMainWindow(nullptr);
         window_.reset();
         App().ClearDevices();
@@ -110,7 +101,6 @@ class ParameterScreenTest : public ::testing::Test {
     ui::ControlUI* Find(const std::string& name) { return window_->Manager().FindControl(name); }
 
     std::unique_ptr<test::SimProcess> sim_;
-    const int32_t savedTimeoutMs_ = App().GetCommSettings().serial.commTimeoutMs;
     std::unique_ptr<MainFrameWnd> window_;
     ui::automation::AutomationServer automation_;
     std::string socket_;
