@@ -8,6 +8,12 @@
 namespace zmt {
 
 namespace {
+// Two replies that carry the same answer: the same function, registers and data.
+bool SameAnswer(const CommFrame& a, const CommFrame& b) {
+    return a.functionCode == b.functionCode && a.registerCount == b.registerCount &&
+           a.dataLength == b.dataLength &&
+           std::equal(a.data, a.data + std::min<size_t>(a.dataLength, sizeof a.data), b.data);
+}
 // One "ERR_MACADDR" per burst: further ones within this time are not told again.
 constexpr auto kBadStationBurst = std::chrono::seconds(2);
 // A line that never falls silent is given up on after this many guard times.
@@ -254,12 +260,14 @@ void LinkThread::FinishSettle(Clock::time_point now, bool disturbed, bool second
             stats->Answer(station, static_cast<uint32_t>(std::max<long long>(0, us.count())),
                           (held_.functionCode & 0x80) != 0);
         }
-        PassOn(held_);
-        for (const CommFrame& c : heldCompanions_) PassOn(c);
-        // Attempts whose answers did not come yet may still answer.
+        // Attempts whose answers did not come yet may still answer. They are noted as due
+        // before the reply is passed on: a requester that closes the port on the reply
+        // (zmt-cli) waits for them first.
         const bool stillDue = attempts_.size() > 1 + extraAnswers_;
         lastTaken_ = attempts_.size() == 1;
         KeepExpected(answeredAttempt_);
+        PassOn(held_);
+        for (const CommFrame& c : heldCompanions_) PassOn(c);
         linkState_ = kLinkIdle;
         if (stillDue) {
             // Another attempt's answer may still be on its way.
@@ -291,9 +299,11 @@ void LinkThread::AwaitReply() {
     // 1. A reply listened past for its settle time: anything arriving makes it suspect.
     if (holding_) {
         if (r == LinkBackend::Received::Reply && 1 + extraAnswers_ < attempts_.size() &&
-            timing_[station].duplicates == 0) {
+            timing_[station].duplicates == 0 && SameAnswer(reply, held_)) {
             // Another attempt of this request answered too (not a station that answers
-            // twice): the same request's answer, late; listened past like the first.
+            // twice): the same request's answer, late; listened past like the first. Two
+            // answers that disagree are never both this request's: one of them is another
+            // request's (a second copy of an earlier answer), so the exchange is suspect.
             ++extraAnswers_;
             CountLate(station);
             heldAt_ = now;

@@ -167,6 +167,42 @@ TEST(HostileLink, NeverTakesAnotherRequestsAnswer) {
     }
 }
 
+// A resend answered by a stale copy of the previous request's answer and then by its own:
+// the two answers disagree, so neither is taken until the exchange is repeated.
+TEST(HostileLink, AnswersThatDisagreeAreNeverTakenForTheResend) {
+    PeerBehaviour b;
+    b.kind = PeerKind::StaleBeforeResend;
+    HostilePeer peer(b);
+    ASSERT_FALSE(peer.Path().empty());
+    ASSERT_EQ(QRW_OpenDevicePath(kPort, peer.Path(), 9600, 'N', 8, 1), 1) << QRW_LastErrorText();
+    FrameQueue replies(kReplyQueueCapacity);
+    Waker waker;
+    replies.SetConsumerWaker(&waker);
+    int answered = 0;
+    {
+        SerialPortThread link(&replies, nullptr, nullptr);
+        link.SetPort(kPort);
+        link.SetReplyTimeout(kTimeoutMs);
+        link.SetResendCount(3);
+        ASSERT_EQ(link.Start(), 0);
+        for (uint16_t block = 0; block < 6; ++block) {
+            const uint16_t reg = static_cast<uint16_t>(0x0200 + 2 * block);
+            link.TransmitQueue().Push(MakeReadRequest(1, reg, 2));
+            auto r = NextFrame(replies, waker, 20s);
+            ASSERT_TRUE(r) << block;
+            if (r->functionCode == kFuncNoAnswer) continue;
+            ASSERT_EQ(r->functionCode, kFuncRead) << block;
+            for (int i = 0; i < 2; ++i)
+                ASSERT_EQ(r->Word(i), HostilePeer::ValueOf(static_cast<uint16_t>(reg + i)))
+                    << "block " << block << " word " << i << ": another request's value";
+            ++answered;
+        }
+    }
+    replies.SetConsumerWaker(nullptr);
+    QRW_CloseDevice(kPort);
+    EXPECT_GT(answered, 0);
+}
+
 // zmt-cli params read against the same peer: every value printed is the drive's.
 TEST(HostileLink, ParamsReadPrintsNoWrongValue) {
     const std::regex entry(R"re("register":(\d+),"name":"[^"]*",(?:"raw":(\d+)|"error"))re");

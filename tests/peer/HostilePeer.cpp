@@ -108,6 +108,7 @@ HostilePeer::~HostilePeer() {
 void HostilePeer::Run() {
     std::multimap<Clock::time_point, std::vector<uint8_t>> due;  // answers by when they go out
     std::vector<uint8_t> heard;                                  // bytes not yet a request
+    std::vector<uint8_t> lastRequest, lastAnswer;                // StaleBeforeResend
     std::mt19937 random(12345);
     const auto ms = [](int v) { return std::chrono::milliseconds(v); };
     for (;;) {
@@ -150,6 +151,18 @@ void HostilePeer::Run() {
                 case PeerKind::Late:
                     due.emplace(heardAt + ms(behaviour_.lateMs), answer);
                     break;
+                case PeerKind::StaleBeforeResend: {
+                    const std::vector<uint8_t> request(r, r + 8);
+                    if (request != lastRequest) {
+                        lastRequest = request;
+                        break;  // the first transmission goes unanswered
+                    }
+                    std::vector<uint8_t> burst = lastAnswer;
+                    burst.insert(burst.end(), answer.begin(), answer.end());
+                    due.emplace(heardAt + ms(behaviour_.answerDelayMs), burst);
+                    lastAnswer = answer;
+                    break;
+                }
                 case PeerKind::Silent:
                 case PeerKind::Flood:
                     break;

@@ -27,6 +27,10 @@ enum class PeerKind {
     Late,    // one answer, lateMs after the request
     Silent,  // no answer
     Flood,   // no answer; random bytes all the time
+    // Leaves the first transmission of every request unanswered and answers its resend
+    // with the previous request's answer first and its own right after (a stale copy that
+    // fits the resend as well as its own answer does).
+    StaleBeforeResend,
 };
 
 struct PeerBehaviour {
