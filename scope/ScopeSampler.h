@@ -8,7 +8,7 @@
 // samples as ten reads of one register each (0x0187, 0x0188, ... 0x0190 for channel 1):
 // states 10-13 then send a single read and their waiting states 23-26 take one sample,
 // going back to the sending state for the next one until the ten are in. A run is then
-// 6 + 25 x (3 + 40) + 1 = 1082 requests. Whether the medium reads blocks is asked at the
+// 6 + 25 x (2 + 40) + 1 = 1057 requests. Whether the medium reads blocks is asked at the
 // start of each run (SetMediumReadsBlocks).
 //
 // States 2-14 send a request and move to the waiting state that belongs to it (15-27):

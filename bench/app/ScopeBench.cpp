@@ -8,7 +8,7 @@
 // in a process of its own (`--baud B`), as the program would.
 //
 // Then the same runs over CAN (the simulated adapter at 1000 kbit/s, `--medium can`) and
-// USB (the simulated device, `--medium usb`), which read one register a request: 1082
+// USB (the simulated device, `--medium usb`), which read one register a request: 1057
 // exchanges a run. Printed per medium with the time per exchange, for CAN beside the
 // adapter's own round trip.
 
@@ -49,7 +49,7 @@ double Ms(BenchClock::duration d) {
 
 constexpr int kExchanges = 157;
 // Over CAN and USB: a channel block is ten reads of one register.
-constexpr int kSingleReadExchanges = 6 + 25 * (3 + 40) + 1;
+constexpr int kSingleReadExchanges = 6 + 25 * (2 + 40) + 1;
 constexpr int32_t kCanKbps = 1000;
 
 enum class Medium { Rs485, Can, Usb };

@@ -233,8 +233,9 @@ void SampleOver(Medium medium) {
     EXPECT_EQ(find("StatusText")->GetText(), "Sampling complete");
     EXPECT_TRUE(find("StartSample")->IsEnabled());
     EXPECT_EQ(App().GetWorkMode(), ModeNormal);
-    // Ten single reads per channel and block.
-    EXPECT_EQ(App().Sampler().RequestsSent(), 6 + 25 * (3 + 40) + 1);
+    // Ten single reads per channel and block (besides the block register's reads while the
+    // drive records).
+    EXPECT_GE(App().Sampler().RequestsSent(), 6 + 25 * (2 + 40) + 1);
     const auto& freq = page->CurrentRun()->samples[0];
     int falls = 0;
     for (size_t j = 1; j < freq.size(); ++j) falls += freq[j] < freq[j - 1];

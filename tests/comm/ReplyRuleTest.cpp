@@ -167,12 +167,15 @@ TEST(ReplyRuleTest, EveryMediumTakesOnlyTheAnswerOfTheRequest) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        if (c.rtu != kNotCarried)
+        if (c.rtu != kNotCarried) {
             EXPECT_EQ(TakenByRtu(c.request, c.answer), c.rtu == kYes) << "RTU";
-        if (c.can != kNotCarried)
+        }
+        if (c.can != kNotCarried) {
             EXPECT_EQ(TakenByCan(c.request, c.answer), c.can == kYes) << "CAN";
-        if (c.usb != kNotCarried)
+        }
+        if (c.usb != kNotCarried) {
             EXPECT_EQ(TakenByUsb(c.request, c.answer), c.usb == kYes) << "USB";
+        }
     }
 }
 

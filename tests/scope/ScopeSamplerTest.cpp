@@ -348,7 +348,7 @@ TEST(ScopeSamplerTest, WithoutBlockReadsEachSampleIsReadAlone) {
     }
     expected.push_back({0x0186, 6, 0x3800});
     EXPECT_EQ(f.Sent(), expected);
-    EXPECT_EQ(f.sampler.RequestsSent(), 1082);
+    EXPECT_EQ(f.sampler.RequestsSent(), 1057);
     ASSERT_EQ(f.notices.Count(SamplingNotice::Kind::Finished), 1);
     ScopeSamples s = f.sampler.Samples();
     for (size_t c = 0; c < 4; ++c)
@@ -364,7 +364,7 @@ TEST(ScopeSamplerTest, WithoutBlockReadsEachSampleIsReadAlone) {
     };
     ASSERT_TRUE(g.sampler.StartSampling({}));
     g.Run();
-    EXPECT_EQ(g.sent.size(), 1083u);
+    EXPECT_EQ(g.sent.size(), 1058u);
     EXPECT_EQ(g.sampler.Samples()[1][2], 1002);
     // The medium is asked at every start: RS-485 again reads blocks.
     g.sampler.SetMediumReadsBlocks([] { return true; });
