@@ -6,7 +6,11 @@
 
 namespace zmt {
 
-AppContext::AppContext() = default;
+AppContext::AppContext() {
+    // Only RS-485 reads a channel's ten samples in one request; CAN and USB read one
+    // register a request.
+    sampler_.SetMediumReadsBlocks([this] { return GetCommCardType() == kCardRs485; });
+}
 
 AppContext::~AppContext() {
     StopWorkers();

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "comm/ModbusRtu.h"
+
 namespace zmt {
 
 int EncodeCanRequest(const CommFrame& request, VCI_CAN_OBJ& out) {
@@ -59,13 +61,9 @@ int DecodeCanAnswer(const VCI_CAN_OBJ& answer, const CommFrame& lastRequest, Com
 }
 
 bool CanReplyAnswers(const CommFrame& request, const CommFrame& reply) {
-    if ((reply.macAddress & 0xFF) != (request.macAddress & 0xFF)) return false;
-    if (reply.RegisterAddress() != request.RegisterAddress()) return false;
-    if (request.functionCode == kFuncRead)
-        return reply.functionCode == kFuncRead || reply.functionCode == kFuncReadException;
-    if (request.functionCode == kFuncWrite)
-        return reply.functionCode == kFuncWrite || reply.functionCode == kFuncWriteException;
-    return false;
+    if (!ReplyAnswersRequest(request, reply)) return false;
+    // Read answers name their register; error answers are the request's own.
+    return reply.RegisterAddress() == request.RegisterAddress();
 }
 
 }  // namespace zmt

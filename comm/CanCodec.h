@@ -46,8 +46,12 @@ int EncodeCanRequest(const CommFrame& request, VCI_CAN_OBJ& out);
 // it). kCanOk with `reply` set, else kCanBadService, kCanBadStation or kCanNoAnswer.
 int DecodeCanAnswer(const VCI_CAN_OBJ& answer, const CommFrame& lastRequest, CommFrame& reply);
 
-// Whether a decoded reply answers `request`: the same station, and for a read a read
-// answer of its register or the read's error answer, for a write likewise.
+// Whether a decoded reply answers `request`: the rule of every medium (ReplyAnswersRequest:
+// the same station; a read answer of the one register asked for, or the read's error
+// answer; a write answer of the same register and the same value, or the write's error
+// answer), and since CAN read answers name their register, that register too. A read of
+// more than one register goes out as a read of its first register, whose answer carries
+// one register: it answers no such request.
 bool CanReplyAnswers(const CommFrame& request, const CommFrame& reply);
 
 }  // namespace zmt

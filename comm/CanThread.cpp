@@ -42,8 +42,9 @@ LinkBackend::Received CanBackend::Receive(const CommFrame& request, CommFrame& r
         return Received::Nothing;
     }
     // 1. Decode every answer, in order; 2. pass them all on when one of them answers the
-    //    request, the first as the reply and the rest as its companions.
+    //    request, that one as the reply and the rest, in order, as its companions.
     std::deque<CommFrame> decoded;
+    size_t answer = 0;
     bool answered = false, badStation = false;
     for (uint32_t i = 0; i < n; ++i) {
         if (trace_) TraceFrame(trace_, TraceDirection::Received, frames[i]);
@@ -56,12 +57,20 @@ LinkBackend::Received CanBackend::Receive(const CommFrame& request, CommFrame& r
         if (!answers &&
             (f.functionCode == kFuncReadException || f.functionCode == kFuncWriteException))
             continue;
+        // An answer of the request's station, function and register that does not confirm
+        // it (a write acknowledged with another value) is nobody's answer the requester
+        // could tell apart from its own: passed on, it would be taken as the request's.
+        if (!answers && (f.macAddress & 0xFF) == (request.macAddress & 0xFF) &&
+            f.functionCode == request.functionCode &&
+            f.RegisterAddress() == request.RegisterAddress())
+            continue;
+        if (answers && !answered) answer = decoded.size();
         answered = answered || answers;
         decoded.push_back(f);
     }
     if (!answered) return badStation ? Received::BadStation : Received::Noise;
-    reply = decoded.front();
-    decoded.pop_front();
+    reply = decoded[answer];
+    decoded.erase(decoded.begin() + static_cast<long>(answer));
     companions_ = std::move(decoded);
     return Received::Reply;
 }

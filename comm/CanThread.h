@@ -3,7 +3,9 @@
 // on an adapter opened by the CAN card. One request is one extended frame; the answer is
 // looked for among the frames that arrive (up to five per receive). Answers that arrive
 // together with it in the same receive name their own station and register, so they are
-// passed on too, in the order they arrived.
+// passed on too, after it, in the order they arrived; except an answer that names the
+// request's station, function and register without answering it (a write acknowledged
+// with another value): that one is dropped, since its requester would take it as its own.
 
 #include <cstdint>
 #include <deque>

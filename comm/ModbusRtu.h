@@ -61,9 +61,12 @@ class SerialTransport {
     virtual bool BytesWaiting() { return false; }
 };
 
-// Whether `reply` is the answer to `request`: same station; for a read, a read reply of
-// the requested count or a read exception; for a write, the echo of the same register and
-// value or a write exception.
+// Whether `reply` is the answer to `request`, the rule every medium (RS-485, CAN, USB)
+// applies: same station; for a read, a read reply carrying exactly the registers asked for
+// or a read exception; for a write, the echo of the same register and the same value or a
+// write exception. A write is confirmed only by that register and that value. Replies of a
+// medium that name the register they read (CAN) are checked for it by that medium's codec
+// as well; RS-485 and USB read replies do not name it.
 bool ReplyAnswersRequest(const CommFrame& request, const CommFrame& reply);
 
 // Looks for the first position in `bytes` where a well-formed reply to `request` starts.

@@ -98,18 +98,9 @@ int DecodeUsbAnswer(const uint8_t (&packet)[kUsbPacketBytes], const CommFrame& l
 }
 
 bool UsbReplyAnswers(const CommFrame& request, const CommFrame& reply) {
-    if ((reply.macAddress & 0xFF) != (request.macAddress & 0xFF)) return false;
-    if (request.functionCode == kFuncRead) {
-        if (reply.functionCode == kFuncReadException) return true;
-        return reply.functionCode == kFuncRead && reply.dataLength == 2;
-    }
-    if (request.functionCode == kFuncWrite) {
-        if (reply.functionCode == kFuncWriteException) return true;
-        return reply.functionCode == kFuncWrite &&
-               reply.RegisterAddress() == request.RegisterAddress() &&
-               reply.data[0] == request.data[0] && reply.data[1] == request.data[1];
-    }
-    return false;
+    // The packet asked for one register, whatever the request's count.
+    if (reply.functionCode == kFuncRead && reply.dataLength != 2) return false;
+    return ReplyAnswersRequest(request, reply);
 }
 
 }  // namespace zmt

@@ -45,9 +45,11 @@ int EncodeUsbRequest(const CommFrame& request, uint8_t (&packet)[kUsbPacketBytes
 int DecodeUsbAnswer(const uint8_t (&packet)[kUsbPacketBytes], const CommFrame& lastRequest,
                     CommFrame& reply);
 
-// Whether a decoded reply answers `request`: the same station; for a read a read answer of
-// one register or the read exception, for a write the echo of the same register and value
-// or the write exception.
+// Whether a decoded reply answers `request`: the rule of every medium (ReplyAnswersRequest:
+// the same station; for a read a read answer of the registers asked for or the read
+// exception, for a write the echo of the same register and value or the write exception).
+// A read goes out for one register, so only a read answer of one register counts (and a
+// read of more than one register is answered by its exception at most).
 bool UsbReplyAnswers(const CommFrame& request, const CommFrame& reply);
 
 }  // namespace zmt

@@ -67,15 +67,19 @@ struct CommandRefusedNotice {
 // A complete oscilloscope run (scope/ScopeRun.h); shared, never changed once made.
 struct ScopeRun;
 
-// The oscilloscope's run: a block of samples came in, the run is complete, or the drive
-// refused one of its requests (an exception reply), which ends the run.
+// The oscilloscope's run: a block of samples came in, the run is complete, the drive
+// refused one of its requests (an exception reply), or one request failed at every attempt;
+// the last two end the run.
 struct SamplingNotice {
-    enum class Kind { Progress, Finished, Refused };
+    // Failed: one request went unanswered, or was answered wrongly, at every attempt.
+    enum class Kind { Progress, Finished, Refused, Failed };
     Kind kind = Kind::Progress;
     int block = 0;                        // blocks fetched so far, 0 to 25
-    uint16_t registerAddress = 0;         // Refused: the register of the refused request
+    uint16_t registerAddress = 0;         // Refused, Failed: the register of the request
     int exceptionCode = 0;                // Refused: the drive's exception code
     std::shared_ptr<const ScopeRun> run;  // Finished: the run's settings and samples
+    int attempts = 0;                     // Failed: how often the request was sent
+    bool noAnswer = false;                // Failed: the last attempt got no answer at all
 };
 
 // A reply to a parameter copy (work mode ModeParamCopy) from a destination whose database

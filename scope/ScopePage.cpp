@@ -164,6 +164,26 @@ void ScopePage::Apply(const SamplingNotice& notice) {
                                 std::to_string(notice.exceptionCode) + "），采样已停止");
             return;
         }
+        case SamplingNotice::Kind::Failed: {
+            SetRunning(false);
+            if (env_.sampler) env_.sampler->ReleaseBus();
+            char reg[8];
+            std::snprintf(reg, sizeof reg, "%04X", notice.registerAddress);
+            const std::string times = std::to_string(notice.attempts);
+            const std::string blocks = std::to_string(notice.block);
+            if (English())
+                SetStatus((notice.noAnswer ? "No answer from register 0x" + std::string(reg) +
+                                                 " after " + times + " attempts"
+                                           : "Register 0x" + std::string(reg) +
+                                                 " answered wrongly " + times + " times") +
+                          " (" + blocks + " of 25 blocks read); sampling stopped");
+            else
+                SetStatus(
+                    "寄存器 0x" + std::string(reg) +
+                    (notice.noAnswer ? " " + times + " 次无应答" : " " + times + " 次应答错误") +
+                    "（已读 " + blocks + " / 25 块），采样已停止");
+            return;
+        }
         case SamplingNotice::Kind::Finished:
             SetRunning(false);
             if (env_.sampler) env_.sampler->ReleaseBus();

@@ -22,7 +22,7 @@ CommFrame SamplingWrite(uint16_t reg, uint16_t value) {
 
 ScopeSampler::ScopeSampler(BusContext& bus) : bus_(bus) {}
 
-CommFrame ScopeSampler::RequestOf(int state, int block, const ScopeSettings& s) {
+CommFrame ScopeSampler::RequestOf(int state, int block, const ScopeSettings& s, int sample) {
     switch (state) {
         case 2:
             return SamplingWrite(kRegSampleRate, static_cast<uint16_t>(s.sampleBaudRate));
@@ -44,6 +44,9 @@ CommFrame ScopeSampler::RequestOf(int state, int block, const ScopeSettings& s) 
         case 11:
         case 12:
         case 13:
+            if (sample >= 0 && sample < static_cast<int>(kScopeBlockSamples))
+                return MakeReadRequest(
+                    kStation, static_cast<uint16_t>(kRegChannelBlock[state - 10] + sample), 1);
             return MakeReadRequest(kStation, kRegChannelBlock[state - 10], kScopeBlockSamples);
         case 14:
             return SamplingWrite(kRegSampleCommand, kSampleEnd);
@@ -61,6 +64,9 @@ bool ScopeSampler::StartSampling(const ScopeSettings& settings) {
         blockNumber_ = 0;
         requestsSent_ = 0;
         finished_ = false;
+        blockReads_ = !mediumReadsBlocks_ || mediumReadsBlocks_();
+        sample_ = 0;
+        failures_ = 0;
     }
     // Only now may the monitor service step the run.
     bus_.WorkMode().Set(ModeSampling);
@@ -83,6 +89,11 @@ bool ScopeSampler::Running() const {
 void ScopeSampler::SetResendAfter(std::chrono::milliseconds after) {
     std::lock_guard<std::mutex> lock(mutex_);
     resendAfter_ = std::max(after, std::chrono::milliseconds(1));
+}
+
+void ScopeSampler::SetMediumReadsBlocks(std::function<bool()> probe) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    mediumReadsBlocks_ = std::move(probe);
 }
 
 void ScopeSampler::SetClock(std::function<Clock::time_point()> clock) {
@@ -126,7 +137,8 @@ bool ScopeSampler::StepSampling(bool popped, const CommFrame& frame, NoticePoste
 }
 
 void ScopeSampler::Send(int waitState) {
-    pending_ = RequestOf(state_, blockNumber_, settings_);
+    const bool channel = state_ >= 10 && state_ <= 13;
+    pending_ = RequestOf(state_, blockNumber_, settings_, channel && !blockReads_ ? sample_ : -1);
     // A refused push counts as sent: the wait ends by the resend time.
     if (FrameQueue* q = bus_.PriorityRequestQueue()) q->Push(pending_);
     sentAt_ = clock_();
@@ -146,8 +158,30 @@ bool ScopeSampler::Right(const CommFrame& f) const {
     if (f.functionCode == kFuncWrite) return f.dataLength >= 2 && f.Word(0) == pending_.Word(0);
     if (pending_.RegisterAddress() == kRegBlockReady)
         return f.dataLength >= 2 && f.Word(0) == ExchangeBytes(static_cast<uint16_t>(blockNumber_));
-    // A channel block: exactly ten samples.
-    return f.dataLength == 2 * kScopeBlockSamples;
+    // A channel block: exactly ten samples; or the one sample asked for.
+    return f.dataLength == (blockReads_ ? 2 * kScopeBlockSamples : 2);
+}
+
+bool ScopeSampler::Again(int sender, bool noAnswer, bool counted, NoticePoster* notices) {
+    if (counted && ++failures_ >= kAttemptsPerRequest) {
+        // The same request failed at every attempt: the run ends here and says why.
+        bus_.WorkMode().Set(ModeSamplingEnded);
+        state_ = 0;
+        if (notices) {
+            SamplingNotice n;
+            n.kind = SamplingNotice::Kind::Failed;
+            n.block = std::max(0, blockNumber_ - 1);
+            n.registerAddress = pending_.RegisterAddress();
+            n.attempts = failures_;
+            n.noAnswer = noAnswer;
+            notices->Post(std::move(n));
+        }
+        failures_ = 0;
+        return true;
+    }
+    if (state_ == 21) --blockNumber_;  // state 8 asks for the same block again
+    state_ = sender;
+    return true;
 }
 
 void ScopeSampler::Finish(NoticePoster* notices) {
@@ -194,15 +228,11 @@ bool ScopeSampler::Step(bool popped, const CommFrame& frame, NoticePoster* notic
     // 3. A waiting state. Its request goes out again when the answer is wrong, when the
     //    link reports none, or when nothing came back in the link's own time.
     const int sender = state_ - kWaitOffset;
-    auto again = [&] {
-        if (state_ == 21) --blockNumber_;  // state 8 asks for the same block again
-        state_ = sender;
-        return true;
-    };
     if (!popped || !Answers(frame)) {
-        if (clock_() - sentAt_ >= resendAfter_) return again();
+        if (clock_() - sentAt_ >= resendAfter_) return Again(sender, true, true, notices);
         return false;
     }
+    if (frame.functionCode == kFuncNoAnswer) return Again(sender, true, true, notices);
     if (frame.functionCode == kFuncReadException || frame.functionCode == kFuncWriteException) {
         // Refused by the drive: the run ends here.
         bus_.WorkMode().Set(ModeSamplingEnded);
@@ -217,14 +247,31 @@ bool ScopeSampler::Step(bool popped, const CommFrame& frame, NoticePoster* notic
         }
         return true;
     }
-    if (!Right(frame)) return again();
+    if (!Right(frame)) {
+        // The block register reading 0: not recorded yet, asked again without counting.
+        const bool notYet = pending_.RegisterAddress() == kRegBlockReady &&
+                            frame.functionCode == kFuncRead && frame.dataLength >= 2 &&
+                            frame.Word(0) == 0;
+        return Again(sender, false, !notYet, notices);
+    }
+    failures_ = 0;
     if (state_ >= 23) {
-        // A channel block: its ten samples, stored as the drive sends them.
+        // A channel block: its ten samples, stored as the drive sends them; or, read one
+        // register at a time, the sample asked for, and the next one asked for.
         const size_t channel = static_cast<size_t>(state_ - 23);
         const size_t first = static_cast<size_t>(blockNumber_ - 1) * kScopeBlockSamples;
-        if (blockNumber_ >= 1 && blockNumber_ <= kScopeBlocks) {
-            for (size_t i = 0; i < kScopeBlockSamples; ++i)
-                samples_[channel][first + i] = frame.Word(i);
+        const bool inRange = blockNumber_ >= 1 && blockNumber_ <= kScopeBlocks;
+        if (blockReads_) {
+            if (inRange)
+                for (size_t i = 0; i < kScopeBlockSamples; ++i)
+                    samples_[channel][first + i] = frame.Word(i);
+        } else {
+            if (inRange) samples_[channel][first + static_cast<size_t>(sample_)] = frame.Word(0);
+            if (++sample_ < static_cast<int>(kScopeBlockSamples)) {
+                state_ = sender;
+                return true;
+            }
+            sample_ = 0;
         }
         if (state_ == 26) {
             if (notices)

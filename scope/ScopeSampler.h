@@ -4,6 +4,13 @@
 // back, 4 x 250 samples in all. The run is a machine of 27 states stepped by the monitor
 // service while the work mode is sampling; its requests go onto the priority queue.
 //
+// Media without block reads (CAN, USB: one register a request) read a channel's ten
+// samples as ten reads of one register each (0x0187, 0x0188, ... 0x0190 for channel 1):
+// states 10-13 then send a single read and their waiting states 23-26 take one sample,
+// going back to the sending state for the next one until the ten are in. A run is then
+// 6 + 25 x (2 + 40) + 1 = 1057 requests. Whether the medium reads blocks is asked at the
+// start of each run (SetMediumReadsBlocks).
+//
 // States 2-14 send a request and move to the waiting state that belongs to it (15-27):
 //
 //   1  block := 0                 -> 2
@@ -36,7 +43,10 @@
 // exchange turns into that layout.
 //
 // A drive that refuses a request (an exception reply) ends the run and says so: sending
-// the same refused request for ever would tell the user nothing.
+// the same refused request for ever would tell the user nothing. So does a request that
+// goes unanswered, or is answered wrongly, kAttemptsPerRequest times in a row (a Failed
+// notice). Only a block register still reading 0 (the block is not recorded yet, the
+// drive's documented answer) is asked again without counting: that drive is answering.
 //
 // Threads: StartSampling and CancelSampling run on the UI thread, StepSampling on the
 // monitor service thread. One mutex guards the settings, the state and the samples; the
@@ -84,6 +94,8 @@ class ScopeSampler : public SamplingStepper {
     // Without SetResendAfter: the link's default time to give up (100 ms reply timeout,
     // one resend after the guard) and some room.
     static constexpr std::chrono::milliseconds kDefaultResendAfter{600};
+    // Attempts of one request (each with the link's own resends) before the run gives up.
+    static constexpr int kAttemptsPerRequest = 5;
 
     explicit ScopeSampler(BusContext& bus);
 
@@ -103,6 +115,9 @@ class ScopeSampler : public SamplingStepper {
     // How long a waiting state waits for any answer before it sends its request again.
     // Any thread; taken by the next request sent.
     void SetResendAfter(std::chrono::milliseconds after);
+    // Whether the medium in use reads ten registers in one request (RS-485), asked at each
+    // start; without a probe it does. Set before the first run.
+    void SetMediumReadsBlocks(std::function<bool()> probe);
     void SetClock(std::function<Clock::time_point()> clock);
 
     // --- SamplingStepper (monitor service thread) ---
@@ -117,8 +132,11 @@ class ScopeSampler : public SamplingStepper {
     // Requests sent in the current run (re-sent ones included).
     int RequestsSent() const;
 
-    // The request a sending state (2-14) sends for `block` and `settings`.
-    static CommFrame RequestOf(int state, int block, const ScopeSettings& settings);
+    // The request a sending state (2-14) sends for `block` and `settings`; in the channel
+    // states (10-13) a `sample` of 0-9 asks for that one sample's register instead of the
+    // block of ten.
+    static CommFrame RequestOf(int state, int block, const ScopeSettings& settings,
+                               int sample = -1);
 
   private:
     // The action of the current state; answers whether something happened.
@@ -128,6 +146,10 @@ class ScopeSampler : public SamplingStepper {
     bool Answers(const CommFrame& frame) const;
     bool Right(const CommFrame& frame) const;
     void Finish(NoticePoster* notices);
+    // The request of the waiting state `sender` + 13 failed once more: sent again, or, at
+    // the last attempt, the run ends and says so. `counted` false: an answer that only
+    // says "not yet", sent again without counting.
+    bool Again(int sender, bool noAnswer, bool counted, NoticePoster* notices);
 
     BusContext& bus_;
     mutable std::mutex mutex_;  // protects everything below
@@ -138,7 +160,11 @@ class ScopeSampler : public SamplingStepper {
     CommFrame pending_{};  // the request the waiting state waits for
     Clock::time_point sentAt_{};
     int requestsSent_ = 0;
-    bool finished_ = false;  // state 27 has done its work for this run
+    bool finished_ = false;   // state 27 has done its work for this run
+    bool blockReads_ = true;  // this run reads a channel's ten samples in one request
+    int sample_ = 0;          // without block reads: the sample of the channel being read
+    int failures_ = 0;        // failed attempts of the request being sent, in a row
+    std::function<bool()> mediumReadsBlocks_;
     std::chrono::milliseconds resendAfter_ = kDefaultResendAfter;
     std::function<Clock::time_point()> clock_ = [] { return Clock::now(); };
 };

@@ -6,6 +6,11 @@
 // byte, and the silence of 3.5 characters RTU keeps before and after each frame). Prints
 // one line per baud rate: "scope run at B baud: X ms, line Y ms, Z x". Each baud rate runs
 // in a process of its own (`--baud B`), as the program would.
+//
+// Then the same runs over CAN (the simulated adapter at 1000 kbit/s, `--medium can`) and
+// USB (the simulated device, `--medium usb`), which read one register a request: 1057
+// exchanges a run. Printed per medium with the time per exchange, for CAN beside the
+// adapter's own round trip.
 
 #include <spawn.h>
 #include <sys/wait.h>
@@ -16,12 +21,15 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/AppContext.h"
 #include "app/MainFrameWnd.h"
 #include "app/StudioMain.h"
+#include "comm/CanLink.h"
 #include "scope/ScopePage.h"
 #include "tests/comm/SimProcess.h"
 #include "ui/automation/AutomationServer.h"
@@ -40,6 +48,17 @@ double Ms(BenchClock::duration d) {
 }
 
 constexpr int kExchanges = 157;
+// Over CAN and USB: a channel block is ten reads of one register.
+constexpr int kSingleReadExchanges = 6 + 25 * (2 + 40) + 1;
+constexpr int32_t kCanKbps = 1000;
+
+enum class Medium { Rs485, Can, Usb };
+
+std::string SocketPath(const char* name) {
+    const char* tmp = std::getenv("TMPDIR");
+    return std::string(tmp && *tmp ? tmp : "/tmp") + "/zmt-bench-scope-" + name + "-" +
+           std::to_string(::getpid()) + ".sock";
+}
 // Bytes on the line for one complete run: per exchange the 8-byte request and the answer
 // (a write's 8-byte echo, 5 + 2 for the block register, 5 + 20 for a block of samples).
 int RunLineBytes() {
@@ -49,17 +68,43 @@ int RunLineBytes() {
 // The silence around every frame: 3.5 characters before the answer and after it.
 constexpr double kGapCharsPerExchange = 7.0;
 
-bool Measure(int baud, std::vector<double>& out, std::string& error) {
-    test::SimProcess sim({"--drive", "1:AV600", "--baud", std::to_string(baud), "--line-timing"});
+bool Measure(Medium medium, int baud, std::vector<double>& out, std::string& error) {
+    const std::string line = medium == Medium::Can   ? SocketPath("can")
+                             : medium == Medium::Usb ? SocketPath("usb")
+                                                     : std::string();
+    const std::vector<std::string> args =
+        medium == Medium::Rs485 ? std::vector<std::string>{"--drive", "1:AV600", "--baud",
+                                                           std::to_string(baud), "--line-timing"}
+                                : std::vector<std::string>{"--drive", "1:AV600"};
+    const std::vector<std::string> on =
+        medium == Medium::Can   ? std::vector<std::string>{"--can", line}
+        : medium == Medium::Usb ? std::vector<std::string>{"--usb", line}
+                                : std::vector<std::string>{"--pty"};
+    test::SimProcess sim(args, on);
     if (sim.PtyPath().empty()) return error = "the simulator did not start", false;
     auto window = std::make_unique<MainFrameWnd>();
     if (!window->Create(nullptr, "", kMainWindowStyle, 0, kMainWindowRect))
         return error = "no main window", false;
     window->ShowWindow(true);
     App().SetMainWindow(window.get());
-    App().Links().Serial().SetDevicePath(sim.PtyPath());
-    App().Links().Serial().Settings().baudRate = baud;
-    if (!App().Links().Serial().Open()) return error = App().Links().Serial().LastError(), false;
+    if (!App().CanCard()) InstallCards(App());
+    if (medium == Medium::Can) {
+        CanLink& can = App().Links().Can();
+        App().SetCommCardType(kCardCan);
+        can.SetAdapter("sim:" + line);
+        can.SetCanType(kCanTypeUsbCan2);
+        can.SetBaudRate(kCanKbps);
+        if (!can.Open()) return error = can.LastError(), false;
+    } else if (medium == Medium::Usb) {
+        App().SetCommCardType(kCardUsb);
+        App().Links().Usb().SetDevice("sim:" + line);
+        if (!App().Links().Usb().Open()) return error = App().Links().Usb().LastError(), false;
+    } else {
+        App().Links().Serial().SetDevicePath(sim.PtyPath());
+        App().Links().Serial().Settings().baudRate = baud;
+        if (!App().Links().Serial().Open())
+            return error = App().Links().Serial().LastError(), false;
+    }
     auto& loop = ui::MessageLoop::Instance();
     ui::automation::RunCommand("click ShowWaveArea");
     // 10000 samples a second: the drive has recorded the run before its blocks are read, so
@@ -78,7 +123,14 @@ bool Measure(int baud, std::vector<double>& out, std::string& error) {
         if (ok && i > 0) out.push_back(Ms(BenchClock::now() - t0));  // the first one warms up
     }
     if (!ok) error = "a run did not complete";
-    App().Links().Serial().Close();
+    if (medium == Medium::Can) {
+        App().Links().Can().Close();
+    } else if (medium == Medium::Usb) {
+        App().Links().Usb().Close();
+    } else {
+        App().Links().Serial().Close();
+    }
+    App().SetCommCardType(kCardRs485);
     App().SetMainWindow(nullptr);
     window.reset();
     return ok;
@@ -87,14 +139,24 @@ bool Measure(int baud, std::vector<double>& out, std::string& error) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    // Without --baud: one process per baud rate.
+    // Without --baud or --medium: one process per baud rate, then one per medium.
     int baud = 0;
-    for (int i = 1; i + 1 < argc; ++i)
+    Medium medium = Medium::Rs485;
+    for (int i = 1; i + 1 < argc; ++i) {
         if (std::strcmp(argv[i], "--baud") == 0) baud = std::atoi(argv[i + 1]);
-    if (baud == 0) {
+        if (std::strcmp(argv[i], "--medium") == 0) {
+            if (std::strcmp(argv[i + 1], "can") == 0)
+                medium = Medium::Can;
+            else if (std::strcmp(argv[i + 1], "usb") == 0)
+                medium = Medium::Usb;
+        }
+    }
+    if (baud == 0 && medium == Medium::Rs485) {
         int status = 0;
-        for (const char* b : {"115200", "19200"}) {
-            std::vector<char*> args{argv[0], const_cast<char*>("--baud"), const_cast<char*>(b)};
+        const std::pair<const char*, const char*> runs[] = {
+            {"--baud", "115200"}, {"--baud", "19200"}, {"--medium", "can"}, {"--medium", "usb"}};
+        for (const auto& [option, value] : runs) {
+            std::vector<char*> args{argv[0], const_cast<char*>(option), const_cast<char*>(value)};
             for (int i = 1; i < argc; ++i) args.push_back(argv[i]);
             args.push_back(nullptr);
             pid_t pid = -1;
@@ -117,16 +179,42 @@ int main(int argc, char** argv) {
     App().SetLanguage(kLanguageEnglish);
     ui::PaintManager::SetResourcePath(SkinFolderFor(bin, kLanguageEnglish));
     std::vector<double> runs;
-    const bool ok = Measure(baud, runs, error);
+    const bool ok = Measure(medium, baud, runs, error);
     App().StopWorkers();
     ui::ClearSkinImageCache();
     ui::ShutdownBackend();
+    const char* mediumName = medium == Medium::Can ? "CAN" : medium == Medium::Usb ? "USB" : "";
     if (!ok) {
-        std::fprintf(stderr, "bench-scope: %d baud: %s\n", baud, error.c_str());
+        if (medium == Medium::Rs485)
+            std::fprintf(stderr, "bench-scope: %d baud: %s\n", baud, error.c_str());
+        else
+            std::fprintf(stderr, "bench-scope: %s: %s\n", mediumName, error.c_str());
         return 1;
     }
     std::sort(runs.begin(), runs.end());
     const double median = runs[runs.size() / 2];
+    if (medium != Medium::Rs485) {
+        const double perExchange = median / kSingleReadExchanges;
+        std::printf("scope run over %s (%s): %.0f ms (best %.0f), %d exchanges, %.3f ms each",
+                    mediumName,
+                    medium == Medium::Can ? "simulated adapter, 1000 kbit/s" : "simulated device",
+                    median, runs.front(), kSingleReadExchanges, perExchange);
+        if (medium == Medium::Can) {
+            // The adapter's own round trip, measured on a simulator of its own.
+            const std::string line = SocketPath("can-own");
+            test::SimProcess sim({"--drive", "1:AV600"}, {"--can", line});
+            const auto own = sim.PtyPath() == line
+                                 ? CanAdapterRoundTripMs("sim:" + line, kCanTypeUsbCan2, kCanKbps,
+                                                         MakeReadRequest(1, 0x0187, 1), 1000, 100)
+                                 : std::nullopt;
+            if (own)
+                std::printf("; the adapter's own round trip %.3f ms, %.2f x", *own,
+                            perExchange / *own);
+        }
+        std::printf("\n");
+        std::fflush(stdout);
+        return 0;
+    }
     const double charMs = 10.0 * 1000.0 / baud;
     const double bytesOnly = RunLineBytes() * charMs;
     const double line = bytesOnly + kExchanges * kGapCharsPerExchange * charMs;

@@ -176,5 +176,106 @@ TEST(ScopeScreenTest, ARunWhileTheDriveAcceleratesShowsFourCurvesAndExportsTheRi
     ui::ShutdownBackend();
 }
 
+// The same run over the media that read one register a request, CAN (the simulated
+// adapter) and USB (the simulated device): each channel block is read sample by sample, and
+// the run completes with the rising frequency in order. Then the drive falls silent: the
+// next run does not re-send for ever but stops and says which register went unanswered.
+enum class Medium { Can, Usb };
+
+void SampleOver(Medium medium) {
+    const std::string bin = test::BinDir();
+    Folder dir;
+    ASSERT_FALSE(dir.path.empty());
+    const std::string line = dir.File(medium == Medium::Can ? "can.sock" : "usb.sock");
+    const std::string control = dir.File("control.sock");
+    test::SimProcess sim({"--drive", "1:AV600", "--control", control},
+                         {medium == Medium::Can ? "--can" : "--usb", line});
+    ASSERT_EQ(sim.PtyPath(), line);
+    std::string error;
+    ASSERT_TRUE(ui::InitBackend(&error)) << error;
+    ASSERT_TRUE(LoadLanguageResources(bin + "/DataBase/Resource.db", &error)) << error;
+    App().SetLanguage(kLanguageEnglish);
+    if (!App().CanCard()) InstallCards(App());
+    ui::PaintManager::SetResourcePath(SkinFolderFor(bin, kLanguageEnglish));
+    auto window = std::make_unique<MainFrameWnd>();
+    ASSERT_TRUE(window->Create(nullptr, "", kMainWindowStyle, 0, kMainWindowRect));
+    window->ShowWindow(true);
+    App().SetMainWindow(window.get());
+    if (medium == Medium::Can) {
+        CanLink& can = App().Links().Can();
+        App().SetCommCardType(kCardCan);
+        can.SetAdapter("sim:" + line);
+        can.SetCanType(kCanTypeUsbCan2);
+        can.SetBaudRate(1000);
+        ASSERT_TRUE(can.Open()) << can.LastError();
+    } else {
+        App().SetCommCardType(kCardUsb);
+        App().Links().Usb().SetDevice("sim:" + line);
+        ASSERT_TRUE(App().Links().Usb().Open()) << App().Links().Usb().LastError();
+    }
+    const std::string socket = dir.File("automation.sock");
+    ui::automation::AutomationServer automation;
+    ASSERT_TRUE(automation.Start(socket, &error)) << error;
+    auto find = [&](const char* name) { return window->Manager().FindControl(name); };
+    ScopePage* page = window->Scope();
+    ASSERT_NE(page, nullptr);
+
+    // 1. A run of 100 samples a second while the drive ramps up.
+    EXPECT_TRUE(Ok(Ask(socket, "click ShowWaveArea")));
+    EXPECT_TRUE(Ok(Ask(socket, "settext SampleBaudRate 100")));
+    ASSERT_TRUE(App().Bus().PriorityRequestQueue()->Push(
+        MakeWriteRequest(1, kRunCommandRegister, kForward)));
+    EXPECT_TRUE(Ok(Ask(socket, "click StartSample")));
+    ASSERT_TRUE(
+        ui::MessageLoop::Instance().RunUntil([&] { return page->CurrentRun() != nullptr; }, kWait))
+        << "block " << App().Sampler().BlockNumber() << ", state " << App().Sampler().State()
+        << ", " << App().Sampler().RequestsSent() << " requests; " << find("StatusText")->GetText();
+    EXPECT_EQ(find("StatusText")->GetText(), "Sampling complete");
+    EXPECT_TRUE(find("StartSample")->IsEnabled());
+    EXPECT_EQ(App().GetWorkMode(), ModeNormal);
+    // Ten single reads per channel and block (besides the block register's reads while the
+    // drive records).
+    EXPECT_GE(App().Sampler().RequestsSent(), 6 + 25 * (2 + 40) + 1);
+    const auto& freq = page->CurrentRun()->samples[0];
+    int falls = 0;
+    for (size_t j = 1; j < freq.size(); ++j) falls += freq[j] < freq[j - 1];
+    EXPECT_EQ(falls, 0);
+    EXPECT_GT(freq[249], freq[0] + 500) << freq[0] << " .. " << freq[249];
+
+    // 2. The drive falls silent: the run stops after the attempts and says so.
+    ASSERT_EQ(test::SimControl(control, "silence 1"), "ok");
+    const auto before = page->CurrentRun();
+    EXPECT_TRUE(Ok(Ask(socket, "click StartSample")));
+    const std::string told =
+        "No answer from register 0x0180 after 5 attempts (0 of 25 blocks read); sampling "
+        "stopped";
+    EXPECT_TRUE(ui::MessageLoop::Instance().RunUntil(
+        [&] { return find("StatusText")->GetText() == told; }, kWait))
+        << find("StatusText")->GetText();
+    EXPECT_TRUE(find("StartSample")->IsEnabled());
+    EXPECT_EQ(App().GetWorkMode(), ModeNormal);
+    EXPECT_EQ(page->CurrentRun(), before);
+
+    automation.Stop();
+    if (medium == Medium::Can)
+        App().Links().Can().Close();
+    else
+        App().Links().Usb().Close();
+    App().SetCommCardType(kCardRs485);
+    App().SetMainWindow(nullptr);
+    window.reset();
+    App().StopWorkers();
+    ui::ClearSkinImageCache();
+    ui::ShutdownBackend();
+}
+
+TEST(ScopeScreenTest, ARunCompletesOverCanAndAFailureIsTold) {
+    SampleOver(Medium::Can);
+}
+
+TEST(ScopeScreenTest, ARunCompletesOverUsbAndAFailureIsTold) {
+    SampleOver(Medium::Usb);
+}
+
 }  // namespace
 }  // namespace zmt

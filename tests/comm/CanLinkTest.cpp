@@ -63,7 +63,7 @@ TEST_F(CanLinkFixture, ReadsAndWritesAreAnswered) {
     StartSim({"--station", "1,7"});
     // The link marks the reply with the mark of its request (the link loop is the same for
     // every medium).
-    CommFrame marked = MakeReadRequest(7, 0x0180, 3);  // CAN reads one register
+    CommFrame marked = MakeReadRequest(7, 0x0180, 1);
     marked.origin = kOriginParamCopy;
     auto r = Exchange(marked);
     ASSERT_TRUE(r);
@@ -232,6 +232,49 @@ TEST(CanBackendTest, TwoAnswersInOneReceiveArePassedOnInOrder) {
     EXPECT_FALSE(backend.TakeCompanion(second));
     EXPECT_EQ(VCI_CloseDevice(VCI_USBCAN2, 0), 1u);
     SetCanAdapterTarget(VCI_USBCAN2, 0, "");
+}
+
+// A write is done only when the drive acknowledges its register with the value written:
+// an acknowledgement of another value is no answer (the link's no-answer frame after the
+// resends), and one that comes beside the right acknowledgement is not passed on. Nor is a
+// read of three registers answered by the one register a CAN answer carries.
+TEST_F(CanLinkFixture, OnlyTheAcknowledgementOfTheValueWrittenConfirmsAWrite) {
+    const std::string path = SocketPath("can-ack");
+    ScriptedPeer peer(path, [](const can_frame& request) {
+        const uint32_t service = (request.can_id >> 16) & 0xFF;
+        const uint32_t station = (request.can_id >> 8) & 0xFF;
+        const uint32_t id = 0x1100FF00u | (service << 16) | station;
+        const uint16_t reg = static_cast<uint16_t>(request.data[2] << 8 | request.data[3]);
+        const uint8_t high = request.data[0], low = request.data[1];
+        if (service == 5 && reg == 0x2001)  // acknowledged with the value plus one
+            return std::vector<can_frame>{
+                CanAnswer(id, high, static_cast<uint8_t>(low + 1), 0x20, 0x01)};
+        if (service == 5 && reg == 0x2002)  // another value first, then the one written
+            return std::vector<can_frame>{CanAnswer(id, 0x00, 0x63, 0x20, 0x02),
+                                          CanAnswer(id, high, low, 0x20, 0x02)};
+        return std::vector<can_frame>{CanAnswer(id, 0x00, 0x01, request.data[2], request.data[3])};
+    });
+    ASSERT_TRUE(peer.Bound());
+    ASSERT_TRUE(Open("sim:" + path, 60)) << link_->LastError();
+
+    auto wrong = Exchange(MakeWriteRequest(3, 0x2001, 5));
+    ASSERT_TRUE(wrong);
+    EXPECT_EQ(wrong->functionCode, kFuncNoAnswer);
+    EXPECT_EQ(wrong->RegisterAddress(), 0x2001);
+    auto both = Exchange(MakeWriteRequest(3, 0x2002, 5));
+    ASSERT_TRUE(both);
+    EXPECT_EQ(both->functionCode, kFuncWrite);
+    EXPECT_EQ(both->RegisterAddress(), 0x2002);
+    EXPECT_EQ(both->Word(0), 5);
+    auto three = Exchange(MakeReadRequest(3, 0x0100, 3));
+    ASSERT_TRUE(three);
+    EXPECT_EQ(three->functionCode, kFuncNoAnswer);
+    auto one = Exchange(MakeReadRequest(3, 0x0100, 1));
+    ASSERT_TRUE(one);
+    EXPECT_EQ(one->functionCode, kFuncRead);
+    EXPECT_EQ(one->Word(0), 1);
+    // Nothing else came: the acknowledgement of another value was not passed on.
+    EXPECT_FALSE(replies_.Next(300ms));
 }
 
 TEST_F(CanLinkFixture, AnswersFromAStationNoDriveCanHaveDoNotBlockTheLink) {

@@ -28,7 +28,8 @@ struct Notices : NoticePoster {
 };
 
 // A drive that answers the oscilloscope registers. Sample i of block b of channel c is
-// `base` + c * 1000 + (b - 1) * 10 + i.
+// `base` + c * 1000 + (b - 1) * 10 + i; a read of the sample registers answers as many
+// registers as it asks for, from the register it names.
 struct FakeDrive {
     uint16_t base = 0;
     uint16_t blockWanted = 0;  // as written (bytes exchanged)
@@ -42,13 +43,14 @@ struct FakeDrive {
             r.SetWord(0, blockWanted);
             return r;
         }
-        r.dataLength = 20;
+        r.dataLength = static_cast<uint8_t>(2 * req.registerCount);
         const int block = ExchangeBytes(blockWanted);
-        int channel = 0;
-        while (channel < 4 && kRegChannelBlock[channel] != reg) ++channel;
-        for (int i = 0; i < 10; ++i)
+        int channel = 3;
+        while (channel > 0 && kRegChannelBlock[channel] > reg) --channel;
+        const int offset = reg - kRegChannelBlock[channel];
+        for (int i = 0; i < req.registerCount; ++i)
             r.SetWord(static_cast<size_t>(i),
-                      static_cast<uint16_t>(base + channel * 1000 + (block - 1) * 10 + i));
+                      static_cast<uint16_t>(base + channel * 1000 + (block - 1) * 10 + offset + i));
         return r;
     }
     void Note(const CommFrame& req) {
@@ -318,6 +320,138 @@ TEST(ScopeSamplerTest, ARefusalEndsTheRunAndIsTold) {
     ASSERT_EQ(f.notices.Count(SamplingNotice::Kind::Refused), 1);
     EXPECT_EQ(f.notices.seen.back().registerAddress, 0x0180);
     EXPECT_EQ(f.notices.seen.back().exceptionCode, 3);
+}
+
+// CAN and USB read one register a request: each channel's ten samples are ten reads of one
+// register, in order, and land where a block read would have put them. A block read sent
+// anyway would be answered with one register (the medium reads the first one) and never
+// complete.
+TEST(ScopeSamplerTest, WithoutBlockReadsEachSampleIsReadAlone) {
+    Fixture f;
+    f.sampler.SetMediumReadsBlocks([] { return false; });
+    f.fault = [](const CommFrame& req, CommFrame answer) -> std::optional<CommFrame> {
+        if (req.functionCode == kFuncRead && req.registerCount > 1) answer.dataLength = 2;
+        return answer;
+    };
+    ASSERT_TRUE(f.sampler.StartSampling({}));
+    f.Run();
+    std::vector<Request> expected = {
+        {0x0180, 6, 0xE803}, {0x0181, 6, 0xFA00}, {0x0182, 6, 0x0201},
+        {0x0183, 6, 0x0403}, {0x0186, 6, 0x0000}, {0x0186, 6, 0x3700},
+    };
+    for (int b = 1; b <= 25; ++b) {
+        expected.push_back({0x0184, 6, static_cast<uint16_t>(b << 8)});
+        expected.push_back({0x0185, 3, 1});
+        for (uint16_t reg : {0x0187, 0x0191, 0x019B, 0x01A5})
+            for (uint16_t i = 0; i < 10; ++i)
+                expected.push_back({static_cast<uint16_t>(reg + i), 3, 1});
+    }
+    expected.push_back({0x0186, 6, 0x3800});
+    EXPECT_EQ(f.Sent(), expected);
+    EXPECT_EQ(f.sampler.RequestsSent(), 1057);
+    ASSERT_EQ(f.notices.Count(SamplingNotice::Kind::Finished), 1);
+    ScopeSamples s = f.sampler.Samples();
+    for (size_t c = 0; c < 4; ++c)
+        for (size_t j = 0; j < 250; ++j) ASSERT_EQ(s[c][j], c * 1000 + j) << c << " " << j;
+
+    // A wrong single answer (two registers) asks for the same sample again.
+    Fixture g;
+    g.sampler.SetMediumReadsBlocks([] { return false; });
+    int spoiled = 0;
+    g.fault = [&](const CommFrame& req, CommFrame answer) -> std::optional<CommFrame> {
+        if (req.RegisterAddress() == 0x0193 && spoiled++ == 0) answer.dataLength = 4;
+        return answer;
+    };
+    ASSERT_TRUE(g.sampler.StartSampling({}));
+    g.Run();
+    EXPECT_EQ(g.sent.size(), 1058u);
+    EXPECT_EQ(g.sampler.Samples()[1][2], 1002);
+    // The medium is asked at every start: RS-485 again reads blocks.
+    g.sampler.SetMediumReadsBlocks([] { return true; });
+    g.sent.clear();
+    g.fault = nullptr;
+    ASSERT_TRUE(g.sampler.StartSampling({}));
+    g.Run();
+    EXPECT_EQ(g.Sent(), ExpectedRun());
+}
+
+// A request that fails at every attempt ends the run with a notice that names it, whether
+// the link reports no answer, nothing comes back at all, or the drive answers wrongly; a
+// block register that reads 0 (not recorded yet) is asked again as long as it takes.
+TEST(ScopeSamplerTest, ARequestFailingAtEveryAttemptEndsTheRunAndIsTold) {
+    struct Case {
+        const char* what;
+        uint16_t reg;
+        std::function<std::optional<CommFrame>(CommFrame)> answer;
+        bool noAnswer;
+    };
+    const Case cases[] = {
+        {"the link reports no answer", 0x0191,
+         [](CommFrame r) -> std::optional<CommFrame> {
+             r.functionCode = kFuncNoAnswer;
+             r.dataLength = 1;
+             return r;
+         },
+         true},
+        {"nothing comes back at all", 0x0184,
+         [](CommFrame) -> std::optional<CommFrame> { return std::nullopt; }, true},
+        {"a channel block of nine samples", 0x019B,
+         [](CommFrame r) -> std::optional<CommFrame> {
+             r.dataLength = 18;
+             return r;
+         },
+         false},
+        {"an echo of another command", 0x0186,
+         [](CommFrame r) -> std::optional<CommFrame> {
+             r.SetWord(0, 0x3800);
+             return r;
+         },
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Fixture f;
+        const bool blockWise = c.reg >= 0x0184 && c.reg != 0x0186;
+        f.fault = [&](const CommFrame& req, CommFrame answer) -> std::optional<CommFrame> {
+            if (req.RegisterAddress() == c.reg &&
+                (!blockWise || f.drive.blockWanted == ExchangeBytes(4))) {
+                f.now += std::chrono::milliseconds(600);  // the wait for an answer that fails
+                return c.answer(answer);
+            }
+            return answer;
+        };
+        ASSERT_TRUE(f.sampler.StartSampling({}));
+        f.Run({}, 20000);
+        EXPECT_EQ(f.bus.WorkMode().Get(), ModeSamplingEnded);
+        int tries = 0;
+        for (const CommFrame& r : f.sent) tries += r.RegisterAddress() == c.reg;
+        EXPECT_EQ(tries, (blockWise ? 3 : 0) + ScopeSampler::kAttemptsPerRequest);
+        EXPECT_EQ(f.notices.Count(SamplingNotice::Kind::Finished), 0);
+        ASSERT_EQ(f.notices.Count(SamplingNotice::Kind::Failed), 1);
+        const SamplingNotice& n = f.notices.seen.back();
+        EXPECT_EQ(n.registerAddress, c.reg);
+        EXPECT_EQ(n.attempts, ScopeSampler::kAttemptsPerRequest);
+        EXPECT_EQ(n.noAnswer, c.noAnswer);
+        EXPECT_EQ(n.block, blockWise ? 3 : 0);
+        // Nothing more goes out.
+        EXPECT_FALSE(f.sampler.StepSampling(false, ZeroFrame(), &f.notices));
+        EXPECT_FALSE(f.bus.PriorityRequestQueue()->HasFrames());
+    }
+
+    // Not recorded yet, twenty times over: the drive is answering, the run goes on.
+    Fixture f;
+    int notYet = 0;
+    f.fault = [&](const CommFrame& req, CommFrame answer) -> std::optional<CommFrame> {
+        if (req.RegisterAddress() == kRegBlockReady && notYet < 20) {
+            ++notYet;
+            answer.SetWord(0, 0);
+        }
+        return answer;
+    };
+    ASSERT_TRUE(f.sampler.StartSampling({}));
+    f.Run();
+    EXPECT_EQ(f.sent.size(), 157u + 20u);
+    EXPECT_EQ(f.notices.Count(SamplingNotice::Kind::Finished), 1);
 }
 
 TEST(ScopeSamplerTest, NoSecondStartWhileARunGoes) {
