@@ -110,7 +110,7 @@ void MainFrameController::OnLayoutAttached() {
         c->SetText(Context().MessageText(kTextConnectCaption));
     if (MonitorNet* area = monitorArea_.Area()) {
         area->SetTexts(
-            {Context().MessageText(kTextAlarmCaption), Context().MessageText(kTextWriteCaption)});
+            {Context().MessageText(kTextAlarmCaption), Context().MessageText(kTextWriteButton)});
     }
     if (ui::ControlUI* c = Find("DisConnectDevice"))
         c->SetText(Context().MessageText(kTextDisconnectCaption));
@@ -195,9 +195,9 @@ RunControlEnv MainFrameController::RunControl() {
             case kCardRs485:
                 return ctx.Links().Serial().IsOpen() ? 0 : kTextSerialNotOpen;
             case kCardCan:
-                return shell_.IsCanOpen() ? 0 : kTextCanUsbNotOpen;
+                return shell_.IsCanOpen() ? 0 : kTextCanOrUsbNotOpen;
             default:
-                return shell_.IsUsbOpen() ? 0 : kTextCanUsbNotOpen;
+                return shell_.IsUsbOpen() ? 0 : kTextCanOrUsbNotOpen;
         }
     };
     env.transmitQueue = [&ctx]() -> FrameQueue* {
@@ -565,7 +565,7 @@ void MainFrameController::ConnectDevice() {
     AppContext& ctx = Context();
     // 1. Nothing to connect to.
     if (ctx.Devices().empty()) {
-        shell_.ShowMessage(kTextNoDevices);
+        shell_.ShowMessage(kTextProjectHasNoDevice);
         return;
     }
     const int type = ctx.GetCommCardType();
@@ -587,7 +587,7 @@ void MainFrameController::ConnectDevice() {
             //    then the udev rule to install).
             ZMT_USBCard* card = ctx.UsbCard();
             if (!card || !card->Open()) {
-                shell_.ShowMessageWithDetail(kTextUsbNotOpen,
+                shell_.ShowMessageWithDetail(kTextUsbOpenFailed,
                                              card ? card->LastError() : std::string());
                 return;
             }

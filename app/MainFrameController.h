@@ -19,6 +19,7 @@
 #include "comm/OnlineScan.h"
 #include "core/ChangeNotice.h"
 #include "core/MessageNumbers.h"
+#include "data/TextNumbers.h"
 #include "monitor/RunControl.h"
 #include "netview/NetBusController.h"
 #include "param/ParameterRows.h"
@@ -34,22 +35,7 @@ class NetBus;
 
 // The messages of the main window's own (UM_*) are numbered in core/MessageNumbers.h.
 
-// Numbered texts the main window shows.
-inline constexpr int kTextCanOrUsbOpen = 5;
-inline constexpr int kTextSerialOpen = 6;
-// kTextSerialNotOpen (9) and kTextCanOrUsbNotOpen (10) are in data/MessageNumbers.h.
-inline constexpr int kTextNoDevices = 16;
-inline constexpr int kTextUsbNotOpen = 23;
-// The USB link is not connected: shown, with the reason, when its device went away.
-inline constexpr int kTextUsbNotConnected = 24;
-inline constexpr int kTextConnectCaption = 14;
-inline constexpr int kTextDisconnectCaption = 15;
-// kTextTransferRunning (19) is shared too (data/MessageNumbers.h).
-inline constexpr int kTextAskSwitchLanguage = 22;
-inline constexpr int kTextUsbOpen = 25;
-inline constexpr int kTextLanguageNotSaved = 27;
-inline constexpr int kTextWriteCaption = 2;
-inline constexpr int kTextAlarmCaption = 20;
+// The numbered texts it shows are named in data/TextNumbers.h.
 
 // Pages of the main tab layout "switch".
 inline constexpr int kPageBusView = 0;

@@ -509,7 +509,7 @@ TEST(MainWindowTest, ConnectAndDisconnectShowTheirMessages) {
     MainWindowFixture w;
     // No device: 16; the settings window opens while nothing is connected.
     w.Click("ConnectDevice");
-    EXPECT_EQ(w.shell.messages, std::vector<int>{kTextNoDevices});
+    EXPECT_EQ(w.shell.messages, std::vector<int>{kTextProjectHasNoDevice});
     w.Click("485NetCard");
     EXPECT_EQ(w.shell.settingsOpened, 1);
     AddDevice(w.context, 1);
@@ -521,7 +521,7 @@ TEST(MainWindowTest, ConnectAndDisconnectShowTheirMessages) {
         int message;
     } const cases[] = {
         {kCardCan, "ConnectDevice", false, false, false, kTextCanOrUsbNotOpen},
-        {kCardUsb, "ConnectDevice", false, false, false, kTextUsbNotOpen},
+        {kCardUsb, "ConnectDevice", false, false, false, kTextUsbOpenFailed},
         {kCardRs485, "DisConnectDevice", false, false, false, kTextSerialNotOpen},
         {kCardCan, "DisConnectDevice", false, false, false, kTextCanOrUsbNotOpen},
         {kCardUsb, "DisConnectDevice", false, false, false, kTextCanOrUsbNotOpen},

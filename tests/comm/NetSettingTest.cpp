@@ -211,7 +211,7 @@ TEST(NetSettingWindow, CancellingTheCardTypeQuestionChangesNothing) {
     EXPECT_EQ(w.Page(), kPageCan);
     w.answer = 3;
     w.Click("Config_YES");
-    EXPECT_EQ(w.asked, std::vector<int>{kTextAskChangeCardType});
+    EXPECT_EQ(w.asked, std::vector<int>{kTextAskChangeCommType});
     EXPECT_EQ(w.closed, 1);
     EXPECT_EQ(w.links.GetCommCardType(), kCardRs485);
     EXPECT_FALSE(fs::exists(w.user.Path() + "/CommunicationConfigure.xml"));
