@@ -424,8 +424,8 @@ void MainFrameController::RemoveAllDevices() {
         if (auto* area = dynamic_cast<MonitorNet*>(monitorNet_)) {
             area->ClearMonitorArea();  // its groups leave the monitor service's model too
         } else if (monitorNet_) {
-            while (monitorNet_->GetCount() > kMonitorAreaFixedChildren)
-                monitorNet_->RemoveAt(kMonitorAreaFixedChildren);
+            while (monitorNet_->GetCount() > kMonitorAreaGroupsFrom)
+                monitorNet_->RemoveAt(kMonitorAreaGroupsFrom);
             monitorNet_->NeedUpdate();
         }
     }
@@ -450,7 +450,7 @@ void MainFrameController::RemoveDevice(ui::ControlUI* card) {
         // The group leaves the monitor service's model with it.
         auto* area = dynamic_cast<MonitorNet*>(monitorNet_);
         if (!(area && area->RemoveMonitorGroup(address)) && monitorNet_) {
-            for (int i = kMonitorAreaFixedChildren; i < monitorNet_->GetCount(); ++i) {
+            for (int i = kMonitorAreaGroupsFrom; i < monitorNet_->GetCount(); ++i) {
                 ui::ControlUI* group = monitorNet_->GetItemAt(i);
                 if (group && static_cast<int>(group->GetRegisterAddr()) == address) {
                     monitorNet_->RemoveAt(i);

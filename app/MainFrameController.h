@@ -20,6 +20,7 @@
 #include "core/ChangeNotice.h"
 #include "core/MessageNumbers.h"
 #include "data/TextNumbers.h"
+#include "monitor/MonitorArea.h"
 #include "monitor/RunControl.h"
 #include "netview/NetBusController.h"
 #include "param/ParameterRows.h"
@@ -49,8 +50,6 @@ inline constexpr int kScanPeriodCanMs = 100;
 
 // Children of the bus view before the first device card (the PC and the card items).
 inline constexpr int kBusViewFixedChildren = 2;
-// Children of the monitor area before the first monitor group.
-inline constexpr int kMonitorAreaFixedChildren = 2;
 
 // The window-system side of the main window.
 class ParameterArea;

@@ -83,7 +83,7 @@ ProjectArrangement ProjectCommands::CurrentArrangement() const {
     a.hasParameterList = list != nullptr;
     if (list) a.parameterAreaAddress = static_cast<int32_t>(list->GetRegisterAddr());
     if (ui::ContainerUI* area = frame_.MonitorArea()) {
-        for (int i = kMonitorAreaFixedChildren; i < area->GetCount(); ++i)
+        for (int i = kMonitorAreaGroupsFrom; i < area->GetCount(); ++i)
             a.monitorAddresses.push_back(
                 static_cast<int32_t>(area->GetItemAt(i)->GetRegisterAddr()));
     }

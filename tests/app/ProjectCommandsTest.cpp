@@ -71,7 +71,7 @@ class ProjectCommandsTest : public ::testing::Test {
     }
     std::vector<int> Groups() {
         std::vector<int> out;
-        for (int i = kMonitorAreaFixedChildren; i < Area()->GetCount(); ++i)
+        for (int i = kMonitorAreaGroupsFrom; i < Area()->GetCount(); ++i)
             out.push_back(int(Area()->GetItemAt(i)->GetRegisterAddr()));
         return out;
     }
