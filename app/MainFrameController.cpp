@@ -41,15 +41,6 @@ constexpr int kFontSwitchSize = 17;
 constexpr int kLargeSkinFont = 0;
 constexpr int kNormalSkinFont = 1;
 
-// Named commands of other areas that are answered by a handler doing nothing until
-// those areas exist.
-constexpr const char* kClickCommandsOfOtherAreas[] = {
-    "OpenDataBase",       "SaveParameters",  "ReadAllParam",      "ReadSelectedParam",
-    "WriteSelectedParam", "WriteAllParam",   "ParamCancelButton", "JoinParamSetting",
-    "CancelParamSetting", "ParamCopyButton",
-};
-constexpr const char* kSelectCommandsOfOtherAreas[] = {"SelectAll", "SelectAllParameter"};
-
 std::string CommandKey(std::string_view type, std::string_view name) {
     std::string key(type);
     key += ':';
@@ -148,11 +139,6 @@ void MainFrameController::SetCommand(const std::string& name, std::string_view t
 
 void MainFrameController::InstallOwnCommands() {
     const Command nothing = [](ui::ControlUI*) {};
-    for (const char* name : kClickCommandsOfOtherAreas)
-        SetCommand(name, ui::notify::kClick, nothing);
-    for (const char* name : kSelectCommandsOfOtherAreas)
-        SetCommand(name, ui::notify::kSelectChanged, nothing);
-
     SetCommand("closebtn", ui::notify::kClick, [this](ui::ControlUI*) { Exit(); });
     SetCommand("ExitApp", ui::notify::kClick, [this](ui::ControlUI*) { Exit(); });
     SetCommand("minbtn", ui::notify::kClick, [this](ui::ControlUI*) { shell_.Minimize(); });

@@ -127,8 +127,7 @@ class MainFrameController : public ui::NotifyReceiver, public ui::ControlFactory
     // The three messages of the main window's own; false for any other message.
     bool HandleOwnMessage(uint32_t id, uintptr_t wParam, intptr_t lParam);
 
-    // Handlers of other areas. A named command without a handler of its own goes to a
-    // handler that does nothing.
+    // Handlers of other areas. A named command without a handler is ignored.
     void SetCommand(const std::string& name, std::string_view type, Command command);
     void SetParameterRowCommand(Command command) {
         parameterArea_.SetRowCommand(std::move(command));
@@ -218,7 +217,6 @@ class MainFrameController : public ui::NotifyReceiver, public ui::ControlFactory
 
     // The resource database the language switch writes (default: beside the program).
     void SetResourceDatabasePath(std::string path) { resourceDbPath_ = std::move(path); }
-    const std::string& ResourceDatabasePathInUse() const { return resourceDbPath_; }
     // Where the language choice goes when the program folder cannot be written.
     void SetUserLanguagePath(std::string path) { userLanguagePath_ = std::move(path); }
 
