@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "comm/DeviceManagerController.h"
+#include "netview/DeviceManagerController.h"
 #include "ui/LayoutBuilder.h"
 
 namespace zmt {

@@ -9,8 +9,8 @@
 #include <iterator>
 
 #include "comm/CommConfigFile.h"
-#include "comm/NetSettingController.h"
 #include "core/BusContext.h"
+#include "netview/NetSettingController.h"
 #include "ui/ComboUI.h"
 #include "ui/Controls.h"
 #include "ui/LayoutBuilder.h"

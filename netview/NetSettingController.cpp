@@ -1,4 +1,4 @@
-#include "comm/NetSettingController.h"
+#include "netview/NetSettingController.h"
 
 #include <cstdio>
 #include <filesystem>

@@ -1,4 +1,4 @@
-#include "comm/DeviceManagerController.h"
+#include "netview/DeviceManagerController.h"
 
 #include <string>
 
