@@ -1,8 +1,8 @@
 #include "app/AppContext.h"
 
-#include "comm/ZMT_485NetCard.h"
-#include "comm/ZMT_CanlinkCard.h"
-#include "comm/ZMT_USBCard.h"
+#include "netview/ZMT_485NetCard.h"
+#include "netview/ZMT_CanlinkCard.h"
+#include "netview/ZMT_USBCard.h"
 
 namespace zmt {
 

@@ -3,7 +3,7 @@
 // and share settings. It keeps the accessors every area knows, and is composed of parts
 // with one concern each:
 //
-//   Bus()      the shared queues, the exchange thread, the work mode, the named events
+//   Bus()      the shared queues, the exchange thread, the work mode, the line statistics
 //   Links()    the card type, the settings record (line settings, timeouts, resends), the
 //              UI-free links
 //   Project()  the devices and their lock, the current device, the catalog, the wizard
@@ -128,15 +128,6 @@ class AppContext {
     DeviceDatabase* GetCurrentDeviceDatabase() const { return project_.GetCurrentDeviceDatabase(); }
     DeviceCatalog& GetDeviceCatalog() { return project_.GetDeviceCatalog(); }
     CatalogEntry& WizardSelection() { return project_.WizardSelection(); }
-
-    // --- named events (the bus part) ---
-    int CreateNamedEvent(const std::string& name, bool manualReset, bool initiallySignalled) {
-        return bus_.NamedEvents().CreateNamedEvent(name, manualReset, initiallySignalled);
-    }
-    int FindNamedEvent(const std::string& name, NamedEvent** out) {
-        return bus_.NamedEvents().FindNamedEvent(name, out);
-    }
-    void CloseAllNamedEvents() { bus_.NamedEvents().CloseAllNamedEvents(); }
 
   private:
     // Declaration order is construction order; destruction runs backwards: the card

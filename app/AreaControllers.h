@@ -104,7 +104,7 @@ class MonitorAreaController : public AreaController {
 // The status-bar text of a refused command, in the language `language`.
 std::string CommandRefusedText(const CommandRefusedNotice& notice, int language);
 
-// The sampling panel: only named commands so far.
+// The sampling panel: its notices go to the oscilloscope page (the sink).
 class SamplingAreaController : public AreaController {
   public:
     std::string_view RootName() const override { return "SampleSetting"; }

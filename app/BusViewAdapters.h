@@ -7,8 +7,8 @@
 
 #include "core/LineStats.h"
 
-#include "comm/DeviceManagerController.h"
 #include "comm/OnlineScan.h"
+#include "netview/DeviceManagerController.h"
 
 namespace zmt {
 

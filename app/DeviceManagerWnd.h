@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "comm/DeviceManagerController.h"
+#include "netview/DeviceManagerController.h"
 #include "ui/sdl/SkinWindow.h"
 
 namespace zmt {

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "core/ConfigFolder.h"
 #include "core/FileAccess.h"
 #include "data/SqliteDb.h"
 
@@ -78,11 +79,7 @@ bool StoreSelectedLanguage(const std::string& path, int language, std::string* e
 }
 
 std::string UserLanguagePath() {
-    const char* xdg = std::getenv("XDG_CONFIG_HOME");
-    if (xdg && *xdg) return std::string(xdg) + "/zmt-drive-studio/language";
-    const char* home = std::getenv("HOME");
-    if (home && *home) return std::string(home) + "/.config/zmt-drive-studio/language";
-    return {};
+    return UserConfigPath("language");
 }
 
 int ReadUserLanguage(const std::string& path) {

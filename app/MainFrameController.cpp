@@ -9,13 +9,13 @@
 #include "app/MainControls.h"
 #include "app/ProjectCommands.h"
 #include "comm/SerialPortThread.h"
-#include "comm/ZMT_485NetCard.h"
-#include "comm/ZMT_CanlinkCard.h"
-#include "comm/ZMT_USBCard.h"
 #include "data/ResourceTexts.h"
 #include "monitor/MonitorNet.h"
 #include "netview/DeviceCards.h"
 #include "netview/NetBus.h"
+#include "netview/ZMT_485NetCard.h"
+#include "netview/ZMT_CanlinkCard.h"
+#include "netview/ZMT_USBCard.h"
 #include "param/ParameterArea.h"
 #include "ui/Controls.h"
 #include "ui/Layouts.h"
@@ -40,15 +40,6 @@ constexpr TabPage kTabPages[] = {
 constexpr int kFontSwitchSize = 17;
 constexpr int kLargeSkinFont = 0;
 constexpr int kNormalSkinFont = 1;
-
-// Named commands of other areas that are answered by a handler doing nothing until
-// those areas exist.
-constexpr const char* kClickCommandsOfOtherAreas[] = {
-    "OpenDataBase",       "SaveParameters",  "ReadAllParam",      "ReadSelectedParam",
-    "WriteSelectedParam", "WriteAllParam",   "ParamCancelButton", "JoinParamSetting",
-    "CancelParamSetting", "ParamCopyButton",
-};
-constexpr const char* kSelectCommandsOfOtherAreas[] = {"SelectAll", "SelectAllParameter"};
 
 std::string CommandKey(std::string_view type, std::string_view name) {
     std::string key(type);
@@ -110,7 +101,7 @@ void MainFrameController::OnLayoutAttached() {
         c->SetText(Context().MessageText(kTextConnectCaption));
     if (MonitorNet* area = monitorArea_.Area()) {
         area->SetTexts(
-            {Context().MessageText(kTextAlarmCaption), Context().MessageText(kTextWriteCaption)});
+            {Context().MessageText(kTextAlarmCaption), Context().MessageText(kTextWriteButton)});
     }
     if (ui::ControlUI* c = Find("DisConnectDevice"))
         c->SetText(Context().MessageText(kTextDisconnectCaption));
@@ -148,11 +139,6 @@ void MainFrameController::SetCommand(const std::string& name, std::string_view t
 
 void MainFrameController::InstallOwnCommands() {
     const Command nothing = [](ui::ControlUI*) {};
-    for (const char* name : kClickCommandsOfOtherAreas)
-        SetCommand(name, ui::notify::kClick, nothing);
-    for (const char* name : kSelectCommandsOfOtherAreas)
-        SetCommand(name, ui::notify::kSelectChanged, nothing);
-
     SetCommand("closebtn", ui::notify::kClick, [this](ui::ControlUI*) { Exit(); });
     SetCommand("ExitApp", ui::notify::kClick, [this](ui::ControlUI*) { Exit(); });
     SetCommand("minbtn", ui::notify::kClick, [this](ui::ControlUI*) { shell_.Minimize(); });
@@ -195,9 +181,9 @@ RunControlEnv MainFrameController::RunControl() {
             case kCardRs485:
                 return ctx.Links().Serial().IsOpen() ? 0 : kTextSerialNotOpen;
             case kCardCan:
-                return shell_.IsCanOpen() ? 0 : kTextCanUsbNotOpen;
+                return shell_.IsCanOpen() ? 0 : kTextCanOrUsbNotOpen;
             default:
-                return shell_.IsUsbOpen() ? 0 : kTextCanUsbNotOpen;
+                return shell_.IsUsbOpen() ? 0 : kTextCanOrUsbNotOpen;
         }
     };
     env.transmitQueue = [&ctx]() -> FrameQueue* {
@@ -424,8 +410,8 @@ void MainFrameController::RemoveAllDevices() {
         if (auto* area = dynamic_cast<MonitorNet*>(monitorNet_)) {
             area->ClearMonitorArea();  // its groups leave the monitor service's model too
         } else if (monitorNet_) {
-            while (monitorNet_->GetCount() > kMonitorAreaFixedChildren)
-                monitorNet_->RemoveAt(kMonitorAreaFixedChildren);
+            while (monitorNet_->GetCount() > kMonitorAreaGroupsFrom)
+                monitorNet_->RemoveAt(kMonitorAreaGroupsFrom);
             monitorNet_->NeedUpdate();
         }
     }
@@ -450,7 +436,7 @@ void MainFrameController::RemoveDevice(ui::ControlUI* card) {
         // The group leaves the monitor service's model with it.
         auto* area = dynamic_cast<MonitorNet*>(monitorNet_);
         if (!(area && area->RemoveMonitorGroup(address)) && monitorNet_) {
-            for (int i = kMonitorAreaFixedChildren; i < monitorNet_->GetCount(); ++i) {
+            for (int i = kMonitorAreaGroupsFrom; i < monitorNet_->GetCount(); ++i) {
                 ui::ControlUI* group = monitorNet_->GetItemAt(i);
                 if (group && static_cast<int>(group->GetRegisterAddr()) == address) {
                     monitorNet_->RemoveAt(i);
@@ -565,7 +551,7 @@ void MainFrameController::ConnectDevice() {
     AppContext& ctx = Context();
     // 1. Nothing to connect to.
     if (ctx.Devices().empty()) {
-        shell_.ShowMessage(kTextNoDevices);
+        shell_.ShowMessage(kTextProjectHasNoDevice);
         return;
     }
     const int type = ctx.GetCommCardType();
@@ -587,7 +573,7 @@ void MainFrameController::ConnectDevice() {
             //    then the udev rule to install).
             ZMT_USBCard* card = ctx.UsbCard();
             if (!card || !card->Open()) {
-                shell_.ShowMessageWithDetail(kTextUsbNotOpen,
+                shell_.ShowMessageWithDetail(kTextUsbOpenFailed,
                                              card ? card->LastError() : std::string());
                 return;
             }

@@ -19,6 +19,8 @@
 #include "comm/OnlineScan.h"
 #include "core/ChangeNotice.h"
 #include "core/MessageNumbers.h"
+#include "data/TextNumbers.h"
+#include "monitor/MonitorArea.h"
 #include "monitor/RunControl.h"
 #include "netview/NetBusController.h"
 #include "param/ParameterRows.h"
@@ -34,22 +36,7 @@ class NetBus;
 
 // The messages of the main window's own (UM_*) are numbered in core/MessageNumbers.h.
 
-// Numbered texts the main window shows.
-inline constexpr int kTextCanOrUsbOpen = 5;
-inline constexpr int kTextSerialOpen = 6;
-// kTextSerialNotOpen (9) and kTextCanOrUsbNotOpen (10) are in data/MessageNumbers.h.
-inline constexpr int kTextNoDevices = 16;
-inline constexpr int kTextUsbNotOpen = 23;
-// The USB link is not connected: shown, with the reason, when its device went away.
-inline constexpr int kTextUsbNotConnected = 24;
-inline constexpr int kTextConnectCaption = 14;
-inline constexpr int kTextDisconnectCaption = 15;
-// kTextTransferRunning (19) is shared too (data/MessageNumbers.h).
-inline constexpr int kTextAskSwitchLanguage = 22;
-inline constexpr int kTextUsbOpen = 25;
-inline constexpr int kTextLanguageNotSaved = 27;
-inline constexpr int kTextWriteCaption = 2;
-inline constexpr int kTextAlarmCaption = 20;
+// The numbered texts it shows are named in data/TextNumbers.h.
 
 // Pages of the main tab layout "switch".
 inline constexpr int kPageBusView = 0;
@@ -63,8 +50,6 @@ inline constexpr int kScanPeriodCanMs = 100;
 
 // Children of the bus view before the first device card (the PC and the card items).
 inline constexpr int kBusViewFixedChildren = 2;
-// Children of the monitor area before the first monitor group.
-inline constexpr int kMonitorAreaFixedChildren = 2;
 
 // The window-system side of the main window.
 class ParameterArea;
@@ -142,8 +127,7 @@ class MainFrameController : public ui::NotifyReceiver, public ui::ControlFactory
     // The three messages of the main window's own; false for any other message.
     bool HandleOwnMessage(uint32_t id, uintptr_t wParam, intptr_t lParam);
 
-    // Handlers of other areas. A named command without a handler of its own goes to a
-    // handler that does nothing.
+    // Handlers of other areas. A named command without a handler is ignored.
     void SetCommand(const std::string& name, std::string_view type, Command command);
     void SetParameterRowCommand(Command command) {
         parameterArea_.SetRowCommand(std::move(command));
@@ -233,7 +217,6 @@ class MainFrameController : public ui::NotifyReceiver, public ui::ControlFactory
 
     // The resource database the language switch writes (default: beside the program).
     void SetResourceDatabasePath(std::string path) { resourceDbPath_ = std::move(path); }
-    const std::string& ResourceDatabasePathInUse() const { return resourceDbPath_; }
     // Where the language choice goes when the program folder cannot be written.
     void SetUserLanguagePath(std::string path) { userLanguagePath_ = std::move(path); }
 

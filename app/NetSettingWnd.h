@@ -5,7 +5,7 @@
 
 #include <memory>
 
-#include "comm/NetSettingController.h"
+#include "netview/NetSettingController.h"
 #include "ui/sdl/SkinWindow.h"
 
 namespace zmt {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "data/TextNumbers.h"
 #include "ui/Notify.h"
 #include "ui/PaintManager.h"
 
@@ -20,13 +21,6 @@ inline constexpr const char* kNewProjectLayoutFile = "NewProject.xml";
 inline constexpr const char* kInventerPageFile = "NewInventerProject.xml";
 inline constexpr const char* kServoPageFile = "NewServoProject.xml";
 inline constexpr const char* kDeviceCatalogFile = "DeviceList.xml";
-
-// Numbered texts of the wizard.
-inline constexpr int kTextAskChangeCommType = 4;
-inline constexpr int kTextAddressInUse = 26;
-inline constexpr int kTextAddressOutOfRange = 28;
-inline constexpr int kTextRangeTooLarge = 29;
-inline constexpr int kTextDatabaseUnreadable = 30;
 
 // Station addresses a Modbus device can have, and so the most devices one range may add.
 inline constexpr int kLowestStation = 1;

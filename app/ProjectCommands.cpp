@@ -83,7 +83,7 @@ ProjectArrangement ProjectCommands::CurrentArrangement() const {
     a.hasParameterList = list != nullptr;
     if (list) a.parameterAreaAddress = static_cast<int32_t>(list->GetRegisterAddr());
     if (ui::ContainerUI* area = frame_.MonitorArea()) {
-        for (int i = kMonitorAreaFixedChildren; i < area->GetCount(); ++i)
+        for (int i = kMonitorAreaGroupsFrom; i < area->GetCount(); ++i)
             a.monitorAddresses.push_back(
                 static_cast<int32_t>(area->GetItemAt(i)->GetRegisterAddr()));
     }
@@ -92,7 +92,7 @@ ProjectArrangement ProjectCommands::CurrentArrangement() const {
 
 void ProjectCommands::SaveProject() {
     if (context_.Devices().empty()) {
-        frame_.Shell().ShowMessage(kTextNoDevices);
+        frame_.Shell().ShowMessage(kTextProjectHasNoDevice);
         return;
     }
     if (!frame_.CheckLinksClosed()) return;
@@ -122,7 +122,7 @@ bool ProjectCommands::LoadProjectFile(const std::string& path) {
     // 1.-4. Every check first: a refused file changes nothing.
     const ProjectReadResult& read = reader_.Read(path, context_.GetLanguage());
     if (read.refusal == ProjectRefusal::Language) {
-        frame_.Shell().ShowMessage(kTextProjectNoMatch);
+        frame_.Shell().ShowMessage(kTextFileNoMatch);
         return false;
     }
     if (read.refusal != ProjectRefusal::None) {

@@ -10,18 +10,13 @@
 #include <vector>
 
 #include "data/ProjectFile.h"
+#include "data/TextNumbers.h"
 
 namespace zmt {
 
 class AppContext;
 class MainFrameController;
 struct DeviceDatabase;
-
-// Numbered texts of the project commands.
-inline constexpr int kTextProjectNoMatch = 21;
-inline constexpr int kTextProjectNotLoaded = 34;
-inline constexpr int kTextProjectNotSaved = 35;
-inline constexpr int kTextDevicesSkipped = 36;
 
 // Settings of the project file dialogs.
 inline constexpr const char* kProjectFileFilter = "*.ZMTProj";

@@ -6,9 +6,11 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/CommFrame.h"
+#include "core/CommandLine.h"
 
 namespace zmt::cli {
 
@@ -33,12 +35,14 @@ class LinkExchange {
     // The reply or the link's timeout frame; nothing when the runtime did not answer.
     virtual std::optional<CommFrame> Exchange(const CommFrame& request) = 0;
 };
-// Takes the link options (--port, --can, --usb, the line and CAN options, --trace) and
-// their values out of `args` and answers them.
-Args TakeLinkOptions(Args& args);
-// Takes the link options out of `args` and opens the link. Null with the exit status in
-// `status` and the reason in `error` when it cannot.
-std::unique_ptr<LinkExchange> OpenLinkExchange(Args& args, int& status, std::string& error);
+// The link options (--port, --can, --usb, the line and CAN options, --trace), for a
+// command's table of options (core/CommandLine.h).
+const std::vector<CommandLineOption>& LinkOptionTable();
+bool IsLinkOption(std::string_view name);
+// Opens the link the link options `linkOptions` ("--port", "COM1", ...) describe. Null
+// with the exit status in `status` and the reason in `error` when it cannot.
+std::unique_ptr<LinkExchange> OpenLinkExchange(const Args& linkOptions, int& status,
+                                               std::string& error);
 // The link options, for usage texts.
 const char* LinkOptionsUsage();
 

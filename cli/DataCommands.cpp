@@ -112,32 +112,23 @@ void PrintDatabase(const DeviceDatabase& db) {
     std::printf("}\n");
 }
 
-bool IsHelp(const Args& args) {
-    for (const std::string& a : args) {
-        if (a == "--help" || a == "-h") return true;
-    }
-    return false;
-}
-
 }  // namespace
 
 int CmdDescribe(const Args& args) {
-    if (IsHelp(args)) {
+    const ParsedCommandLine line = ParseCommandLine(args, {{"--db", true}});
+    if (line.help) {
         std::printf(
             "usage: zmt-cli describe --db FILE\n"
             "Loads a device database as the program does and prints its model as JSON.\n"
             "Exit status 2 when the file cannot be loaded (the reason goes to stderr).\n");
         return 0;
     }
-    std::string file;
-    for (size_t i = 0; i < args.size(); ++i) {
-        if (args[i] == "--db" && i + 1 < args.size()) {
-            file = args[++i];
-        } else {
-            std::fprintf(stderr, "zmt-cli describe: unexpected argument '%s'\n", args[i].c_str());
-            return 2;
-        }
+    if (!line.error.empty()) {
+        std::fprintf(stderr, "zmt-cli describe: %s\n", line.error.c_str());
+        return 2;
     }
+    std::string file;
+    for (const CommandLineItem& item : line.items) file = item.value;  // only --db
     if (file.empty()) {
         std::fprintf(stderr, "usage: zmt-cli describe --db FILE\n");
         return 2;
@@ -153,7 +144,8 @@ int CmdDescribe(const Args& args) {
 }
 
 int CmdTexts(const Args& args) {
-    if (IsHelp(args)) {
+    const ParsedCommandLine line = ParseCommandLine(args, {{"--language", true}, {"--db", true}});
+    if (line.help) {
         std::printf(
             "usage: zmt-cli texts [--language en|cn] [--db FILE]\n"
             "Prints the numbered resource texts, one per line. Without --language the\n"
@@ -161,11 +153,15 @@ int CmdTexts(const Args& args) {
             "DataBase/Resource.db beside the program.\n");
         return 0;
     }
+    if (!line.error.empty()) {
+        std::fprintf(stderr, "zmt-cli texts: %s\n", line.error.c_str());
+        return 2;
+    }
     int language = 0;
     std::string file = ResourceDatabasePath();
-    for (size_t i = 0; i < args.size(); ++i) {
-        if (args[i] == "--language" && i + 1 < args.size()) {
-            const std::string& l = args[++i];
+    for (const CommandLineItem& item : line.items) {
+        if (item.name == "--language") {
+            const std::string& l = item.value;
             if (l == "en") {
                 language = kResourceEnglish;
             } else if (l == "cn") {
@@ -174,11 +170,8 @@ int CmdTexts(const Args& args) {
                 std::fprintf(stderr, "zmt-cli texts: --language takes en or cn\n");
                 return 2;
             }
-        } else if (args[i] == "--db" && i + 1 < args.size()) {
-            file = args[++i];
         } else {
-            std::fprintf(stderr, "zmt-cli texts: unexpected argument '%s'\n", args[i].c_str());
-            return 2;
+            file = item.value;
         }
     }
     ResourceTexts texts;

@@ -19,7 +19,6 @@
 #include "cli/Commands.h"
 #include "comm/BusSearch.h"
 #include "comm/CanLink.h"
-#include "comm/CommSettings.h"
 #include "comm/LinkThread.h"
 #include "comm/SerialLink.h"
 #include "comm/SerialPorts.h"
@@ -27,8 +26,10 @@
 #include "core/BusContext.h"
 #include "core/BusParticipant.h"
 #include "core/ChangeNotice.h"
+#include "core/CommandLine.h"
 #include "core/HexText.h"
 #include "core/JsonText.h"
+#include "data/CommSettings.h"
 #include "data/DeviceDatabaseLoader.h"
 #include "data/ParameterText.h"
 #include "data/ProgramSettings.h"
@@ -142,15 +143,45 @@ bool ParseNumber(const std::string& text, long min, long max, long& out) {
     return true;
 }
 
-// Parses the options; an empty error means success.
-std::string ParseLinkOptions(const Args& args, Kind kind, LinkOptions& o) {
-    for (size_t i = 0; i < args.size(); ++i) {
-        const std::string& a = args[i];
+// The options of a command of this kind: the link options and the command's own.
+std::vector<CommandLineOption> OptionsOf(Kind kind) {
+    std::vector<CommandLineOption> options = LinkOptionTable();
+    options.insert(options.end(), {{"--stats", false}, {"--station", true}, {"--register", true}});
+    switch (kind) {
+        case Kind::Read:
+            options.push_back({"--registers", true});
+            break;
+        case Kind::Write:
+            options.push_back({"--value", true});
+            break;
+        case Kind::Bench:
+            options.push_back({"--repeat", true});
+            break;
+        case Kind::Scan:
+            options.insert(options.end(), {{"--from", true}, {"--to", true}});
+            break;
+        case Kind::Params:
+            options.insert(options.end(), {{"--db", true}, {"--json", false}});
+            break;
+    }
+    return options;
+}
+
+// Parses the options; an empty error means success. With -h or --help, `help` is set and
+// nothing else counts.
+std::string ParseLinkOptions(const Args& args, Kind kind, LinkOptions& o, bool* help = nullptr) {
+    const ParsedCommandLine line = ParseCommandLine(args, OptionsOf(kind));
+    if (help) *help = line.help;
+    if (line.help) return {};
+    if (!line.error.empty()) return line.error;
+    for (const CommandLineItem& item : line.items) {
+        const std::string& a = item.name;
+        const std::string& v = item.value;
         if (a == "--trace") {
             o.trace = true;
             continue;
         }
-        if (a == "--json" && kind == Kind::Params) {
+        if (a == "--json") {
             o.json = true;
             continue;
         }
@@ -158,8 +189,6 @@ std::string ParseLinkOptions(const Args& args, Kind kind, LinkOptions& o) {
             o.stats = true;
             continue;
         }
-        if (i + 1 >= args.size()) return a + " needs a value";
-        const std::string& v = args[++i];
         long n = 0;
         auto number = [&](long min, long max, auto& field) {
             if (!ParseNumber(v, min, max, n))
@@ -203,20 +232,18 @@ std::string ParseLinkOptions(const Args& args, Kind kind, LinkOptions& o) {
             e = number(1, 247, o.station);
         } else if (a == "--register") {
             e = number(0, 0xFFFF, o.reg);
-        } else if (a == "--registers" && kind == Kind::Read) {
+        } else if (a == "--registers") {
             e = number(1, static_cast<long>(kFrameMaxRegisters), o.count);
-        } else if (a == "--value" && kind == Kind::Write) {
+        } else if (a == "--value") {
             e = number(0, 0xFFFF, o.value);
-        } else if (a == "--repeat" && kind == Kind::Bench) {
+        } else if (a == "--repeat") {
             e = number(1, 1000000, o.repeat);
-        } else if (a == "--from" && kind == Kind::Scan) {
+        } else if (a == "--from") {
             e = number(1, 247, o.from);
-        } else if (a == "--to" && kind == Kind::Scan) {
+        } else if (a == "--to") {
             e = number(1, 247, o.to);
-        } else if (a == "--db" && kind == Kind::Params) {
+        } else if (a == "--db") {
             o.db = v;
-        } else {
-            return "unknown option '" + a + "'";
         }
         if (!e.empty()) return e;
     }
@@ -639,15 +666,14 @@ void PrintStats(const LineStats& stats, Kind kind) {
 }
 
 int RunLinkCommand(const Args& args, Kind kind) {
-    for (const auto& a : args) {
-        if (a == "--help" || a == "-h") {
-            PrintUsage(kind, stdout);
-            return kExitOk;
-        }
-    }
     LinkOptions o;
     if (kind == Kind::Scan) o.timeoutMs = kScanDefaultTimeoutMs;
-    std::string error = ParseLinkOptions(args, kind, o);
+    bool help = false;
+    std::string error = ParseLinkOptions(args, kind, o, &help);
+    if (help) {
+        PrintUsage(kind, stdout);
+        return kExitOk;
+    }
     if (!error.empty()) {
         std::fprintf(stderr, "zmt-cli: %s\n", error.c_str());
         PrintUsage(kind, stderr);
@@ -764,28 +790,25 @@ const char* LinkOptionsUsage() {
            "              [--trace]\n";
 }
 
-Args TakeLinkOptions(Args& args) {
-    static const char* const kLinkOptions[] = {
-        "--port",   "--can",       "--usb",       "--bitrate", "--adapter-type", "--baud",
-        "--parity", "--data-bits", "--stop-bits", "--timeout", "--resends"};
-    Args link;
-    Args rest;
-    for (size_t i = 0; i < args.size(); ++i) {
-        bool taken = args[i] == "--trace";
-        for (const char* name : kLinkOptions) taken = taken || args[i] == name;
-        if (!taken) {
-            rest.push_back(args[i]);
-            continue;
-        }
-        link.push_back(args[i]);
-        if (args[i] != "--trace" && i + 1 < args.size()) link.push_back(args[++i]);
-    }
-    args = rest;
-    return link;
+const std::vector<CommandLineOption>& LinkOptionTable() {
+    static const std::vector<CommandLineOption> kLinkOptions = {
+        {"--port", true},         {"--can", true},     {"--usb", true},     {"--bitrate", true},
+        {"--adapter-type", true}, {"--baud", true},    {"--parity", true},  {"--data-bits", true},
+        {"--stop-bits", true},    {"--timeout", true}, {"--resends", true}, {"--trace", false},
+    };
+    return kLinkOptions;
 }
 
-std::unique_ptr<LinkExchange> OpenLinkExchange(Args& args, int& status, std::string& error) {
-    Args link = TakeLinkOptions(args);
+bool IsLinkOption(std::string_view name) {
+    for (const CommandLineOption& o : LinkOptionTable()) {
+        if (o.name == name) return true;
+    }
+    return false;
+}
+
+std::unique_ptr<LinkExchange> OpenLinkExchange(const Args& linkOptions, int& status,
+                                               std::string& error) {
+    Args link = linkOptions;
     // The station and register of a single exchange do not apply here.
     link.insert(link.end(), {"--station", "1", "--register", "0"});
     LinkOptions o;
@@ -801,16 +824,17 @@ std::unique_ptr<LinkExchange> OpenLinkExchange(Args& args, int& status, std::str
 }
 
 int CmdPorts(const Args& args) {
-    for (const auto& a : args) {
-        if (a == "--help" || a == "-h") {
-            std::printf(
-                "usage: zmt-cli ports\n"
-                "Lists COM<n>, device path and description of every serial port.\n"
-                "Pin a number to a device in %s or with %s=\"1=/dev/pts/5\".\n",
-                UserPortsConfigFile().c_str(), kSerialPortsEnv);
-            return kExitOk;
-        }
-        std::fprintf(stderr, "zmt-cli ports: unknown option '%s'\n", a.c_str());
+    const ParsedCommandLine line = ParseCommandLine(args, {});
+    if (line.help) {
+        std::printf(
+            "usage: zmt-cli ports\n"
+            "Lists COM<n>, device path and description of every serial port.\n"
+            "Pin a number to a device in %s or with %s=\"1=/dev/pts/5\".\n",
+            UserPortsConfigFile().c_str(), kSerialPortsEnv);
+        return kExitOk;
+    }
+    if (!line.error.empty()) {
+        std::fprintf(stderr, "zmt-cli ports: %s\n", line.error.c_str());
         return kExitUsage;
     }
     std::vector<std::string> problems;

@@ -117,29 +117,41 @@ struct Options {
     std::vector<std::string> codes;
     bool verify = false;
     bool forceType = false;
+    Args link;  // the link options, "--port" "COM1" ...
 };
 
+// The options of save, load, diff and copy: their own and the link options.
+std::vector<CommandLineOption> ParamsOptions() {
+    std::vector<CommandLineOption> options = {
+        {"--station", true}, {"--from", true},    {"--to", true},          {"--db", true},
+        {"--codes", true},   {"--verify", false}, {"--force-type", false},
+    };
+    const auto& link = LinkOptionTable();
+    options.insert(options.end(), link.begin(), link.end());
+    return options;
+}
+
+// `args` starts with the verb. An empty error means success.
 std::string Parse(const Args& args, Options& o) {
     if (args.empty()) return "give save, load, diff or copy";
     o.verb = args[0];
-    for (size_t i = 1; i < args.size(); ++i) {
-        const std::string& a = args[i];
-        if (a == "--verify") {
-            o.verify = true;
-            continue;
-        }
-        if (a == "--force-type") {
-            o.forceType = true;
-            continue;
-        }
-        if (a.rfind("--", 0) != 0) {
+    const ParsedCommandLine line =
+        ParseCommandLine(Args(args.begin() + 1, args.end()), ParamsOptions(), true);
+    if (!line.error.empty()) return line.error;
+    for (const CommandLineItem& item : line.items) {
+        const std::string& a = item.name;
+        const std::string& v = item.value;
+        if (a.empty()) {
             if (!o.file.empty()) return "one file only";
-            o.file = a;
-            continue;
-        }
-        if (i + 1 >= args.size()) return a + " needs a value";
-        const std::string& v = args[++i];
-        if (a == "--station") {
+            o.file = v;
+        } else if (IsLinkOption(a)) {
+            o.link.push_back(a);
+            if (a != "--trace") o.link.push_back(v);
+        } else if (a == "--verify") {
+            o.verify = true;
+        } else if (a == "--force-type") {
+            o.forceType = true;
+        } else if (a == "--station") {
             if (!ParseStation(v, o.station)) return "--station: a number from 1 to 247";
         } else if (a == "--from") {
             if (!ParseStation(v, o.from)) return "--from: a number from 1 to 247";
@@ -155,8 +167,6 @@ std::string Parse(const Args& args, Options& o) {
                 if (comma == std::string::npos) break;
                 start = comma + 1;
             }
-        } else {
-            return "unknown option '" + a + "'";
         }
     }
     if (o.verb == "save" && (o.station == 0 || o.db.empty() || o.file.empty()))
@@ -404,21 +414,16 @@ int Copy(LinkExchange& link, const Options& o, const StationDatabase& station) {
 
 }  // namespace
 
-int CmdParams(const Args& given) {
-    if (!given.empty() && given[0] == "read") return CmdParamsRead(given);
-    for (const auto& a : given) {
-        if (a == "--help" || a == "-h") {
-            Usage(stdout);
-            return kExitOk;
-        }
+int CmdParams(const Args& args) {
+    if (!args.empty() && args[0] == "read") return CmdParamsRead(args);
+    if (ParseCommandLine(args, ParamsOptions(), true).help) {
+        Usage(stdout);
+        return kExitOk;
     }
-    Args args = given;
     Options o;
     // The command's own options, the database and the file are checked before the link is
     // opened: a bad argument or file never touches the bus.
-    Args own = args;
-    TakeLinkOptions(own);
-    std::string error = Parse(own, o);
+    std::string error = Parse(args, o);
     if (!error.empty()) {
         std::fprintf(stderr, "zmt-cli params: %s\n", error.c_str());
         Usage(stderr);
@@ -444,7 +449,7 @@ int CmdParams(const Args& given) {
         if (!plan) return kExitUsage;
     }
     int status = 0;
-    auto link = OpenLinkExchange(args, status, error);
+    auto link = OpenLinkExchange(o.link, status, error);
     if (!link) {
         std::fprintf(stderr, "zmt-cli params: %s\n", error.c_str());
         return status ? status : kExitUsage;

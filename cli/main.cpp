@@ -42,7 +42,11 @@ int main(int argc, char** argv) {
     for (const Command& c : kCommands) {
         if (std::strcmp(c.name, argv[1]) == 0) return c.run(args);
     }
-    std::fprintf(stderr, "zmt-cli: unknown command '%s'\n\n", argv[1]);
+    if (argv[1][0] == '-') {
+        std::fprintf(stderr, "zmt-cli: unknown option '%s'\n\n", argv[1]);
+    } else {
+        std::fprintf(stderr, "zmt-cli: unknown command '%s'\n\n", argv[1]);
+    }
     Usage(stderr);
     return 2;
 }

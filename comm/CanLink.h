@@ -14,9 +14,9 @@
 #include <string>
 
 #include "comm/CanThread.h"
-#include "comm/CommSettings.h"
 #include "core/BusContext.h"
 #include "core/ChangeNotice.h"
+#include "data/CommSettings.h"
 
 namespace zmt {
 

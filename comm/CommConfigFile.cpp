@@ -14,6 +14,7 @@
 #include <pugixml.hpp>
 #include <string_view>
 
+#include "core/ConfigFolder.h"
 #include "data/XmlEscape.h"
 
 namespace zmt {
@@ -238,16 +239,7 @@ bool LoadSavedCommSettings(const std::string& userFolder, const std::string& ski
 }
 
 std::string UserCommConfigFolder(const std::string& language) {
-    const char* xdg = std::getenv("XDG_CONFIG_HOME");
-    std::string base;
-    if (xdg && *xdg) {
-        base = std::string(xdg) + "/zmt-drive-studio";
-    } else if (const char* home = std::getenv("HOME"); home && *home) {
-        base = std::string(home) + "/.config/zmt-drive-studio";
-    } else {
-        return {};
-    }
-    return language.empty() ? base : base + "/" + language;
+    return UserConfigPath(language);
 }
 
 }  // namespace zmt

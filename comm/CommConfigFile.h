@@ -13,8 +13,8 @@
 #include <optional>
 #include <string>
 
-#include "comm/CommSettings.h"
 #include "core/FileAccess.h"  // WriteFileAtomically, the save of the settings file
+#include "data/CommSettings.h"
 
 namespace zmt {
 

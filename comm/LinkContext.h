@@ -7,10 +7,10 @@
 #include <memory>
 
 #include "comm/CanLink.h"
-#include "comm/CommSettings.h"
 #include "comm/SerialLink.h"
 #include "comm/UsbLink.h"
 #include "core/BusContext.h"
+#include "data/CommSettings.h"
 
 namespace zmt {
 

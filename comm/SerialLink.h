@@ -12,10 +12,10 @@
 #include <mutex>
 #include <string>
 
-#include "comm/CommSettings.h"
 #include "comm/SerialPortThread.h"
 #include "core/BusContext.h"
 #include "core/ChangeNotice.h"
+#include "data/CommSettings.h"
 
 namespace zmt {
 

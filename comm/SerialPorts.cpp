@@ -2,12 +2,6 @@
 
 namespace zmt {
 
-bool ListSerialPorts(std::vector<std::string>& ports) {
-    ports.clear();
-    for (const auto& e : ListSerialPortEntries()) ports.push_back("COM" + std::to_string(e.number));
-    return !ports.empty();
-}
-
 std::vector<SerialPortEntry> ListSerialPortEntries() {
     return ListSerialPortMap();
 }

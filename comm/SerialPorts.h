@@ -8,12 +8,8 @@
 
 namespace zmt {
 
-// Fills `ports` with "COM<n>" for every numbered port (pinned or found), lowest number
-// first; true when there is at least one.
-bool ListSerialPorts(std::vector<std::string>& ports);
-
-// The same ports with their device paths and descriptions, so the user always sees
-// which device a COM number stands for.
+// Every numbered port (pinned or found), lowest number first, with its device path and
+// description, so the user always sees which device a COM number stands for.
 std::vector<SerialPortEntry> ListSerialPortEntries();
 
 }  // namespace zmt

@@ -14,10 +14,10 @@
 #include <mutex>
 #include <string>
 
-#include "comm/CommSettings.h"
 #include "comm/UsbThread.h"
 #include "core/BusContext.h"
 #include "core/ChangeNotice.h"
+#include "data/CommSettings.h"
 #include "drivers/usb/UsbDevice.h"
 
 namespace zmt {

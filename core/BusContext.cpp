@@ -2,15 +2,10 @@
 
 namespace zmt {
 
-BusContext::BusContext() : namedEvents_(std::make_unique<NamedEventTable>()) {
-    namedEvents_->CreateNamedEvent("OscilloscopeEvent", true, false);
-    namedEvents_->CreateNamedEvent("ParameterEvent", true, false);
-    namedEvents_->CreateNamedEvent("MonitorEvent", true, false);
-}
+BusContext::BusContext() = default;
 
 BusContext::~BusContext() {
     StopWorkers();
-    namedEvents_.reset();
     exchange_.reset();
     replyQueue_.reset();
     requestQueue_.reset();

@@ -1,6 +1,6 @@
 #pragma once
 // The bus part of the application context: the three shared queues, the exchange thread,
-// the work mode and the named events. The services are handed this part by their owner;
+// the work mode and the line statistics. The services are handed this part by their owner;
 // nothing in it knows devices, databases, cards or windows.
 
 #include <memory>
@@ -9,7 +9,6 @@
 #include "core/ExChangeThread.h"
 #include "core/FrameQueue.h"
 #include "core/LineStats.h"
-#include "core/NamedEvent.h"
 #include "core/WorkMode.h"
 
 namespace zmt {
@@ -36,11 +35,9 @@ class BusContext {
     WorkModeOwner& WorkMode() { return workMode_; }
     // The line statistics per station the links count into.
     LineStats& Stats() { return *stats_; }
-    NamedEventTable& NamedEvents() { return *namedEvents_; }
 
   private:
     WorkModeOwner workMode_;
-    std::unique_ptr<NamedEventTable> namedEvents_;
     std::unique_ptr<FrameQueue> replyQueue_;
     std::unique_ptr<FrameQueue> requestQueue_;
     std::unique_ptr<FrameQueue> priorityRequestQueue_;

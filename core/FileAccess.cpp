@@ -68,6 +68,21 @@ bool WriteAll(int fd, std::string_view bytes) {
     return true;
 }
 
+// Syncs the folder after a rename into it. Filesystems that cannot sync a folder (EINVAL)
+// keep their entries by other means and are not a failure.
+bool SyncFolder(const std::string& folder, const std::string& path, std::string* error) {
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return Fail(error, path, std::string("folder not synced: ") + std::strerror(errno));
+    int rc = ::fsync(fd);
+    while (rc != 0 && errno == EINTR) rc = ::fsync(fd);
+    const int why = errno;
+    ::close(fd);
+    if (rc != 0 && why != EINVAL) {
+        return Fail(error, path, std::string("folder not synced: ") + std::strerror(why));
+    }
+    return true;
+}
+
 }  // namespace
 
 FileRead ReadFileBounded(const std::string& path, std::size_t maxBytes, std::string& out,
@@ -199,7 +214,9 @@ bool WriteFileAtomically(const std::string& path, std::string_view bytes, std::s
         ::unlink(temp.c_str());
         return Fail(error, path, reason);
     }
-    return true;
+    // 6. The rename itself on disk: the folder's entry is synced too, else a power cut can
+    //    bring back the old file (or none) although the save said it was done.
+    return SyncFolder(folder, path, error);
 }
 
 }  // namespace zmt

@@ -9,10 +9,12 @@
 //
 // Saving: the text goes to a temporary file in the target's folder, which is renamed over
 // the target once it is complete and on disk, so a failed save never loses the previous
-// file. The saved file keeps the mode of the file it replaces, and its owner and group
-// where the user may set them; a new file gets what the user's umask allows (0666 less the
-// umask). Temporaries are named ".<file name>.zmt-save-<process id>-XXXXXX": each save
-// removes the ones of its folder whose process is gone (a save ended by SIGKILL).
+// file; the folder is synced after the rename, so a save reported done stays done. Every
+// file the program and its tools write goes through WriteFileAtomically. The saved file keeps the
+// mode of the file it replaces, and its owner and group where the user may set them; a new file
+// gets what the user's umask allows (0666 less the umask). Temporaries are named ".<file
+// name>.zmt-save-<process id>-XXXXXX": each save removes the ones of its folder whose process is
+// gone (a save ended by SIGKILL).
 
 #include <cstddef>
 #include <string>
@@ -39,7 +41,9 @@ FileRead ReadFileBounded(const std::string& path, std::size_t maxBytes, std::str
 bool IsRegularFile(const std::string& path, std::string* error = nullptr);
 
 // Saves `bytes` as `path` (see above). False with "<path>: <reason>" in `error` when it
-// could not; the previous file is then untouched. The folder must exist.
+// could not; the previous file is then untouched, except when only the last step failed,
+// the sync of the folder ("folder not synced: ..."): the new file is then in place but may
+// not survive a power cut. The folder must exist.
 bool WriteFileAtomically(const std::string& path, std::string_view bytes,
                          std::string* error = nullptr);
 

@@ -33,22 +33,12 @@ struct ThreadMessage {
     static ThreadMessage Quit() { return {nullptr, 0, kMsgQuit}; }
     // A command without payload (pause, resume, read selected, ...).
     static ThreadMessage Command(int32_t type) { return {nullptr, 0, type}; }
-    // A command about one row; `row` must outlive the call (Notify runs synchronously).
-    static ThreadMessage Row(int32_t type, const int32_t& row) {
-        return {&row, static_cast<int32_t>(sizeof row), type};
-    }
 
     // The frame of a MsgFrame of the frame's size, else null.
     const CommFrame* AsFrame() const {
         return type == kMsgFrame && length == kFrameSize && data
                    ? static_cast<const CommFrame*>(data)
                    : nullptr;
-    }
-    // The row index of a row command, else -1.
-    int32_t AsRow() const {
-        return length == static_cast<int32_t>(sizeof(int32_t)) && data
-                   ? *static_cast<const int32_t*>(data)
-                   : -1;
     }
 };
 

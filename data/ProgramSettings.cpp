@@ -5,6 +5,7 @@
 #include <optional>
 #include <sstream>
 
+#include "core/ConfigFolder.h"
 #include "core/FileAccess.h"
 
 namespace zmt {
@@ -56,12 +57,7 @@ void ParseProgramSettings(const std::string& text, const std::string& file,
 }
 
 std::string UserProgramSettingsFile() {
-    const char* xdg = std::getenv("XDG_CONFIG_HOME");
-    if (xdg && *xdg) return std::string(xdg) + "/zmt-drive-studio/" + kProgramSettingsFileName;
-    const char* home = std::getenv("HOME");
-    if (home && *home)
-        return std::string(home) + "/.config/zmt-drive-studio/" + kProgramSettingsFileName;
-    return {};
+    return UserConfigPath(kProgramSettingsFileName);
 }
 
 ProgramSettings LoadProgramSettings(std::vector<std::string>& problems, const std::string& path) {

@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "comm/CommSettings.h"
+#include "data/CommSettings.h"
 
 namespace zmt {
 

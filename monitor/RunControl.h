@@ -10,14 +10,11 @@
 #include <string>
 
 #include "core/FrameQueue.h"
-#include "data/MessageNumbers.h"
 #include "data/ProjectState.h"
+#include "data/TextNumbers.h"
 #include "ui/ControlUI.h"
 
 namespace zmt {
-
-// Numbered texts: the RS-485 link is not open; the CAN or USB link is not open.
-inline constexpr int kTextCanUsbNotOpen = kTextCanOrUsbNotOpen;
 
 // What a command needs of the rest of the program (UI thread).
 struct RunControlEnv {

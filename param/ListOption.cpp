@@ -101,11 +101,4 @@ void* ParameterInputItem::GetInterface(std::string_view name) {
     return ParameterRowBase::GetInterface(name);
 }
 
-ParameterRowBase* OwningParameterRow(ui::ControlUI* control) {
-    for (ui::ControlUI* c = control; c; c = c->GetParent()) {
-        if (auto* row = dynamic_cast<ParameterRowBase*>(c)) return row;
-    }
-    return nullptr;
-}
-
 }  // namespace zmt

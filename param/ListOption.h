@@ -90,8 +90,4 @@ class ParameterInputItem : public ParameterRowBase {
     void* GetInterface(std::string_view name) override;
 };
 
-// The row of a parameter list that `control` belongs to (itself or an ancestor); null when
-// none.
-ParameterRowBase* OwningParameterRow(ui::ControlUI* control);
-
 }  // namespace zmt

@@ -6,7 +6,7 @@
 
 #include "core/BusContext.h"
 #include "core/CommFrame.h"
-#include "data/MessageNumbers.h"
+#include "data/TextNumbers.h"
 #include "data/ProjectState.h"
 #include "param/ParameterFile.h"
 #include "ui/Controls.h"

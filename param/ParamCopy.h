@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "core/ChangeNotice.h"
+#include "data/TextNumbers.h"
 #include "param/CopyReport.h"
 #include "ui/Notify.h"
 
@@ -30,13 +31,6 @@ class ControlUI;
 class ListUI;
 class PaintManager;
 }  // namespace ui
-
-// Numbered texts of the copy.
-inline constexpr int kTextNoDeviceAtAddress = 7;
-inline constexpr int kTextOtherDeviceType = 8;
-inline constexpr int kTextUsbLinkNotOpen = 24;
-// A file could not be written (its detail says which and why).
-inline constexpr int kTextFileNotWritten = 31;
 
 // What the copy window needs of the window system.
 class ParamCopyShell {

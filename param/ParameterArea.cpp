@@ -845,7 +845,7 @@ ParamCopyController::Environment ParameterArea::CopyEnvironment() {
             case kCardRs485:
                 return kTextSerialNotOpen;
             case kCardUsb:
-                return kTextUsbLinkNotOpen;
+                return kTextUsbNotConnected;
             default:
                 return kTextCanOrUsbNotOpen;
         }

@@ -19,6 +19,7 @@
 
 #include "core/ChangeNotice.h"
 #include "core/CommFrame.h"
+#include "data/TextNumbers.h"
 #include "param/ParamCopy.h"
 #include "param/ParameterFile.h"
 #include "param/ParameterImport.h"
@@ -46,13 +47,6 @@ enum class FileChoice { OpenParameters, SaveParameters };
 inline constexpr uint32_t kRowColorException = 0xFFFF0000;  // opaque red
 inline constexpr uint32_t kRowColorNoAnswer = 0xFFFFC27A;   // amber
 inline constexpr uint32_t kRowColorSkipped = 0xFFFFF2A8;    // pale yellow
-
-// Numbered texts of the parameter files.
-inline constexpr int kTextProjectHasNoDevice = 16;
-inline constexpr int kTextNoParameterArea = 17;
-inline constexpr int kTextFileTypeNoMatch = 18;
-inline constexpr int kTextFileNoMatch = 21;
-inline constexpr int kTextFileNotRead = 32;
 
 // What happened in one batch.
 struct BatchSummary {

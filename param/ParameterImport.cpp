@@ -75,7 +75,7 @@ bool ParameterImportController::Fill() {
     if (env_.file) plan = PlanParameterFile(env_.file->imported, *temporary_->database);
     if (plan.FileRefused()) {
         temporary_.reset();
-        shell_.ShowMessage(kTextImportFileRefused, DescribeFileRefusal(plan, env_.language));
+        shell_.ShowMessage(kTextFileNotRead, DescribeFileRefusal(plan, env_.language));
         return false;
     }
     for (const AcceptedEntry& entry : plan.accepted)

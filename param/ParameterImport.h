@@ -19,6 +19,7 @@
 #include <string>
 
 #include "data/ProjectDevice.h"
+#include "data/TextNumbers.h"
 #include "param/ParameterFile.h"
 #include "param/ParameterRows.h"
 #include "ui/Notify.h"
@@ -31,14 +32,6 @@ namespace ui {
 class ListUI;
 class PaintManager;
 }  // namespace ui
-
-// The device database of the file cannot be read.
-inline constexpr int kTextImportDatabaseUnreadable = 33;
-// Entries of the file that do not fit the device's database were left out (the detail
-// lists them with their reasons).
-inline constexpr int kTextImportEntriesRefused = 37;
-// A file refused whole (a code named twice): the text of a file that could not be read.
-inline constexpr int kTextImportFileRefused = 32;
 
 // Results the window closes with (the message box result): its close button, OK (and
 // "Cancel", "Confirm"), "MessageBoxCancelBtn".

@@ -8,8 +8,8 @@
 #include <string>
 
 #include "data/DeviceDatabase.h"
-#include "data/MessageNumbers.h"
 #include "data/ProjectDevice.h"
+#include "data/TextNumbers.h"
 #include "param/ListOption.h"
 
 namespace zmt {
@@ -19,13 +19,6 @@ namespace ui {
 class PaintManager;
 class TreeNodeUI;
 }  // namespace ui
-
-// Numbered texts of the parameter area.
-inline constexpr int kTextReadButton = 1;
-inline constexpr int kTextWriteButton = 2;
-inline constexpr int kTextDetailButton = 3;
-inline constexpr int kTextParameterCaption = 11;
-inline constexpr int kTextStationCaption = 13;
 
 // Height of a parameter row.
 inline constexpr int kParameterRowHeight = 60;

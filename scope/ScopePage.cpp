@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-#include "data/MessageNumbers.h"
+#include "data/TextNumbers.h"
 #include "scope/ScopeSampler.h"
 #include "ui/ComboUI.h"
 #include "ui/Controls.h"

@@ -944,15 +944,13 @@ std::string DriveSim::ControlCommand(const std::string& line) {
 int main(int argc, char** argv) {
     zmt::sim::SimOptions options;
     std::string error;
-    for (int i = 1; i < argc; ++i) {
-        if (!std::strcmp(argv[i], "--help") || !std::strcmp(argv[i], "-h")) {
-            std::fputs(zmt::sim::SimUsage(), stdout);
-            return 0;
-        }
-    }
     if (!zmt::sim::ParseSimOptions(argc, argv, options, error)) {
         std::fprintf(stderr, "zmt-drive-sim: %s\n\n%s", error.c_str(), zmt::sim::SimUsage());
         return 2;
+    }
+    if (options.help) {
+        std::fputs(zmt::sim::SimUsage(), stdout);
+        return 0;
     }
     return zmt::sim::DriveSim(options).Run();
 }

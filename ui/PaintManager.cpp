@@ -155,8 +155,7 @@ const std::vector<OptionUI*>* PaintManager::GetOptionGroup(const std::string& gr
 ControlUI* PaintManager::FindControl(std::string_view name) const {
     if (!root_ || name.empty()) return nullptr;
     auto walk = [&] {
-        return root_->FindControl([name](ControlUI* c) { return c->GetName() == name; },
-                                  kFindAll);
+        return root_->FindControl([name](ControlUI* c) { return c->GetName() == name; }, kFindAll);
     };
     if (!IsBoundUiThread()) return walk();
     if (auto it = names_.find(name); it != names_.end()) {
@@ -342,9 +341,6 @@ bool PaintManager::RemovePreMessageFilter(ui::MessageHandler* filter) {
 }
 bool PaintManager::AddMessageFilter(ui::MessageHandler* filter) {
     return AddOnce(filters_, filter);
-}
-bool PaintManager::RemoveMessageFilter(ui::MessageHandler* filter) {
-    return RemoveOnce(filters_, filter);
 }
 
 bool PaintManager::MessageHandler(uint32_t id, uintptr_t wParam, intptr_t lParam,

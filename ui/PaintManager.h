@@ -163,7 +163,6 @@ class PaintManager {
     bool AddPreMessageFilter(ui::MessageHandler* filter);
     bool RemovePreMessageFilter(ui::MessageHandler* filter);
     bool AddMessageFilter(ui::MessageHandler* filter);
-    bool RemoveMessageFilter(ui::MessageHandler* filter);
     // The window's message entry: filters, then the input messages of ui/Messages.h turned
     // into synthetic input. True when the message was handled; `result` holds the answer.
     bool MessageHandler(uint32_t id, uintptr_t wParam, intptr_t lParam, intptr_t& result);

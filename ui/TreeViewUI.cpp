@@ -119,10 +119,6 @@ ControlUI* TreeNodeUI::AddAt(std::unique_ptr<ControlUI> control, int index) {
     return header_->AddAt(std::move(control), index);
 }
 
-bool TreeNodeUI::RemoveChildNode(TreeNodeUI* node) {
-    return childBox_->Remove(node);
-}
-
 void TreeNodeUI::RemoveAllChildNodes() {
     childBox_->RemoveAll();
 }

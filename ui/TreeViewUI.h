@@ -28,7 +28,6 @@ class TreeNodeUI : public ListContainerElementUI {
     TreeNodeUI* AddChildNode(std::unique_ptr<TreeNodeUI> node);
     ControlUI* Add(std::unique_ptr<ControlUI> control) override;
     ControlUI* AddAt(std::unique_ptr<ControlUI> control, int index) override;
-    bool RemoveChildNode(TreeNodeUI* node);
     void RemoveAllChildNodes();
     int GetCountChild() const;
     TreeNodeUI* GetChildNode(int index) const;

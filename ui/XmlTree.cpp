@@ -111,10 +111,6 @@ bool XmlDocument::LoadFromString(std::string_view text) {
     return root_.has_value();
 }
 
-bool XmlDocument::LoadFromMem(const void* data, size_t size) {
-    return LoadFromString(std::string_view(static_cast<const char*>(data), size));
-}
-
 bool XmlDocument::LoadFromFile(const std::string& path) {
     std::string text, error;
     if (!ReadBoundedFile(path, kMaxXmlFileBytes, text, error)) {

@@ -45,7 +45,6 @@ struct XmlParseResult {
 class XmlDocument {
   public:
     bool LoadFromString(std::string_view text);
-    bool LoadFromMem(const void* data, size_t size);
     bool LoadFromFile(const std::string& path);
 
     const XmlElement* GetRoot() const { return root_ ? &*root_ : nullptr; }

@@ -8,6 +8,7 @@
 #include <map>
 #include <sstream>
 
+#include "core/ConfigFolder.h"
 #include "core/FileAccess.h"
 #include "drivers/serial/SerialDriver.h"
 
@@ -77,11 +78,7 @@ std::string UsbDescription(const fs::path& device) {
 }  // namespace
 
 std::string UserPortsConfigFile() {
-    const char* xdg = std::getenv("XDG_CONFIG_HOME");
-    if (xdg && *xdg) return std::string(xdg) + "/zmt-drive-studio/ports.conf";
-    const char* home = std::getenv("HOME");
-    if (home && *home) return std::string(home) + "/.config/zmt-drive-studio/ports.conf";
-    return {};
+    return UserConfigPath("ports.conf");
 }
 
 std::vector<SerialPortEntry> ParsePortPins(const std::string& text, const std::string& origin,

@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "core/FileAccess.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -77,15 +79,32 @@ struct Writer {
         draw(cr);
         cairo_destroy(cr);
         cairo_surface_flush(s);
+        // Encoded in memory, then saved like every other file the program writes.
+        struct Encoded {
+            std::string bytes;
+            bool ok = false;
+        } png;
+        png.ok = cairo_surface_write_to_png_stream(
+                     s,
+                     [](void* closure, const unsigned char* data, unsigned int length) {
+                         static_cast<std::string*>(closure)->append(
+                             reinterpret_cast<const char*>(data), length);
+                         return CAIRO_STATUS_SUCCESS;
+                     },
+                     &png.bytes) == CAIRO_STATUS_SUCCESS;
+        cairo_surface_destroy(s);
         for (const fs::path& folder : folders) {
             fs::path out = folder / name;
             fs::create_directories(out.parent_path());
-            if (cairo_surface_write_to_png(s, out.string().c_str()) != CAIRO_STATUS_SUCCESS) {
-                std::fprintf(stderr, "zmt-skin-art: cannot write %s\n", out.string().c_str());
+            std::string error;
+            if (!png.ok) {
+                std::fprintf(stderr, "zmt-skin-art: cannot encode %s\n", out.string().c_str());
+                ++failures;
+            } else if (!zmt::WriteFileAtomically(out.string(), png.bytes, &error)) {
+                std::fprintf(stderr, "zmt-skin-art: cannot write %s\n", error.c_str());
                 ++failures;
             }
         }
-        cairo_surface_destroy(s);
     }
 
     // A 24-bit bottom-up BMP of an opaque drawing (the parameter rows name .bmp images).
@@ -125,12 +144,14 @@ struct Writer {
         cairo_surface_destroy(s);
         for (const fs::path& folder : folders) {
             fs::path out = folder / name;
-            FILE* f = std::fopen(out.string().c_str(), "wb");
-            if (!f || std::fwrite(file.data(), 1, file.size(), f) != file.size()) {
-                std::fprintf(stderr, "zmt-skin-art: cannot write %s\n", out.string().c_str());
+            std::string error;
+            if (!zmt::WriteFileAtomically(
+                    out.string(),
+                    std::string_view(reinterpret_cast<const char*>(file.data()), file.size()),
+                    &error)) {
+                std::fprintf(stderr, "zmt-skin-art: cannot write %s\n", error.c_str());
                 ++failures;
             }
-            if (f) std::fclose(f);
         }
     }
 };

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "core/CommandLine.h"
 #include "core/FileAccess.h"
 
 namespace zmt::sim {
@@ -127,15 +128,28 @@ bool ParseStationList(const std::string& text, std::vector<int>& stations) {
 }
 
 bool ParseSimOptions(int argc, char** argv, SimOptions& o, std::string& error) {
+    static const std::vector<CommandLineOption> kOptions = {
+        {"--port", true},         {"--pty", false},      {"--can", true},
+        {"--usb", true},          {"--baud", true},      {"--parity", true},
+        {"--data-bits", true},    {"--stop-bits", true}, {"--station", true},
+        {"--drive", true},        {"--state", true},     {"--control", true},
+        {"--trip", true},         {"--registers", true}, {"--turnaround-ms", true},
+        {"--line-timing", false}, {"--late-ms", true},   {"--split-gap-ms", true},
+        {"--fault", true},        {"--verbose", false},
+    };
+    const ParsedCommandLine line = ParseCommandLine(
+        std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc), kOptions);
+    o.help = line.help;
+    if (line.help) return true;
+    if (!line.error.empty()) {
+        error = line.error;
+        return false;
+    }
     bool turnaroundGiven = false;
-    for (int i = 1; i < argc; ++i) {
-        const std::string a = argv[i];
+    for (const CommandLineItem& item : line.items) {
+        const std::string& a = item.name;
         auto value = [&](std::string& out) {
-            if (i + 1 >= argc) {
-                error = a + " needs a value";
-                return false;
-            }
-            out = argv[++i];
+            out = item.value;
             return true;
         };
         auto intValue = [&](long min, long max, int& out) {
@@ -254,9 +268,6 @@ bool ParseSimOptions(int argc, char** argv, SimOptions& o, std::string& error) {
             }
         } else if (a == "--verbose") {
             o.verbose = true;
-        } else {
-            error = "unknown option '" + a + "'";
-            return false;
         }
     }
     if (int(o.pty) + int(!o.port.empty()) + int(!o.canSocket.empty()) + int(!o.usbSocket.empty()) !=

@@ -52,12 +52,14 @@ struct SimOptions {
     int lateMs = 150;     // how late a "late" reply comes
     int splitGapMs = 20;  // the pause inside a "split" reply
     bool verbose = false;
+    bool help = false;  // -h or --help: print the usage, nothing else counts
 };
 
-// Parses argv; on error returns false with a message in `error`.
 // A drive's own answer delay with --line-timing when --turnaround-ms is not given.
 inline constexpr int kLineTimingTurnaroundMs = 3;
 
+// Parses argv (the conventions of core/CommandLine.h); on error returns false with a
+// message in `error`. With -h or --help anywhere: true with `help` set.
 bool ParseSimOptions(int argc, char** argv, SimOptions& options, std::string& error);
 const char* SimUsage();
 const char* FaultName(FaultKind kind);

@@ -43,22 +43,6 @@ TEST(AppContext, SelectCurrentDeviceKeepsPreviousOnUnknownAddress) {
     EXPECT_EQ(ctx.GetCurrentDeviceDatabase(), nullptr);
 }
 
-TEST(AppContext, NamedEventsExistUntilClosed) {
-    AppContext ctx;
-    NamedEvent* e = nullptr;
-    for (const char* name : {"OscilloscopeEvent", "ParameterEvent", "MonitorEvent"}) {
-        EXPECT_EQ(ctx.FindNamedEvent(name, &e), 1) << name;
-        EXPECT_FALSE(e->IsSignalled());
-    }
-    EXPECT_EQ(ctx.CreateNamedEvent("ParameterEvent", true, false), 0) << "names are unique";
-    EXPECT_EQ(ctx.CreateNamedEvent("Extra", false, true), 1);
-    ASSERT_EQ(ctx.FindNamedEvent("Extra", &e), 1);
-    EXPECT_TRUE(e->Wait(0));
-    EXPECT_FALSE(e->IsSignalled()) << "an auto-reset event resets on the wait that sees it";
-    ctx.CloseAllNamedEvents();
-    EXPECT_EQ(ctx.FindNamedEvent("ParameterEvent", &e), 0);
-}
-
 TEST(AppContext, WorkModeGatesAndQueuesHaveTheirCapacities) {
     AppContext ctx;
     ctx.SetWorkMode(ModeSamplingEnded);

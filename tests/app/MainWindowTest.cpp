@@ -8,11 +8,11 @@
 #include "app/BusViewAdapters.h"
 #include "app/MainControls.h"
 #include "app/UiNoticePoster.h"
-#include "comm/ZMT_485NetCard.h"
-#include "comm/ZMT_CanlinkCard.h"
 #include "data/ProjectDevice.h"
 #include "netview/DeviceCards.h"
 #include "netview/NetBusController.h"
+#include "netview/ZMT_485NetCard.h"
+#include "netview/ZMT_CanlinkCard.h"
 #include "tests/app/MainWindowFixture.h"
 #include "ui/Controls.h"
 #include "ui/Layouts.h"
@@ -89,7 +89,7 @@ TEST_P(MainWindowLayoutTest, EveryNamedControlIsThereWithItsClassOnItsPage) {
     EXPECT_EQ(w.controller.BusView(), w.Find("NetBus"));
     EXPECT_EQ(w.controller.MonitorArea(), w.Find("MonitorNet"));
     EXPECT_EQ(w.controller.BusView()->GetCount(), kBusViewFixedChildren);
-    EXPECT_EQ(w.controller.MonitorArea()->GetCount(), kMonitorAreaFixedChildren);
+    EXPECT_EQ(w.controller.MonitorArea()->GetCount(), kMonitorAreaGroupsFrom);
     auto* sample = dynamic_cast<SampleSettingPanel*>(w.Find("SampleSetting"));
     ASSERT_NE(sample, nullptr);
     EXPECT_EQ(sample->GetCount(), 1);
@@ -466,7 +466,7 @@ TEST(MainWindowTest, RemovingTheMiddleCardRenumbersTheRest) {
     EXPECT_EQ(w.context.Devices()[1]->stationAddress, 3u);
     EXPECT_EQ(w.context.CurrentDevice(), nullptr);
     ui::ContainerUI* monitor = w.controller.MonitorArea();
-    ASSERT_EQ(monitor->GetCount(), kMonitorAreaFixedChildren + 2);
+    ASSERT_EQ(monitor->GetCount(), kMonitorAreaGroupsFrom + 2);
     EXPECT_EQ(monitor->GetItemAt(2)->GetRegisterAddr(), 1u);
     EXPECT_EQ(monitor->GetItemAt(3)->GetRegisterAddr(), 3u);
 }
@@ -484,7 +484,7 @@ TEST(MainWindowTest, RemovingADeviceIsRefusedWhileALinkIsOpenOrTheCardIsGone) {
     w.controller.HandleOwnMessage(UM_REMOVE_DEVICE, 0, 0);
     EXPECT_EQ(w.controller.BusView()->GetCount(), kBusViewFixedChildren + 3);
     EXPECT_EQ(w.context.Devices().size(), 3u);
-    EXPECT_EQ(w.controller.MonitorArea()->GetCount(), kMonitorAreaFixedChildren + 3);
+    EXPECT_EQ(w.controller.MonitorArea()->GetCount(), kMonitorAreaGroupsFrom + 3);
 }
 
 TEST(MainWindowTest, RemovingAllDevices) {
@@ -497,7 +497,7 @@ TEST(MainWindowTest, RemovingAllDevices) {
     w.shell.rs485Open = false;
     w.controller.HandleOwnMessage(UM_REMOVE_ALL_DEVICES, 0, 0);
     EXPECT_EQ(w.controller.BusView()->GetCount(), kBusViewFixedChildren);
-    EXPECT_EQ(w.controller.MonitorArea()->GetCount(), kMonitorAreaFixedChildren);
+    EXPECT_EQ(w.controller.MonitorArea()->GetCount(), kMonitorAreaGroupsFrom);
     EXPECT_TRUE(w.context.Devices().empty());
     EXPECT_EQ(w.context.CurrentDevice(), nullptr);
     EXPECT_FALSE(w.controller.HandleOwnMessage(ui::msg::kUser + 9, 0, 0));
@@ -509,7 +509,7 @@ TEST(MainWindowTest, ConnectAndDisconnectShowTheirMessages) {
     MainWindowFixture w;
     // No device: 16; the settings window opens while nothing is connected.
     w.Click("ConnectDevice");
-    EXPECT_EQ(w.shell.messages, std::vector<int>{kTextNoDevices});
+    EXPECT_EQ(w.shell.messages, std::vector<int>{kTextProjectHasNoDevice});
     w.Click("485NetCard");
     EXPECT_EQ(w.shell.settingsOpened, 1);
     AddDevice(w.context, 1);
@@ -521,7 +521,7 @@ TEST(MainWindowTest, ConnectAndDisconnectShowTheirMessages) {
         int message;
     } const cases[] = {
         {kCardCan, "ConnectDevice", false, false, false, kTextCanOrUsbNotOpen},
-        {kCardUsb, "ConnectDevice", false, false, false, kTextUsbNotOpen},
+        {kCardUsb, "ConnectDevice", false, false, false, kTextUsbOpenFailed},
         {kCardRs485, "DisConnectDevice", false, false, false, kTextSerialNotOpen},
         {kCardCan, "DisConnectDevice", false, false, false, kTextCanOrUsbNotOpen},
         {kCardUsb, "DisConnectDevice", false, false, false, kTextCanOrUsbNotOpen},

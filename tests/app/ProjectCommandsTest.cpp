@@ -71,7 +71,7 @@ class ProjectCommandsTest : public ::testing::Test {
     }
     std::vector<int> Groups() {
         std::vector<int> out;
-        for (int i = kMonitorAreaFixedChildren; i < Area()->GetCount(); ++i)
+        for (int i = kMonitorAreaGroupsFrom; i < Area()->GetCount(); ++i)
             out.push_back(int(Area()->GetItemAt(i)->GetRegisterAddr()));
         return out;
     }
@@ -174,9 +174,9 @@ TEST_F(ProjectCommandsTest, ARefusedFileClearsNothingAndTheClosingStepsStillRun)
         int message;
     } cases[] = {
         {"chinese", variant("LanguageType=\"English\"", "LanguageType=\"Chinese\""),
-         kTextProjectNoMatch},
-        {"nolanguage", variant("LanguageType=\"English\"", ""), kTextProjectNoMatch},
-        {"otherbus", variant("LanType=\"1\"", "LanType=\"2\""), kTextProjectNoMatch},
+         kTextFileNoMatch},
+        {"nolanguage", variant("LanguageType=\"English\"", ""), kTextFileNoMatch},
+        {"otherbus", variant("LanType=\"1\"", "LanType=\"2\""), kTextFileNoMatch},
         {"cut", text.substr(0, text.size() / 2), kTextProjectNotLoaded},
         {"empty", "", kTextProjectNotLoaded},
         {"root", variant("<Project ", "<Plant "), kTextProjectNotLoaded},
@@ -198,7 +198,7 @@ TEST_F(ProjectCommandsTest, ARefusedFileClearsNothingAndTheClosingStepsStillRun)
     main.context.SetLanguage(kLanguageChinese);
     main.shell.messages.clear();
     Load(english);
-    EXPECT_EQ(main.shell.messages, std::vector<int>{kTextProjectNoMatch});
+    EXPECT_EQ(main.shell.messages, std::vector<int>{kTextFileNoMatch});
     EXPECT_EQ(Addresses(), (std::vector<int>{3, 4, 5}));
     main.context.SetLanguage(kLanguageEnglish);
 
@@ -270,7 +270,7 @@ TEST_F(ProjectCommandsTest, LineSettingsComeFromTheFileAndAUsbProjectKeepsThePro
 
 TEST_F(ProjectCommandsTest, SaveAndLoadAreRefusedWithoutDevicesOrWithAnOpenLink) {
     main.Click("SaveProject");
-    EXPECT_EQ(main.shell.messages, std::vector<int>{kTextNoDevices});
+    EXPECT_EQ(main.shell.messages, std::vector<int>{kTextProjectHasNoDevice});
     EXPECT_TRUE(main.shell.projectDialogs.empty());
     Add("AV600", "AV600.db", {3});
     main.shell.rs485Open = true;

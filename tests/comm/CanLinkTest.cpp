@@ -24,7 +24,7 @@
 
 #include "comm/CanLink.h"
 #include "comm/LinkContext.h"
-#include "comm/ZMT_CanlinkCard.h"
+#include "netview/ZMT_CanlinkCard.h"
 #include "tests/comm/SimLinkFixture.h"
 
 namespace zmt {

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "comm/DeviceManagerController.h"
+#include "netview/DeviceManagerController.h"
 #include "ui/LayoutBuilder.h"
 
 namespace zmt {
@@ -95,7 +95,7 @@ TEST(DeviceManager, JoinAppliesTimeoutAndCountAndAnAddressOnlyInRange) {
     w.Type("CurrentTimeoutCount", "3");
     w.Click("JoinNet");
     EXPECT_EQ(card.address, 7);  // outside the card's range: unchanged, and told
-    EXPECT_EQ(w.shown, std::vector<int>{kTextStationOutOfRange});
+    EXPECT_EQ(w.shown, std::vector<int>{kTextAddressOutOfRange});
     EXPECT_EQ(w.Find("CurrentMac")->GetText(), "7");
     EXPECT_EQ(card.timeout, 250);
     EXPECT_EQ(card.count, 3);
@@ -118,7 +118,7 @@ TEST(DeviceManager, ATakenAddressIsToldAndTheFieldShowsTheStationKept) {
     w.Type("CurrentMac", "9");
     w.Click("JoinNet");
     EXPECT_EQ(card.address, 7);
-    EXPECT_EQ(w.shown, std::vector<int>{kTextStationTaken});
+    EXPECT_EQ(w.shown, std::vector<int>{kTextAddressInUse});
     EXPECT_EQ(w.Find("CurrentMac")->GetText(), "7");
 }
 

@@ -9,8 +9,8 @@
 #include <iterator>
 
 #include "comm/CommConfigFile.h"
-#include "comm/NetSettingController.h"
 #include "core/BusContext.h"
+#include "netview/NetSettingController.h"
 #include "ui/ComboUI.h"
 #include "ui/Controls.h"
 #include "ui/LayoutBuilder.h"
@@ -211,7 +211,7 @@ TEST(NetSettingWindow, CancellingTheCardTypeQuestionChangesNothing) {
     EXPECT_EQ(w.Page(), kPageCan);
     w.answer = 3;
     w.Click("Config_YES");
-    EXPECT_EQ(w.asked, std::vector<int>{kTextAskChangeCardType});
+    EXPECT_EQ(w.asked, std::vector<int>{kTextAskChangeCommType});
     EXPECT_EQ(w.closed, 1);
     EXPECT_EQ(w.links.GetCommCardType(), kCardRs485);
     EXPECT_FALSE(fs::exists(w.user.Path() + "/CommunicationConfigure.xml"));

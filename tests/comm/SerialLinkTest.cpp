@@ -15,9 +15,9 @@
 #include "comm/BackgroundSearch.h"
 #include "comm/SerialLink.h"
 #include "comm/SerialPortThread.h"
-#include "comm/ZMT_485NetCard.h"
 #include "core/BusContext.h"
 #include "drivers/serial/SerialDriver.h"
+#include "netview/ZMT_485NetCard.h"
 #include "tests/comm/NextFrame.h"
 #include "tests/comm/SimProcess.h"
 

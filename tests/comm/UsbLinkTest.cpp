@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "comm/UsbLink.h"
-#include "comm/ZMT_USBCard.h"
+#include "netview/ZMT_USBCard.h"
 #include "tests/comm/SimLinkFixture.h"
 
 namespace zmt {

@@ -2,10 +2,15 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
+#include <set>
+#include <string>
 
 #include "data/DeviceCatalog.h"
 #include "data/DeviceDatabaseLoader.h"
 #include "data/ResourceTexts.h"
+#include "data/SqliteDb.h"
+#include "data/TextNumbers.h"
 #include "tests/data/TempDir.h"
 
 namespace zmt {
@@ -122,6 +127,66 @@ TEST(ShippedResourcesTest, EveryTextInBothLanguagesEnglishSelected) {
         EXPECT_NE(ResourceText(english, n), ResourceText(chinese, n)) << n;
     }
     EXPECT_EQ(ResourceText(english, 14), "Connect");
+}
+
+// Every name of data/TextNumbers.h is the row of its key, and every row has one name.
+TEST(ShippedResourcesTest, EveryNamedTextIsTheRowOfItsKey) {
+    const std::string bin = test::BinDir();
+    if (bin.empty()) GTEST_SKIP() << "ZMT_BIN_DIR not set";
+    const struct {
+        int number;
+        const char* key;
+    } kNamed[] = {
+        {kTextReadButton, "ParamReadButton"},
+        {kTextWriteButton, "ParamWriteButton"},
+        {kTextDetailButton, "ParamDetailButton"},
+        {kTextAskChangeCommType, "AskChangeCommType"},
+        {kTextCanOrUsbOpen, "CanOrUsbOpen"},
+        {kTextSerialOpen, "SerialOpen"},
+        {kTextNoDeviceAtAddress, "NoDeviceAtAddress"},
+        {kTextOtherDeviceType, "OtherDeviceType"},
+        {kTextSerialNotOpen, "SerialNotOpen"},
+        {kTextCanOrUsbNotOpen, "CanOrUsbNotOpen"},
+        {kTextParameterCaption, "ParameterCaption"},
+        {kTextMonitorCaption, "MonitorCaption"},
+        {kTextStationCaption, "ParamTabCaption"},
+        {kTextConnectCaption, "ConnectCaption"},
+        {kTextDisconnectCaption, "DisconnectCaption"},
+        {kTextProjectHasNoDevice, "ProjectHasNoDevice"},
+        {kTextNoParameterArea, "NoParameterArea"},
+        {kTextFileTypeNoMatch, "FileTypeNoMatch"},
+        {kTextTransferRunning, "TransferRunning"},
+        {kTextAlarmCaption, "AlarmCaption"},
+        {kTextFileNoMatch, "FileNoMatch"},
+        {kTextAskSwitchLanguage, "AskSwitchLanguage"},
+        {kTextUsbOpenFailed, "UsbOpenFailed"},
+        {kTextUsbNotConnected, "UsbNotOpen"},
+        {kTextUsbOpen, "UsbOpen"},
+        {kTextAddressInUse, "AddressInUse"},
+        {kTextLanguageNotSaved, "LanguageNotSaved"},
+        {kTextAddressOutOfRange, "AddressOutOfRange"},
+        {kTextRangeTooLarge, "RangeTooLarge"},
+        {kTextDatabaseUnreadable, "DatabaseUnreadable"},
+        {kTextFileNotWritten, "FileNotWritten"},
+        {kTextFileNotRead, "FileNotRead"},
+        {kTextImportDatabaseUnreadable, "ImportDatabaseUnreadable"},
+        {kTextProjectNotLoaded, "ProjectNotLoaded"},
+        {kTextProjectNotSaved, "ProjectNotSaved"},
+        {kTextDevicesSkipped, "DevicesSkipped"},
+        {kTextImportEntriesRefused, "ImportEntriesRefused"},
+    };
+    SqliteDb db;
+    db.open(DatabasePath(bin, "Resource.db"), SqliteDb::OpenMode::ReadOnly);
+    std::map<int, std::string> keys;
+    for (SqliteQuery q = db.query("SELECT Id, Name FROM Resource"); !q.atEnd(); q.next()) {
+        keys[q.intColumn(0)] = q.textColumn(1);
+    }
+    std::set<int> named;
+    for (const auto& n : kNamed) {
+        EXPECT_EQ(keys[n.number], n.key) << n.number;
+        EXPECT_TRUE(named.insert(n.number).second) << n.number << " has two names";
+    }
+    EXPECT_EQ(named.size(), keys.size());
 }
 
 std::string Dump(const DeviceCatalog& catalog) {

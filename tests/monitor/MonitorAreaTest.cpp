@@ -317,9 +317,9 @@ TEST(RunControlTest, RunButtonWritesItsOperateWordRecordAheadOfEverything) {
     EXPECT_EQ(sent[0].Word(0), 6);
 
     // The CAN link selected but closed: its text, nothing sent.
-    f.closedText = kTextCanUsbNotOpen;
+    f.closedText = kTextCanOrUsbNotOpen;
     EXPECT_FALSE(SendRunCommand(bar->GetItemAt(0), f.env));
-    EXPECT_EQ(f.shown, std::vector<int>{kTextCanUsbNotOpen});
+    EXPECT_EQ(f.shown, std::vector<int>{kTextCanOrUsbNotOpen});
     EXPECT_TRUE(f.Sent().empty());
 }
 

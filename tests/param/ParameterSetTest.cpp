@@ -688,7 +688,7 @@ TEST_F(ParameterImportTest, AFileThatNamesACodeTwiceIsRefusedWhole) {
     env.language = 2;
     ParameterImportController c(window.manager, shell, env);
     EXPECT_FALSE(c.Fill());
-    EXPECT_EQ(shell.shown, std::vector<int>{kTextImportFileRefused});
+    EXPECT_EQ(shell.shown, std::vector<int>{kTextFileNotRead});
     EXPECT_EQ(ImportList()->GetCount(), 0);
 }
 

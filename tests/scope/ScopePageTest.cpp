@@ -10,7 +10,7 @@
 #include <functional>
 
 #include "core/BusContext.h"
-#include "data/MessageNumbers.h"
+#include "data/TextNumbers.h"
 #include "scope/ScopePage.h"
 #include "scope/ScopeSampler.h"
 #include "tests/data/TempDir.h"

@@ -1,4 +1,4 @@
-#include "comm/NetSettingController.h"
+#include "netview/NetSettingController.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -257,7 +257,7 @@ void NetSettingController::Confirm() {
     const int page = CurrentPage();
     const int selectedType = page >= kPageSerial && page <= kPageUsb ? page + 1 : kCardRs485;
     if (selectedType != links_.GetCommCardType()) {
-        const int answer = hooks_.ask ? hooks_.ask(kTextAskChangeCardType) : 0;
+        const int answer = hooks_.ask ? hooks_.ask(kTextAskChangeCommType) : 0;
         if (answer != kAnswerOk) {
             if (hooks_.close) hooks_.close();
             return;

@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 
+#include "data/TextNumbers.h"
 #include "ui/Notify.h"
 #include "ui/PaintManager.h"
 
@@ -27,10 +28,6 @@ class ManagedDevice {
     virtual bool IsInverter() const = 0;
     virtual bool IsOnline() const = 0;
 };
-
-// Numbered texts of a refused station address: another device has it; not within 1-247.
-inline constexpr int kTextStationTaken = 26;
-inline constexpr int kTextStationOutOfRange = 28;
 
 class DeviceManagerController : public ui::NotifyReceiver {
   public:

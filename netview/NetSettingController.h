@@ -15,14 +15,13 @@
 
 #include "comm/CommConfigFile.h"
 #include "comm/LinkContext.h"
+#include "data/TextNumbers.h"
 #include "drivers/serial/SerialPortMap.h"
 #include "ui/Notify.h"
 #include "ui/PaintManager.h"
 
 namespace zmt {
 
-// The message asked when OK would change the card type.
-inline constexpr int kTextAskChangeCardType = 4;
 // Message box result of OK.
 inline constexpr int kAnswerOk = 2;
 

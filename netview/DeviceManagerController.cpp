@@ -1,4 +1,4 @@
-#include "comm/DeviceManagerController.h"
+#include "netview/DeviceManagerController.h"
 
 #include <string>
 
@@ -77,7 +77,7 @@ void DeviceManagerController::Notify(ui::Notification& msg) {
                 if (ui::ControlUI* c = manager_.FindControl("CurrentMac"))
                     c->SetText(std::to_string(address_));
                 if (showMessage_)
-                    showMessage_(inRange ? kTextStationTaken : kTextStationOutOfRange);
+                    showMessage_(inRange ? kTextAddressInUse : kTextAddressOutOfRange);
             }
         }
         SetEnabled("JoinNet", false);

@@ -1,0 +1,48 @@
+#pragma once
+// Every numbered text of the program under one name each: the number of its row in the
+// resource database (resources/DataBase/Resource.sql, table Resource, which holds the
+// English and the Chinese text). The names follow the rows' keys. A new text gets its row
+// there and its name here.
+
+namespace zmt {
+
+inline constexpr int kTextReadButton = 1;          // ParamReadButton
+inline constexpr int kTextWriteButton = 2;         // ParamWriteButton ("Write")
+inline constexpr int kTextDetailButton = 3;        // ParamDetailButton
+inline constexpr int kTextAskChangeCommType = 4;   // asked before the card type changes
+inline constexpr int kTextCanOrUsbOpen = 5;        // the CAN or USB link is connected
+inline constexpr int kTextSerialOpen = 6;          // the RS-485 port is connected
+inline constexpr int kTextNoDeviceAtAddress = 7;   // no device of the project has the station
+inline constexpr int kTextOtherDeviceType = 8;     // a copy between different device types
+inline constexpr int kTextSerialNotOpen = 9;       // the RS-485 link is not open
+inline constexpr int kTextCanOrUsbNotOpen = 10;    // the CAN or USB link is not open
+inline constexpr int kTextParameterCaption = 11;   // ParameterCaption
+inline constexpr int kTextMonitorCaption = 12;     // MonitorCaption
+inline constexpr int kTextStationCaption = 13;     // ParamTabCaption ("Station ")
+inline constexpr int kTextConnectCaption = 14;     // ConnectCaption
+inline constexpr int kTextDisconnectCaption = 15;  // DisconnectCaption
+inline constexpr int kTextProjectHasNoDevice = 16;
+inline constexpr int kTextNoParameterArea = 17;
+inline constexpr int kTextFileTypeNoMatch = 18;  // a parameter file of another device type
+inline constexpr int kTextTransferRunning = 19;  // a transfer is still running
+inline constexpr int kTextAlarmCaption = 20;     // AlarmCaption
+inline constexpr int kTextFileNoMatch = 21;      // another language or device database
+inline constexpr int kTextAskSwitchLanguage = 22;
+inline constexpr int kTextUsbOpenFailed = 23;    // the USB link cannot be opened
+inline constexpr int kTextUsbNotConnected = 24;  // the USB link is not connected (key UsbNotOpen)
+inline constexpr int kTextUsbOpen = 25;          // the USB link is connected
+inline constexpr int kTextAddressInUse = 26;     // another device has the station address
+inline constexpr int kTextLanguageNotSaved = 27;
+inline constexpr int kTextAddressOutOfRange = 28;  // a station address not within 1-247
+inline constexpr int kTextRangeTooLarge = 29;      // a range of more than 247 devices
+inline constexpr int kTextDatabaseUnreadable = 30;
+// The texts below take a detail (which file, which entries, and why).
+inline constexpr int kTextFileNotWritten = 31;
+inline constexpr int kTextFileNotRead = 32;  // a parameter file that cannot be read
+inline constexpr int kTextImportDatabaseUnreadable = 33;
+inline constexpr int kTextProjectNotLoaded = 34;
+inline constexpr int kTextProjectNotSaved = 35;
+inline constexpr int kTextDevicesSkipped = 36;
+inline constexpr int kTextImportEntriesRefused = 37;
+
+}  // namespace zmt
