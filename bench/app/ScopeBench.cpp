@@ -3,7 +3,8 @@
 // zmt-drive-sim with the line's own timing, at 115200 and 19200 baud. Each run is timed
 // from the click to the first frame that shows the new chart, and compared with the time
 // the line itself needs for the run's 157 exchanges (request and answer bytes, ten bits a
-// byte, and the silence of 3.5 characters RTU keeps before and after each frame). Prints
+// byte, the silence that ends each frame (3.5 characters up to 19200 baud, 1.75 ms above)
+// and the simulated drive's own answer delay of 3 ms). Prints
 // one line per baud rate: "scope run at B baud: X ms, line Y ms, Z x". Each baud rate runs
 // in a process of its own (`--baud B`), as the program would.
 //
@@ -65,8 +66,13 @@ int RunLineBytes() {
     const int write = 8 + 8, readOne = 8 + 7, readBlock = 8 + 25;
     return 6 * write + 25 * (write + readOne + 4 * readBlock) + write;
 }
-// The silence around every frame: 3.5 characters before the answer and after it.
-constexpr double kGapCharsPerExchange = 7.0;
+// The silence that ends each of an exchange's two frames: 3.5 characters up to 19200 baud,
+// a fixed 1.75 ms above.
+double FrameSilenceMs(int baud) {
+    return baud <= 19200 ? 3.5 * 10.0 * 1000.0 / baud : 1.75;
+}
+// The simulated drive's own answer delay (zmt-drive-sim's default with --line-timing).
+constexpr double kDriveAnswerMs = 3.0;
 
 bool Measure(Medium medium, int baud, std::vector<double>& out, std::string& error) {
     const std::string line = medium == Medium::Can   ? SocketPath("can")
@@ -217,7 +223,7 @@ int main(int argc, char** argv) {
     }
     const double charMs = 10.0 * 1000.0 / baud;
     const double bytesOnly = RunLineBytes() * charMs;
-    const double line = bytesOnly + kExchanges * kGapCharsPerExchange * charMs;
+    const double line = bytesOnly + kExchanges * (2 * FrameSilenceMs(baud) + kDriveAnswerMs);
     std::printf(
         "scope run at %d baud: %.0f ms (best %.0f), line %.0f ms, %.2f x (bytes alone %.0f ms, "
         "%.2f x)\n",
