@@ -48,6 +48,7 @@ class RtuBackend : public LinkBackend {
     // Answers on RS-485 name no request: a second one looks like the first.
     bool SharedLine() const override { return true; }
     bool BytesWaiting() override { return transport_->BytesWaiting(); }
+    std::string Lost() override { return transport_->Lost(); }
     std::chrono::nanoseconds FrameSilence() const override {
         return std::chrono::nanoseconds(transport_->FrameSilenceNs());
     }
