@@ -686,10 +686,24 @@ void MainFrameController::DisconnectDevice() {
     if (closed && scan_) scan_->Reset();
 }
 
+void MainFrameController::SetSearching(bool searching) {
+    searching_ = searching;
+    if (searching || !lostDuringSearch_) return;
+    const LinkLostNotice lost = *lostDuringSearch_;
+    lostDuringSearch_.reset();
+    LinkLost(lost);
+}
+
 void MainFrameController::LinkLost(const LinkLostNotice& lost) {
     // A link closed meanwhile (or of a card type no longer selected) needs nothing.
     AppContext& ctx = Context();
     if (lost.cardType != ctx.GetCommCardType() || !CurrentCardConnected()) return;
+    // A bus search still holds the link: it ends at once (every request is answered as not
+    // sent), and the link is closed then.
+    if (searching_) {
+        lostDuringSearch_ = lost;
+        return;
+    }
     // 1. Disconnect as the command does, whatever runs: the link answered every request it
     //    held as not sent, and a batch running ends now.
     bool closed = false;
