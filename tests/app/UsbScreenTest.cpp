@@ -168,11 +168,14 @@ TEST(UsbScreenTest, UnpluggedDuringReadAllIsToldOnceAndTheBatchEnds) {
     ASSERT_TRUE(Clicked("paramterArea"));
     ASSERT_TRUE(Pump([&] { return pm.FindControl("ReadAllParam")->IsVisible(); }));
     auto* progress = dynamic_cast<ui::ProgressUI*>(pm.FindControl("ParamSettingProgress"));
+    auto batchDone = [&] { return pm.FindControl("ReadAllParam")->IsEnabled(); };
+    // The click runs after the answer: the batch has begun when the buttons go grey (a
+    // read-all of single registers takes seconds).
     auto readAll = [&] {
         ASSERT_TRUE(Clicked("ReadAllParam"));
-        ASSERT_TRUE(Pump([&] { return progress->GetMaxValue() == 273; }));
+        ASSERT_TRUE(Pump([&] { return !batchDone(); }));
+        EXPECT_EQ(progress->GetMaxValue(), 273);
     };
-    auto batchDone = [&] { return pm.FindControl("ReadAllParam")->IsEnabled(); };
 
     // 1. Pulled out after a few rows: one box (answered in advance), the link closed, the
     //    batch over.
