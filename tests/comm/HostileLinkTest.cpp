@@ -198,10 +198,10 @@ TEST(HostileLink, APortWhoseFarEndWentAwayEndsTheLinkAndIsToldOnce) {
         ASSERT_TRUE(r);
         EXPECT_EQ(r->functionCode, kFuncRead);
 
-        // The far end closes; three requests are waiting.
+        // The far end closes; three requests are handed over as the exchange hands them.
         peer.reset();
         for (uint16_t reg = 0x10; reg < 0x13; ++reg)
-            link.TransmitQueue().Push(MakeReadRequest(1, reg, 1));
+            link.Notify(0, ThreadMessage::Frame(MakeReadRequest(1, reg, 1)));
         for (uint16_t reg = 0x10; reg < 0x13; ++reg) {
             r = NextFrame(replies, waker, 5s);
             ASSERT_TRUE(r) << reg;
