@@ -363,6 +363,7 @@ void LinkThread::AwaitReply() {
     if (r == LinkBackend::Received::BadStation) TellBadStation();
     if (r == LinkBackend::Received::Corrupt || r == LinkBackend::Received::OtherStation)
         lastNoise_ = r;
+    if (r == LinkBackend::Received::StationHeard) Heard(station);
     // 1. A reply listened past for its settle time: anything arriving makes it suspect.
     if (holding_) {
         if (r == LinkBackend::Received::Reply && 1 + extraAnswers_ < attempts_.size() &&
@@ -438,6 +439,7 @@ void LinkThread::Settle() {
     CommFrame dropped = ZeroFrame();
     const auto now = Clock::now();
     const LinkBackend::Received r = backend_->Receive(current_, dropped);
+    if (r == LinkBackend::Received::StationHeard) Heard(current_.macAddress);
     if (r != LinkBackend::Received::Nothing || backend_->BytesWaiting()) {
         quietFrom_ = now;
         // Another attempt's answer to the request just served: late, and its time learned.
@@ -466,7 +468,9 @@ void LinkThread::HearIdleLine() {
     // The request served last was answered and passed on; another answer to it since then
     // is a second answer, one that came after its settle time.
     CommFrame dropped = ZeroFrame();
-    if (backend_->Receive(current_, dropped) != LinkBackend::Received::Reply) return;
+    const LinkBackend::Received r = backend_->Receive(current_, dropped);
+    if (r == LinkBackend::Received::StationHeard) Heard(current_.macAddress);
+    if (r != LinkBackend::Received::Reply) return;
     const uint32_t station = current_.macAddress & 0xFF;
     if (lastTaken_)
         CountDuplicate(station);

@@ -86,6 +86,9 @@ class LinkBackend {
         // well-formed reply from another station.
         Corrupt,
         OtherStation,
+        // A well-formed answer of the request's station that is not its answer (an earlier
+        // request's, late): noise to the request, but the station is not silent.
+        StationHeard,
     };
 
     virtual ~LinkBackend() = default;

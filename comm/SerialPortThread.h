@@ -39,7 +39,7 @@ class RtuBackend : public LinkBackend {
                                static_cast<uint32_t>(codec_.PendingFirstByte()) !=
                                    (request.macAddress & 0xFF)
                            ? Received::OtherStation
-                           : Received::Noise;
+                           : Received::StationHeard;
             default:
                 return Received::Noise;
         }
