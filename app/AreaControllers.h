@@ -70,8 +70,12 @@ class ParameterAreaController : public AreaController {
     void StationMoved(uint32_t from, uint32_t to) {
         if (moved_) moved_(from, to);
     }
+    // The link went away: the batch running ends (the sink answers its summary, or empty).
+    void SetLinkLostSink(std::function<std::string()> sink) { linkLost_ = std::move(sink); }
+    std::string LinkLost() { return linkLost_ ? linkLost_() : std::string(); }
 
   private:
+    std::function<std::string()> linkLost_;
     std::function<void(int)> gone_;
     std::function<void(uint32_t, uint32_t)> moved_;
     Command rowCommand_;

@@ -186,9 +186,11 @@ RunControlEnv MainFrameController::RunControl() {
                 return shell_.IsUsbOpen() ? 0 : kTextCanOrUsbNotOpen;
         }
     };
-    env.transmitQueue = [&ctx]() -> FrameQueue* {
+    env.cancelLinkQueue = [&ctx] {
         LinkThread* link = ctx.Links().ActiveLinkThread();
-        return link ? &link->TransmitQueue() : nullptr;
+        if (!link) return false;
+        link->CancelQueued(kNoAnswerCancelled);
+        return true;
     };
     env.showMessage = [this](int text) { shell_.ShowMessage(text); };
     env.commandSent = [this](uint32_t station, uint16_t reg) {
@@ -500,6 +502,7 @@ void AttachParameterArea(MainFrameController& controller, zmt::ParameterArea& ar
     controller.ParameterArea().SetDeviceSinks(
         [&area](int station) { area.CloseForDevice(station); },
         [&area](uint32_t from, uint32_t to) { area.MoveStation(from, to); });
+    controller.ParameterArea().SetLinkLostSink([&area] { return area.LinkLost(); });
 }
 
 // --- connecting -------------------------------------------------------------------------------
@@ -669,16 +672,52 @@ void MainFrameController::DisconnectDevice() {
     if (closed && scan_) scan_->Reset();
 }
 
+void MainFrameController::SetSearching(bool searching) {
+    searching_ = searching;
+    if (searching || !lostDuringSearch_) return;
+    const LinkLostNotice lost = *lostDuringSearch_;
+    lostDuringSearch_.reset();
+    LinkLost(lost);
+}
+
 void MainFrameController::LinkLost(const LinkLostNotice& lost) {
-    // Only the USB link goes away by itself; a link closed meanwhile needs nothing.
+    // A link closed meanwhile (or of a card type no longer selected) needs nothing.
     AppContext& ctx = Context();
-    if (lost.cardType != kCardUsb || !shell_.IsUsbOpen()) return;
-    // 1. Disconnect as the command does, whatever runs; 2. say why.
-    if (ZMT_USBCard* card = ctx.UsbCard()) card->Close();
-    if (ui::ControlUI* c = Find("DisConnectDevice")) c->SetEnabled(false);
-    if (ui::ControlUI* c = Find("ConnectDevice")) c->SetEnabled(true);
-    if (netBus_) manager_.KillTimer(netBus_);
-    shell_.ShowMessageWithDetail(kTextUsbNotConnected, lost.reason);
+    if (lost.cardType != ctx.GetCommCardType() || !CurrentCardConnected()) return;
+    // A bus search still holds the link: it ends at once (every request is answered as not
+    // sent), and the link is closed then.
+    if (searching_) {
+        lostDuringSearch_ = lost;
+        return;
+    }
+    // 1. Disconnect as the command does, whatever runs: the link answered every request it
+    //    held as not sent, and a batch running ends now.
+    bool closed = false;
+    if (lost.cardType == kCardRs485) {
+        if (ZMT_485NetCard* card = ctx.Rs485Card()) closed = card->Close();
+    } else if (lost.cardType == kCardCan) {
+        if (ZMT_CanlinkCard* card = ctx.CanCard()) closed = card->Close();
+    } else if (ZMT_USBCard* card = ctx.UsbCard()) {
+        closed = card->Close();
+    }
+    if (closed) {
+        if (ui::ControlUI* c = Find("DisConnectDevice")) c->SetEnabled(false);
+        if (ui::ControlUI* c = Find("ConnectDevice")) c->SetEnabled(true);
+        if (netBus_) manager_.KillTimer(netBus_);
+        if (scanCards_) {
+            for (int i = 0; i < scanCards_->Count(); ++i) {
+                scanCards_->SetOnlineFlag(i, 0);
+                if (scanCards_->IsInverter(i)) scanCards_->ShowOnline(i, false);
+            }
+        }
+        if (scan_) scan_->Reset();
+    }
+    const std::string batch = parameterArea_.LinkLost();
+    // 2. Say why, once: the status bar keeps it in view, the box names the device.
+    std::string status = Context().MessageText(kTextLinkLost) + " " + lost.reason;
+    if (!batch.empty()) status += " (" + batch + ")";
+    if (ui::ControlUI* s = Find("StatusText")) s->SetText(status);
+    shell_.ShowMessageWithDetail(kTextLinkLost, lost.reason);
 }
 
 }  // namespace zmt

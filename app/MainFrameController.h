@@ -206,7 +206,8 @@ class MainFrameController : public ui::NotifyReceiver, public ui::ControlFactory
     // bar ("LineStatsText"); refreshed with every show phase of the online scan.
     void ShowLineStatistics(NetBus& view);
     // A bus search runs: the online scan waits (its probes would get the search's timing).
-    void SetSearching(bool searching) { searching_ = searching; }
+    // A link lost while a search used it is closed once the search has let go of it.
+    void SetSearching(bool searching);
     // The online scan (null until the first connect).
     OnlineScan* Scan() const { return scan_.get(); }
 
@@ -266,6 +267,8 @@ class MainFrameController : public ui::NotifyReceiver, public ui::ControlFactory
     ScanCards* scanCards_ = nullptr;  // not owned
     std::unique_ptr<ProjectCommands> projects_;
     bool searching_ = false;
+    // A link lost during a bus search, closed when the search ends (UI thread).
+    std::optional<LinkLostNotice> lostDuringSearch_;
     std::unique_ptr<ScanCards> ownScanCards_;  // the bus view's cards, when none was set
 };
 

@@ -31,9 +31,11 @@
 #include "core/JsonText.h"
 #include "data/CommSettings.h"
 #include "data/DeviceDatabaseLoader.h"
+#include "data/TextNumbers.h"
 #include "data/ParameterText.h"
 #include "data/ProgramSettings.h"
 #include "data/ProjectDevice.h"
+#include "data/ResourceTexts.h"
 #include "data/Utf8ToAnsi.h"
 #include "drivers/can/CanAdapter.h"
 #include "drivers/serial/SerialDriver.h"
@@ -88,8 +90,10 @@ const char* UsageText(Kind kind) {
                    "                           --station S --db FILE [--json] [line options]\n"
                    "Reads every parameter of the device database FILE (a name such as AV600.db\n"
                    "is looked up in DataBase/ beside the program) from the drive and prints\n"
-                   "'code name value', the value as the program shows it. Exit status 1 when\n"
-                   "any parameter had no answer or an exception.\n";
+                   "'code name value', the value as the program shows it. A station that\n"
+                   "leaves two requests in a row unanswered is not asked on: the rest is 'not\n"
+                   "read'. Exit status 1 when any parameter had no answer, an exception or was\n"
+                   "not read; 3 when the link's device went away.\n";
     }
     return "";
 }
@@ -437,8 +441,11 @@ class LinkSession {
         return 0;
     }
 
-    // Whether the open device went away (a USB device unplugged).
-    bool LinkLost() const { return usbLink_ && usbLink_->DeviceGone(); }
+    // Whether the open link's device went away (a USB device or a serial adapter unplugged,
+    // the far end of the line closed, the CAN adapter's socket gone).
+    bool LinkLost() const {
+        return (usbLink_ && usbLink_->DeviceGone()) || (thread_ && thread_->ChannelLost());
+    }
 
     void NoteResends() {
         if (o_.resends < 1)
@@ -556,14 +563,28 @@ int RunScan(LinkSession& session, const LinkOptions& o) {
 
 // What became of one parameter.
 struct ParamResult {
-    enum class State { Pending, Read, NoAnswer, Exception } state = State::Pending;
+    // NotRead: never asked, its station had stopped answering.
+    enum class State { Pending, Read, NoAnswer, Exception, NotRead } state = State::Pending;
     uint16_t raw = 0;
     uint8_t exception = 0;
 };
 
+// The numbered text of a station that does not answer, in English (the command line's
+// language), from the resource database beside the program.
+std::string StationNoAnswerText(uint32_t station) {
+    ResourceTexts texts;
+    std::string text = "Station %d does not answer.";
+    if (LoadResourceTexts(ResourceDatabasePath(), texts, nullptr, kResourceEnglish) &&
+        static_cast<int>(texts.texts.size()) >= kTextStationNoAnswer)
+        text = ResourceText(texts, kTextStationNoAnswer);
+    return WithNumber(text, station);
+}
+
 // Reads every parameter of `db`: registers that follow each other in table order go out
 // ten at a time while `blocks` holds; a drive that refuses a block is read one register at
-// a time from then on, starting with that block.
+// a time from then on, starting with that block (a timeout is no refusal: the block stays
+// whole). A station that leaves requests in a row unanswered, with nothing heard from it,
+// is not asked on: the rest is not read, and stderr says so once.
 std::vector<ParamResult> ReadParameters(LinkSession& session, const DeviceDatabase& db,
                                         uint32_t station, bool blocks) {
     const auto& params = db.parameters;
@@ -609,6 +630,20 @@ std::vector<ParamResult> ReadParameters(LinkSession& session, const DeviceDataba
         }
         apply(i, count, reply);
         i += count;
+        // 3. A station that stopped answering, or a link that went away: the rest is not
+        //    read.
+        const bool silent = reply && reply->functionCode == kFuncNoAnswer &&
+                            reply->data[0] == kNoAnswerTimeout &&
+                            reply->data[kNoAnswerSilentByte] >= kSilentRequestsToGiveUp;
+        if ((silent || session.LinkLost()) && i < params.size()) {
+            for (size_t k = i; k < params.size(); ++k)
+                results[k].state = ParamResult::State::NotRead;
+            if (progress) std::fprintf(stderr, "\r%*s\r", 24, "");
+            if (silent)
+                std::fprintf(stderr, "zmt-cli: %s %zu parameters not read\n",
+                             StationNoAnswerText(station).c_str(), params.size() - i);
+            return results;
+        }
     }
     if (progress) std::fprintf(stderr, "\r%*s\r", 24, "");
     return results;
@@ -634,7 +669,8 @@ int RunParamsRead(LinkSession& session, const LinkOptions& o, const DeviceDataba
             status = kExitNoAnswer;
             value = r.state == ParamResult::State::Exception
                         ? "exception " + std::to_string(r.exception)
-                        : std::string("no answer");
+                    : r.state == ParamResult::State::NotRead ? std::string("not read")
+                                                             : std::string("no answer");
         }
         if (!o.json) {
             std::printf("%s %s %s\n", Utf8ToAnsi(p.code).c_str(), Utf8ToAnsi(p.name).c_str(),
@@ -706,7 +742,10 @@ int RunLinkCommand(const Args& args, Kind kind) {
     }
 
     const int rc = [&]() -> int {
-        if (kind == Kind::Params) return RunParamsRead(session, o, *device.database);
+        if (kind == Kind::Params) {
+            const int result = RunParamsRead(session, o, *device.database);
+            return session.LinkLost() ? kExitPort : result;
+        }
         const uint32_t station = static_cast<uint32_t>(o.station);
         const uint16_t reg = static_cast<uint16_t>(o.reg);
         if (kind == Kind::Scan) return RunScan(session, o);

@@ -131,6 +131,7 @@ bool CanLink::Open() {
     // 7. The link thread with the settings' timeout and resend count, onto the bus.
     auto link = MakeParticipant<CanThread>(bus_.ReplyQueue(), deviceType, notices_);
     link->SetReplyTimeout(settings_.commTimeoutMs);
+    link->SetCardType(kCardCan);
     link->SetResendCount(settings_.resendCount);
     link->SetStats(&bus_.Stats());
     if (trace_) link->SetTrace(trace_);
@@ -163,7 +164,8 @@ bool CanLink::Close() {
 bool CanLink::LinkBusy() const {
     std::lock_guard<std::mutex> lock(linkMutex_);
     if (!link_) return true;
-    return link_->TransmitQueue().HasFrames();
+    // A link whose channel went away takes nothing more.
+    return link_->ChannelLost() || link_->TransmitQueue().HasFrames();
 }
 
 void CanLink::SetReplyTimeout(int32_t ms) {

@@ -60,7 +60,8 @@ class CanLink {
     bool Close();
     bool IsOpen() const { return open_; }
     CanThread* GetLinkThread() const;
-    // True while the link has requests waiting, or when there is no link. Any thread.
+    // True while the link has requests waiting, when its channel went away, or when there
+    // is no link. Any thread.
     bool LinkBusy() const;
 
     // Stored for the next Open (into the settings record too). A selection outside 1..3 or

@@ -86,6 +86,12 @@ int CanBackend::WaitReceive(int32_t maxWaitMs) {
     return VCI_WaitReceive(deviceType_, kDeviceIndex, kChannel, maxWaitMs);
 }
 
+std::string CanBackend::Lost() {
+    std::string reason;
+    if (VCI_ChannelLost(deviceType_, kDeviceIndex, kChannel, &reason) != 1) return {};
+    return reason;
+}
+
 CanThread::CanThread(FrameQueue* replyQueue, uint32_t deviceType, NoticePoster* notices)
     : LinkThread(replyQueue, std::make_unique<CanBackend>(deviceType), notices) {}
 

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <string>
 
 #include "comm/CanCodec.h"
 #include "comm/LinkThread.h"
@@ -25,6 +26,7 @@ class CanBackend : public LinkBackend {
     Received Receive(const CommFrame& request, CommFrame& reply) override;
     int WaitReceive(int32_t maxWaitMs) override;
     bool TakeCompanion(CommFrame& reply) override;
+    std::string Lost() override;
 
     // Sees every frame sent and received: the identifier's four bytes (most significant
     // first), then the data bytes.

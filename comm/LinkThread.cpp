@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "comm/ModbusRtu.h"
+#include "core/ExChangeThread.h"
 
 namespace zmt {
 
@@ -55,8 +56,9 @@ void LinkThread::SetSearchTiming(int32_t replyMs) {
 void LinkThread::Transmit() {
     linkState_ = kLinkTransmitting;
     const auto start = Clock::now();
-    backend_->Send(current_);
-    // A refused request waits for its timeout like any unanswered one.
+    // A refused request waits for its timeout like any unanswered one, unless the channel
+    // is gone.
+    if (!backend_->Send(current_)) CheckLost();
     linkState_ = kLinkAwaitingReply;
     sentAt_ = Clock::now();
     attempts_.push_back(start);
@@ -64,16 +66,12 @@ void LinkThread::Transmit() {
 }
 
 void LinkThread::PushTimeoutFrame() {
-    // Names the station and register of the request that went unanswered.
-    CommFrame f = ZeroFrame();
-    f.macAddress = current_.macAddress;
-    f.functionCode = kFuncNoAnswer;
-    f.registerAddrHigh = current_.registerAddrHigh;
-    f.registerAddrLow = current_.registerAddrLow;
-    f.registerCount = 1;
-    f.dataLength = 1;
-    f.data[0] = 1;
-    f.origin = current_.origin;
+    // Names the station and register of the request that went unanswered, and how many
+    // requests in a row to that station have now gone unheard.
+    StationTiming& t = timing_[current_.macAddress & 0xFF];
+    if (t.silent < 255) ++t.silent;
+    const CommFrame f =
+        MakeNoAnswerFrame(current_, kNoAnswerTimeout, static_cast<uint8_t>(t.silent));
     if (LineStats* stats = stats_.load(std::memory_order_relaxed)) {
         stats->Timeout(current_.macAddress);
         if (lastNoise_ == LinkBackend::Received::Corrupt) stats->CrcError(current_.macAddress);
@@ -84,6 +82,80 @@ void LinkThread::PushTimeoutFrame() {
     lastTaken_ = false;
     KeepExpected(attempts_.size());
     if (replyQueue_) replyQueue_->Push(f);  // a full queue drops it
+}
+
+void LinkThread::Answer(const std::vector<CommFrame>& answers) {
+    if (answers.empty()) return;
+    if (ExChangeThread* exchange = AttachedTo()) {
+        exchange->DeliverReplies(answers);
+        return;
+    }
+    for (const CommFrame& f : answers)
+        if (replyQueue_) replyQueue_->Push(f);  // a full queue drops it
+}
+
+size_t LinkThread::CancelQueued(uint8_t reason,
+                                const std::function<bool(const CommFrame&)>& which) {
+    std::vector<CommFrame> taken;
+    Queue().TakeOut(which, &taken);
+    for (CommFrame& f : taken) f = MakeNoAnswerFrame(f, reason);
+    Answer(taken);
+    return taken.size();
+}
+
+void LinkThread::ChannelGone(std::string reason) {
+    {
+        std::lock_guard<std::mutex> lock(lostMutex_);
+        if (goneReason_.empty())
+            goneReason_ = reason.empty() ? std::string("the link's device went away") : reason;
+    }
+    gone_ = true;
+    Wake();
+}
+
+void LinkThread::CheckLost() {
+    if (!lostReason_.empty()) return;
+    lostReason_ = backend_->Lost();
+}
+
+void LinkThread::Notify(uint32_t senderThreadId, const ThreadMessage& message) {
+    if (const CommFrame* request = message.AsFrame()) {
+        std::lock_guard<std::mutex> lock(lostMutex_);
+        if (lost_.load()) {
+            // Called by the exchange thread in its delivery pass: the answer goes by the
+            // reply queue.
+            if (replyQueue_) replyQueue_->Push(MakeNoAnswerFrame(*request, kNoAnswerLinkLost));
+            return;
+        }
+        BusParticipant::Notify(senderThreadId, message);
+        return;
+    }
+    BusParticipant::Notify(senderThreadId, message);
+}
+
+void LinkThread::HandleLoss(const std::string& reason) {
+    std::vector<CommFrame> answers;
+    // 1. A reply held for its settle time was complete: it is passed on. The request being
+    //    served otherwise can get no answer any more.
+    if (holding_) {
+        holding_ = false;
+        PassOn(held_);
+        for (const CommFrame& c : heldCompanions_) PassOn(c);
+    } else if (linkState_ != kLinkIdle) {
+        answers.push_back(MakeNoAnswerFrame(current_, kNoAnswerLinkLost));
+    }
+    linkState_ = kLinkIdle;
+    // 2. Every request queued, and (Notify) every one delivered from now on: not sent.
+    std::vector<CommFrame> queued;
+    {
+        std::lock_guard<std::mutex> lock(lostMutex_);
+        lost_ = true;
+        Queue().TakeOut({}, &queued);
+    }
+    for (const CommFrame& f : queued) answers.push_back(MakeNoAnswerFrame(f, kNoAnswerLinkLost));
+    Answer(answers);
+    // 3. Told once.
+    if (NoticePoster* notices = notices_.load()) notices->Post(LinkLostNotice{cardType_, reason});
 }
 
 std::chrono::milliseconds LinkThread::GuardTime() const {
@@ -141,6 +213,7 @@ void LinkThread::DropExpiredExpected(Clock::time_point now) {
 }
 
 void LinkThread::LearnAnswerTime(uint32_t station, Clock::duration d) {
+    Heard(station);
     StationTiming& t = timing_[station & 0xFF];
     t.samples[t.count % StationTiming::kSamples] = d;
     ++t.count;
@@ -175,6 +248,7 @@ LinkThread::Clock::duration LinkThread::SettleTimeOf(uint32_t station) const {
 }
 
 void LinkThread::CountLate(uint32_t station) {
+    Heard(station);
     if (LineStats* stats = stats_.load(std::memory_order_relaxed)) stats->LateAnswer(station);
     StationTiming& t = timing_[station & 0xFF];
     if (++t.late < kLateAnswersToTell || t.lateTold) return;
@@ -189,6 +263,7 @@ void LinkThread::CountLate(uint32_t station) {
 }
 
 void LinkThread::CountDuplicate(uint32_t station) {
+    Heard(station);
     if (LineStats* stats = stats_.load(std::memory_order_relaxed)) stats->Duplicate(station);
     StationTiming& t = timing_[station & 0xFF];
     if (++t.duplicates < kDuplicatesToTell || t.duplicateTold) return;
@@ -296,6 +371,7 @@ void LinkThread::AwaitReply() {
     if (r == LinkBackend::Received::BadStation) TellBadStation();
     if (r == LinkBackend::Received::Corrupt || r == LinkBackend::Received::OtherStation)
         lastNoise_ = r;
+    if (r == LinkBackend::Received::StationHeard) Heard(station);
     // 1. A reply listened past for its settle time: anything arriving makes it suspect.
     if (holding_) {
         if (r == LinkBackend::Received::Reply && 1 + extraAnswers_ < attempts_.size() &&
@@ -373,6 +449,7 @@ void LinkThread::Settle() {
     CommFrame dropped = ZeroFrame();
     const auto now = Clock::now();
     const LinkBackend::Received r = backend_->Receive(current_, dropped);
+    if (r == LinkBackend::Received::StationHeard) Heard(current_.macAddress);
     if (r != LinkBackend::Received::Nothing || backend_->BytesWaiting()) {
         quietFrom_ = now;
         // Another attempt's answer to the request just served: late, and its time learned.
@@ -401,7 +478,9 @@ void LinkThread::HearIdleLine() {
     // The request served last was answered and passed on; another answer to it since then
     // is a second answer, one that came after its settle time.
     CommFrame dropped = ZeroFrame();
-    if (backend_->Receive(current_, dropped) != LinkBackend::Received::Reply) return;
+    const LinkBackend::Received r = backend_->Receive(current_, dropped);
+    if (r == LinkBackend::Received::StationHeard) Heard(current_.macAddress);
+    if (r != LinkBackend::Received::Reply) return;
     const uint32_t station = current_.macAddress & 0xFF;
     if (lastTaken_)
         CountDuplicate(station);
@@ -463,6 +542,15 @@ void LinkThread::Run() {
         settleQuiet_ = std::chrono::milliseconds(kLateGuardFloorMs);
     }
     while (!QuitRequested()) {
+        // 0. The channel is gone: the loop ends.
+        if (gone_.load() && lostReason_.empty()) {
+            std::lock_guard<std::mutex> lock(lostMutex_);
+            lostReason_ = goneReason_;
+        }
+        if (!lostReason_.empty()) {
+            HandleLoss(lostReason_);
+            break;
+        }
         // 1. Awaiting a reply: take it, or guard, or resend, or give up.
         if (linkState_ == kLinkAwaitingReply) AwaitReply();
         // 2. Idle: serve the next request, once the line is settled.
@@ -484,7 +572,12 @@ void LinkThread::Run() {
         if (QuitRequested()) break;
         if (linkState_ == kLinkAwaitingReply || (settling_ && Queue().HasFrames())) {
             const int32_t waitMs = AwaitWaitMs();
-            if (backend_->WaitReceive(waitMs) < 0) WaitForWork(waitMs);
+            if (backend_->WaitReceive(waitMs) < 0) {
+                // A closed channel (the owner is closing it) waits for the quit; a lost one
+                // ends the loop.
+                CheckLost();
+                if (lostReason_.empty()) WaitForWork(waitMs);
+            }
         } else if (!Queue().HasFrames()) {
             WaitForWork(kWaitForever);
         }

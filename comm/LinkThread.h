@@ -26,11 +26,21 @@
 //   the line belongs to something earlier and is dropped.
 // - Before the first request after the port opens, the line must have been silent for
 //   150 ms: what a previous run left on its way is not taken.
+//
+// Every request ends with an answer for whoever sent it: its reply, a timeout frame (which
+// also says how many requests in a row to that station have gone unheard), or a no-answer
+// frame saying it was never sent: taken out of the queue by another command
+// (CancelQueued), or left when the channel went away. A channel that goes away (a device
+// unplugged, the far end of the line closed) ends the loop: the request being served and
+// every one queued or still arriving are answered at once as not sent, and the user is
+// told once (LinkLostNotice).
 
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -76,6 +86,9 @@ class LinkBackend {
         // well-formed reply from another station.
         Corrupt,
         OtherStation,
+        // A well-formed answer of the request's station that is not its answer (an earlier
+        // request's, late): noise to the request, but the station is not silent.
+        StationHeard,
     };
 
     virtual ~LinkBackend() = default;
@@ -101,6 +114,10 @@ class LinkBackend {
     virtual std::chrono::nanoseconds EarliestReply(const CommFrame& /*request*/) const {
         return {};
     }
+    // Whether the channel has gone away for good (the device unplugged, the far end of the
+    // line closed): what the user is told, naming the device; empty while it works. Asked
+    // after a send or a wait failed.
+    virtual std::string Lost() { return {}; }
 };
 
 // The text of a link warning for the user, in English or Chinese.
@@ -129,6 +146,24 @@ class LinkThread : public BusParticipant {
 
     FrameQueue& TransmitQueue() { return Queue(); }
     bool Exited() const { return exited_.load(); }
+
+    // Takes the requests `which` selects (every one when empty) out of the transmit queue
+    // and answers each with a no-answer frame of `reason` carrying its station, register
+    // and mark, so whoever sent it learns it was not sent. The answers go to the services
+    // at once, past the reply queue. Any thread but a participant's Notify. Answers how
+    // many were taken out.
+    size_t CancelQueued(uint8_t reason = kNoAnswerCancelled,
+                        const std::function<bool(const CommFrame&)>& which = {});
+    // The medium's own watcher saw the channel go away (any thread): the loop ends as for
+    // a channel its backend finds lost, telling `reason`.
+    void ChannelGone(std::string reason);
+    // Whether the channel went away; the loop then has ended or is ending. Any thread.
+    bool ChannelLost() const { return lost_.load(); }
+    // The card type the news of a lost channel names (kCardRs485, kCardCan, kCardUsb).
+    // Set by the owning link before Start.
+    void SetCardType(int type) { cardType_ = type; }
+    // A request delivered once the channel is lost is answered at once as not sent.
+    void Notify(uint32_t senderThreadId, const ThreadMessage& message) override;
     // Where the link counts per station (null: nowhere). Set before the link serves
     // requests; outlives the thread.
     void SetStats(LineStats* stats) { stats_.store(stats); }
@@ -181,6 +216,14 @@ class LinkThread : public BusParticipant {
     void CountLate(uint32_t station);
     void CountDuplicate(uint32_t station);
     void Tell(LinkWarningNotice notice);
+    // Something was heard from the station: it is not silent.
+    void Heard(uint32_t station) { timing_[station & 0xFF].silent = 0; }
+    // The channel is gone: every request ends as not sent, the user is told once.
+    void HandleLoss(const std::string& reason);
+    // Hands no-answer frames to the services (past the reply queue when attached).
+    void Answer(const std::vector<CommFrame>& answers);
+    // What a failed send or wait says: the channel's loss is noted for the loop.
+    void CheckLost();
 
     FrameQueue* replyQueue_;  // not owned
     std::unique_ptr<LinkBackend> backend_;
@@ -191,7 +234,13 @@ class LinkThread : public BusParticipant {
     std::atomic<int32_t> replyTimeoutMs_{kDefaultReplyTimeoutMs};
     std::atomic<bool> exited_{false};
     std::atomic<bool> searchTiming_{false};
-    int linkState_ = kLinkIdle;  // link thread only
+    std::atomic<int> cardType_{0};
+    std::mutex lostMutex_;    // protects goneReason_, and orders lost_ against Notify's queueing
+    std::string goneReason_;  // told by ChannelGone
+    std::atomic<bool> gone_{false};  // ChannelGone was called
+    std::atomic<bool> lost_{false};  // the loop has taken the channel for lost
+    std::string lostReason_;         // link thread only: what the backend said
+    int linkState_ = kLinkIdle;      // link thread only
     Clock::time_point sentAt_;
     int32_t resendCounter_ = 0;
     bool guarding_ = false;         // the reply timed out; waiting for the line's silence
@@ -230,6 +279,7 @@ class LinkThread : public BusParticipant {
         Clock::duration samples[kSamples] = {};
         uint32_t count = 0;
         uint32_t late = 0, duplicates = 0;
+        uint32_t silent = 0;  // requests in a row that ended unanswered and unheard
         bool lateTold = false, duplicateTold = false;
     };
     std::vector<StationTiming> timing_ = std::vector<StationTiming>(256);

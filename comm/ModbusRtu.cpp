@@ -57,6 +57,12 @@ bool QrwTransport::BytesWaiting() {
     return QRW_PendingBytes(*port_) > 0;
 }
 
+std::string QrwTransport::Lost() {
+    if (QRW_PortLost(*port_) != 1) return {};
+    return "COM" + std::to_string(*port_) + " (" + QRW_DevicePath(*port_) +
+           ") went away: the adapter was unplugged or the far end of the line closed";
+}
+
 bool ReplyAnswersRequest(const CommFrame& request, const CommFrame& reply) {
     if ((reply.macAddress & 0xFF) != (request.macAddress & 0xFF)) return false;
     if (request.functionCode == kFuncRead) {

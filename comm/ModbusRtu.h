@@ -14,6 +14,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <string>
 
 #include "core/CommFrame.h"
 
@@ -59,6 +60,9 @@ class SerialTransport {
     virtual int64_t FrameSilenceNs() const { return 0; }
     // Whether bytes have arrived that Receive has not delivered yet (part of a frame).
     virtual bool BytesWaiting() { return false; }
+    // Whether the line has gone away for good (the adapter unplugged, the far end of a
+    // pseudo-terminal closed): what the user is told, naming the port; empty while it works.
+    virtual std::string Lost() { return {}; }
 };
 
 // Whether `reply` is the answer to `request`, the rule every medium (RS-485, CAN, USB)
@@ -87,6 +91,7 @@ class QrwTransport : public SerialTransport {
     int64_t CharTimeNs() const override;
     int64_t FrameSilenceNs() const override;
     bool BytesWaiting() override;
+    std::string Lost() override;
 
   private:
     const int32_t* port_;  // the link's port number; outlives this transport

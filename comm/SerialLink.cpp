@@ -49,6 +49,7 @@ bool SerialLink::Open() {
     // 2. The link thread with the settings' timeout and resend count.
     auto link = MakeParticipant<SerialPortThread>(bus_.ReplyQueue(), nullptr, notices_);
     link->SetReplyTimeout(settings_.commTimeoutMs);
+    link->SetCardType(kCardRs485);
     link->SetResendCount(settings_.resendCount);
     link->SetPort(port);
     link->SetStats(&bus_.Stats());
@@ -83,7 +84,8 @@ bool SerialLink::Close() {
 bool SerialLink::LinkBusy() const {
     std::lock_guard<std::mutex> lock(linkMutex_);
     if (!link_) return true;
-    return link_->TransmitQueue().HasFrames();
+    // A link whose channel went away takes nothing more.
+    return link_->ChannelLost() || link_->TransmitQueue().HasFrames();
 }
 
 void SerialLink::SetNoticePoster(NoticePoster* notices) {

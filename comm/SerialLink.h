@@ -36,7 +36,8 @@ class SerialLink {
     bool Close();
     bool IsOpen() const { return open_; }
     SerialPortThread* GetLinkThread() const;
-    // True while the link has requests waiting, or when there is no link. Any thread.
+    // True while the link has requests waiting, when its channel went away, or when there
+    // is no link. Any thread.
     bool LinkBusy() const;
     // The number the open port is known by (0 when closed).
     int32_t OpenPortNumber() const { return openPort_; }

@@ -39,7 +39,7 @@ class RtuBackend : public LinkBackend {
                                static_cast<uint32_t>(codec_.PendingFirstByte()) !=
                                    (request.macAddress & 0xFF)
                            ? Received::OtherStation
-                           : Received::Noise;
+                           : Received::StationHeard;
             default:
                 return Received::Noise;
         }
@@ -48,6 +48,7 @@ class RtuBackend : public LinkBackend {
     // Answers on RS-485 name no request: a second one looks like the first.
     bool SharedLine() const override { return true; }
     bool BytesWaiting() override { return transport_->BytesWaiting(); }
+    std::string Lost() override { return transport_->Lost(); }
     std::chrono::nanoseconds FrameSilence() const override {
         return std::chrono::nanoseconds(transport_->FrameSilenceNs());
     }

@@ -29,8 +29,16 @@ void UsbLink::SetNoticePoster(NoticePoster* notices) {
 
 void UsbLink::DeviceWentAway(const std::string& what) {
     gone_ = true;
-    if (NoticePoster* notices = notices_.load())
-        notices->Post(LinkLostNotice{kCardUsb, "the " + what + " was unplugged"});
+    const std::string reason = "the " + what + " was unplugged";
+    {
+        // The link thread ends every request and tells the user, once.
+        std::lock_guard<std::mutex> lock(linkMutex_);
+        if (link_) {
+            link_->ChannelGone(reason);
+            return;
+        }
+    }
+    if (NoticePoster* notices = notices_.load()) notices->Post(LinkLostNotice{kCardUsb, reason});
 }
 
 bool UsbLink::Open() {
@@ -56,6 +64,7 @@ bool UsbLink::Open() {
     // 2. The link thread with the settings' timeout and resend count, onto the bus.
     auto link = MakeParticipant<USBThread>(bus_.ReplyQueue(), *device, notices_.load());
     link->SetReplyTimeout(settings_.commTimeoutMs);
+    link->SetCardType(kCardUsb);
     link->SetResendCount(settings_.resendCount);
     if (trace_) link->SetTrace(trace_);
     exchange->Attach(link.get());
@@ -88,7 +97,8 @@ bool UsbLink::Close() {
 bool UsbLink::LinkBusy() const {
     std::lock_guard<std::mutex> lock(linkMutex_);
     if (!link_) return true;
-    return link_->TransmitQueue().HasFrames();
+    // A link whose channel went away takes nothing more.
+    return link_->ChannelLost() || link_->TransmitQueue().HasFrames();
 }
 
 void UsbLink::SetReplyTimeout(int32_t ms) {

@@ -3,10 +3,10 @@
 // open, and closing it. The USB card control of the UI (ZMT_USBCard) is a thin shell over
 // it; the command-line tool uses it directly.
 //
-// A device that goes away while open (unplugged, or the simulator ended) is told at once
-// as a LinkLostNotice to the notice poster; the link keeps running, answering every
-// request with a timeout frame, until its owner closes it. Close never waits for a
-// pending read: it cancels it first.
+// A device that goes away while open (unplugged, or the simulator ended) ends the link
+// thread's loop at once: every request it holds or is still handed is answered as not
+// sent, and the user is told once (a LinkLostNotice to the notice poster), until the owner
+// closes the link. Close never waits for a pending read: it cancels it first.
 
 #include <atomic>
 #include <cstdint>
@@ -40,7 +40,8 @@ class UsbLink {
     USBThread* GetLinkThread() const;
     // The open device (null when closed).
     UsbDevice* GetDeviceHandle() const { return device_.get(); }
-    // True while the link has requests waiting, or when there is no link. Any thread.
+    // True while the link has requests waiting, when its channel went away, or when there
+    // is no link. Any thread.
     bool LinkBusy() const;
     // Whether the open device has gone away. Any thread.
     bool DeviceGone() const { return gone_.load(); }

@@ -5,6 +5,7 @@
 // timeout frame after the resends, as on RS-485, so every request is answered once.
 
 #include <cstdint>
+#include <string>
 
 #include "comm/LinkThread.h"
 #include "comm/ModbusRtu.h"
@@ -22,6 +23,9 @@ class UsbBackend : public LinkBackend {
     bool Send(const CommFrame& request) override;
     Received Receive(const CommFrame& request, CommFrame& reply) override;
     int WaitReceive(int32_t maxWaitMs) override { return device_.WaitPacket(maxWaitMs); }
+    std::string Lost() override {
+        return device_.Gone() ? "the " + device_.Describe() + " was unplugged" : std::string();
+    }
 
     // Sees the packet bytes up to the end byte of every request sent and answer received.
     void SetTrace(FrameTrace trace) { trace_ = std::move(trace); }

@@ -32,6 +32,12 @@ struct ParameterValueNotice {
     uint64_t generation = 0;
     uint8_t dataLength = 0;
     uint16_t words[10] = {};
+    uint16_t origin = 0;  // the mark of the request answered (CommFrame::origin)
+    // A link's no-answer frame (functionCode -1): why (kNoAnswerTimeout, ...Cancelled,
+    // ...LinkLost), and for a timeout how many requests in a row to the station have gone
+    // unheard.
+    uint8_t noAnswerReason = 0;
+    uint8_t silentRequests = 0;
 };
 
 // Something a link has for the user, such as "ERR_MACADDR".
@@ -92,11 +98,15 @@ struct CopyReplyNotice {
     uint16_t value = 0;
     int exceptionCode = 0;
     uint8_t dataLength = 0;
-    uint16_t origin = 0;  // the mark of the request answered (CommFrame::origin)
+    uint16_t origin = 0;         // the mark of the request answered (CommFrame::origin)
+    uint8_t noAnswerReason = 0;  // a no-answer frame's kNoAnswerTimeout, ...Cancelled, ...LinkLost
 };
 
-// The open link's channel went away by itself (a USB device unplugged): the link of
-// `cardType` no longer reaches the drives; the UI closes it and tells the user `reason`.
+// The open link's channel went away by itself (a USB device or a serial adapter unplugged,
+// the far end of a serial line closed, the CAN adapter's socket gone): the link of
+// `cardType` no longer reaches the drives and has answered every request it held as not
+// sent; the UI closes it and tells the user `reason`, which names the device. Told once
+// per link.
 struct LinkLostNotice {
     int cardType = 0;
     std::string reason;

@@ -15,9 +15,23 @@ inline constexpr int32_t kFuncReadException = 131;   // 0x83
 inline constexpr int32_t kFuncWriteException = 134;  // 0x86
 inline constexpr int32_t kFuncNoAnswer = -1;         // timeout / error frame of a link
 
+// Why a link answered a request with kFuncNoAnswer: data[0] of that frame.
+inline constexpr uint8_t kNoAnswerTimeout = 1;    // sent, and every attempt went unanswered
+inline constexpr uint8_t kNoAnswerCancelled = 2;  // taken out of a queue before it was sent
+inline constexpr uint8_t kNoAnswerLinkLost = 3;   // not sent: the link's channel went away
+// A timeout frame carries in data[1] how many requests in a row to its station have now
+// gone unanswered without anything heard from the station in between (at most 255).
+inline constexpr size_t kNoAnswerSilentByte = 1;
+// A batch stops asking a station once this many requests in a row to it went unanswered
+// without anything heard from it: a silent station is not waited out request by request.
+inline constexpr int kSilentRequestsToGiveUp = 2;
+
 // Marks of CommFrame::origin.
 inline constexpr uint16_t kOriginNone = 0;
 inline constexpr uint16_t kOriginParamCopy = 1;  // the parameter copy and its read-back
+// The parameter page's batches: each batch takes the next mark from here on (wrapping back
+// here), so that what answers an earlier batch is never counted in a later one.
+inline constexpr uint16_t kOriginParamBatchFirst = 0x0100;
 
 // The data area holds up to ten 16-bit registers, so that a read of ten registers (the
 // oscilloscope reads blocks of ten) arrives in one frame.
@@ -74,6 +88,23 @@ inline CommFrame MakeReadRequest(uint32_t station, uint16_t reg, uint8_t count) 
     f.functionCode = kFuncRead;
     f.SetRegisterAddress(reg);
     f.registerCount = count;
+    return f;
+}
+
+// The no-answer frame a link gives `request` for `reason`: the station, register and mark
+// of the request.
+inline CommFrame MakeNoAnswerFrame(const CommFrame& request, uint8_t reason,
+                                   uint8_t silentRequests = 0) {
+    CommFrame f = ZeroFrame();
+    f.macAddress = request.macAddress;
+    f.functionCode = kFuncNoAnswer;
+    f.registerAddrHigh = request.registerAddrHigh;
+    f.registerAddrLow = request.registerAddrLow;
+    f.registerCount = 1;
+    f.dataLength = 2;
+    f.data[0] = reason;
+    f.data[kNoAnswerSilentByte] = silentRequests;
+    f.origin = request.origin;
     return f;
 }
 

@@ -60,6 +60,11 @@ void ExChangeThread::ClearQueues() {
     if (requestQueue_) requestQueue_->Clear();
 }
 
+void ExChangeThread::DeliverReplies(const std::vector<CommFrame>& replies) {
+    std::lock_guard<std::mutex> lock(observersMutex_);
+    for (const CommFrame& f : replies) Deliver(f, ParticipantRole::Service);
+}
+
 void ExChangeThread::Deliver(const CommFrame& frame, ParticipantRole role) {
     const ThreadMessage msg = ThreadMessage::Frame(frame);
     const uint32_t self = GetThreadId();

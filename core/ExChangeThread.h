@@ -34,6 +34,10 @@ class ExChangeThread : public ThreadReporter, public Thread {
     void Attach(ThreadObserver* observer);
     void Detach(ThreadObserver* observer);
     void ClearQueues();
+    // Hands `replies` to every service at once, past the reply queue: a link answers the
+    // requests taken out of its queue this way, a queue's worth at a time (more than the
+    // reply queue holds). Any thread but a participant's Notify.
+    void DeliverReplies(const std::vector<CommFrame>& replies);
     void Run() override;
     int Stop() override;
 

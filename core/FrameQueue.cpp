@@ -42,6 +42,32 @@ void FrameQueue::Clear() {
     nonEmpty_ = false;
 }
 
+size_t FrameQueue::TakeOut(const std::function<bool(const CommFrame&)>& which,
+                           std::vector<CommFrame>* taken) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!nonEmpty_) return 0;
+    // Walk the ring from the oldest frame; the frames kept are written back in order.
+    uint32_t n = (writeIndex_ + capacity_ - readIndex_) % capacity_;
+    if (n == 0) n = capacity_;
+    uint32_t read = readIndex_, write = readIndex_;
+    size_t removed = 0;
+    for (uint32_t i = 0; i < n; ++i) {
+        read = (read == capacity_) ? 1 : read + 1;
+        const CommFrame& f = slots_[read - 1];
+        if (!which || which(f)) {
+            if (taken) taken->push_back(f);
+            ++removed;
+            continue;
+        }
+        write = (write == capacity_) ? 1 : write + 1;
+        if (write != read) slots_[write - 1] = f;
+    }
+    writeIndex_ = write;
+    nonEmpty_ = n > removed;
+    if (!nonEmpty_) readIndex_ = writeIndex_;
+    return removed;
+}
+
 bool FrameQueue::HasFrames() const {
     std::lock_guard<std::mutex> lock(mutex_);
     return nonEmpty_;

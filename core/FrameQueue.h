@@ -3,8 +3,10 @@
 // refuses when full, Pop fails when empty. Storage is allocated once at construction.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 #include "core/CommFrame.h"
 
@@ -13,7 +15,7 @@ namespace zmt {
 class Waker;
 
 class FrameQueue {
-public:
+  public:
     explicit FrameQueue(uint32_t capacity);
     FrameQueue(const FrameQueue&) = delete;
     FrameQueue& operator=(const FrameQueue&) = delete;
@@ -22,6 +24,11 @@ public:
     bool Pop(CommFrame& out);
     void Clear();
     bool HasFrames() const;
+    // Takes out every frame `which` selects (every frame when `which` is empty), keeping
+    // the others in their order; the frames taken out are appended to `taken` (may be
+    // null) in queue order. Answers how many were taken out.
+    size_t TakeOut(const std::function<bool(const CommFrame&)>& which,
+                   std::vector<CommFrame>* taken = nullptr);
 
     uint32_t Capacity() const { return capacity_; }
     uint32_t Count() const;
@@ -30,7 +37,7 @@ public:
     // it while it consumes the queue and clears it (nullptr) before the waker goes away.
     void SetConsumerWaker(Waker* waker);
 
-private:
+  private:
     mutable std::mutex mutex_;  // protects the indexes, nonEmpty_, the slots and waker_
     const uint32_t capacity_;
     uint32_t readIndex_;   // 1-based slot read last

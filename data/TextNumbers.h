@@ -4,6 +4,8 @@
 // English and the Chinese text). The names follow the rows' keys. A new text gets its row
 // there and its name here.
 
+#include <string>
+
 namespace zmt {
 
 inline constexpr int kTextReadButton = 1;          // ParamReadButton
@@ -44,5 +46,17 @@ inline constexpr int kTextProjectNotLoaded = 34;
 inline constexpr int kTextProjectNotSaved = 35;
 inline constexpr int kTextDevicesSkipped = 36;
 inline constexpr int kTextImportEntriesRefused = 37;
+// "Station %d does not answer." (the station's number in place of %d): a batch stopped
+// for a station that left its requests unanswered.
+inline constexpr int kTextStationNoAnswer = 38;
+// The open link's device went away and the link was closed (its detail names the device).
+inline constexpr int kTextLinkLost = 39;
+
+// Text `text` with `number` in place of its "%d".
+inline std::string WithNumber(std::string text, long number) {
+    const auto at = text.find("%d");
+    if (at != std::string::npos) text.replace(at, 2, std::to_string(number));
+    return text;
+}
 
 }  // namespace zmt

@@ -59,7 +59,11 @@ std::string AlarmText(const std::map<int32_t, std::string>& texts, uint16_t v) {
 }
 
 std::string FailedReplyReason(const CommFrame& reply) {
-    if (reply.functionCode == kFuncNoAnswer) return "no answer";
+    if (reply.functionCode == kFuncNoAnswer) {
+        if (reply.data[0] == kNoAnswerCancelled) return "cancelled";
+        if (reply.data[0] == kNoAnswerLinkLost) return "not sent";
+        return "no answer";
+    }
     if (reply.functionCode >= 0x80) {
         return "exception " + std::to_string(reply.dataLength > 0 ? reply.data[0] : 0);
     }

@@ -27,9 +27,7 @@ bool LinkCheck(const RunControlEnv& env) {
 }
 
 bool CommandSend(const RunControlEnv& env, uint32_t station, int32_t reg, int32_t value) {
-    FrameQueue* transmit = env.transmitQueue ? env.transmitQueue() : nullptr;
-    if (!transmit || !env.priorityQueue) return false;
-    transmit->Clear();
+    if (!env.cancelLinkQueue || !env.priorityQueue || !env.cancelLinkQueue()) return false;
     const CommFrame frame = MakeWriteRequest(station, static_cast<uint16_t>(reg & 0xFFFF),
                                              static_cast<uint16_t>(value & 0xFFFF));
     if (env.commandSent) env.commandSent(station, frame.RegisterAddress());

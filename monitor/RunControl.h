@@ -1,9 +1,10 @@
 #pragma once
 // Acting on a drive from its monitor group: the run-control buttons (one per OperateWord
-// row of the drive's database) and the setting rows' write buttons. A command clears the
-// active link's transmit queue and goes onto the priority request queue, ahead of every
-// waiting request; its answer is not awaited (a refusal comes back as a notice of the
-// monitor service).
+// row of the drive's database) and the setting rows' write buttons. A command takes the
+// requests waiting in the active link's transmit queue out (each is answered to its sender
+// as cancelled, so a batch running meanwhile ends) and goes onto the priority request
+// queue, ahead of every waiting request; its answer is not awaited (a refusal comes back
+// as a notice of the monitor service).
 
 #include <cstdint>
 #include <functional>
@@ -22,8 +23,9 @@ struct RunControlEnv {
     FrameQueue* priorityQueue = nullptr;
     // 0 when the active link is open, else the numbered text that says it is not.
     std::function<int()> linkClosedText;
-    // The active link's transmit queue; null when it has no link thread.
-    std::function<FrameQueue*()> transmitQueue;
+    // Takes every request out of the active link's transmit queue, each answered to whoever
+    // sent it as cancelled; false when the active link has no link thread.
+    std::function<bool()> cancelLinkQueue;
     std::function<void(int textIndex)> showMessage;
     // Told of every command sent (station, register).
     std::function<void(uint32_t, uint16_t)> commandSent;

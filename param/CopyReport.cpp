@@ -22,7 +22,9 @@ std::string AddressPart(uint32_t station, uint16_t address) {
 std::string FormatCopySummary(const CopySummary& s) {
     return std::to_string(s.stations) + " stations, " + std::to_string(s.parameters) +
            " parameters, " + std::to_string(s.written) + " written, " + std::to_string(s.errors) +
-           " errors, " + std::to_string(s.differ) + " differ after read-back";
+           " errors, " + std::to_string(s.differ) + " differ after read-back" +
+           (s.cancelled > 0 ? ", " + std::to_string(s.cancelled) + " cancelled" : std::string()) +
+           (s.notSent > 0 ? ", " + std::to_string(s.notSent) + " not sent" : std::string());
 }
 
 std::string CopyExceptionLine(uint32_t station, uint16_t address, int code) {
@@ -37,6 +39,9 @@ std::string CopyReadBackExceptionLine(uint32_t station, uint16_t address, int co
 }
 std::string CopyReadBackNoAnswerLine(uint32_t station, uint16_t address) {
     return AddressPart(station, address) + " read-back no answer\n";
+}
+std::string CopyCancelledLine(uint32_t station, uint16_t address, bool readBack) {
+    return AddressPart(station, address) + (readBack ? " read-back cancelled\n" : " cancelled\n");
 }
 std::string CopyDifferLine(uint32_t station, uint16_t address, uint16_t written, uint16_t read) {
     return AddressPart(station, address) + " differs after read-back: wrote " +

@@ -247,6 +247,8 @@ void ParamCopyController::ApplyReply(const CopyReplyNotice& reply) {
         if (reply.functionCode == kFuncWrite) {
             ++summary_.written;
             confirmed_.push_back(p);
+        } else if (reply.functionCode == kFuncNoAnswer && !SentAtAll(reply)) {
+            CountUnsent(reply, p, false);
         } else if (reply.functionCode == kFuncNoAnswer) {
             ++summary_.errors;
             Append(CopyNoAnswerLine(p.station, p.address));
@@ -269,6 +271,8 @@ void ParamCopyController::ApplyReply(const CopyReplyNotice& reply) {
                 ++summary_.differ;
                 Append(CopyDifferLine(p.station, p.address, p.value, reply.value));
             }
+        } else if (reply.functionCode == kFuncNoAnswer && !SentAtAll(reply)) {
+            CountUnsent(reply, p, true);
         } else if (reply.functionCode == kFuncNoAnswer) {
             ++summary_.errors;
             Append(CopyReadBackNoAnswerLine(p.station, p.address));
@@ -280,6 +284,35 @@ void ParamCopyController::ApplyReply(const CopyReplyNotice& reply) {
         TopUp();
         if (reads_.empty()) Finish();
     }
+}
+
+bool ParamCopyController::SentAtAll(const CopyReplyNotice& reply) {
+    return reply.noAnswerReason != kNoAnswerCancelled && reply.noAnswerReason != kNoAnswerLinkLost;
+}
+
+void ParamCopyController::CountUnsent(const CopyReplyNotice& reply, const Pending& p,
+                                      bool readBack) {
+    if (reply.noAnswerReason == kNoAnswerCancelled) {
+        ++summary_.cancelled;
+        Append(CopyCancelledLine(p.station, p.address, readBack));
+    } else {
+        ++summary_.notSent;
+    }
+}
+
+void ParamCopyController::LinkLost() {
+    if (phase_ != Phase::Writing && phase_ != Phase::ReadingBack) return;
+    // The copy's requests that never reached the link are taken back; every write and
+    // read-back without an answer is not sent, and the run ends.
+    if (FrameQueue* requests = env_.bus ? env_.bus->RequestQueue() : nullptr)
+        requests->TakeOut([](const CommFrame& f) { return f.origin == kOriginParamCopy; });
+    const size_t open = phase_ == Phase::Writing ? writes_.size() : reads_.size();
+    summary_.notSent += static_cast<int>(open);
+    for (size_t i = 0; i < open; ++i) Advance();
+    writes_.clear();
+    reads_.clear();
+    confirmed_.clear();
+    Finish();
 }
 
 void ParamCopyController::StartReadBack() {

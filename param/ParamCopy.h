@@ -79,6 +79,8 @@ class ParamCopyController {
 
     // A reply of the copy (UI thread, in arrival order).
     void ApplyReply(const CopyReplyNotice& reply);
+    // The link went away: the run ends, what it had not had answered counted as not sent.
+    void LinkLost();
 
     Phase GetPhase() const { return phase_; }
     int CopyDoneCount() const { return copyDoneCount_; }
@@ -102,6 +104,9 @@ class ParamCopyController {
     bool TakePending(std::deque<Pending>& from, const CopyReplyNotice& reply, Pending& out);
     void TopUp();
     void ClearBus();
+    // Whether a no-answer frame's request went out at all (not cancelled, the link not lost).
+    static bool SentAtAll(const CopyReplyNotice& reply);
+    void CountUnsent(const CopyReplyNotice& reply, const Pending& p, bool readBack);
 
     ui::PaintManager& manager_;
     ParamCopyShell& shell_;

@@ -7,6 +7,7 @@
 #include "core/BusContext.h"
 #include "data/CellFormat.h"
 #include "data/DeviceDatabaseLoader.h"
+#include "data/TextNumbers.h"
 #include "data/ProjectState.h"
 #include "param/ListOption.h"
 #include "param/ParameterFileRules.h"
@@ -61,6 +62,14 @@ std::string FormatBatchSummary(const BatchSummary& s, int language) {
     if (s.exceptions > 0) part(s.exceptions, "exception", "exceptions", "异常");
     if (s.noAnswer > 0) part(s.noAnswer, "no answer", "no answer", "无应答");
     if (s.skipped > 0) part(s.skipped, "skipped", "skipped", "未写入（输入无效）");
+    if (s.cancelled > 0) part(s.cancelled, "cancelled", "cancelled", "已取消");
+    if (s.notSent > 0) part(s.notSent, "not sent", "not sent", "未发送");
+    if (s.notDone > 0) {
+        if (s.write)
+            part(s.notDone, "not written", "not written", "未写入");
+        else
+            part(s.notDone, "not read", "not read", "未读取");
+    }
     return text;
 }
 
@@ -81,13 +90,15 @@ ParameterArea::ParameterArea(ui::PaintManager& manager, Environment environment,
             notice.exceptionCode = reply.data[0];
             notice.dataLength = reply.dataLength;
             notice.origin = reply.origin;
+            if (reply.functionCode == kFuncNoAnswer) notice.noAnswerReason = reply.data[0];
             notices->Post(notice);
         });
     }
     LinkContext* links = env_.links;
     service_->SetLinkQueueClearer([links] {
         if (!links) return;
-        if (LinkThread* link = links->ActiveLinkThread()) link->TransmitQueue().Clear();
+        // Another requester's requests taken out learn that they were cancelled.
+        if (LinkThread* link = links->ActiveLinkThread()) link->CancelQueued(kNoAnswerCancelled);
     });
 }
 
@@ -244,6 +255,12 @@ void ParameterArea::StartBatch(int maximum, bool write) {
     summary_.write = write;
     expected_.clear();
     batchOpen_ = true;
+    silentStation_ = -1;
+    // The batch's own mark: answers to an earlier batch's requests are never counted here.
+    batchOrigin_ = nextOrigin_;
+    nextOrigin_ =
+        nextOrigin_ == 0xFFFF ? kOriginParamBatchFirst : static_cast<uint16_t>(nextOrigin_ + 1);
+    if (service_) service_->SetRequestOrigin(batchOrigin_);
     if (auto* progress = dynamic_cast<ui::ProgressUI*>(Find("ParamSettingProgress"))) {
         progress->SetValue(0);
         progress->SetMaxValue(maximum);
@@ -382,7 +399,54 @@ void ParameterArea::CheckComplete() {
         SetStatus(Text(Language(), "No parameter is ticked.", "没有勾选任何参数。"));
         return;
     }
-    SetStatus(FormatBatchSummary(summary_, Language()));
+    std::string status = FormatBatchSummary(summary_, Language());
+    if (silentStation_ >= 0 && env_.text)
+        status = WithNumber(env_.text(kTextStationNoAnswer), silentStation_) + " " + status;
+    SetStatus(status);
+}
+
+void ParameterArea::TakeBackRequests(int station) {
+    const uint16_t origin = batchOrigin_;
+    const auto mine = [origin, station](const CommFrame& f) {
+        return f.origin == origin &&
+               (station < 0 || f.macAddress == static_cast<uint32_t>(station));
+    };
+    if (env_.bus && env_.bus->RequestQueue()) env_.bus->RequestQueue()->TakeOut(mine);
+    if (env_.links)
+        if (LinkThread* link = env_.links->ActiveLinkThread()) link->TransmitQueue().TakeOut(mine);
+}
+
+void ParameterArea::GiveUpStation(uint32_t station) {
+    // 1. What the batch still has queued for the station would only wait out its timeouts
+    //    (a request the link is serving ends by itself; its answer is no longer awaited).
+    TakeBackRequests(static_cast<int>(station));
+    // 2. Its rows are counted as not read (not written).
+    int rows = 0;
+    for (auto it = expected_.begin(); it != expected_.end();) {
+        if (it->station != station) {
+            ++it;
+            continue;
+        }
+        rows += it->rows;
+        it = expected_.erase(it);
+    }
+    summary_.notDone += rows;
+    silentStation_ = static_cast<int>(station);
+    Count(rows);
+}
+
+std::string ParameterArea::LinkLost() {
+    if (copyTarget_) copyTarget_->LinkLost();
+    if (!batchOpen_) return {};
+    // What the link had queued it answered as not sent; what never reached it is taken back.
+    TakeBackRequests(-1);
+    int rows = 0;
+    for (const Expected& e : expected_) rows += e.rows;
+    expected_.clear();
+    summary_.notSent += rows;
+    Count(rows);
+    CheckComplete();
+    return FormatBatchSummary(summary_, Language());
 }
 
 // --- commands ---------------------------------------------------------------------------------
@@ -716,6 +780,10 @@ bool ParameterArea::TakeExpected(const ParameterValueNotice& reply, Expected& ou
     const uint16_t address = reply.registerAddress;
     for (auto it = expected_.begin(); it != expected_.end(); ++it) {
         if (it->station != reply.station || it->first != address) continue;
+        // A request that was never sent is this batch's only when it carries its mark.
+        if (reply.functionCode == kFuncNoAnswer && reply.noAnswerReason != kNoAnswerTimeout &&
+            reply.origin != batchOrigin_)
+            continue;
         const bool fits =
             reply.functionCode == kFuncNoAnswer ||
             (it->function == kFuncRead &&
@@ -785,14 +853,29 @@ void ParameterArea::ApplyReply(const ParameterValueNotice& reply) {
             summary_.exceptions += request.rows;
             Count(request.rows);
             break;
-        case kFuncNoAnswer:
+        case kFuncNoAnswer: {
+            // Unanswered (amber), or never sent (cancelled by another command, or the link
+            // went away).
+            const bool sent = reply.noAnswerReason != kNoAnswerCancelled &&
+                              reply.noAnswerReason != kNoAnswerLinkLost;
             for (int i = 0; i < request.count; ++i) {
                 if (ListOption* row = RowAt(static_cast<uint16_t>(first + i)))
-                    row->SetBkColor(kRowColorNoAnswer);
+                    row->SetBkColor(sent ? kRowColorNoAnswer : kRowColorSkipped);
             }
-            summary_.noAnswer += request.rows;
+            if (reply.noAnswerReason == kNoAnswerCancelled)
+                summary_.cancelled += request.rows;
+            else if (reply.noAnswerReason == kNoAnswerLinkLost)
+                summary_.notSent += request.rows;
+            else
+                summary_.noAnswer += request.rows;
             Count(request.rows);
+            // A station that leaves request after request unanswered, with nothing heard
+            // from it, is not asked on: a timeout is no reason to try the rows one by one.
+            if (reply.noAnswerReason == kNoAnswerTimeout &&
+                reply.silentRequests >= kSilentRequestsToGiveUp)
+                GiveUpStation(reply.station);
             break;
+        }
         default:
             return;
     }
@@ -851,10 +934,15 @@ ParamCopyController::Environment ParameterArea::CopyEnvironment() {
         }
     };
     env.clearServiceAndLink = [this] {
-        if (service_) {
-            service_->ClearReceiveQueue();
-            service_->ClearLinkQueue();
-        }
+        if (!service_) return;
+        service_->ClearReceiveQueue();
+        // The copy's own requests go without an answer (a run started next would take a
+        // cancellation of this one for its own); others' learn they were cancelled.
+        if (env_.links)
+            if (LinkThread* link = env_.links->ActiveLinkThread())
+                link->TransmitQueue().TakeOut(
+                    [](const CommFrame& f) { return f.origin == kOriginParamCopy; });
+        service_->ClearLinkQueue();
     };
     return env;
 }

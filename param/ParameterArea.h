@@ -56,6 +56,9 @@ struct BatchSummary {
     int exceptions = 0;
     int noAnswer = 0;
     int skipped = 0;
+    int cancelled = 0;  // taken out of the link's queue by another command (a run command)
+    int notSent = 0;    // left unsent when the link went away
+    int notDone = 0;    // not read (written): their station had stopped answering
 };
 // "273 read, 2 exceptions, 1 no answer" in the language of `language`.
 std::string FormatBatchSummary(const BatchSummary& summary, int language);
@@ -177,6 +180,10 @@ class ParameterArea : public RequestObserver {
     // list than the service's current one are dropped.
     void ApplyReply(const ParameterValueNotice& reply);
 
+    // The link went away: the batch running ends, its outstanding rows counted as not sent
+    // (the copy window's run likewise). The batch's summary, or empty when none ran.
+    std::string LinkLost();
+
     // RequestObserver (UI thread, inside the service's Notify).
     void OnRequestQueued(const CommFrame& request, int rows) override;
     void OnRowSkipped(ListOption* row) override;
@@ -220,6 +227,12 @@ class ParameterArea : public RequestObserver {
     // Shows raw value `value` in the row: register, background, value cell.
     void ShowValue(ListOption* row, uint16_t value, bool storeRegister);
     bool TakeExpected(const ParameterValueNotice& reply, Expected& out);
+    // The batch stops for `station`, which left its requests unanswered: what it still has
+    // queued there is taken back and counted as not read (written).
+    void GiveUpStation(uint32_t station);
+    // Takes the batch's requests that `station` selects (< 0: all) out of the request queue
+    // and the link's transmit queue; they are the batch's own, so nobody needs an answer.
+    void TakeBackRequests(int station);
     // The parameter behind a row of the list (the open device's record), or null.
     const ParameterRecord* RecordOf(const ListOption* row) const;
     // Marks the row as changed or not, and shows or hides it by the filter.
@@ -239,6 +252,9 @@ class ParameterArea : public RequestObserver {
     bool batchOpen_ = false;
     BatchSummary summary_;
     std::deque<Expected> expected_;
+    uint16_t batchOrigin_ = kOriginNone;            // the mark of the batch's requests
+    uint16_t nextOrigin_ = kOriginParamBatchFirst;  // the next batch's
+    int silentStation_ = -1;                        // the station the batch stopped for (-1: none)
 
     // The filter (UI thread only); the text in lower case.
     std::string filterText_;

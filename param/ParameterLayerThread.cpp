@@ -96,8 +96,10 @@ void ParameterLayerThread::HandleCommand(uint32_t, const ThreadMessage& message)
 
 bool ParameterLayerThread::Push(const CommFrame& request, int rows) {
     FrameQueue* requests = bus_.RequestQueue();
-    if (!requests || !requests->Push(request)) return false;  // a full queue drops it
-    if (observer_) observer_->OnRequestQueued(request, rows);
+    CommFrame marked = request;
+    marked.origin = origin_;
+    if (!requests || !requests->Push(marked)) return false;  // a full queue drops it
+    if (observer_) observer_->OnRequestQueued(marked, rows);
     return true;
 }
 
@@ -223,6 +225,11 @@ void ParameterLayerThread::PostNotice(const CommFrame& reply) {
     notice.generation = listGeneration_.load();
     notice.dataLength = reply.dataLength;
     for (size_t i = 0; i < kFrameMaxRegisters; ++i) notice.words[i] = reply.Word(i);
+    notice.origin = reply.origin;
+    if (reply.functionCode == kFuncNoAnswer) {
+        notice.noAnswerReason = reply.data[0];
+        notice.silentRequests = reply.data[kNoAnswerSilentByte];
+    }
     notices_->Post(notice);
 }
 

@@ -91,6 +91,10 @@ class ParameterLayerThread : public BusParticipant {
     }
     // Told of every request queued and every row skipped (UI thread).
     void SetRequestObserver(RequestObserver* observer) { observer_ = observer; }
+    // The mark (CommFrame::origin) the requests queued from now on carry (UI thread): the
+    // parameter page marks each batch, so what answers another batch is told apart.
+    void SetRequestOrigin(uint16_t origin) { origin_ = origin; }
+    uint16_t RequestOrigin() const { return origin_; }
     // Where a reply of a parameter copy goes (work mode ModeParamCopy), once it has been
     // checked against the source device's groups; called on the service thread.
     using ReplySink = std::function<void(const CommFrame& reply)>;
@@ -149,6 +153,7 @@ class ParameterLayerThread : public BusParticipant {
     std::function<ui::ListUI*()> listSource_;
     std::function<void()> clearLinkQueue_;
     RequestObserver* observer_ = nullptr;  // not owned
+    uint16_t origin_ = kOriginNone;
     bool blockReads_ = true;
     std::function<bool()> mediumReadsBlocks_;
     std::set<std::string> blockRefusedTypes_;

@@ -9,6 +9,7 @@
 //     registers): per exchange the request (8 characters of 10 bits), the silence that ends
 //     it (3.5 characters up to 19200 baud, 1.75 ms above), the simulated drive's own answer
 //     delay (3 ms), the reply (2 n + 5 characters) and the silence after it;
+//   - "Read all" of a station that does not answer, beside one request's give-up time;
 //   - "Read all" over CAN through the simulated adapter (zmt-drive-sim --can), one register
 //     a request: the time per exchange beside the adapter's own round trip;
 //   - scrolling the 273 rows a line at a time from top to bottom: the time of every frame.
@@ -214,6 +215,58 @@ int main(int argc, char** argv) {
                     baud, blocks ? "on" : "off", m, m / line, line, sizes.size(), verdict);
             }
             link.Close();
+        }
+
+        // 2b. Read all of a station that does not answer (silenced at 9600 baud): from the
+        //     click to the batch's end, beside one request's full give-up time (every attempt
+        //     waits out the reply timeout and the guard's silence after it).
+        {
+            const char* tmp = std::getenv("TMPDIR");
+            const std::string control = std::string(tmp && *tmp ? tmp : "/tmp") +
+                                        "/zmt-bench-silent-" + std::to_string(::getpid()) + ".sock";
+            test::SimProcess sim(
+                {"--baud", "9600", "--line-timing", "--drive", "1:AV600", "--control", control});
+            SerialLink& link = App().Links().Serial();
+            link.SetDevicePath(sim.PtyPath());
+            link.Settings().baudRate = 9600;
+            if (sim.PtyPath().empty() || test::SimControl(control, "silence 1") != "ok" ||
+                !link.Open()) {
+                std::fprintf(stderr, "bench-params: silent station: %s\n",
+                             link.LastError().c_str());
+                return 1;
+            }
+            service->SetBlockReads(true);
+            std::vector<double> ends;
+            std::string summary;
+            for (int round = 0; round < kRounds; ++round) {
+                area->OpenStation(1);
+                pm.Pump();
+                bool ok = false;
+                const auto t0 = BenchClock::now();
+                pm.SendNotify(readAll, ui::notify::kClick);
+                const auto t1 = UntilPainted(
+                    window, [&] { return readAll->IsEnabled(); }, std::chrono::seconds(600), ok);
+                summary = pm.FindControl("StatusText")->GetText();
+                if (!ok) break;
+                ends.push_back(Ms(t1 - t0));
+            }
+            const int32_t timeout = link.GetLinkThread()->GetReplyTimeout();
+            const int32_t attempts = link.GetLinkThread()->GetResendCount() + 1;
+            const double giveUp = attempts * (timeout + std::max(timeout, kLateGuardFloorMs));
+            link.Close();
+            ::unlink(control.c_str());
+            if (ends.empty()) {
+                std::fprintf(stderr, "bench-params: silent station: read all did not end\n");
+                status = 1;
+            } else {
+                const double m = Median(ends);
+                std::printf(
+                    "read all of a silent station (9600 baud, timeout %d ms, %d attempts): "
+                    "median %.1f ms = %.2f x one request's give-up time of %.0f ms (target "
+                    "3 x: %s); '%s'\n",
+                    timeout, attempts, m, m / giveUp, giveUp, m <= 3 * giveUp ? "met" : "MISSED",
+                    summary.c_str());
+            }
         }
 
         // 3. Read all over CAN: the simulated adapter at 1000 kbit/s, one register a request

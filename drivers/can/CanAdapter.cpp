@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -81,6 +82,9 @@ struct Adapter {
     int32_t kbps = 0;  // from the bit timing or the reference
     bool initialised = false;
     bool started = false;
+    // The channel went away (set and read by the link thread that transmits and receives).
+    std::atomic<bool> lost{false};
+    std::string lostReason;
     ~Adapter() {
         if (fd >= 0) ::close(fd);
     }
@@ -92,6 +96,19 @@ using Key = std::pair<uint32_t, uint32_t>;
 std::mutex gMutex;
 std::map<Key, std::shared_ptr<Adapter>> gAdapters;
 std::map<Key, std::string> gTargets;
+
+// Errors that say the channel's socket will never carry a frame again: the simulator's end
+// closed, the interface gone or down.
+bool ChannelGoneError(int err) {
+    return err == ECONNREFUSED || err == ENOTCONN || err == ECONNRESET || err == EPIPE ||
+           err == ENODEV || err == ENXIO || err == ENETDOWN;
+}
+
+void MarkLost(Adapter& a, int err) {
+    if (a.lost.load()) return;
+    a.lostReason = "the CAN adapter " + a.target + " went away (" + std::strerror(err) + ")";
+    a.lost = true;
+}
 
 std::shared_ptr<Adapter> Find(uint32_t devType, uint32_t devIndex) {
     std::lock_guard<std::mutex> lock(gMutex);
@@ -300,11 +317,13 @@ uint32_t VCI_Transmit(uint32_t devType, uint32_t devIndex, uint32_t canIndex,
     auto a = Find(devType, devIndex);
     if (!a || canIndex != 0 || !a->started || !frames)
         return Fail("the CAN channel is not started");
+    if (a->lost.load()) return Fail(a->lostReason);
     uint32_t sent = 0;
     for (; sent < count; ++sent) {
         can_frame f;
         ToCanFrame(frames[sent], f);
         const ssize_t n = ::send(a->fd, &f, sizeof f, MSG_NOSIGNAL);
+        if (n < 0 && ChannelGoneError(errno)) MarkLost(*a, errno);
         if (n != static_cast<ssize_t>(sizeof f)) {
             Fail(std::string("CAN transmit: ") + (n < 0 ? std::strerror(errno) : "short write"));
             break;
@@ -315,12 +334,28 @@ uint32_t VCI_Transmit(uint32_t devType, uint32_t devIndex, uint32_t canIndex,
 
 int VCI_WaitReceive(uint32_t devType, uint32_t devIndex, uint32_t canIndex, int32_t maxWaitMs) {
     auto a = Find(devType, devIndex);
-    if (!a || canIndex != 0 || !a->started) return -1;
+    if (!a || canIndex != 0 || !a->started || a->lost.load()) return -1;
     pollfd p{a->fd, POLLIN, 0};
     const int r = ::poll(&p, 1, maxWaitMs < 0 ? 0 : maxWaitMs);
     if (r < 0) return errno == EINTR ? 0 : -1;
     if (r == 0) return 0;
-    return (p.revents & POLLIN) ? 1 : -1;
+    if (p.revents & POLLIN) return 1;
+    // An error or a hang-up on the socket: a channel gone for good is marked lost.
+    int err = 0;
+    socklen_t len = sizeof err;
+    if (::getsockopt(a->fd, SOL_SOCKET, SO_ERROR, &err, &len) == 0 && ChannelGoneError(err))
+        MarkLost(*a, err);
+    else if (p.revents & (POLLHUP | POLLNVAL))
+        MarkLost(*a, ENODEV);
+    return -1;
+}
+
+int VCI_ChannelLost(uint32_t devType, uint32_t devIndex, uint32_t canIndex, std::string* reason) {
+    auto a = Find(devType, devIndex);
+    if (!a || canIndex != 0 || !a->started) return -1;
+    if (!a->lost.load()) return 0;
+    if (reason) *reason = a->lostReason;
+    return 1;
 }
 
 uint32_t VCI_Receive(uint32_t devType, uint32_t devIndex, uint32_t canIndex, VCI_CAN_OBJ* frames,
@@ -337,6 +372,7 @@ uint32_t VCI_Receive(uint32_t devType, uint32_t devIndex, uint32_t canIndex, VCI
         if (got < 0) {
             if (errno == EINTR) continue;
             if (errno != EAGAIN && errno != EWOULDBLOCK) {
+                if (ChannelGoneError(errno)) MarkLost(*a, errno);
                 Fail(std::string("CAN receive: ") + std::strerror(errno));
                 return n ? n : kVciReceiveFailed;
             }

@@ -43,6 +43,7 @@ struct OpenPort {
     Clock::time_point lastByteAt;
     int32_t byteTimeoutMs = kDefaultByteTimeoutMs;  // the silence that ends a reply
     int32_t expectedReply = 0;                      // length of the next reply; 0 unknown
+    bool lost = false;  // the device went away: nothing will arrive or leave any more
 };
 
 std::mutex gPortsMutex;  // protects gPorts (the slots, not the ports' contents)
@@ -92,12 +93,19 @@ Clock::duration GapOf(const OpenPort& p) {
     return std::max<Clock::duration>(setting, twoChars);
 }
 
+// Errors that say the device behind a descriptor has gone for good (a hung-up tty, a
+// pseudo-terminal whose other end closed, an unplugged adapter).
+bool DeviceGoneError(int err) {
+    return err == EIO || err == ENXIO || err == ENODEV;
+}
+
 // Reads what is waiting (never blocks). Caller holds p.mutex.
 void Pump(OpenPort& p) {
-    if (p.fd < 0) return;
+    if (p.fd < 0 || p.lost) return;
     uint8_t buf[256];
     for (;;) {
         ssize_t n = ::read(p.fd, buf, sizeof buf);
+        if (n < 0 && DeviceGoneError(errno)) p.lost = true;
         if (n <= 0) break;
         size_t room = kMaxPendingBytes - std::min(kMaxPendingBytes, p.pending.size());
         p.pending.insert(p.pending.end(), buf, buf + std::min<size_t>(room, n));
@@ -313,7 +321,7 @@ int QRW_Transmit(int32_t port, const QRW_Buffer* buffers, int32_t count) {
     auto p = FindPort(port);
     if (!p || !buffers || count < 0) return 0;
     std::lock_guard<std::mutex> lock(p->mutex);
-    if (p->fd < 0) return 0;
+    if (p->fd < 0 || p->lost) return 0;
     // Start the exchange clean: whatever is waiting belongs to an earlier one.
     ::tcflush(p->fd, TCIFLUSH);
     Pump(*p);
@@ -331,6 +339,7 @@ int QRW_Transmit(int32_t port, const QRW_Buffer* buffers, int32_t count) {
                 continue;
             }
             if (n < 0 && errno == EINTR) continue;
+            if (n < 0 && DeviceGoneError(errno)) p->lost = true;
             if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) return 0;
             auto now = Clock::now();
             if (now >= deadline) return 0;
@@ -368,10 +377,11 @@ int QRW_WaitReceive(int32_t port, int32_t maxWaitMs) {
     const auto deadline = Clock::now() + std::chrono::milliseconds(std::max<int32_t>(0, maxWaitMs));
     std::lock_guard<std::mutex> lock(p->mutex);
     for (;;) {
-        if (p->fd < 0) return -1;
+        if (p->fd < 0 || p->lost) return -1;
         Pump(*p);
         auto now = Clock::now();
         if (CompleteLength(*p, now) > 0) return 1;
+        if (p->lost) return -1;
         if (now >= deadline) return 0;
         // Wake for the next byte, the end of the silence that completes a reply, or the
         // caller's deadline, whichever comes first.
@@ -382,15 +392,23 @@ int QRW_WaitReceive(int32_t port, int32_t maxWaitMs) {
         timespec ts{static_cast<time_t>(waitUs / 1000000),
                     static_cast<long>(waitUs % 1000000) * 1000};
         if (waitUs < 0) ts = {0, 0};
-        int r = ::ppoll(&pfd, 1, &ts, nullptr);
-        if (r > 0 && (pfd.revents & (POLLHUP | POLLERR | POLLNVAL)) && !(pfd.revents & POLLIN)) {
-            // The other end is gone: nothing will arrive; do not spin.
-            auto rest =
-                std::chrono::duration_cast<std::chrono::microseconds>(deadline - Clock::now())
-                    .count();
-            if (rest > 0) ::usleep(static_cast<useconds_t>(std::min<long long>(rest, 2000)));
+        const int r = ::ppoll(&pfd, 1, &ts, nullptr);
+        // The other end is gone (a hang-up, an error on the device): nothing will arrive
+        // any more, and every poll would return at once.
+        if (r > 0 && (pfd.revents & (POLLHUP | POLLERR | POLLNVAL))) {
+            Pump(*p);  // what arrived before the hang-up is still taken
+            p->lost = true;
+            return CompleteLength(*p, Clock::now()) > 0 ? 1 : -1;
         }
     }
+}
+
+int QRW_PortLost(int32_t port) {
+    auto p = FindPort(port);
+    if (!p) return -1;
+    std::lock_guard<std::mutex> lock(p->mutex);
+    if (p->fd < 0) return -1;
+    return p->lost ? 1 : 0;
 }
 
 int QRW_PendingBytes(int32_t port) {

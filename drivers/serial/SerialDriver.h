@@ -62,8 +62,13 @@ int QRW_Transmit(int32_t port, const QRW_Buffer* buffers, int32_t count);
 int QRW_Receive(int32_t port, QRW_Buffer* buffer, int32_t* count);
 
 // Waits up to `maxWaitMs` for a complete reply without taking it: 1 when one is there,
-// 0 when the time passed, -1 when the port is not open.
+// 0 when the time passed, -1 when the port is not open or its device is gone
+// (QRW_PortLost).
 int QRW_WaitReceive(int32_t port, int32_t maxWaitMs);
+// 1 when the device of open port `port` has gone away for good (the adapter unplugged,
+// the far end of a pseudo-terminal closed); every transmit and wait on it then fails at
+// once. 0 while it works, -1 when the port is not open.
+int QRW_PortLost(int32_t port);
 // How many received bytes wait that no QRW_Receive has delivered (part of a reply, or a
 // reply not yet complete); -1 when the port is not open.
 int QRW_PendingBytes(int32_t port);

@@ -44,4 +44,6 @@ INSERT INTO Resource VALUES (34, 'ProjectNotLoaded', '无法打开该项目文�
 INSERT INTO Resource VALUES (35, 'ProjectNotSaved', '项目未能保存，原有文件保持不变：', 'The project could not be saved; an earlier file of that name is unchanged:');
 INSERT INTO Resource VALUES (36, 'DevicesSkipped', '以下设备的数据库无法读取或站号无效，未能恢复：', 'These devices were not restored because their database cannot be read or their station address is not valid:');
 INSERT INTO Resource VALUES (37, 'ImportEntriesRefused', '参数文件中的以下条目与设备数据库不符，已被舍弃；其余条目照常导入：', 'These entries of the parameter file do not fit the device''s database and were left out; the other entries are imported:');
+INSERT INTO Resource VALUES (38, 'StationNoAnswer', '站 %d 无应答。', 'Station %d does not answer.');
+INSERT INTO Resource VALUES (39, 'LinkLost', '连接的设备已断开，连接已关闭。请检查设备后重新连接：', 'The device of the connection went away, so the connection was closed. Check the device, then connect again:');
 COMMIT;

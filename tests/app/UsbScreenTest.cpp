@@ -15,9 +15,11 @@
 #include "app/LanguageStore.h"
 #include "app/MainFrameWnd.h"
 #include "app/StudioMain.h"
+#include "comm/LinkContext.h"
 #include "monitor/MonitorNet.h"
 #include "netview/NetBus.h"
 #include "netview/ZMT_USBCard.h"
+#include "param/ParameterArea.h"
 #include "tests/comm/SimProcess.h"
 #include "ui/automation/Answers.h"
 #include "ui/automation/AutomationServer.h"
@@ -118,6 +120,95 @@ TEST(UsbScreenTest, ConnectOverUsbSeeAStationOnlineAndBeToldOfTheUnplug) {
 
     App().SetMainWindow(nullptr);
     delete window;
+    App().ClearDevices();
+    App().StopWorkers();
+    ui::ClearSkinImageCache();
+    ui::ShutdownBackend();
+    std::remove(control.c_str());
+}
+
+// The device pulled out in the middle of "Read all": the user is told once (a box naming
+// the device, and the status bar), the batch ends at once with what it had not read counted
+// as not sent, and once the device is back a new read-all completes.
+TEST(UsbScreenTest, UnpluggedDuringReadAllIsToldOnceAndTheBatchEnds) {
+    const std::string bin = test::BinDir();
+    const std::string usb = TempPath("usb-readall"), control = TempPath("usb-readall-control");
+    // A drive that answers in a few milliseconds: the read-all (one register per request
+    // over USB) takes a while.
+    test::SimProcess sim({"--drive", "1:AV600", "--control", control, "--turnaround-ms", "5"},
+                         {"--usb", usb});
+    ASSERT_EQ(sim.PtyPath(), usb);
+
+    std::string error;
+    ASSERT_TRUE(ui::InitBackend(&error)) << error;
+    ASSERT_TRUE(LoadLanguageResources(bin + "/DataBase/Resource.db", &error)) << error;
+    App().SetLanguage(kLanguageEnglish);
+    if (!App().UsbCard()) InstallCards(App());
+    ui::PaintManager::SetResourcePath(SkinFolderFor(bin, kLanguageEnglish));
+    auto* window = new MainFrameWnd();
+    ASSERT_TRUE(window->Create(nullptr, "", kMainWindowStyle, 0, kMainWindowRect));
+    window->ShowWindow(true);
+    App().SetMainWindow(window);
+    ui::PaintManager& pm = window->Manager();
+    NetBusController& bus = window->Controller().Bus();
+    const CatalogEntry entry{"Aurivo Drives", "AV600", "device_av600.png", "AV600.db",
+                             "1.00",          "USB",   "Inventer"};
+    bus.SetProgramFolder(bin);
+    ASSERT_TRUE(bus.CreateDevices(entry, {1}, &error)) << error;
+    window->Controller().RenumberDeviceCards();
+    App().SetCommCardType(kCardUsb);
+    App().Links().Usb().SetDevice("sim:" + usb);
+    ASSERT_TRUE(Pump([&] { return !pm.FindControl("DisConnectDevice")->IsEnabled(); }));
+    ASSERT_TRUE(Clicked("ConnectDevice"));
+    ASSERT_TRUE(Pump([&] { return App().UsbCard()->IsOpen(); }));
+
+    ParameterArea* area = window->Parameters();
+    ASSERT_NE(area, nullptr);
+    ASSERT_TRUE(area->OpenStation(1));
+    ASSERT_TRUE(Clicked("paramterArea"));
+    ASSERT_TRUE(Pump([&] { return pm.FindControl("ReadAllParam")->IsVisible(); }));
+    auto* progress = dynamic_cast<ui::ProgressUI*>(pm.FindControl("ParamSettingProgress"));
+    auto batchDone = [&] { return pm.FindControl("ReadAllParam")->IsEnabled(); };
+    // The click runs after the answer: the batch has begun when the buttons go grey (a
+    // read-all of single registers takes seconds).
+    auto readAll = [&] {
+        ASSERT_TRUE(Clicked("ReadAllParam"));
+        ASSERT_TRUE(Pump([&] { return !batchDone(); }));
+        EXPECT_EQ(progress->GetMaxValue(), 273);
+    };
+
+    // 1. Pulled out after a few rows: one box (answered in advance), the link closed, the
+    //    batch over.
+    readAll();
+    ASSERT_TRUE(Pump([&] { return progress->GetValue() >= 10; }));
+    ui::automation::SetPendingAnswer("1");
+    ASSERT_EQ(test::SimControl(control, "unplug"), "ok");
+    ASSERT_TRUE(Pump([&] {
+        return !App().UsbCard()->IsOpen() && !ui::automation::HasPendingAnswer() && batchDone();
+    })) << "open "
+        << App().UsbCard()->IsOpen() << ", progress " << progress->GetValue();
+    const std::string status = pm.FindControl("StatusText")->GetText();
+    EXPECT_NE(status.find("unplugged"), std::string::npos) << status;
+    EXPECT_NE(status.find("not sent"), std::string::npos) << status;
+    EXPECT_TRUE(pm.FindControl("ConnectDevice")->IsEnabled());
+
+    // 2. A second box would take this answer: none opens, also once the device is back and
+    //    a new read-all runs to its end.
+    ui::automation::SetPendingAnswer("1");
+    ASSERT_EQ(test::SimControl(control, "plug"), "ok");
+    ASSERT_TRUE(Clicked("ConnectDevice"));
+    ASSERT_TRUE(Pump([&] { return App().UsbCard()->IsOpen(); }));
+    readAll();
+    ASSERT_TRUE(Pump(batchDone, 60000));
+    EXPECT_EQ(pm.FindControl("StatusText")->GetText(), "273 read");
+    EXPECT_TRUE(ui::automation::HasPendingAnswer()) << "a second message box was shown";
+    ui::automation::TakePendingAnswer();
+    ASSERT_TRUE(Clicked("DisConnectDevice"));
+    EXPECT_TRUE(Pump([&] { return !App().UsbCard()->IsOpen(); }));
+
+    App().SetMainWindow(nullptr);
+    delete window;
+    App().ClearDevices();
     App().StopWorkers();
     ui::ClearSkinImageCache();
     ui::ShutdownBackend();

@@ -17,6 +17,7 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
@@ -275,6 +276,46 @@ TEST_F(CanLinkFixture, OnlyTheAcknowledgementOfTheValueWrittenConfirmsAWrite) {
     EXPECT_EQ(one->Word(0), 1);
     // Nothing else came: the acknowledgement of another value was not passed on.
     EXPECT_FALSE(replies_.Next(300ms));
+}
+
+// The adapter's socket goes away while connected (here the simulator ends): the next
+// request finds it gone; it and every request after it end at once as not sent, the link's
+// loop ends, and the user is told once.
+TEST_F(CanLinkFixture, AnAdapterThatWentAwayEndsTheLinkAndIsToldOnce) {
+    StartSim({"--station", "1"});
+    class Lost : public NoticePoster {
+      public:
+        void Post(ChangeNotice n) override {
+            std::lock_guard<std::mutex> lock(mutex);
+            if (auto* l = std::get_if<LinkLostNotice>(&n)) lost.push_back(*l);
+        }
+        std::mutex mutex;  // protects lost
+        std::vector<LinkLostNotice> lost;
+    } notices;
+    CanThread* thread = link_->GetLinkThread();
+    thread->SetNoticePoster(&notices);
+    ASSERT_TRUE(Exchange(MakeReadRequest(1, 5, 1)));
+    sim_->Stop();
+    for (uint16_t reg = 5; reg < 9; ++reg) bus_.RequestQueue()->Push(MakeReadRequest(1, reg, 1));
+    for (uint16_t reg = 5; reg < 9; ++reg) {
+        auto r = replies_.Next();
+        ASSERT_TRUE(r) << reg;
+        EXPECT_EQ(r->functionCode, kFuncNoAnswer);
+        EXPECT_EQ(r->data[0], kNoAnswerLinkLost) << reg;
+    }
+    const auto deadline = Clock::now() + 5s;
+    while (!thread->Exited() && Clock::now() < deadline) std::this_thread::sleep_for(5ms);
+    EXPECT_TRUE(thread->Exited());
+    EXPECT_TRUE(link_->LinkBusy()) << "a lost link takes no more requests";
+    {
+        std::lock_guard<std::mutex> lock(notices.mutex);
+        ASSERT_EQ(notices.lost.size(), 1u);
+        EXPECT_EQ(notices.lost[0].cardType, kCardCan);
+        EXPECT_NE(notices.lost[0].reason.find("CAN adapter"), std::string::npos)
+            << notices.lost[0].reason;
+    }
+    thread->SetNoticePoster(nullptr);
+    EXPECT_TRUE(link_->Close());
 }
 
 TEST_F(CanLinkFixture, AnswersFromAStationNoDriveCanHaveDoNotBlockTheLink) {

@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "data/CommSettings.h"
 #include "comm/SerialPortThread.h"
 #include "core/LineStats.h"
 #include "drivers/serial/SerialDriver.h"
@@ -78,15 +79,21 @@ class Notices : public NoticePoster {
     void Post(ChangeNotice n) override {
         std::lock_guard<std::mutex> lock(mutex_);
         if (auto* w = std::get_if<LinkWarningNotice>(&n)) warnings_.push_back(*w);
+        if (auto* l = std::get_if<LinkLostNotice>(&n)) lost_.push_back(*l);
     }
     std::vector<LinkWarningNotice> Warnings() {
         std::lock_guard<std::mutex> lock(mutex_);
         return warnings_;
     }
+    std::vector<LinkLostNotice> Lost() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return lost_;
+    }
 
   private:
-    std::mutex mutex_;  // protects warnings_
+    std::mutex mutex_;  // protects warnings_ and lost_
     std::vector<LinkWarningNotice> warnings_;
+    std::vector<LinkLostNotice> lost_;
 };
 
 // Block reads of the same size, one after the other, as a read-all sends them: a second or
@@ -203,6 +210,66 @@ TEST(HostileLink, AnswersThatDisagreeAreNeverTakenForTheResend) {
     EXPECT_GT(answered, 0);
 }
 
+// The far end of the line goes away while the port is open (a serial adapter unplugged, a
+// pseudo-terminal whose other end closed): the link takes the port for lost at its next
+// request, answers that request and every queued one as not sent, tells the user once, and
+// its loop ends, so nothing is left polling the dead port.
+TEST(HostileLink, APortWhoseFarEndWentAwayEndsTheLinkAndIsToldOnce) {
+    auto peer = std::make_unique<HostilePeer>(Just(PeerKind::Normal));
+    ASSERT_FALSE(peer->Path().empty());
+    const std::string path = peer->Path();
+    ASSERT_EQ(QRW_OpenDevicePath(kPort, path, 9600, 'N', 8, 1), 1) << QRW_LastErrorText();
+    FrameQueue replies(kReplyQueueCapacity);
+    Waker waker;
+    replies.SetConsumerWaker(&waker);
+    Notices notices;
+    {
+        SerialPortThread link(&replies, nullptr, &notices);
+        link.SetPort(kPort);
+        link.SetReplyTimeout(kTimeoutMs);
+        link.SetCardType(kCardRs485);
+        ASSERT_EQ(link.Start(), 0);
+        link.TransmitQueue().Push(MakeReadRequest(1, 0x0005, 1));
+        auto r = NextFrame(replies, waker, 5s);
+        ASSERT_TRUE(r);
+        EXPECT_EQ(r->functionCode, kFuncRead);
+
+        // The far end closes; three requests are handed over as the exchange hands them.
+        peer.reset();
+        for (uint16_t reg = 0x10; reg < 0x13; ++reg)
+            link.Notify(0, ThreadMessage::Frame(MakeReadRequest(1, reg, 1)));
+        for (uint16_t reg = 0x10; reg < 0x13; ++reg) {
+            r = NextFrame(replies, waker, 5s);
+            ASSERT_TRUE(r) << reg;
+            EXPECT_EQ(r->functionCode, kFuncNoAnswer);
+            EXPECT_EQ(r->data[0], kNoAnswerLinkLost) << "not sent: the port is gone";
+            EXPECT_EQ(r->RegisterAddress(), reg);
+        }
+        const auto deadline = Clock::now() + 5s;
+        while (!link.Exited() && Clock::now() < deadline) std::this_thread::sleep_for(5ms);
+        EXPECT_TRUE(link.Exited()) << "the loop ends on a dead port";
+        EXPECT_TRUE(link.ChannelLost());
+        EXPECT_EQ(QRW_PortLost(kPort), 1);
+        EXPECT_EQ(QRW_WaitReceive(kPort, 1000), -1) << "a wait on the dead port returns at once";
+
+        // A request handed over afterwards is answered at once and never sent.
+        const uint64_t sent = link.Transmissions();
+        const CommFrame late = MakeReadRequest(1, 0x20, 1);
+        link.Notify(0, ThreadMessage::Frame(late));
+        r = NextFrame(replies, waker, 1s);
+        ASSERT_TRUE(r);
+        EXPECT_EQ(r->data[0], kNoAnswerLinkLost);
+        EXPECT_EQ(link.Transmissions(), sent);
+    }
+    replies.SetConsumerWaker(nullptr);
+    QRW_CloseDevice(kPort);
+    const auto lost = notices.Lost();
+    ASSERT_EQ(lost.size(), 1u) << "told once";
+    EXPECT_EQ(lost[0].cardType, kCardRs485);
+    EXPECT_NE(lost[0].reason.find(path), std::string::npos) << lost[0].reason;
+    EXPECT_NE(lost[0].reason.find("COM2"), std::string::npos) << lost[0].reason;
+}
+
 // zmt-cli params read against the same peer: every value printed is the drive's.
 TEST(HostileLink, ParamsReadPrintsNoWrongValue) {
     const std::regex entry(R"re("register":(\d+),"name":"[^"]*",(?:"raw":(\d+)|"error"))re");
@@ -228,6 +295,15 @@ TEST(HostileLink, ParamsReadPrintsNoWrongValue) {
         }
         EXPECT_EQ(values + failures, 50) << r.out;
         EXPECT_EQ(r.status, failures > 0 ? 1 : 0);
+        // A station that answers nothing (silent, or only noise) is given up after two
+        // requests in a row without a sound from it, not waited out block by block.
+        if (c.peer.kind == PeerKind::Silent || c.peer.kind == PeerKind::Flood) {
+            EXPECT_NE(r.err.find("Station 1 does not answer."), std::string::npos) << r.err;
+            EXPECT_LE(peer.Requests(), 2u * 2u) << "two blocks, each sent twice";
+            EXPECT_NE(r.out.find("\"error\":\"not read\""), std::string::npos) << r.out;
+        } else {
+            EXPECT_EQ(r.err.find("does not answer"), std::string::npos) << r.err;
+        }
         if (c.peer.kind == PeerKind::Normal) {
             EXPECT_EQ(values, 50);
         }

@@ -150,8 +150,10 @@ TEST_F(SerialLinkTest, UnansweredRequestIsSentOncePlusResendsThenTimesOut) {
     EXPECT_EQ(r->macAddress, 3u);
     EXPECT_EQ(r->RegisterAddress(), 0x0A0B);
     EXPECT_EQ(r->registerCount, 1);
-    EXPECT_EQ(r->dataLength, 1);
-    EXPECT_EQ(r->data[0], 1);
+    EXPECT_EQ(r->dataLength, 2);
+    EXPECT_EQ(r->data[0], kNoAnswerTimeout);
+    // The first request to the station left unanswered, with nothing heard from it.
+    EXPECT_EQ(r->data[kNoAnswerSilentByte], 1);
     EXPECT_EQ(link_->Transmissions(), 3u);
     EXPECT_GE(took, 180ms);  // three full timeouts
 }

@@ -154,10 +154,20 @@ TEST_F(UsbLinkFixture, UnpluggingIsToldAtOnceAndPluggingBackConnectsAgain) {
     EXPECT_EQ(lost[0].cardType, kCardUsb);
     EXPECT_NE(lost[0].reason.find("unplugged"), std::string::npos) << lost[0].reason;
     EXPECT_TRUE(link_->DeviceGone());
-    // 2. Requests still end (in timeout frames) until the owner closes the link.
-    auto t = Exchange(MakeReadRequest(1, 5, 1));
-    ASSERT_TRUE(t);
-    EXPECT_EQ(t->functionCode, kFuncNoAnswer);
+    // 2. Every request still handed to the link ends at once as not sent (none goes out),
+    //    until the owner closes the link; the link takes nothing more meanwhile.
+    const uint64_t sent = link_->GetLinkThread()->Transmissions();
+    for (uint16_t reg = 5; reg < 10; ++reg) bus_.RequestQueue()->Push(MakeReadRequest(1, reg, 1));
+    for (uint16_t reg = 5; reg < 10; ++reg) {
+        auto t = replies_.Next();
+        ASSERT_TRUE(t) << reg;
+        EXPECT_EQ(t->functionCode, kFuncNoAnswer);
+        EXPECT_EQ(t->data[0], kNoAnswerLinkLost) << reg;
+        EXPECT_EQ(t->RegisterAddress(), reg);
+    }
+    EXPECT_EQ(link_->GetLinkThread()->Transmissions(), sent);
+    EXPECT_TRUE(link_->GetLinkThread()->ChannelLost());
+    EXPECT_TRUE(link_->LinkBusy());
     EXPECT_TRUE(link_->Close());
     EXPECT_FALSE(link_->IsOpen());
     EXPECT_TRUE(link_->LinkBusy());

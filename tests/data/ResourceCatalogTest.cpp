@@ -118,8 +118,9 @@ TEST(ShippedResourcesTest, EveryTextInBothLanguagesEnglishSelected) {
     // the wizard's address range, range size and unreadable database, 31-33: a parameter
     // file not written, not read, and an import whose database cannot be read;
     // 34-36: a project not loaded, not saved, and its devices left out; 37: entries of a
-    // parameter file left out of an import.
-    ASSERT_EQ(english.texts.size(), 37u);
+    // parameter file left out of an import; 38: a station that does not answer, 39: a link
+    // whose device went away.
+    ASSERT_EQ(english.texts.size(), 39u);
     ASSERT_EQ(chinese.texts.size(), english.texts.size());
     for (int n = 1; n <= static_cast<int>(english.texts.size()); ++n) {
         EXPECT_FALSE(ResourceText(english, n).empty()) << n;

@@ -45,7 +45,10 @@ struct AreaFixture {
         env.project = &project;
         env.priorityQueue = bus.PriorityRequestQueue();
         env.linkClosedText = [this] { return closedText; };
-        env.transmitQueue = [this] { return &transmit; };
+        env.cancelLinkQueue = [this] {
+            transmit.Clear();
+            return true;
+        };
         env.showMessage = [this](int t) { shown.push_back(t); };
     }
     void AddDevice(int station, std::unique_ptr<DeviceDatabase> db = Inverter()) {

@@ -141,7 +141,10 @@ class ParameterAreaTest : public ::testing::Test, public test::MainWindowFixture
         r.SetRegisterAddress(request.RegisterAddress());
         r.registerCount = 1;
         r.dataLength = function == kFuncWrite ? 2 : 1;
-        r.data[0] = function == kFuncWrite ? request.data[0] : 2;
+        // A write's echo; an exception's code 2; a timeout frame's reason.
+        r.data[0] = function == kFuncWrite      ? request.data[0]
+                    : function == kFuncNoAnswer ? kNoAnswerTimeout
+                                                : 2;
         r.data[1] = function == kFuncWrite ? request.data[1] : 0;
         return r;
     }
@@ -392,6 +395,62 @@ TEST_F(ParameterAreaTest, StaleAndForeignRepliesAreNotCounted) {
     ASSERT_EQ(held.size(), 1u);
     controller.ApplyNotice(held[0]);
     EXPECT_EQ(Row(3)->GetRegister(), 7);
+}
+
+// A station that stops answering: a timed-out block is not read again register by
+// register, and once the link says two requests in a row went unheard the batch stops for
+// the station, takes back what it still had queued there and counts it as not read.
+TEST_F(ParameterAreaTest, ASilentStationEndsTheBatchAfterTwoUnheardRequests) {
+    std::vector<std::string> texts(40);
+    texts[kTextStationNoAnswer] = "Station %d does not answer.";
+    context.SetMessageTexts(texts);
+    service.SetBlockReads(true);
+    Click("ReadAllParam");
+    FrameQueue& queue = *context.RequestQueue();
+    ASSERT_EQ(queue.Count(), 4u);
+    CommFrame first, second;
+    ASSERT_TRUE(queue.Pop(first));
+    ASSERT_TRUE(queue.Pop(second));
+    Deliver(MakeNoAnswerFrame(first, kNoAnswerTimeout, 1));
+    EXPECT_EQ(queue.Count(), 2u) << "a timeout is no refusal: nothing is read again";
+    EXPECT_FALSE(TransferButtonsEnabled());
+    Deliver(MakeNoAnswerFrame(second, kNoAnswerTimeout, 2));
+    EXPECT_EQ(queue.Count(), 0u) << "what was still queued for the station is taken back";
+    EXPECT_TRUE(TransferButtonsEnabled());
+    EXPECT_EQ(Progress()->GetValue(), 35);
+    const int unanswered = first.registerCount + second.registerCount;
+    EXPECT_EQ(Status(), "Station 3 does not answer. 0 read, " + std::to_string(unanswered) +
+                            " no answer, " + std::to_string(35 - unanswered) + " not read");
+    EXPECT_EQ(Row(0)->GetBkColor(), kRowColorNoAnswer);
+    // The next batch asks the station again.
+    Click("ReadAllParam");
+    EXPECT_EQ(queue.Count(), 4u);
+}
+
+// Requests another command took out of the link's queue (a run command), and the ones left
+// when the link went away, end the batch as cancelled and not sent; the cancelled request
+// of another batch is not counted in this one.
+TEST_F(ParameterAreaTest, CancelledAndUnsentRequestsEndTheBatch) {
+    Click("ReadAllParam");
+    const auto requests = Requests();
+    ASSERT_EQ(requests.size(), 35u);
+    for (int i = 0; i < 10; ++i) Deliver(ReadReply(requests[i], 0));
+    CommFrame other = MakeNoAnswerFrame(requests[10], kNoAnswerCancelled);
+    other.origin = static_cast<uint16_t>(requests[10].origin + 1);
+    Deliver(other);
+    EXPECT_EQ(area.DoneCount(), 10);
+    for (int i = 10; i < 15; ++i) Deliver(MakeNoAnswerFrame(requests[i], kNoAnswerCancelled));
+    EXPECT_EQ(area.DoneCount(), 15);
+    EXPECT_FALSE(TransferButtonsEnabled());
+    EXPECT_EQ(Row(10)->GetBkColor(), kRowColorSkipped);
+    // The link goes away: what is left of the batch is not sent, and the batch ends.
+    EXPECT_EQ(area.LinkLost(), "10 read, 5 cancelled, 20 not sent");
+    EXPECT_EQ(Status(), "10 read, 5 cancelled, 20 not sent");
+    EXPECT_TRUE(TransferButtonsEnabled());
+    EXPECT_EQ(area.OutstandingRequests(), 0u);
+    EXPECT_EQ(area.LinkLost(), "") << "no batch runs";
+    EXPECT_EQ(FormatBatchSummary({false, 1, 0, 0, 0, 0, 2, 3, 4}, kLanguageChinese),
+              "读取 1 个，已取消 2 个，未发送 3 个，未读取 4 个");
 }
 
 TEST_F(ParameterAreaTest, AnUnlistedAddressUpdatesOnlyTheDatabase) {

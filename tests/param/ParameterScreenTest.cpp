@@ -16,6 +16,7 @@
 #include <functional>
 #include <future>
 #include <memory>
+#include <regex>
 #include <string>
 #include <thread>
 
@@ -23,8 +24,11 @@
 #include "app/AppContext.h"
 #include "app/MainFrameWnd.h"
 #include "app/StudioMain.h"
+#include "comm/LinkContext.h"
+#include "netview/ZMT_485NetCard.h"
 #include "data/CellFormat.h"
 #include "data/DeviceDatabaseLoader.h"
+#include "monitor/MonitorNet.h"
 #include "netview/DeviceCards.h"
 #include "netview/NetBus.h"
 #include "netview/ZMT_485NetCard.h"
@@ -58,7 +62,7 @@ class ParameterScreenTest : public ::testing::Test {
   protected:
     void SetUp() override {
         const std::string bin = test::BinDir();
-        sim_ = std::make_unique<test::SimProcess>(std::vector<std::string>{"--drive", "1:AV600"});
+        sim_ = std::make_unique<test::SimProcess>(simArgs_);
         ASSERT_FALSE(sim_->PtyPath().empty());
         ::setenv("ZMT_SERIAL_PORTS", ("1=" + sim_->PtyPath()).c_str(), 1);
         std::string error;
@@ -99,7 +103,28 @@ class ParameterScreenTest : public ::testing::Test {
         return ui::MessageLoop::Instance().RunUntil(done, kWait);
     }
     ui::ControlUI* Find(const std::string& name) { return window_->Manager().FindControl(name); }
+    bool Clicked(const std::string& name) {
+        return Ask(socket_, "click " + name).find("\"ok\":true") != std::string::npos;
+    }
+    // Opens station 1's parameters from its card's menu and brings the page to the front.
+    void OpenParameters() {
+        NetBus* view = window_->Controller().Bus().BusView();
+        ASSERT_NE(view, nullptr);
+        view->Menus()->OpenDeviceMenu(view->CardAt(0), {300, 300});
+        ASSERT_TRUE(Clicked("MenuWnd/MenuOpenParameters"));
+        auto* list = dynamic_cast<ui::ListUI*>(Find("ParameterList"));
+        ASSERT_TRUE(Pump([&] { return list->GetCount() == 273; }));
+        ASSERT_TRUE(Clicked("paramterArea"));
+        ASSERT_TRUE(Pump([&] { return Find("ReadAllParam")->IsVisible(); }));
+    }
+    // Clicks "Read all" and waits until the batch has begun.
+    void StartReadAll() {
+        ASSERT_TRUE(Clicked("ReadAllParam"));
+        auto* progress = dynamic_cast<ui::ProgressUI*>(Find("ParamSettingProgress"));
+        ASSERT_TRUE(Pump([&] { return progress->GetMaxValue() == 273; }));
+    }
 
+    std::vector<std::string> simArgs_{"--drive", "1:AV600"};
     std::unique_ptr<test::SimProcess> sim_;
     std::unique_ptr<MainFrameWnd> window_;
     ui::automation::AutomationServer automation_;
@@ -241,6 +266,74 @@ TEST_F(ParameterScreenTest, ReadAllShowsTheDrivesValuesAndAWriteReachesIt) {
     EXPECT_NE(seen->help.find("keypad digital setting"), std::string::npos) << seen->help;
     EXPECT_NE(seen->closed.find("\"ok\":true"), std::string::npos) << seen->closed;
     EXPECT_EQ(App().GetMessageBoxResult(), kResultOk);
+}
+
+// A drive that answers a little slowly, so that a read-all is still on its way when the user
+// acts on the drive from the monitor page.
+class ParameterScreenSlowDriveTest : public ParameterScreenTest {
+  protected:
+    ParameterScreenSlowDriveTest() { simArgs_ = {"--drive", "1:AV600", "--turnaround-ms", "40"}; }
+};
+
+// "Stop" during a read-all takes the requests waiting at the link: each ends as cancelled
+// for the parameter page, and the batch completes with what was read and what was not.
+TEST_F(ParameterScreenSlowDriveTest, AStopDuringReadAllCancelsTheRowsItTookAndTheBatchEnds) {
+    OpenParameters();
+    MonitorNet* monitor = window_->Controller().MonitorAreaCommands().Area();
+    ASSERT_NE(monitor, nullptr);
+    ASSERT_EQ(monitor->AddMonitorGroup(1, 1), 1);
+    StartReadAll();
+    // The monitor page, the read-all going on; its blocks wait at the link.
+    ASSERT_TRUE(Clicked("MonitorArea"));
+    ASSERT_TRUE(Pump([&] { return window_->Controller().ShownPage().load() == kPageMonitor; }));
+    LinkThread* link = App().Links().ActiveLinkThread();
+    ASSERT_NE(link, nullptr);
+    ASSERT_TRUE(Pump([&] { return link->TransmitQueue().Count() >= 3; }));
+    ASSERT_TRUE(Clicked("RunCommand1_4"));  // Stop
+    ASSERT_TRUE(Pump([&] { return Find("ReadAllParam")->IsEnabled(); }))
+        << "the batch waits for requests nobody will answer: "
+        << dynamic_cast<ui::ProgressUI*>(Find("ParamSettingProgress"))->GetValue();
+    const std::string status = Find("StatusText")->GetText();
+    std::smatch m;
+    ASSERT_TRUE(std::regex_match(status, m, std::regex(R"((\d+) read, (\d+) cancelled)")))
+        << status;
+    EXPECT_EQ(std::stoi(m[1]) + std::stoi(m[2]), 273) << status;
+    EXPECT_GT(std::stoi(m[2]), 0) << status;
+    EXPECT_GT(std::stoi(m[1]), 0) << status;
+}
+
+// A drive the test can silence.
+class ParameterScreenSilentDriveTest : public ParameterScreenTest {
+  protected:
+    ParameterScreenSilentDriveTest() {
+        control_ = "/tmp/zmt-param-screen-control-" + std::to_string(::getpid()) + ".sock";
+        simArgs_ = {"--drive", "1:AV600", "--control", control_};
+    }
+    ~ParameterScreenSilentDriveTest() override { std::remove(control_.c_str()); }
+    std::string control_;
+};
+
+// "Read all" of a station that does not answer: after two requests in a row went unheard
+// the batch stops for the station with one message, the rest counted as not read; a timed-
+// out block is never read again register by register.
+TEST_F(ParameterScreenSilentDriveTest, ReadAllOfASilentStationStopsAfterTwoRequests) {
+    OpenParameters();
+    // The fixture's long timeout covers a stalled drive that answers; this one does not.
+    App().Links().Serial().SetReplyTimeout(100);
+    ASSERT_EQ(test::SimControl(control_, "silence 1"), "ok");
+    const uint64_t asked = App().Bus().Stats().Snapshot(1).requests;
+    StartReadAll();
+    ASSERT_TRUE(Pump([&] { return Find("ReadAllParam")->IsEnabled(); }));
+    const std::string status = Find("StatusText")->GetText();
+    std::smatch m;
+    ASSERT_TRUE(std::regex_match(
+        status, m,
+        std::regex(R"(Station 1 does not answer\. 0 read, (\d+) no answer, (\d+) not read)")))
+        << status;
+    EXPECT_EQ(std::stoi(m[1]) + std::stoi(m[2]), 273) << status;
+    EXPECT_LE(std::stoi(m[1]), 20) << "two blocks of ten at most";
+    // Two requests, and at most the one the link had begun when the batch stopped.
+    EXPECT_LE(App().Bus().Stats().Snapshot(1).requests - asked, 3u);
 }
 
 }  // namespace

@@ -332,6 +332,31 @@ TEST_F(ParamCopyTest, ARunCountsEveryAnswerReadsBackAndEndsWithASummary) {
     fs::remove(file.string() + ".txt");
 }
 
+// A write another command took out of the link's queue is cancelled and the run goes on;
+// when the link goes away the run ends with what it had left not sent.
+TEST_F(ParamCopyTest, CancelledWritesAndALostLinkEndTheRun) {
+    Tick(0);
+    Tick(12);
+    copy.Fill(MainList());
+    AddRange(3, 4);
+    context.Bus().WorkMode().Set(ModeParamCopy);
+    copy.StartCopy();
+    const std::vector<CommFrame> writes = Requests();
+    ASSERT_EQ(writes.size(), 4u);
+    Deliver(Reply(writes[0], kFuncWrite, 7));
+    Deliver(MakeNoAnswerFrame(writes[1], kNoAnswerCancelled));
+    EXPECT_EQ(copy.CopyDoneCount(), 2);
+    EXPECT_EQ(copy.GetPhase(), ParamCopyController::Phase::Writing);
+    copy.LinkLost();
+    EXPECT_EQ(copy.GetPhase(), ParamCopyController::Phase::Done);
+    EXPECT_EQ(copy.CopyDoneCount(), 4);
+    EXPECT_TRUE(RunButtonsEnabled());
+    EXPECT_EQ(copy.Report(),
+              "Address=3, F01.02 cancelled\n"
+              "2 stations, 2 parameters, 1 written, 0 errors, 0 differ after read-back, "
+              "1 cancelled, 2 not sent\n");
+}
+
 TEST_F(ParamCopyTest, OnlyAnswersToTheCopysOwnRequestsCount) {
     Tick(12);
     Row(12)->SetRegister(500);

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "core/CommFrame.h"
 #include "tests/comm/CliRun.h"
 #include "tests/comm/SimProcess.h"
 
@@ -100,14 +101,24 @@ TEST(ParamsCli, RefusedBlocksFallBackAndFailuresSetTheExitStatus) {
         EXPECT_EQ(refused, i >= 5) << lines[i];
     }
 
-    // A station nobody answers: every parameter has no answer.
+    // A station nobody answers: the first two blocks have no answer, and the station is not
+    // asked on: the rest is not read, and stderr says why once.
     test::SimProcess sim({"--baud", "115200", "--drive", "1:KS300"});
     ASSERT_FALSE(sim.PtyPath().empty());
     const CliResult silent =
         ParamsRead(sim.PtyPath(), "2", "KS300.db", true, {"--timeout", "20", "--resends", "0"});
     EXPECT_EQ(silent.status, 1);
-    for (const auto& line : Lines(silent.out))
-        EXPECT_NE(line.find(" no answer"), std::string::npos) << line;
+    const auto silentLines = Lines(silent.out);
+    ASSERT_EQ(silentLines.size(), 49u) << silent.out;
+    size_t unanswered = 0;
+    for (const auto& line : silentLines) {
+        const bool none = line.find(" no answer") != std::string::npos;
+        unanswered += none ? 1 : 0;
+        EXPECT_TRUE(none || line.find(" not read") != std::string::npos) << line;
+    }
+    EXPECT_GT(unanswered, 0u);
+    EXPECT_LE(unanswered, 2 * kFrameMaxRegisters) << "two blocks at most";
+    EXPECT_NE(silent.err.find("Station 2 does not answer."), std::string::npos) << silent.err;
 
     // Usage and file errors: status 2, the port is not needed for them.
     EXPECT_EQ(RunCli({"params", "read", "--port", sim.PtyPath(), "--station", "1"}).status, 2);
