@@ -175,6 +175,8 @@ TEST(ShippedResourcesTest, EveryNamedTextIsTheRowOfItsKey) {
         {kTextProjectNotSaved, "ProjectNotSaved"},
         {kTextDevicesSkipped, "DevicesSkipped"},
         {kTextImportEntriesRefused, "ImportEntriesRefused"},
+        {kTextStationNoAnswer, "StationNoAnswer"},
+        {kTextLinkLost, "LinkLost"},
     };
     SqliteDb db;
     db.open(DatabasePath(bin, "Resource.db"), SqliteDb::OpenMode::ReadOnly);
