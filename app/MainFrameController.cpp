@@ -263,39 +263,51 @@ AreaController* MainFrameController::AreaOf(ui::ControlUI* control) {
     return nullptr;
 }
 
+// The lambdas of one std::visit; a notice type without its lambda does not compile.
+template <class... Fs>
+struct NoticeHandlers : Fs... {
+    using Fs::operator()...;
+};
+template <class... Fs>
+NoticeHandlers(Fs...) -> NoticeHandlers<Fs...>;
+
 void MainFrameController::ApplyNotice(const ChangeNotice& notice) {
-    if (const auto* heard = std::get_if<StationHeardNotice>(&notice)) {
-        bus_.Apply(*heard);
-        if (scanCards_) OnlineScan::StationHeard(*scanCards_, heard->station);
-    } else if (const auto* value = std::get_if<ParameterValueNotice>(&notice)) {
-        parameterArea_.Apply(*value);
-    } else if (const auto* row = std::get_if<MonitorRowNotice>(&notice)) {
-        monitorArea_.Apply(*row);
-    } else if (const auto* sampling = std::get_if<SamplingNotice>(&notice)) {
-        samplingArea_.Apply(*sampling);
-    } else if (const auto* copy = std::get_if<CopyReplyNotice>(&notice)) {
-        parameterArea_.Apply(*copy);
-    } else if (const auto* refused = std::get_if<CommandRefusedNotice>(&notice)) {
-        if (ui::ControlUI* status = Find("StatusText"))
-            status->SetText(CommandRefusedText(*refused, Context().GetLanguage()));
-    } else if (const auto* lost = std::get_if<LinkLostNotice>(&notice)) {
-        LinkLost(*lost);
-    } else if (const auto* warning = std::get_if<LinkWarningNotice>(&notice)) {
-        // Told once per station by the link; the status bar keeps it in view.
-        if (ui::ControlUI* status = Find("StatusText"))
-            status->SetText(LinkWarningText(*warning, Context().GetLanguage() == kLanguageChinese));
-    } else if (const auto* text = std::get_if<LinkTextNotice>(&notice)) {
-        // One box per burst: the burst's others arrive while it is on screen or soon after.
-        const auto now = clock_();
-        const bool inBurst =
-            linkTextSeenAt_ != Clock::time_point{} && now - linkTextSeenAt_ < kLinkTextQuietTime;
-        linkTextSeenAt_ = now;
-        if (showingLinkText_ || inBurst) return;
-        showingLinkText_ = true;
-        shell_.ShowText(text->text, text->caption);
-        showingLinkText_ = false;
-        linkTextSeenAt_ = clock_();
-    }
+    std::visit(NoticeHandlers{
+                   [this](const StationHeardNotice& heard) {
+                       bus_.Apply(heard);
+                       if (scanCards_) OnlineScan::StationHeard(*scanCards_, heard.station);
+                   },
+                   [this](const ParameterValueNotice& value) { parameterArea_.Apply(value); },
+                   [this](const MonitorRowNotice& row) { monitorArea_.Apply(row); },
+                   [this](const SamplingNotice& sampling) { samplingArea_.Apply(sampling); },
+                   [this](const CopyReplyNotice& copy) { parameterArea_.Apply(copy); },
+                   [this](const CommandRefusedNotice& refused) {
+                       if (ui::ControlUI* status = Find("StatusText"))
+                           status->SetText(CommandRefusedText(refused, Context().GetLanguage()));
+                   },
+                   [this](const LinkLostNotice& lost) { LinkLost(lost); },
+                   [this](const LinkWarningNotice& warning) {
+                       // Told once per station by the link; the status bar keeps it in view.
+                       if (ui::ControlUI* status = Find("StatusText"))
+                           status->SetText(LinkWarningText(
+                               warning, Context().GetLanguage() == kLanguageChinese));
+                   },
+                   [this](const LinkTextNotice& text) { ShowLinkText(text); },
+               },
+               notice);
+}
+
+void MainFrameController::ShowLinkText(const LinkTextNotice& text) {
+    // One box per burst: the burst's others arrive while it is on screen or soon after.
+    const auto now = clock_();
+    const bool inBurst =
+        linkTextSeenAt_ != Clock::time_point{} && now - linkTextSeenAt_ < kLinkTextQuietTime;
+    linkTextSeenAt_ = now;
+    if (showingLinkText_ || inBurst) return;
+    showingLinkText_ = true;
+    shell_.ShowText(text.text, text.caption);
+    showingLinkText_ = false;
+    linkTextSeenAt_ = clock_();
 }
 
 bool MainFrameController::HandleOwnMessage(uint32_t id, uintptr_t, intptr_t lParam) {

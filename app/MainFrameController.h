@@ -146,9 +146,11 @@ class MainFrameController : public ui::NotifyReceiver, public ui::ControlFactory
     AreaController* AreaOf(ui::ControlUI* control);
 
     // --- change notices of the services (UI thread, in posting order) ------------------------
+    // Each notice type has its handler; a type without one does not compile.
+    void ApplyNotice(const ChangeNotice& notice);
     // A link's text is shown at most once per burst: not while one is on screen, and not
     // again until the link has been quiet for kLinkTextQuietTime after it closed.
-    void ApplyNotice(const ChangeNotice& notice);
+    void ShowLinkText(const LinkTextNotice& text);
     using Clock = std::chrono::steady_clock;
     static constexpr auto kLinkTextQuietTime = std::chrono::seconds(1);
     void SetClock(std::function<Clock::time_point()> clock) { clock_ = std::move(clock); }
