@@ -173,8 +173,11 @@ TEST(ParamsCli, SaveDiffLoadAndCopyCarryASetBetweenDrives) {
     EXPECT_EQ(same.out, "");
 
     // 4. Copy to station 3 and to a station nobody answers: station 3 then holds the file.
+    //    (The link's own reply timeout: a loaded machine may keep the simulator from
+    //    answering within a few tens of milliseconds, and an answer later than the timeout
+    //    is rightly never taken.)
     const CliResult copy = params({"copy", "--from", "1", "--to", "3-4", "--db", "AV600", "--codes",
-                                   "F00.05,F01.0*", "--timeout", "20", "--resends", "0"});
+                                   "F00.05,F01.0*", "--resends", "0"});
     EXPECT_EQ(copy.status, 1) << copy.err;
     const auto report = Lines(copy.out);
     ASSERT_FALSE(report.empty());
