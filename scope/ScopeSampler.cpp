@@ -162,20 +162,23 @@ bool ScopeSampler::Right(const CommFrame& f) const {
     return f.dataLength == (blockReads_ ? 2 * kScopeBlockSamples : 2);
 }
 
+void ScopeSampler::EndRun(SamplingNotice n, NoticePoster* notices) {
+    bus_.WorkMode().Set(ModeSamplingEnded);
+    state_ = 0;
+    if (!notices) return;
+    n.block = std::max(0, blockNumber_ - 1);
+    notices->Post(std::move(n));
+}
+
 bool ScopeSampler::Again(int sender, bool noAnswer, bool counted, NoticePoster* notices) {
     if (counted && ++failures_ >= kAttemptsPerRequest) {
         // The same request failed at every attempt: the run ends here and says why.
-        bus_.WorkMode().Set(ModeSamplingEnded);
-        state_ = 0;
-        if (notices) {
-            SamplingNotice n;
-            n.kind = SamplingNotice::Kind::Failed;
-            n.block = std::max(0, blockNumber_ - 1);
-            n.registerAddress = pending_.RegisterAddress();
-            n.attempts = failures_;
-            n.noAnswer = noAnswer;
-            notices->Post(std::move(n));
-        }
+        SamplingNotice n;
+        n.kind = SamplingNotice::Kind::Failed;
+        n.registerAddress = pending_.RegisterAddress();
+        n.attempts = failures_;
+        n.noAnswer = noAnswer;
+        EndRun(std::move(n), notices);
         failures_ = 0;
         return true;
     }
@@ -235,16 +238,11 @@ bool ScopeSampler::Step(bool popped, const CommFrame& frame, NoticePoster* notic
     if (frame.functionCode == kFuncNoAnswer) return Again(sender, true, true, notices);
     if (frame.functionCode == kFuncReadException || frame.functionCode == kFuncWriteException) {
         // Refused by the drive: the run ends here.
-        bus_.WorkMode().Set(ModeSamplingEnded);
-        state_ = 0;
-        if (notices) {
-            SamplingNotice n;
-            n.kind = SamplingNotice::Kind::Refused;
-            n.block = std::max(0, blockNumber_ - 1);
-            n.registerAddress = frame.RegisterAddress();
-            n.exceptionCode = frame.dataLength > 0 ? frame.data[0] : 0;
-            notices->Post(std::move(n));
-        }
+        SamplingNotice n;
+        n.kind = SamplingNotice::Kind::Refused;
+        n.registerAddress = frame.RegisterAddress();
+        n.exceptionCode = frame.dataLength > 0 ? frame.data[0] : 0;
+        EndRun(std::move(n), notices);
         return true;
     }
     if (!Right(frame)) {

@@ -150,6 +150,8 @@ class ScopeSampler : public SamplingStepper {
     // the last attempt, the run ends and says so. `counted` false: an answer that only
     // says "not yet", sent again without counting.
     bool Again(int sender, bool noAnswer, bool counted, NoticePoster* notices);
+    // Ends the run (the work mode says so) and tells `n`, with the block it stopped at.
+    void EndRun(SamplingNotice n, NoticePoster* notices);
 
     BusContext& bus_;
     mutable std::mutex mutex_;  // protects everything below
