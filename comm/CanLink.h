@@ -14,6 +14,7 @@
 #include <string>
 
 #include "comm/CanThread.h"
+#include "comm/Link.h"
 #include "core/BusContext.h"
 #include "core/ChangeNotice.h"
 #include "data/CommSettings.h"
@@ -43,26 +44,28 @@ std::optional<double> CanAdapterRoundTripMs(const std::string& adapter, int32_t 
                                             int32_t kbps, const CommFrame& request, long repeat,
                                             int32_t timeoutMs);
 
-class CanLink {
+class CanLink : public Link {
   public:
     // The link works with `bus`'s queues and exchange thread and reads `settings`; both
     // outlive it. `notices` (may be null) receives what the link has for the user.
     CanLink(BusContext& bus, CanSettings& settings, NoticePoster* notices = nullptr);
-    ~CanLink();
+    ~CanLink() override;
     CanLink(const CanLink&) = delete;
     CanLink& operator=(const CanLink&) = delete;
 
+    const LinkMedium& Medium() const override { return MediumOf(kCardCan); }
+
     // Opens and starts the adapter, then starts the link thread. On failure the adapter is
     // closed again and LastError() says why.
-    bool Open();
+    bool Open() override;
     // Closes the adapter, then ends the link thread; false (and the link keeps running)
     // when the adapter could not be closed.
-    bool Close();
-    bool IsOpen() const { return open_; }
-    CanThread* GetLinkThread() const;
+    bool Close() override;
+    bool IsOpen() const override { return open_; }
+    CanThread* GetLinkThread() const override;
     // True while the link has requests waiting, when its channel went away, or when there
     // is no link. Any thread.
-    bool LinkBusy() const;
+    bool LinkBusy() const override;
 
     // Stored for the next Open (into the settings record too). A selection outside 1..3 or
     // a bit rate without bit timing leaves the choice unset.
@@ -70,7 +73,7 @@ class CanLink {
     void SetBaudRate(int32_t kbps);
     // Both from the settings record (its device type and bit rate), as the settings page
     // and a loaded project choose them.
-    void ApplySettings() {
+    void ApplySettings() override {
         SetCanType(CanTypeSelectionOf(static_cast<uint32_t>(settings_.deviceType)));
         SetBaudRate(settings_.baudKbps);
     }
@@ -80,14 +83,16 @@ class CanLink {
     // into the settings for the next Open.
     void SetAdapter(std::string target) { settings_.adapter = std::move(target); }
     // To the running link, and into the settings for the next one.
-    void SetReplyTimeout(int32_t ms);
-    void SetResendCount(int32_t n);
+    void SetReplyTimeout(int32_t ms) override;
+    void SetResendCount(int32_t n) override;
+    int32_t ReplyTimeout() const override { return settings_.commTimeoutMs; }
+    int32_t ResendCount() const override { return settings_.resendCount; }
 
     CanSettings& Settings() { return settings_; }
-    void SetNoticePoster(NoticePoster* notices) { notices_ = notices; }
+    void SetNoticePoster(NoticePoster* notices) override { notices_ = notices; }
     // Every frame of the links opened from now on goes to `trace` (on the link thread).
-    void SetTrace(FrameTrace trace) { trace_ = std::move(trace); }
-    const std::string& LastError() const { return lastError_; }
+    void SetTrace(FrameTrace trace) override { trace_ = std::move(trace); }
+    const std::string& LastError() const override { return lastError_; }
 
   private:
     BusContext& bus_;

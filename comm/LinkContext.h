@@ -1,12 +1,15 @@
 #pragma once
-// The links part of the application context: which card type connects, the settings
-// record (the one home of line settings, timeouts and resend counts), and the UI-free link
-// objects. The cards of the UI are shells over these links.
+// The links part of the application context: which medium connects (the card type), the
+// settings record (the one home of line settings, timeouts and resend counts), and the
+// UI-free link of every medium. The active link is the chosen medium's; the rest of the
+// program works with it through the Link interface and the medium's description. The cards
+// of the UI are shells over these links.
 
 #include <atomic>
 #include <memory>
 
 #include "comm/CanLink.h"
+#include "comm/Link.h"
 #include "comm/SerialLink.h"
 #include "comm/UsbLink.h"
 #include "core/BusContext.h"
@@ -31,15 +34,24 @@ class LinkContext {
     SerialLink& Serial() { return *serial_; }
     CanLink& Can() { return *can_; }
     UsbLink& Usb() { return *usb_; }
-    // The link thread of the selected card type's link; null while that link is closed.
-    // For the UI thread, which opens and closes the links.
-    LinkThread* ActiveLinkThread() const;
 
-    // The reply timeout and resend count a link of the selected card type starts with.
-    int GetCommTimeout() const;
-    void SetCommTimeout(int ms);
-    int GetCommResendCount() const;
-    void SetCommResendCount(int n);
+    // The link of the chosen card type (RS-485's for an unknown one), and its medium. Any
+    // thread: the links live as long as the context.
+    Link& Active() const { return LinkOf(GetCommCardType()); }
+    const LinkMedium& ActiveMedium() const { return Active().Medium(); }
+    // The link of `cardType`'s medium (RS-485's for an unknown one).
+    Link& LinkOf(int cardType) const;
+    // The link of every medium by index, in the order of MediumAt.
+    Link& LinkAt(int index) const { return LinkOf(MediumAt(index).cardType); }
+    // The link thread of the active link; null while that link is closed. For the UI
+    // thread, which opens and closes the links.
+    LinkThread* ActiveLinkThread() const { return Active().GetLinkThread(); }
+
+    // The reply timeout and resend count the active link starts with.
+    int GetCommTimeout() const { return Active().ReplyTimeout(); }
+    void SetCommTimeout(int ms) { Active().SetReplyTimeout(ms); }
+    int GetCommResendCount() const { return Active().ResendCount(); }
+    void SetCommResendCount(int n) { Active().SetResendCount(n); }
 
   private:
     CommSettings settings_;
@@ -49,65 +61,12 @@ class LinkContext {
     std::unique_ptr<UsbLink> usb_;        // reads settings_.usb
 };
 
-inline LinkThread* LinkContext::ActiveLinkThread() const {
-    switch (GetCommCardType()) {
-        case kCardCan:
-            return can_->GetLinkThread();
-        case kCardUsb:
-            return usb_->GetLinkThread();
-        default:
-            return serial_->GetLinkThread();
-    }
-}
-
-inline int LinkContext::GetCommTimeout() const {
-    switch (GetCommCardType()) {
-        case kCardCan:
-            return settings_.can.commTimeoutMs;
-        case kCardUsb:
-            return settings_.usb.commTimeoutMs;
-        default:
-            return settings_.serial.commTimeoutMs;
-    }
-}
-
-inline void LinkContext::SetCommTimeout(int ms) {
-    switch (GetCommCardType()) {
-        case kCardCan:
-            can_->SetReplyTimeout(ms);
-            break;
-        case kCardUsb:
-            usb_->SetReplyTimeout(ms);
-            break;
-        default:
-            serial_->SetReplyTimeout(ms);
-            break;
-    }
-}
-
-inline int LinkContext::GetCommResendCount() const {
-    switch (GetCommCardType()) {
-        case kCardCan:
-            return settings_.can.resendCount;
-        case kCardUsb:
-            return settings_.usb.resendCount;
-        default:
-            return settings_.serial.resendCount;
-    }
-}
-
-inline void LinkContext::SetCommResendCount(int n) {
-    switch (GetCommCardType()) {
-        case kCardCan:
-            can_->SetResendCount(n);
-            break;
-        case kCardUsb:
-            usb_->SetResendCount(n);
-            break;
-        default:
-            serial_->SetResendCount(n);
-            break;
-    }
+inline Link& LinkContext::LinkOf(int cardType) const {
+    // The one place that maps a card type to its link.
+    Link* const links[] = {serial_.get(), can_.get(), usb_.get()};
+    for (Link* link : links)
+        if (link->Medium().cardType == cardType) return *link;
+    return *serial_;
 }
 
 }  // namespace zmt

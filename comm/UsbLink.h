@@ -14,6 +14,7 @@
 #include <mutex>
 #include <string>
 
+#include "comm/Link.h"
 #include "comm/UsbThread.h"
 #include "core/BusContext.h"
 #include "core/ChangeNotice.h"
@@ -22,42 +23,46 @@
 
 namespace zmt {
 
-class UsbLink {
+class UsbLink : public Link {
   public:
     // The link works with `bus`'s queues and exchange thread and reads `settings`; both
     // outlive it. `notices` (may be null) receives what the link has for the user.
     UsbLink(BusContext& bus, UsbSettings& settings, NoticePoster* notices = nullptr);
-    ~UsbLink();
+    ~UsbLink() override;
     UsbLink(const UsbLink&) = delete;
     UsbLink& operator=(const UsbLink&) = delete;
 
+    const LinkMedium& Medium() const override { return MediumOf(kCardUsb); }
+
     // Opens the device the settings name and starts the link thread. On failure nothing
     // stays open and LastError() says why (LastFailure() what kind of failure).
-    bool Open();
+    bool Open() override;
     // Ends the pending read, the link thread and the device; false when not open.
-    bool Close();
-    bool IsOpen() const { return open_; }
-    USBThread* GetLinkThread() const;
+    bool Close() override;
+    bool IsOpen() const override { return open_; }
+    USBThread* GetLinkThread() const override;
     // The open device (null when closed).
     UsbDevice* GetDeviceHandle() const { return device_.get(); }
     // True while the link has requests waiting, when its channel went away, or when there
     // is no link. Any thread.
-    bool LinkBusy() const;
+    bool LinkBusy() const override;
     // Whether the open device has gone away. Any thread.
     bool DeviceGone() const { return gone_.load(); }
 
     // To the running link, and into the settings for the next one.
-    void SetReplyTimeout(int32_t ms);
-    void SetResendCount(int32_t n);
+    void SetReplyTimeout(int32_t ms) override;
+    void SetResendCount(int32_t n) override;
+    int32_t ReplyTimeout() const override { return settings_.commTimeoutMs; }
+    int32_t ResendCount() const override { return settings_.resendCount; }
     // The device for the next Open (see UsbSettings::device).
     void SetDevice(std::string target) { settings_.device = std::move(target); }
 
     UsbSettings& Settings() { return settings_; }
     // Any thread; also where the news of a device gone away goes.
-    void SetNoticePoster(NoticePoster* notices);
+    void SetNoticePoster(NoticePoster* notices) override;
     // Handed to every link thread this link starts (before it starts).
-    void SetTrace(FrameTrace trace) { trace_ = std::move(trace); }
-    const std::string& LastError() const { return lastError_; }
+    void SetTrace(FrameTrace trace) override { trace_ = std::move(trace); }
+    const std::string& LastError() const override { return lastError_; }
     UsbOpenFailure LastFailure() const { return lastFailure_; }
 
   private:
