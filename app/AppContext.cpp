@@ -7,9 +7,9 @@
 namespace zmt {
 
 AppContext::AppContext() {
-    // Only RS-485 reads a channel's ten samples in one request; CAN and USB read one
-    // register a request.
-    sampler_.SetMediumReadsBlocks([this] { return GetCommCardType() == kCardRs485; });
+    // Whether the chosen medium reads a channel's ten samples in one request (RS-485) or
+    // one register a request (CAN, USB).
+    sampler_.SetMediumReadsBlocks([this] { return links_.ActiveMedium().readsBlocks; });
 }
 
 AppContext::~AppContext() {

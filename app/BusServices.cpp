@@ -26,21 +26,10 @@ bool BusServices::Start(AppContext& context, NoticePoster* notices,
     if (!exchange) return false;
     // 2. The services, each given the parts it works on.
     monitor_ = MakeParticipant<MonitorLayerThread>(bus, context.Project(), shownPage, notices);
-    // The active link is busy while it has requests waiting; without a link of the selected
-    // card type it counts as busy, so nothing is polled.
+    // The active link is busy while it has requests waiting; while it is closed it counts
+    // as busy, so nothing is polled.
     LinkContext& links = context.Links();
-    monitor_->SetLinkBusyProbe([&links] {
-        switch (links.GetCommCardType()) {
-            case kCardRs485:
-                return links.Serial().LinkBusy();
-            case kCardCan:
-                return links.Can().LinkBusy();
-            case kCardUsb:
-                return links.Usb().LinkBusy();
-            default:
-                return true;
-        }
-    });
+    monitor_->SetLinkBusyProbe([&links] { return links.Active().LinkBusy(); });
     // The monitor service steps the oscilloscope's runs.
     monitor_->SetSampler(&context.Sampler());
     network_ = MakeParticipant<NetLayerThread>(bus, notices);

@@ -13,9 +13,6 @@
 #include "monitor/MonitorNet.h"
 #include "netview/DeviceCards.h"
 #include "netview/NetBus.h"
-#include "netview/ZMT_485NetCard.h"
-#include "netview/ZMT_CanlinkCard.h"
-#include "netview/ZMT_USBCard.h"
 #include "param/ParameterArea.h"
 #include "ui/Controls.h"
 #include "ui/Layouts.h"
@@ -108,22 +105,7 @@ void MainFrameController::OnLayoutAttached() {
     bus_.SetMonitorArea(monitorNet_);
     if (auto* view = dynamic_cast<NetBus*>(netBus_)) {
         view->SetMonitorArea(monitorNet_);
-        // The online scan runs while the bus view is the page shown and no oscilloscope run
-        // samples: a run has the line to itself (probes would slow it, and their answers
-        // would not count while it goes), so the scan stands still and the cards keep what
-        // they showed until the run ends.
-        if (!scanCards_) {
-            ownScanCards_ = std::make_unique<BusViewScanCards>(*view);
-            scanCards_ = ownScanCards_.get();
-        }
-        view->SetScanTick([this, view] {
-            if (!scan_ || !scanCards_ || shownPage_.load() != kPageBusView || searching_ ||
-                Context().GetWorkMode() == ModeSampling)
-                return;
-            scan_->Tick(*scanCards_);
-            // With the online bars, the line statistics of the cards and the current device.
-            if (scan_->Phase() == kScanPhaseProbe) ShowLineStatistics(*view);
-        });
+        links_.AttachBusView(*view);
     }
     if (auto* tabs = dynamic_cast<ui::TabLayoutUI*>(Find("switch"))) {
         shownPage_ = tabs->GetCurSel();
@@ -155,10 +137,12 @@ void MainFrameController::InstallOwnCommands() {
         [this](ui::ControlUI* sender) { SendRunCommand(sender, RunControl()); });
     monitorArea_.SetSettingRowWriteCommand(
         [this](ui::ControlUI* sender) { WriteSettingRow(sender, RunControl()); });
-    SetCommand("485NetCard", ui::notify::kClick, [this](ui::ControlUI*) { OpenNetSettings(); });
-    SetCommand("ConnectDevice", ui::notify::kClick, [this](ui::ControlUI*) { ConnectDevice(); });
+    SetCommand("485NetCard", ui::notify::kClick,
+               [this](ui::ControlUI*) { links_.OpenNetSettings(); });
+    SetCommand("ConnectDevice", ui::notify::kClick,
+               [this](ui::ControlUI*) { links_.ConnectDevice(); });
     SetCommand("DisConnectDevice", ui::notify::kClick,
-               [this](ui::ControlUI*) { DisconnectDevice(); });
+               [this](ui::ControlUI*) { links_.DisconnectDevice(); });
     for (const TabPage& tab : kTabPages) {
         const int page = tab.page;
         SetCommand(tab.option, ui::notify::kSelectChanged,
@@ -176,16 +160,7 @@ RunControlEnv MainFrameController::RunControl() {
     RunControlEnv env;
     env.project = &ctx.Project();
     env.priorityQueue = ctx.Bus().PriorityRequestQueue();
-    env.linkClosedText = [this, &ctx] {
-        switch (ctx.Links().GetCommCardType()) {
-            case kCardRs485:
-                return ctx.Links().Serial().IsOpen() ? 0 : kTextSerialNotOpen;
-            case kCardCan:
-                return shell_.IsCanOpen() ? 0 : kTextCanOrUsbNotOpen;
-            default:
-                return shell_.IsUsbOpen() ? 0 : kTextCanOrUsbNotOpen;
-        }
-    };
+    env.linkClosedText = [this] { return links_.LinkClosedText(); };
     env.cancelLinkQueue = [&ctx] {
         LinkThread* link = ctx.Links().ActiveLinkThread();
         if (!link) return false;
@@ -208,14 +183,14 @@ void MainFrameController::Notify(ui::Notification& msg) {
     if (msg.type == ui::notify::kWindowInit) {
         // No link is open yet.
         if (ui::ControlUI* c = Find("DisConnectDevice")) c->SetEnabled(false);
-        ShowCardType();
+        links_.ShowCardType();
         return;
     }
     if (!sender) return;
     if (msg.type == ui::notify::kClick) {
         OnClick(sender);
         // The settings, a project or the wizard may have chosen another card type.
-        ShowCardType();
+        links_.ShowCardType();
     } else if (msg.type == ui::notify::kSelectChanged) {
         if (sender->GetInterface("CheckBox") && !sender->GetParent()) return;
         RunNamedCommand(sender, ui::notify::kSelectChanged);
@@ -275,7 +250,8 @@ void MainFrameController::ApplyNotice(const ChangeNotice& notice) {
     std::visit(NoticeHandlers{
                    [this](const StationHeardNotice& heard) {
                        bus_.Apply(heard);
-                       if (scanCards_) OnlineScan::StationHeard(*scanCards_, heard.station);
+                       if (ScanCards* cards = links_.Cards())
+                           OnlineScan::StationHeard(*cards, heard.station);
                    },
                    [this](const ParameterValueNotice& value) { parameterArea_.Apply(value); },
                    [this](const MonitorRowNotice& row) { monitorArea_.Apply(row); },
@@ -285,7 +261,7 @@ void MainFrameController::ApplyNotice(const ChangeNotice& notice) {
                        if (ui::ControlUI* status = Find("StatusText"))
                            status->SetText(CommandRefusedText(refused, Context().GetLanguage()));
                    },
-                   [this](const LinkLostNotice& lost) { LinkLost(lost); },
+                   [this](const LinkLostNotice& lost) { links_.LinkLost(lost); },
                    [this](const LinkWarningNotice& warning) {
                        // Told once per station by the link; the status bar keeps it in view.
                        if (ui::ControlUI* status = Find("StatusText"))
@@ -339,19 +315,7 @@ bool MainFrameController::HandleOwnMessage(uint32_t id, uintptr_t, intptr_t lPar
 // --- operations -----------------------------------------------------------------------------
 
 bool MainFrameController::CheckLinksClosed(UsbOpenText usbText) {
-    if (shell_.IsRs485Open()) {
-        shell_.ShowMessage(kTextSerialOpen);
-        return false;
-    }
-    if (shell_.IsCanOpen()) {
-        shell_.ShowMessage(kTextCanOrUsbOpen);
-        return false;
-    }
-    if (shell_.IsUsbOpen()) {
-        shell_.ShowMessage(usbText == UsbOpenText::Usb ? kTextUsbOpen : kTextCanOrUsbOpen);
-        return false;
-    }
-    return true;
+    return links_.CheckLinksClosed(usbText);
 }
 
 void MainFrameController::Exit() {
@@ -515,221 +479,6 @@ void AttachParameterArea(MainFrameController& controller, zmt::ParameterArea& ar
         [&area](int station) { area.CloseForDevice(station); },
         [&area](uint32_t from, uint32_t to) { area.MoveStation(from, to); });
     controller.ParameterArea().SetLinkLostSink([&area] { return area.LinkLost(); });
-}
-
-// --- connecting -------------------------------------------------------------------------------
-
-bool MainFrameController::CurrentCardConnected() const {
-    switch (Context().GetCommCardType()) {
-        case kCardRs485:
-            return shell_.IsRs485Open();
-        case kCardCan:
-            return shell_.IsCanOpen();
-        case kCardUsb:
-            return shell_.IsUsbOpen();
-        default:
-            return false;
-    }
-}
-
-void MainFrameController::ShowCardType() {
-    const char* name = "RS-485";
-    switch (Context().GetCommCardType()) {
-        case kCardCan:
-            name = "CAN";
-            break;
-        case kCardUsb:
-            name = "USB";
-            break;
-        default:
-            break;
-    }
-    // The communication card of the bus view and of the monitor view.
-    for (const char* labelName : {"BusCardLabel", "MonitorCardLabel"}) {
-        ui::ControlUI* label = Find(labelName);
-        if (label && label->GetText() != name) label->SetText(name);
-    }
-}
-
-void MainFrameController::OpenNetSettings() {
-    // 1. Not while a card is connected.
-    const int type = Context().GetCommCardType();
-    if (CurrentCardConnected()) {
-        shell_.ShowMessage(type == kCardCan ? kTextCanOrUsbOpen : kTextSerialOpen);
-        return;
-    }
-    // 2. The window for the current card type, modally.
-    shell_.OpenNetSettings();
-}
-
-void MainFrameController::ConnectDevice() {
-    AppContext& ctx = Context();
-    // 1. Nothing to connect to.
-    if (ctx.Devices().empty()) {
-        shell_.ShowMessage(kTextProjectHasNoDevice);
-        return;
-    }
-    const int type = ctx.GetCommCardType();
-    switch (type) {
-        case kCardCan: {
-            // 2. CAN: the settings' adapter type and bit rate are chosen before the open; an
-            //    adapter that does not open says why.
-            ZMT_CanlinkCard* card = ctx.CanCard();
-            if (card) card->ApplySettings();
-            if (!card || !card->Open()) {
-                shell_.ShowMessageWithDetail(kTextCanOrUsbNotOpen,
-                                             card ? card->LastError() : std::string());
-                return;
-            }
-            break;
-        }
-        case kCardUsb: {
-            // 4. USB; a device that does not open says why (not plugged in, no permission:
-            //    then the udev rule to install).
-            ZMT_USBCard* card = ctx.UsbCard();
-            if (!card || !card->Open()) {
-                shell_.ShowMessageWithDetail(kTextUsbOpenFailed,
-                                             card ? card->LastError() : std::string());
-                return;
-            }
-            break;
-        }
-        default: {
-            // 3. RS-485; a port that does not open says why (missing, busy, permission).
-            ZMT_485NetCard* card = ctx.Rs485Card();
-            if (!card || !card->Open()) {
-                shell_.ShowMessageWithDetail(kTextSerialNotOpen,
-                                             card ? card->LastError() : std::string());
-                return;
-            }
-            break;
-        }
-    }
-    // 5. The buttons.
-    if (ui::ControlUI* c = Find("ConnectDevice")) c->SetEnabled(false);
-    if (ui::ControlUI* c = Find("DisConnectDevice")) c->SetEnabled(true);
-    // 6. The online scan, from the first card on, over the link just opened; its probes wait
-    //    in the bus view's probe queue. Over USB no probe goes out: the bars show what the
-    //    answers to other requests tell.
-    auto* view = dynamic_cast<NetBus*>(netBus_);
-    scan_ = std::make_unique<OnlineScan>(
-        ctx.RequestQueue(),
-        [this, type] {
-            if (type == kCardUsb) return true;
-            if (type == kCardCan) {
-                ZMT_CanlinkCard* card = Context().CanCard();
-                return !card || card->LinkBusy();
-            }
-            ZMT_485NetCard* card = Context().Rs485Card();
-            return !card || card->LinkBusy();
-        },
-        view ? &view->ProbeQueue() : nullptr);
-    scan_->Reset();
-    if (netBus_) {
-        manager_.SetTimer(netBus_, kScanTimerId,
-                          type == kCardCan ? kScanPeriodCanMs : kScanPeriodRs485Ms);
-    }
-}
-
-void MainFrameController::ShowLineStatistics(NetBus& view) {
-    AppContext& ctx = Context();
-    const LineStats& stats = ctx.Bus().Stats();
-    ShowCardStatistics(view, stats, ctx.GetLanguage());
-    ui::ControlUI* status = Find("LineStatsText");
-    const int current = ctx.CurrentDeviceAddress();
-    if (!status || current < 0 || !stats.Asked(static_cast<uint32_t>(current))) return;
-    const auto station = static_cast<uint32_t>(current);
-    const std::string text = StationStatsText(station, stats.Snapshot(station), ctx.GetLanguage());
-    if (status->GetText() != text) status->SetText(text);
-}
-
-void MainFrameController::DisconnectDevice() {
-    AppContext& ctx = Context();
-    // 1. Not while a parameter operation runs.
-    if (ui::ControlUI* read = Find("ReadAllParam"); read && !read->IsEnabled()) {
-        shell_.ShowMessage(kTextTransferRunning);
-        return;
-    }
-    // 2. Nothing connected.
-    const int type = ctx.GetCommCardType();
-    if (!CurrentCardConnected()) {
-        shell_.ShowMessage(type == kCardRs485 ? kTextSerialNotOpen : kTextCanOrUsbNotOpen);
-        return;
-    }
-    // 3. Close; a card that fails to close keeps its link and the buttons.
-    bool closed = false;
-    if (type == kCardRs485) {
-        ZMT_485NetCard* card = ctx.Rs485Card();
-        closed = card && card->Close();
-    } else if (type == kCardCan) {
-        ZMT_CanlinkCard* card = ctx.CanCard();
-        closed = card && card->Close();
-    } else if (type == kCardUsb) {
-        ZMT_USBCard* card = ctx.UsbCard();
-        closed = card && card->Close();
-    }
-    if (closed) {
-        if (ui::ControlUI* c = Find("DisConnectDevice")) c->SetEnabled(false);
-        if (ui::ControlUI* c = Find("ConnectDevice")) c->SetEnabled(true);
-    }
-    // 4. The bus view's timers.
-    if (netBus_) manager_.KillTimer(netBus_);
-    // 5. Nothing answers a closed link: every card shows offline, no probe stays queued.
-    if (closed && scanCards_) {
-        for (int i = 0; i < scanCards_->Count(); ++i) {
-            scanCards_->SetOnlineFlag(i, 0);
-            if (scanCards_->IsInverter(i)) scanCards_->ShowOnline(i, false);
-        }
-    }
-    if (closed && scan_) scan_->Reset();
-}
-
-void MainFrameController::SetSearching(bool searching) {
-    searching_ = searching;
-    if (searching || !lostDuringSearch_) return;
-    const LinkLostNotice lost = *lostDuringSearch_;
-    lostDuringSearch_.reset();
-    LinkLost(lost);
-}
-
-void MainFrameController::LinkLost(const LinkLostNotice& lost) {
-    // A link closed meanwhile (or of a card type no longer selected) needs nothing.
-    AppContext& ctx = Context();
-    if (lost.cardType != ctx.GetCommCardType() || !CurrentCardConnected()) return;
-    // A bus search still holds the link: it ends at once (every request is answered as not
-    // sent), and the link is closed then.
-    if (searching_) {
-        lostDuringSearch_ = lost;
-        return;
-    }
-    // 1. Disconnect as the command does, whatever runs: the link answered every request it
-    //    held as not sent, and a batch running ends now.
-    bool closed = false;
-    if (lost.cardType == kCardRs485) {
-        if (ZMT_485NetCard* card = ctx.Rs485Card()) closed = card->Close();
-    } else if (lost.cardType == kCardCan) {
-        if (ZMT_CanlinkCard* card = ctx.CanCard()) closed = card->Close();
-    } else if (ZMT_USBCard* card = ctx.UsbCard()) {
-        closed = card->Close();
-    }
-    if (closed) {
-        if (ui::ControlUI* c = Find("DisConnectDevice")) c->SetEnabled(false);
-        if (ui::ControlUI* c = Find("ConnectDevice")) c->SetEnabled(true);
-        if (netBus_) manager_.KillTimer(netBus_);
-        if (scanCards_) {
-            for (int i = 0; i < scanCards_->Count(); ++i) {
-                scanCards_->SetOnlineFlag(i, 0);
-                if (scanCards_->IsInverter(i)) scanCards_->ShowOnline(i, false);
-            }
-        }
-        if (scan_) scan_->Reset();
-    }
-    const std::string batch = parameterArea_.LinkLost();
-    // 2. Say why, once: the status bar keeps it in view, the box names the device.
-    std::string status = Context().MessageText(kTextLinkLost) + " " + lost.reason;
-    if (!batch.empty()) status += " (" + batch + ")";
-    if (ui::ControlUI* s = Find("StatusText")) s->SetText(status);
-    shell_.ShowMessageWithDetail(kTextLinkLost, lost.reason);
 }
 
 }  // namespace zmt

@@ -16,6 +16,7 @@
 #include <string_view>
 
 #include "app/AreaControllers.h"
+#include "app/LinkController.h"
 #include "comm/OnlineScan.h"
 #include "core/ChangeNotice.h"
 #include "core/MessageNumbers.h"
@@ -43,10 +44,6 @@ inline constexpr int kPageBusView = 0;
 inline constexpr int kPageParameters = 1;
 inline constexpr int kPageMonitor = 2;
 inline constexpr int kPageScope = 3;
-
-// The online scan's period per card type (the timer is the bus view's kScanTimerId).
-inline constexpr int kScanPeriodRs485Ms = 200;
-inline constexpr int kScanPeriodCanMs = 100;
 
 // Children of the bus view before the first device card (the PC and the card items).
 inline constexpr int kBusViewFixedChildren = 2;
@@ -89,10 +86,8 @@ class MainFrameShell {
         (void)dialog;
         return std::nullopt;
     }
-    // Whether the RS-485 port, the CAN adapter and the USB link are open.
-    virtual bool IsRs485Open() const = 0;
-    virtual bool IsCanOpen() const = 0;
-    virtual bool IsUsbOpen() const = 0;
+    // Whether `link` is open.
+    virtual bool IsLinkOpen(const Link& link) const;
 };
 
 // Which text the open-link guard shows for an open USB link.
@@ -190,28 +185,9 @@ class MainFrameController : public ui::NotifyReceiver, public ui::ControlFactory
     void StationMoved(int from, int to);
     // The language switch: the context's language already holds the new language.
     void SwitchLanguage();
-    // "485NetCard": the settings window, only while no card is connected.
-    void OpenNetSettings();
-    // "ConnectDevice" and "DisConnectDevice" for the current card type.
-    void ConnectDevice();
-    void DisconnectDevice();
-    // The link's device went away by itself (unplugged): disconnect and tell the user.
-    void LinkLost(const LinkLostNotice& lost);
-    // Whether the card of the current type is connected.
-    bool CurrentCardConnected() const;
-    // Names the chosen card type (RS-485, CAN, USB) on the communication cards.
-    void ShowCardType();
-    // The bus view's device cards as the online scan sees them (set by the bus view's
-    // owner; null: nothing is probed). Outlives the controller or is reset first.
-    void SetScanCards(ScanCards* cards) { scanCards_ = cards; }
-    // The line statistics in the cards' tooltips and, for the current device, in the status
-    // bar ("LineStatsText"); refreshed with every show phase of the online scan.
-    void ShowLineStatistics(NetBus& view);
-    // A bus search runs: the online scan waits (its probes would get the search's timing).
-    // A link lost while a search used it is closed once the search has let go of it.
-    void SetSearching(bool searching);
-    // The online scan (null until the first connect).
-    OnlineScan* Scan() const { return scan_.get(); }
+    // Connecting and disconnecting ("485NetCard", "ConnectDevice", "DisConnectDevice"), the
+    // online scan, a lost link and the medium's name on the cards.
+    LinkController& Connection() { return links_; }
 
     // The page the main tab layout shows, for the service threads (any thread).
     const std::atomic<int>& ShownPage() const { return shownPage_; }
@@ -265,13 +241,8 @@ class MainFrameController : public ui::NotifyReceiver, public ui::ControlFactory
     bool showingLinkText_ = false;        // a link's text is on screen; the burst's others are not
     Clock::time_point linkTextSeenAt_{};  // the last link text of the burst arrived then
     std::function<Clock::time_point()> clock_ = [] { return Clock::now(); };
-    std::unique_ptr<OnlineScan> scan_;
-    ScanCards* scanCards_ = nullptr;  // not owned
     std::unique_ptr<ProjectCommands> projects_;
-    bool searching_ = false;
-    // A link lost during a bus search, closed when the search ends (UI thread).
-    std::optional<LinkLostNotice> lostDuringSearch_;
-    std::unique_ptr<ScanCards> ownScanCards_;  // the bus view's cards, when none was set
+    LinkController links_{manager_, shell_, Context(), parameterArea_, shownPage_};
 };
 
 // Hands the parameter page's named commands, row buttons, value cells and the parameter

@@ -20,9 +20,6 @@
 #include "data/ProjectDevice.h"
 #include "monitor/MonitorLayerThread.h"
 #include "monitor/MonitorNet.h"
-#include "netview/ZMT_485NetCard.h"
-#include "netview/ZMT_CanlinkCard.h"
-#include "netview/ZMT_USBCard.h"
 #include "param/ListOption.h"
 #include "param/MoreDetail.h"
 #include "param/ParameterLayerThread.h"
@@ -57,11 +54,9 @@ MainFrameWnd::MainFrameWnd()
 MainFrameWnd::~MainFrameWnd() {
     // The window goes first (it may still deliver notifications), the services after it.
     if (GetNativeWindow()) DestroyWindow();
-    controller_.SetScanCards(nullptr);
+    controller_.Connection().SetScanCards(nullptr);
     if (App().MainWindow() == this) App().SetMainWindow(nullptr);
-    App().Links().Serial().SetNoticePoster(nullptr);
-    App().Links().Can().SetNoticePoster(nullptr);
-    App().Links().Usb().SetNoticePoster(nullptr);
+    for (int i = 0; i < kMediaCount; ++i) App().Links().LinkAt(i).SetNoticePoster(nullptr);
     notices_.Close();
 }
 
@@ -98,9 +93,7 @@ void MainFrameWnd::OnCreate() {
         controller_.SetPageShownHook([monitor] { monitor->Wake(); });
     }
     // What the links have for the user comes the same road.
-    App().Links().Serial().SetNoticePoster(&notices_);
-    App().Links().Can().SetNoticePoster(&notices_);
-    App().Links().Usb().SetNoticePoster(&notices_);
+    for (int i = 0; i < kMediaCount; ++i) App().Links().LinkAt(i).SetNoticePoster(&notices_);
     // The parameter page: its commands, rows and the parameter service's replies.
     ParameterArea::Environment env;
     env.bus = &App().Bus();
@@ -132,8 +125,8 @@ void MainFrameWnd::OnCreate() {
         const ProgramSettings settings = LoadProgramSettings(problems);
         for (const std::string& p : problems) std::fprintf(stderr, "zmt-studio: %s\n", p.c_str());
         parameter->SetBlockReads(settings.blockReads);
-        // Only RS-485 reads several registers in one request.
-        parameter->SetMediumReadsBlocks([] { return App().GetCommCardType() == kCardRs485; });
+        // Whether the chosen medium reads several registers in one request.
+        parameter->SetMediumReadsBlocks([] { return App().Links().ActiveMedium().readsBlocks; });
     }
     AttachParameterArea(controller_, *parameters_);
     CreateScopePage();
@@ -144,17 +137,8 @@ void MainFrameWnd::CreateScopePage() {
     // steps.
     ScopePage::Environment env;
     env.sampler = &App().Sampler();
-    env.cardType = [] { return App().GetCommCardType(); };
-    env.linkOpen = [this] {
-        switch (App().GetCommCardType()) {
-            case kCardRs485:
-                return App().Links().Serial().IsOpen();
-            case kCardCan:
-                return IsCanOpen();
-            default:
-                return IsUsbOpen();
-        }
-    };
+    env.linkOpen = [this] { return IsLinkOpen(App().Links().Active()); };
+    env.notOpenText = [] { return App().Links().ActiveMedium().notOpenText; };
     // A request is sent again only once the link has given up on it: its reply timeout for
     // every send, the silence it keeps between them, and some room.
     env.resendAfter = [] {
@@ -360,25 +344,10 @@ void MainFrameWnd::OpenBusSearch() {
         if (!link) return nullptr;
         return std::make_unique<BackgroundSearch>(App().Bus(), link);
     };
-    env.searching = [this](bool running) { controller_.SetSearching(running); };
+    env.searching = [this](bool running) { controller_.Connection().SetSearching(running); };
     env.chinese = App().GetLanguage() == kLanguageChinese;
     ui::RunSecondaryWindow(std::make_unique<BusSearchWnd>(std::move(env)), GetHWND(),
                            "BusSearchWnd");
-}
-
-bool MainFrameWnd::IsRs485Open() const {
-    const ZMT_485NetCard* card = App().Rs485Card();
-    return card && card->IsOpen();
-}
-
-bool MainFrameWnd::IsCanOpen() const {
-    const ZMT_CanlinkCard* card = App().CanCard();
-    return card && card->IsOpen();
-}
-
-bool MainFrameWnd::IsUsbOpen() const {
-    const ZMT_USBCard* card = App().UsbCard();
-    return card && card->IsOpen();
 }
 
 }  // namespace zmt

@@ -63,9 +63,6 @@ class MainFrameWnd : public ui::SkinWindow, public ui::ControlFactory, public Ma
     void OpenBusSearch() override;
     void OpenNewProject() override;
     std::optional<std::string> AskProjectPath(ProjectDialog dialog) override;
-    bool IsRs485Open() const override;
-    bool IsCanOpen() const override;
-    bool IsUsbOpen() const override;
 
   protected:
     void OnCreate() override;

@@ -33,9 +33,10 @@ constexpr CommPages kCommPages[] = {
 // The numbered text that says which link is open (the main window's open-link texts), or
 // 0 when none is.
 int OpenLinkText(AppContext& ctx) {
-    if (ctx.Links().Serial().IsOpen()) return kTextSerialOpen;
-    if (ctx.Links().Can().IsOpen()) return kTextCanOrUsbOpen;
-    if (ctx.Links().Usb().IsOpen()) return kTextUsbOpen;
+    for (int i = 0; i < kMediaCount; ++i) {
+        const Link& link = ctx.Links().LinkAt(i);
+        if (link.IsOpen()) return link.Medium().openTextNamed;
+    }
     return 0;
 }
 

@@ -25,8 +25,20 @@ constexpr const char* kCanTypeCombo = "Combo_CanlinkSelectedCom";
 constexpr const char* kCanBaudCombo = "Combo_CanlinkselectedBaudRate";
 constexpr const char* kCanAdapterEdit = "Edit_CanlinkAdapter";
 constexpr const char* kUsbDeviceEdit = "Edit_USBDevice";
-// The options and the card type (page + 1) each stands for.
-constexpr const char* kPageOptions[] = {"CommonSetting", "CanlinkSetting", "USBSetting"};
+// One page per medium, in the order of MediumAt: its option, and the edits of the reply
+// timeout and the resend count its link starts with.
+constexpr const char* kPageOptions[kMediaCount] = {"CommonSetting", "CanlinkSetting", "USBSetting"};
+constexpr const char* kPageTimeoutEdits[kMediaCount] = {
+    "Edit_CommTimeout", "Edit_CanlinkCommTimeout", "Edit_USBCommTimeout"};
+constexpr const char* kPageResendEdits[kMediaCount] = {
+    "Edit_ReSendCount", "Edit_CanlinkReSendCount", "Edit_USBReSendCount"};
+
+// The page of `cardType`'s medium (the serial page for an unknown one).
+int PageOf(int cardType) {
+    for (int page = 0; page < kMediaCount; ++page)
+        if (MediumAt(page).cardType == cardType) return page;
+    return kPageSerial;
+}
 
 template <typename T, size_t N>
 bool InList(int index, const T (&)[N]) {
@@ -111,12 +123,11 @@ void NetSettingController::FillPortList() {
 void NetSettingController::Init() {
     // 2. The option (and page) of the current card type; the ports for RS-485, with the
     //    card's port selected, else the first.
-    const int type = links_.GetCommCardType();
-    const int page = type >= kCardRs485 && type <= kCardUsb ? type - 1 : kPageSerial;
+    const int page = PageOf(links_.GetCommCardType());
     if (auto* option = dynamic_cast<ui::OptionUI*>(Find(kPageOptions[page])))
         option->Selected(true, false);
     ShowPage(page);
-    if (type == kCardRs485) {
+    if (page == kPageSerial) {
         FillPortList();
         auto* combo = dynamic_cast<ui::ComboUI*>(Find(kComCombo));
         if (combo && combo->GetCount() > 0) {
@@ -207,10 +218,11 @@ void NetSettingController::ApplyItem(ui::ControlUI* sender) {
     if (!combo) return;
     const std::string& name = combo->GetName();
     const int sel = combo->GetCurSel();
-    const int type = links_.GetCommCardType();
+    // The combos of the chosen medium's page.
+    const int page = PageOf(links_.GetCommCardType());
     SerialSettings& serial = links_.Settings().serial;
     CanSettings& can = links_.Settings().can;
-    if (type == kCardRs485) {
+    if (page == kPageSerial) {
         if (name == kComCombo) {
             const int32_t port = SelectedPort();
             if (port >= kSerialPortMin && port <= kSerialPortMax) serial.comPort = port;
@@ -223,7 +235,7 @@ void NetSettingController::ApplyItem(ui::ControlUI* sender) {
         } else if (name == kStopBitCombo && InList(sel, kStopBits)) {
             serial.stopBits = kStopBits[sel];
         }
-    } else if (type == kCardCan) {
+    } else if (page == kPageCan) {
         if (name == kCanTypeCombo && InList(sel, kCanDeviceTypes)) {
             can.deviceType = kCanDeviceTypes[sel];
             can.adapter = CanAdapterSetting(sel, EditText(kCanAdapterEdit));
@@ -254,8 +266,9 @@ CommConfigControls NetSettingController::ControlsNow() const {
 
 void NetSettingController::Confirm() {
     // 1. A change of card type must be confirmed; anything but OK closes with nothing done.
-    const int page = CurrentPage();
-    const int selectedType = page >= kPageSerial && page <= kPageUsb ? page + 1 : kCardRs485;
+    int page = CurrentPage();
+    if (page < 0 || page >= kMediaCount) page = kPageSerial;
+    const int selectedType = MediumAt(page).cardType;
     if (selectedType != links_.GetCommCardType()) {
         const int answer = hooks_.ask ? hooks_.ask(kTextAskChangeCommType) : 0;
         if (answer != kAnswerOk) {
@@ -292,24 +305,12 @@ void NetSettingController::Confirm() {
     s.can.resendCount = StrToIntA(c.canResendCount);
     s.can.adapter = c.canAdapter;
     s.usb.device = c.usbDevice;
-    // 4. Apply to the card of the type.
-    switch (selectedType) {
-        case kCardRs485:
-            links_.Serial().SetReplyTimeout(StrToIntA(c.commTimeout));
-            links_.Serial().SetByteTimeout(StrToIntA(c.frameTimeout));
-            links_.Serial().SetResendCount(StrToIntA(c.resendCount));
-            break;
-        case kCardCan:
-            links_.SetCommTimeout(StrToIntA(c.canCommTimeout));
-            links_.SetCommResendCount(StrToIntA(c.canResendCount));
-            break;
-        case kCardUsb:
-            links_.SetCommTimeout(StrToIntA(EditText("Edit_USBCommTimeout")));
-            links_.SetCommResendCount(StrToIntA(EditText("Edit_USBReSendCount")));
-            break;
-        default:
-            break;
-    }
+    // 4. Apply to the link of the medium: its page's reply timeout and resend count, and
+    //    on the serial page the silence that ends a reply.
+    Link& link = links_.LinkOf(selectedType);
+    link.SetReplyTimeout(StrToIntA(EditText(kPageTimeoutEdits[page])));
+    link.SetResendCount(StrToIntA(EditText(kPageResendEdits[page])));
+    if (page == kPageSerial) links_.Serial().SetByteTimeout(StrToIntA(c.frameTimeout));
     // 5. Done.
     if (hooks_.close) hooks_.close();
 }

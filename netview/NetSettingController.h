@@ -25,7 +25,7 @@ namespace zmt {
 // Message box result of OK.
 inline constexpr int kAnswerOk = 2;
 
-// Pages of "switchcommunicationcard".
+// Pages of "switchcommunicationcard", one per medium in the order of MediumAt.
 inline constexpr int kPageSerial = 0;
 inline constexpr int kPageCan = 1;
 inline constexpr int kPageUsb = 2;

@@ -207,8 +207,8 @@ bool ParameterArea::Handle(std::string_view type, ui::ControlUI* sender) {
     return false;
 }
 
-int ParameterArea::CardType() const {
-    return env_.links ? env_.links->GetCommCardType() : kCardRs485;
+const LinkMedium& ParameterArea::Medium() const {
+    return env_.links ? env_.links->ActiveMedium() : MediumOf(kCardRs485);
 }
 
 int ParameterArea::Language() const {
@@ -229,7 +229,7 @@ bool ParameterArea::LinkOpen() const {
 
 bool ParameterArea::LinkOpenCheck() {
     if (LinkOpen()) return true;
-    ShowMessage(CardType() == kCardRs485 ? kTextSerialNotOpen : kTextCanOrUsbNotOpen);
+    ShowMessage(Medium().notOpenText);
     return false;
 }
 
@@ -922,17 +922,7 @@ ParamCopyController::Environment ParameterArea::CopyEnvironment() {
     ParamCopyController::Environment env;
     env.bus = env_.bus;
     env.project = env_.project;
-    env.linkClosedText = [this]() -> int {
-        if (LinkOpen()) return 0;
-        switch (CardType()) {
-            case kCardRs485:
-                return kTextSerialNotOpen;
-            case kCardUsb:
-                return kTextUsbNotConnected;
-            default:
-                return kTextCanOrUsbNotOpen;
-        }
-    };
+    env.linkClosedText = [this]() -> int { return LinkOpen() ? 0 : Medium().copyNotOpenText; };
     env.clearServiceAndLink = [this] {
         if (!service_) return;
         service_->ClearReceiveQueue();

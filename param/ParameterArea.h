@@ -29,6 +29,7 @@ namespace zmt {
 
 class BusContext;
 class LinkContext;
+struct LinkMedium;
 class ProjectState;
 class ListOption;
 struct ProjectDevice;
@@ -69,7 +70,7 @@ class ParameterArea : public RequestObserver {
     struct Environment {
         BusContext* bus = nullptr;             // queues, exchange thread, work mode
         ProjectState* project = nullptr;       // devices, the parameter-area device
-        LinkContext* links = nullptr;          // card type, the serial link; may be null
+        LinkContext* links = nullptr;          // the active link and its medium; may be null
         std::function<std::string(int)> text;  // numbered texts of the language in use
         std::function<int()> language;         // 1 English, 2 Chinese
         std::function<void(int)> showMessage;  // shows a numbered text modally
@@ -206,7 +207,7 @@ class ParameterArea : public RequestObserver {
     };
 
     ui::ListUI* List() const;
-    int CardType() const;
+    const LinkMedium& Medium() const;
     int Language() const;
     void ShowMessage(int text);
     ui::ControlUI* Find(std::string_view name) const;

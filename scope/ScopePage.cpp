@@ -13,8 +13,6 @@
 namespace zmt {
 namespace {
 
-constexpr int kCardRs485Type = 1;
-
 // The panel's inputs, disabled while a run goes.
 constexpr const char* kInputs[] = {"SampleBaudRate", "SampleCounts", "Channel1Edit",
                                    "Channel2Edit",   "Channel3Edit", "Channel4Edit",
@@ -113,8 +111,8 @@ void ScopePage::StartSampling() {
     if (!env_.sampler || env_.sampler->Running()) return;
     // 1. The link of the selected card must be open.
     if (!env_.linkOpen || !env_.linkOpen()) {
-        const bool rs485 = !env_.cardType || env_.cardType() == kCardRs485Type;
-        if (env_.showMessage) env_.showMessage(rs485 ? kTextSerialNotOpen : kTextCanOrUsbNotOpen);
+        const int text = env_.notOpenText ? env_.notOpenText() : kTextSerialNotOpen;
+        if (env_.showMessage) env_.showMessage(text);
         return;
     }
     // 2.-3. The settings from the panel; a missing field keeps the previous value.

@@ -51,7 +51,7 @@ class ScopePage {
     struct Environment {
         ScopeSampler* sampler = nullptr;                         // the run; outlives the page
         std::function<bool()> linkOpen;                          // the selected card's link is open
-        std::function<int()> cardType;                           // 1 RS-485, 2 CAN, 3 USB
+        std::function<int()> notOpenText;                        // the text of its link closed
         std::function<std::chrono::milliseconds()> resendAfter;  // the link's time to give up
         std::function<void(int)> showMessage;                    // numbered text, modal
         std::function<void(const std::string&)> showText;        // a text without number, modal

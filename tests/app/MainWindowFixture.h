@@ -13,6 +13,7 @@
 
 #include "app/AppContext.h"
 #include "app/MainFrameController.h"
+#include "comm/Link.h"
 #include "ui/LayoutBuilder.h"
 #include "ui/PaintManager.h"
 
@@ -62,9 +63,13 @@ class FakeShell : public MainFrameShell {
         projectPaths.pop_front();
         return path;
     }
-    bool IsRs485Open() const override { return rs485Open; }
-    bool IsCanOpen() const override { return canOpen; }
-    bool IsUsbOpen() const override { return usbOpen; }
+    // Open as the flag of its medium says.
+    bool IsLinkOpen(const Link& link) const override {
+        const bool* open[] = {&rs485Open, &canOpen, &usbOpen};
+        for (int i = 0; i < kMediaCount; ++i)
+            if (MediumAt(i).cardType == link.Medium().cardType) return *open[i];
+        return false;
+    }
 
     std::vector<int> quits;
     int minimized = 0;

@@ -47,7 +47,7 @@ struct PageFixture {
     std::vector<int> messages;
     std::vector<std::string> texts;
     bool linkOpen = true;
-    int cardType = 1;
+    int notOpenText = kTextSerialNotOpen;
     std::optional<std::string> picked;
     std::string pngPath;
     std::unique_ptr<ScopePage> page;
@@ -65,7 +65,7 @@ struct PageFixture {
         ScopePage::Environment env;
         env.sampler = &sampler;
         env.linkOpen = [this] { return linkOpen; };
-        env.cardType = [this] { return cardType; };
+        env.notOpenText = [this] { return notOpenText; };
         env.showMessage = [this](int t) { messages.push_back(t); };
         env.showText = [this](const std::string& t) { texts.push_back(t); };
         env.language = [] { return 1; };
@@ -93,7 +93,7 @@ TEST(ScopePageTest, StartNeedsAnOpenLink) {
     ASSERT_NE(f.page->Chart(), nullptr);
     f.linkOpen = false;
     f.Click("StartSample");
-    f.cardType = 2;
+    f.notOpenText = kTextCanOrUsbNotOpen;
     f.Click("StartSample");
     EXPECT_EQ(f.messages, (std::vector<int>{kTextSerialNotOpen, kTextCanOrUsbNotOpen}));
     EXPECT_EQ(f.bus.WorkMode().Get(), ModeNormal);

@@ -1,0 +1,197 @@
+#include "app/LinkController.h"
+
+#include "app/AppContext.h"
+#include "app/BusViewAdapters.h"
+#include "app/MainFrameController.h"
+#include "comm/Link.h"
+#include "data/TextNumbers.h"
+#include "netview/NetBus.h"
+
+namespace zmt {
+
+LinkController::LinkController(ui::PaintManager& manager, MainFrameShell& shell,
+                               AppContext& context, ParameterAreaController& parameters,
+                               const std::atomic<int>& shownPage)
+    : manager_(manager),
+      shell_(shell),
+      context_(context),
+      parameters_(parameters),
+      shownPage_(shownPage) {}
+
+LinkController::~LinkController() = default;
+
+bool MainFrameShell::IsLinkOpen(const Link& link) const {
+    return link.IsOpen();
+}
+
+bool LinkController::IsOpen(const Link& link) const {
+    return shell_.IsLinkOpen(link);
+}
+
+void LinkController::AttachBusView(NetBus& view) {
+    view_ = &view;
+    // The online scan runs while the bus view is the page shown and no oscilloscope run
+    // samples: a run has the line to itself (probes would slow it, and their answers
+    // would not count while it goes), so the scan stands still and the cards keep what
+    // they showed until the run ends.
+    if (!scanCards_) {
+        ownScanCards_ = std::make_unique<BusViewScanCards>(view);
+        scanCards_ = ownScanCards_.get();
+    }
+    view.SetScanTick([this, &view] {
+        if (!scan_ || !scanCards_ || shownPage_.load() != kPageBusView || searching_ ||
+            context_.GetWorkMode() == ModeSampling)
+            return;
+        scan_->Tick(*scanCards_);
+        // With the online bars, the line statistics of the cards and the current device.
+        if (scan_->Phase() == kScanPhaseProbe) ShowLineStatistics(view);
+    });
+}
+
+bool LinkController::CurrentCardConnected() const {
+    return IsOpen(context_.Links().Active());
+}
+
+bool LinkController::CheckLinksClosed(UsbOpenText usbText) {
+    for (int i = 0; i < kMediaCount; ++i) {
+        const Link& link = context_.Links().LinkAt(i);
+        if (!IsOpen(link)) continue;
+        const LinkMedium& medium = link.Medium();
+        shell_.ShowMessage(usbText == UsbOpenText::Usb ? medium.openTextNamed : medium.openText);
+        return false;
+    }
+    return true;
+}
+
+int LinkController::LinkClosedText() const {
+    const Link& link = context_.Links().Active();
+    return IsOpen(link) ? 0 : link.Medium().notOpenText;
+}
+
+void LinkController::ShowCardType() {
+    const char* name = context_.Links().ActiveMedium().label;
+    // The communication card of the bus view and of the monitor view.
+    for (const char* labelName : {"BusCardLabel", "MonitorCardLabel"}) {
+        ui::ControlUI* label = Find(labelName);
+        if (label && label->GetText() != name) label->SetText(name);
+    }
+}
+
+void LinkController::OpenNetSettings() {
+    // 1. Not while a card is connected.
+    if (CurrentCardConnected()) {
+        shell_.ShowMessage(context_.Links().ActiveMedium().settingsRefusedText);
+        return;
+    }
+    // 2. The window for the current card type, modally.
+    shell_.OpenNetSettings();
+}
+
+void LinkController::ConnectDevice() {
+    // 1. Nothing to connect to.
+    if (context_.Devices().empty()) {
+        shell_.ShowMessage(kTextProjectHasNoDevice);
+        return;
+    }
+    // 2. The link of the chosen medium, with the settings' choices (over CAN the adapter
+    //    type and bit rate are taken before the open); a link that does not open says why
+    //    (a port missing, busy or not permitted; an adapter or a device not there, or not
+    //    permitted: then the udev rule to install).
+    Link& link = context_.Links().Active();
+    const LinkMedium& medium = link.Medium();
+    link.ApplySettings();
+    if (!link.Open()) {
+        shell_.ShowMessageWithDetail(medium.openFailedText, link.LastError());
+        return;
+    }
+    // 3. The buttons.
+    if (ui::ControlUI* c = Find("ConnectDevice")) c->SetEnabled(false);
+    if (ui::ControlUI* c = Find("DisConnectDevice")) c->SetEnabled(true);
+    // 4. The online scan, from the first card on, over the link just opened; its probes wait
+    //    in the bus view's probe queue. Over a medium without probes none goes out: the bars
+    //    show what the answers to other requests tell.
+    const bool probes = medium.probes;
+    scan_ = std::make_unique<OnlineScan>(
+        context_.RequestQueue(), [&link, probes] { return !probes || link.LinkBusy(); },
+        view_ ? &view_->ProbeQueue() : nullptr);
+    scan_->Reset();
+    if (view_) manager_.SetTimer(view_, kScanTimerId, medium.scanPeriodMs);
+}
+
+void LinkController::ShowLineStatistics(NetBus& view) {
+    const LineStats& stats = context_.Bus().Stats();
+    ShowCardStatistics(view, stats, context_.GetLanguage());
+    ui::ControlUI* status = Find("LineStatsText");
+    const int current = context_.CurrentDeviceAddress();
+    if (!status || current < 0 || !stats.Asked(static_cast<uint32_t>(current))) return;
+    const auto station = static_cast<uint32_t>(current);
+    const std::string text =
+        StationStatsText(station, stats.Snapshot(station), context_.GetLanguage());
+    if (status->GetText() != text) status->SetText(text);
+}
+
+void LinkController::Closed() {
+    if (ui::ControlUI* c = Find("DisConnectDevice")) c->SetEnabled(false);
+    if (ui::ControlUI* c = Find("ConnectDevice")) c->SetEnabled(true);
+    if (view_) manager_.KillTimer(view_);
+    // Nothing answers a closed link: every card shows offline, no probe stays queued.
+    if (scanCards_) {
+        for (int i = 0; i < scanCards_->Count(); ++i) {
+            scanCards_->SetOnlineFlag(i, 0);
+            if (scanCards_->IsInverter(i)) scanCards_->ShowOnline(i, false);
+        }
+    }
+    if (scan_) scan_->Reset();
+}
+
+void LinkController::DisconnectDevice() {
+    // 1. Not while a parameter operation runs.
+    if (ui::ControlUI* read = Find("ReadAllParam"); read && !read->IsEnabled()) {
+        shell_.ShowMessage(kTextTransferRunning);
+        return;
+    }
+    // 2. Nothing connected.
+    Link& link = context_.Links().Active();
+    if (!IsOpen(link)) {
+        shell_.ShowMessage(link.Medium().notOpenText);
+        return;
+    }
+    // 3. Close; a card that fails to close keeps its link and the buttons, and the bus
+    //    view's timers stop either way.
+    if (link.Close()) {
+        Closed();
+    } else if (view_) {
+        manager_.KillTimer(view_);
+    }
+}
+
+void LinkController::SetSearching(bool searching) {
+    searching_ = searching;
+    if (searching || !lostDuringSearch_) return;
+    const LinkLostNotice lost = *lostDuringSearch_;
+    lostDuringSearch_.reset();
+    LinkLost(lost);
+}
+
+void LinkController::LinkLost(const LinkLostNotice& lost) {
+    // A link closed meanwhile (or of a medium no longer chosen) needs nothing.
+    Link& link = context_.Links().Active();
+    if (lost.cardType != link.Medium().cardType || !IsOpen(link)) return;
+    // A bus search still holds the link: it ends at once (every request is answered as not
+    // sent), and the link is closed then.
+    if (searching_) {
+        lostDuringSearch_ = lost;
+        return;
+    }
+    // 1. Disconnect as the command does, whatever runs: the link answered every request it
+    //    held as not sent, and a batch running ends now.
+    if (link.Close()) Closed();
+    const std::string batch = parameters_.LinkLost();
+    // 2. Say why, once: the status bar keeps it in view, the box names the device.
+    std::string status = context_.MessageText(kTextLinkLost) + " " + lost.reason;
+    if (!batch.empty()) status += " (" + batch + ")";
+    if (ui::ControlUI* s = Find("StatusText")) s->SetText(status);
+    shell_.ShowMessageWithDetail(kTextLinkLost, lost.reason);
+}
+
+}  // namespace zmt
