@@ -1,8 +1,8 @@
 #pragma once
 // The CAN link without any UI: opening the adapter with the adapter type and bit rate the
-// settings chose, the link thread that lives while it is open, and closing it. The card
-// control of the UI (ZMT_CanlinkCard) is a thin shell over it; the command-line tool uses
-// it directly.
+// settings chose, the link thread that lives while it is open, and closing it. One of the
+// Link interface's media (comm/Link.h). The card control of the UI (ZMT_CanlinkCard) is a
+// thin shell over it; the command-line tool uses it directly.
 //
 // The adapter type and bit rate are unset until SetCanType and SetBaudRate are called (by
 // the settings page, a loaded project, or the command line): an Open before that fails

@@ -1,8 +1,8 @@
 #pragma once
 // The RS-485 link without any UI: opening and closing the serial port with the line
 // settings of the settings record, and the link thread that lives while the port is open.
-// The card control of the UI (ZMT_485NetCard) is a thin shell over it; the command-line
-// tool uses it directly.
+// One of the Link interface's media (comm/Link.h). The card control of the UI
+// (ZMT_485NetCard) is a thin shell over it; the command-line tool uses it directly.
 //
 // The line settings live in the settings record (one home); changing them while the port
 // is open applies them on the next open, and the open port stays the one that Close

@@ -1,7 +1,8 @@
 #pragma once
 // The USB link without any UI: opening the device, the link thread that lives while it is
-// open, and closing it. The USB card control of the UI (ZMT_USBCard) is a thin shell over
-// it; the command-line tool uses it directly.
+// open, and closing it. One of the Link interface's media (comm/Link.h). The USB card
+// control of the UI (ZMT_USBCard) is a thin shell over it; the command-line tool uses it
+// directly.
 //
 // A device that goes away while open (unplugged, or the simulator ended) ends the link
 // thread's loop at once: every request it holds or is still handed is answered as not
