@@ -393,8 +393,8 @@ int LoadDeviceDatabase(const std::string& path, ProjectDevice* device, std::stri
     return 1;
 }
 
-bool ReadChineseHelpTexts(const std::string& path, std::map<int32_t, std::string>& out,
-                          std::string* error) {
+bool ReadChineseTexts(const std::string& path, const std::string& table, ChineseTexts& out,
+                      std::string* error) {
     out.clear();
     struct stat info {};
     if (stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
@@ -410,9 +410,10 @@ bool ReadChineseHelpTexts(const std::string& path, std::map<int32_t, std::string
             BoundedTable t(db, kChineseTextTable, totalBytes);
             for (int r = 0; r < t.rowCount(); ++r) {
                 t.selectRow(r);
-                if (t.textCell(0) != "Parameter" || t.textCell(2) != "Help") continue;
+                if (t.textCell(0) != table) continue;
                 std::string chinese = t.textCell(3);
-                if (!chinese.empty()) out.emplace(t.intCell(1), std::move(chinese));
+                if (!chinese.empty())
+                    out.emplace(std::make_pair(t.intCell(1), t.textCell(2)), std::move(chinese));
             }
         }
         db.close();

@@ -5,6 +5,7 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "data/ProjectDevice.h"
 
@@ -52,10 +53,11 @@ enum class DatabaseTables { All, ParametersOnly };
 int LoadDeviceDatabase(const std::string& path, ProjectDevice* device, std::string* error = nullptr,
                        DatabaseTables tables = DatabaseTables::All, int language = 0);
 
-// The Chinese help texts of the database at `path` (ChineseText rows of the Parameter
-// table's Help field), by the Parameter row's Id; empty when the file has no ChineseText
-// table. False with the file and the reason in `error` when the file cannot be read.
-bool ReadChineseHelpTexts(const std::string& path, std::map<int32_t, std::string>& out,
-                          std::string* error = nullptr);
+// The Chinese texts of `table` in the database at `path` (its ChineseText rows), by the
+// row's first column and the field's name; none when the file has no ChineseText table.
+// False with the file and the reason in `error` when the file cannot be read.
+using ChineseTexts = std::map<std::pair<int32_t, std::string>, std::string>;
+bool ReadChineseTexts(const std::string& path, const std::string& table, ChineseTexts& out,
+                      std::string* error = nullptr);
 
 }  // namespace zmt

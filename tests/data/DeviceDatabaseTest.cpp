@@ -450,9 +450,14 @@ TEST_F(LoaderTest, TheChineseProgramReadsTheChineseTextsAndNothingElseChanges) {
     SetDeviceTextLanguage(kDeviceTextsEnglish);
     EXPECT_EQ(Dump(*byDefault.database, true), Dump(zh, true));
 
-    std::map<int32_t, std::string> help;
-    ASSERT_TRUE(ReadChineseHelpTexts(path, help, &error)) << error;
-    EXPECT_EQ(help, (std::map<int32_t, std::string>{{7, "帮助"}}));
+    ChineseTexts parameterTexts;
+    ASSERT_TRUE(ReadChineseTexts(path, "Parameter", parameterTexts, &error)) << error;
+    EXPECT_EQ(parameterTexts, (ChineseTexts{{{7, "Describe"}, "运行指令来源"},
+                                            {{7, "Note"}, "停机时才能修改"},
+                                            {{7, "MinText"}, "0脉冲"},
+                                            {{7, "MaxText"}, "2脉冲"},
+                                            {{7, "Help"}, "帮助"},
+                                            {{7, "Code"}, "F99.99"}}));
 }
 
 TEST_F(LoaderTest, WithoutChineseTextsTheChineseProgramLoadsTheFileAsBefore) {
@@ -466,9 +471,9 @@ TEST_F(LoaderTest, WithoutChineseTextsTheChineseProgramLoadsTheFileAsBefore) {
               1)
         << error;
     EXPECT_EQ(Dump(*chinese.database, true), Dump(*english.database, true));
-    std::map<int32_t, std::string> help{{1, "stale"}};
-    ASSERT_TRUE(ReadChineseHelpTexts(plain, help, &error)) << error;
-    EXPECT_TRUE(help.empty());
+    ChineseTexts texts{{{1, "Help"}, "stale"}};
+    ASSERT_TRUE(ReadChineseTexts(plain, "Parameter", texts, &error)) << error;
+    EXPECT_TRUE(texts.empty());
 
     // A ChineseText that is a view is refused like any other table, but only by the
     // Chinese program: the English one never reads it.
@@ -730,12 +735,12 @@ TEST(ShippedDatabaseTest, EveryTextAUserReadsHasItsChineseText) {
             texts.emplace_back(&en.selfDef[i].name, &zh.selfDef[i].name);
         // Help texts and the monitor values' units are read from the file where they are
         // shown.
-        std::map<int32_t, std::string> help;
-        ASSERT_TRUE(ReadChineseHelpTexts(path, help, &error)) << error;
+        ChineseTexts help;
+        ASSERT_TRUE(ReadChineseTexts(path, "Parameter", help, &error)) << error;
         std::vector<std::string> helpEnglish, helpChinese;
         for (const auto& row : Rows(path, "SELECT Id, Help FROM Parameter WHERE Help <> ''")) {
             helpEnglish.push_back(row[1]);
-            const auto it = help.find(std::stoi(row[0]));
+            const auto it = help.find({std::stoi(row[0]), "Help"});
             helpChinese.push_back(it == help.end() ? std::string() : it->second);
         }
         for (const auto& row : Rows(path,
