@@ -73,6 +73,7 @@ bool LoadLanguageResources(const std::string& path, std::string* error) {
     for (auto& t : resources.texts) texts.push_back(std::move(t));
     App().SetMessageTexts(std::move(texts));
     App().SetLanguage(resources.language);
+    SetDeviceTextLanguage(resources.language);  // device texts follow the program's language
     return true;
 }
 

@@ -3,10 +3,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cctype>
 #include <climits>
 #include <cstdlib>
 #include <exception>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -121,13 +123,68 @@ struct LoadBudget {
     size_t memberships = 0;
 };
 
-std::string ShortText(const BoundedTable& t, int column) {
-    std::string text = t.textCell(column);
+std::string ShortText(std::string text) {
     if (text.size() >= kShortTextLimit) text.clear();
     return text;
 }
 
-void LoadGroups(SqliteDb& db, DeviceDatabase& out, LoadBudget& budget) {
+std::string ShortText(const BoundedTable& t, int column) {
+    return ShortText(t.textCell(column));
+}
+
+std::atomic<int> deviceTextLanguage{kDeviceTextsEnglish};
+
+constexpr const char* kChineseTextTable = "ChineseText";
+
+bool HasTable(SqliteDb& db, const char* table) {
+    return db.loadTable(std::string("SELECT name FROM sqlite_master WHERE name = '") + table +
+                        "' COLLATE NOCASE")
+               .rowCount() > 0;
+}
+
+// The texts a read shows: the table's own, or for the Chinese program the ChineseText
+// table's text of a field where it has a non-empty one. A row is named by its first
+// column (Id, GroupNum for OverView) and a field by its column's name in the table.
+class DeviceTexts {
+  public:
+    // Reads the ChineseText table when there is one; nothing for an English read.
+    DeviceTexts(SqliteDb& db, int language, LoadBudget& budget) {
+        if (language != kDeviceTextsChinese || !HasTable(db, kChineseTextTable)) return;
+        BoundedTable t(db, kChineseTextTable, budget.totalBytes);
+        for (int r = 0; r < t.rowCount(); ++r) {
+            t.selectRow(r);
+            std::string chinese = t.textCell(3);
+            if (chinese.empty()) continue;
+            // The first row of a field counts.
+            texts_.emplace(Key(t.textCell(0), t.intCell(1), t.textCell(2)), std::move(chinese));
+        }
+    }
+
+    // The text of `column` in the selected row of `t`, which is the table `table`;
+    // `field` is the column's name.
+    std::string Of(const BoundedTable& t, const char* table, int column, const char* field) const {
+        if (!texts_.empty()) {
+            const auto it = texts_.find(Key(table, t.intCell(0), field));
+            if (it != texts_.end()) return it->second;
+        }
+        return t.textCell(column);
+    }
+
+    // As Of, but a text of kShortTextLimit bytes or more is kept empty.
+    std::string Short(const BoundedTable& t, const char* table, int column,
+                      const char* field) const {
+        return ShortText(Of(t, table, column, field));
+    }
+
+  private:
+    static std::string Key(const std::string& table, int32_t row, const std::string& field) {
+        return table + '\x1f' + std::to_string(row) + '\x1f' + field;
+    }
+
+    std::map<std::string, std::string> texts_;
+};
+
+void LoadGroups(SqliteDb& db, DeviceDatabase& out, LoadBudget& budget, const DeviceTexts& texts) {
     BoundedTable t(db, "OverView", budget.totalBytes);
     for (int r = 0; r < t.rowCount(); ++r) {
         t.selectRow(r);
@@ -135,41 +192,49 @@ void LoadGroups(SqliteDb& db, DeviceDatabase& out, LoadBudget& budget) {
         g->number = t.intCell(0);
         g->code = t.textCell(1);
         if (g->code.size() > ParameterGroup::kCodeBytes) g->code.resize(ParameterGroup::kCodeBytes);
-        g->title = t.textCell(2);
+        g->title = texts.Of(t, "OverView", 2, "GroupName");
         g->extra = t.intCell(3);
         out.groups.push_back(std::move(g));
     }
 }
 
-void LoadOperateWords(SqliteDb& db, DeviceDatabase& out, LoadBudget& budget) {
+void LoadOperateWords(SqliteDb& db, DeviceDatabase& out, LoadBudget& budget,
+                      const DeviceTexts& texts) {
     BoundedTable t(db, "OperateWord", budget.totalBytes);
     for (int r = 0; r < t.rowCount(); ++r) {
         t.selectRow(r);
-        out.operateWords.push_back({t.intCell(1), ShortText(t, 2), t.intCell(3)});
+        out.operateWords.push_back(
+            {t.intCell(1), texts.Short(t, "OperateWord", 2, "Caption"), t.intCell(3)});
     }
 }
 
-void LoadMonitorParams(SqliteDb& db, DeviceDatabase& out, LoadBudget& budget) {
+void LoadMonitorParams(SqliteDb& db, DeviceDatabase& out, LoadBudget& budget,
+                       const DeviceTexts& texts) {
     BoundedTable t(db, "MonitorParam", budget.totalBytes);
     for (int r = 0; r < t.rowCount(); ++r) {
         t.selectRow(r);
-        out.monitorParams.push_back({ShortText(t, 2), t.intCell(3), ShortText(t, 4)});
+        out.monitorParams.push_back(
+            {texts.Short(t, "MonitorParam", 2, "Name"), t.intCell(3), ShortText(t, 4)});
     }
 }
 
-void LoadAlarmWords(SqliteDb& db, DeviceDatabase& out, LoadBudget& budget) {
+void LoadAlarmWords(SqliteDb& db, DeviceDatabase& out, LoadBudget& budget,
+                    const DeviceTexts& texts) {
     BoundedTable t(db, "AlarmWord", budget.totalBytes);
     for (int r = 0; r < t.rowCount(); ++r) {
         t.selectRow(r);
-        out.alarmWords.push_back({t.intCell(1), ShortText(t, 2), t.intCell(3)});
+        out.alarmWords.push_back(
+            {t.intCell(1), texts.Short(t, "AlarmWord", 2, "Name"), t.intCell(3)});
     }
 }
 
-void LoadStateWords(SqliteDb& db, DeviceDatabase& out, LoadBudget& budget) {
+void LoadStateWords(SqliteDb& db, DeviceDatabase& out, LoadBudget& budget,
+                    const DeviceTexts& texts) {
     BoundedTable t(db, "StateWord", budget.totalBytes);
     for (int r = 0; r < t.rowCount(); ++r) {
         t.selectRow(r);
-        out.stateWords.push_back({t.intCell(1), ShortText(t, 2), t.intCell(3), t.intCell(4)});
+        out.stateWords.push_back(
+            {t.intCell(1), texts.Short(t, "StateWord", 2, "Name"), t.intCell(3), t.intCell(4)});
     }
 }
 
@@ -195,7 +260,8 @@ void AssignGroups(ParameterRecord* p, DeviceDatabase& out, LoadBudget& budget) {
     }
 }
 
-void LoadParameters(SqliteDb& db, DeviceDatabase& out, LoadBudget& budget) {
+void LoadParameters(SqliteDb& db, DeviceDatabase& out, LoadBudget& budget,
+                    const DeviceTexts& texts) {
     BoundedTable t(db, "Parameter", budget.totalBytes);
     out.parameters.reserve(static_cast<size_t>(t.rowCount()));
     for (int r = 0; r < t.rowCount(); ++r) {
@@ -204,37 +270,39 @@ void LoadParameters(SqliteDb& db, DeviceDatabase& out, LoadBudget& budget) {
         p->spare0 = t.intCell(0);
         p->code = t.textCell(1);
         p->registerAddress = t.intCell(2);
-        p->name = t.textCell(3);
+        p->name = texts.Of(t, "Parameter", 3, "Describe");
         p->minimum = t.intCell(4);
         p->maximum = t.intCell(5);
         p->defaultValue = t.intCell(6);
         p->dataTypeCode = t.textCell(7);
-        p->minimumText = t.textCell(8);
-        p->maximumText = t.textCell(9);
-        p->defaultText = t.textCell(10);
+        // A limit's number never changes with the language, only a unit written in words.
+        p->minimumText = texts.Of(t, "Parameter", 8, "MinText");
+        p->maximumText = texts.Of(t, "Parameter", 9, "MaxText");
+        p->defaultText = texts.Of(t, "Parameter", 10, "DefaultText");
         p->spare11 = t.intCell(11);
-        p->noteText = t.textCell(12);
+        p->noteText = texts.Of(t, "Parameter", 12, "Note");
         AssignGroups(p.get(), out, budget);
         out.parameters.push_back(std::move(p));
     }
 }
 
-void LoadSelfDef(SqliteDb& db, DeviceDatabase& out, LoadBudget& budget) {
+void LoadSelfDef(SqliteDb& db, DeviceDatabase& out, LoadBudget& budget, const DeviceTexts& texts) {
     BoundedTable t(db, "SelfDef", budget.totalBytes);
     for (int r = 0; r < t.rowCount(); ++r) {
         t.selectRow(r);
-        out.selfDef.push_back({t.intCell(0), t.textCell(1), t.intCell(2), t.intCell(3),
-                               t.intCell(4), t.intCell(5), t.textCell(6)});
+        out.selfDef.push_back({t.intCell(0), texts.Of(t, "SelfDef", 1, "Name"), t.intCell(2),
+                               t.intCell(3), t.intCell(4), t.intCell(5), t.textCell(6)});
     }
 }
 
-void LoadSelectList(SqliteDb& db, DeviceDatabase& out, LoadBudget& budget) {
+void LoadSelectList(SqliteDb& db, DeviceDatabase& out, LoadBudget& budget,
+                    const DeviceTexts& texts) {
     BoundedTable t(db, "SelectList", budget.totalBytes);
     out.selectList.reserve(static_cast<size_t>(t.rowCount()));
     for (int r = 0; r < t.rowCount(); ++r) {
         t.selectRow(r);
-        out.selectList.push_back(
-            {t.intCell(0), t.intCell(1), t.textCell(2), t.intCell(3), t.textCell(4)});
+        out.selectList.push_back({t.intCell(0), t.intCell(1), t.textCell(2), t.intCell(3),
+                                  texts.Of(t, "SelectList", 4, "ChoiceText")});
     }
 }
 
@@ -251,6 +319,15 @@ const std::string& ProgramFolder() {
         return slash == 0 ? std::string("/") : path.substr(0, slash);
     }();
     return folder;
+}
+
+void SetDeviceTextLanguage(int language) {
+    deviceTextLanguage =
+        language == kDeviceTextsChinese ? kDeviceTextsChinese : kDeviceTextsEnglish;
+}
+
+int DeviceTextLanguage() {
+    return deviceTextLanguage;
 }
 
 std::string DatabasePath(std::string_view fileName) {
@@ -272,7 +349,8 @@ std::string DatabasePath(const std::string& programFolder, std::string_view file
 }
 
 int LoadDeviceDatabase(const std::string& path, ProjectDevice* device, std::string* error,
-                       DatabaseTables tables) {
+                       DatabaseTables tables, int language) {
+    if (language == 0) language = DeviceTextLanguage();
     if (!device) {
         if (error) *error = "no device given";
         return 0;
@@ -294,17 +372,18 @@ int LoadDeviceDatabase(const std::string& path, ProjectDevice* device, std::stri
         db.open(path, SqliteDb::OpenMode::ReadOnly);
         db.limitWork(kMaxValueBytes, kMaxSqliteSteps);
         LoadBudget budget;
+        const DeviceTexts texts(db, language, budget);
         // Groups first: every parameter finds its groups while it is read.
-        LoadGroups(db, *database, budget);
+        LoadGroups(db, *database, budget, texts);
         if (tables == DatabaseTables::All) {
-            LoadOperateWords(db, *database, budget);
-            LoadMonitorParams(db, *database, budget);
-            LoadAlarmWords(db, *database, budget);
-            LoadStateWords(db, *database, budget);
+            LoadOperateWords(db, *database, budget, texts);
+            LoadMonitorParams(db, *database, budget, texts);
+            LoadAlarmWords(db, *database, budget, texts);
+            LoadStateWords(db, *database, budget, texts);
         }
-        LoadParameters(db, *database, budget);
-        if (tables == DatabaseTables::All) LoadSelfDef(db, *database, budget);
-        LoadSelectList(db, *database, budget);
+        LoadParameters(db, *database, budget, texts);
+        if (tables == DatabaseTables::All) LoadSelfDef(db, *database, budget, texts);
+        LoadSelectList(db, *database, budget, texts);
         db.close();
     } catch (const std::exception& e) {
         if (error) *error = path + ": " + e.what();
@@ -312,6 +391,38 @@ int LoadDeviceDatabase(const std::string& path, ProjectDevice* device, std::stri
     }
     device->database = std::move(database);
     return 1;
+}
+
+bool ReadChineseTexts(const std::string& path, const std::string& table, ChineseTexts& out,
+                      std::string* error) {
+    out.clear();
+    struct stat info {};
+    if (stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
+        if (error) *error = path + ": not a regular file";
+        return false;
+    }
+    try {
+        SqliteDb db;
+        db.open(path, SqliteDb::OpenMode::ReadOnly);
+        db.limitWork(kMaxValueBytes, kMaxSqliteSteps);
+        if (HasTable(db, kChineseTextTable)) {
+            size_t totalBytes = 0;
+            BoundedTable t(db, kChineseTextTable, totalBytes);
+            for (int r = 0; r < t.rowCount(); ++r) {
+                t.selectRow(r);
+                if (t.textCell(0) != table) continue;
+                std::string chinese = t.textCell(3);
+                if (!chinese.empty())
+                    out.emplace(std::make_pair(t.intCell(1), t.textCell(2)), std::move(chinese));
+            }
+        }
+        db.close();
+    } catch (const std::exception& e) {
+        out.clear();
+        if (error) *error = path + ": " + e.what();
+        return false;
+    }
+    return true;
 }
 
 }  // namespace zmt

@@ -1,5 +1,6 @@
 #include "param/ParameterDetail.h"
 
+#include "data/DeviceDatabaseLoader.h"
 #include "data/SqliteDb.h"
 #include "data/SqliteException.h"
 #include "data/Utf8ToAnsi.h"
@@ -26,6 +27,10 @@ std::string TextOf(const SqliteQuery& q, int column) {
 bool ReadParameterDetails(const std::string& path, int32_t address,
                           std::vector<ParameterDetail>& out, std::string* error) {
     out.clear();
+    ChineseTexts chinese;  // the Chinese program's texts of the Parameter rows
+    if (DeviceTextLanguage() == kDeviceTextsChinese &&
+        !ReadChineseTexts(path, "Parameter", chinese, error))
+        return false;
     try {
         SqliteDb db;
         db.open(path, SqliteDb::OpenMode::ReadOnly);
@@ -36,6 +41,14 @@ bool ReadParameterDetails(const std::string& path, int32_t address,
             out.push_back({TextOf(q, kColumnCode), TextOf(q, kColumnMinimumText),
                            TextOf(q, kColumnMaximumText), TextOf(q, kColumnDefaultText),
                            TextOf(q, kColumnHelpText)});
+            ParameterDetail& d = out.back();
+            for (auto [field, text] : {std::pair{"MinText", &d.minimumText},
+                                       {"MaxText", &d.maximumText},
+                                       {"DefaultText", &d.defaultText},
+                                       {"Help", &d.helpText}}) {
+                const auto it = chinese.find({q.intColumn(0), field});
+                if (it != chinese.end()) *text = Utf8ToAnsi(it->second);
+            }
         }
         q.finish();
         db.close();

@@ -56,6 +56,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     } else if (error.empty() || device.database->parameters.size() != 0) {
         abort();  // a failure must say why and leave the device untouched
     }
+    // The Chinese read takes the ChineseText table as well, under the same rules.
+    zmt::ProjectDevice chinese;
+    if (zmt::LoadDeviceDatabase(path, &chinese, &error, zmt::DatabaseTables::All,
+                                zmt::kDeviceTextsChinese) == 1) {
+        CheckModel(*chinese.database);
+    }
+    zmt::ChineseTexts chineseTexts;
+    (void)zmt::ReadChineseTexts(path, "Parameter", chineseTexts, &error);
     zmt::ResourceTexts texts;
     (void)zmt::LoadResourceTexts(path, texts, &error);
     return 0;

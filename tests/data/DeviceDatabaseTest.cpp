@@ -7,7 +7,10 @@
 #include <climits>
 
 #include <filesystem>
+#include <map>
+#include <regex>
 #include <set>
+#include <sstream>
 
 #include "data/CellFormat.h"
 #include "data/DeviceDatabaseLoader.h"
@@ -324,6 +327,168 @@ TEST_F(LoaderTest, HostileFilesAreRefusedQuicklyAndTheDeviceKeepsItsDatabase) {
     EXPECT_EQ(device_.database.get(), before);
 }
 
+// Everything a load gives, one line per record; `texts` false leaves out every text a
+// user reads, so that two languages can be compared in what must stay the same.
+std::string Dump(const DeviceDatabase& db, bool texts) {
+    std::ostringstream o;
+    auto t = [&](const std::string& s) { return texts ? s : std::string("-"); };
+    for (const auto& g : db.groups) {
+        o << "G " << g->number << ' ' << g->code << ' ' << t(g->title) << ' ' << g->extra << ' '
+          << g->parameters.size() << '\n';
+    }
+    for (const auto& p : db.parameters) {
+        o << "P " << p->spare0 << ' ' << p->code << ' ' << p->registerAddress << ' ' << t(p->name)
+          << ' ' << p->minimum << ' ' << p->maximum << ' ' << p->defaultValue << ' '
+          << p->dataTypeCode << ' ' << t(p->minimumText) << ' ' << t(p->maximumText) << ' '
+          << t(p->defaultText) << ' ' << p->spare11 << ' ' << t(p->noteText) << ' '
+          << (p->group ? p->group->number : -1) << '\n';
+    }
+    for (const auto& c : db.selectList) {
+        o << "C " << c.number << ' ' << c.registerAddress << ' ' << c.extraText << ' '
+          << c.choiceNumber << ' ' << t(c.text) << '\n';
+    }
+    for (const auto& m : db.monitorParams)
+        o << "M " << t(m.name) << ' ' << m.registerAddress << ' ' << m.dataTypeCode << '\n';
+    for (const auto& w : db.stateWords) {
+        o << "S " << w.registerAddress << ' ' << t(w.name) << ' ' << w.reference << ' '
+          << w.testKind << '\n';
+    }
+    for (const auto& w : db.alarmWords)
+        o << "A " << w.registerAddress << ' ' << t(w.name) << ' ' << w.number << '\n';
+    for (const auto& w : db.operateWords)
+        o << "O " << w.registerAddress << ' ' << t(w.caption) << ' ' << w.commandValue << '\n';
+    for (const auto& d : db.selfDef) {
+        o << "D " << d.number << ' ' << t(d.name) << ' ' << d.registerAddress << ' ' << d.minimum
+          << ' ' << d.maximum << ' ' << d.spare << ' ' << d.dataTypeCode << '\n';
+    }
+    return o.str();
+}
+
+// One row of every table; each row's first column is 7, the ChineseText key.
+const char* const kOneOfEach =
+    "INSERT INTO OverView VALUES (7, 'F00', 'Basic settings', 0);"
+    "INSERT INTO Parameter VALUES (7, 'F00.01', 1, 'Run command source', 0, 2, 0, '1', "
+    "  '0pulses', '2pulses', '0pulses', 0, 'Stop to change', 'help');"
+    "INSERT INTO SelectList VALUES (7, 1, 'F00.01', 0, 'Keypad');"
+    "INSERT INTO MonitorParam VALUES (7, 'Hz', 'Output frequency', 4096, '0.01');"
+    "INSERT INTO StateWord VALUES (7, 8192, 'Running', 1, 1);"
+    "INSERT INTO AlarmWord VALUES (7, 8193, 'Undervoltage', 7);"
+    "INSERT INTO OperateWord VALUES (7, 8448, 'Forward', 1);"
+    "INSERT INTO SelfDef VALUES (7, 'Frequency setpoint', 8449, 0, 60000, 0, '0.01');";
+
+const char* const kChineseTexts =
+    "CREATE TABLE ChineseText (TableName TEXT, RowId INTEGER, Field TEXT, Chinese TEXT);"
+    "INSERT INTO ChineseText VALUES ('OverView', 7, 'GroupName', '基本参数');"
+    "INSERT INTO ChineseText VALUES ('Parameter', 7, 'Describe', '运行指令来源');"
+    "INSERT INTO ChineseText VALUES ('Parameter', 7, 'Note', '停机时才能修改');"
+    "INSERT INTO ChineseText VALUES ('Parameter', 7, 'MinText', '0脉冲');"
+    "INSERT INTO ChineseText VALUES ('Parameter', 7, 'MaxText', '2脉冲');"
+    "INSERT INTO ChineseText VALUES ('Parameter', 7, 'Help', '帮助');"
+    "INSERT INTO ChineseText VALUES ('SelectList', 7, 'ChoiceText', '操作面板');"
+    "INSERT INTO ChineseText VALUES ('MonitorParam', 7, 'Name', '输出频率');"
+    "INSERT INTO ChineseText VALUES ('StateWord', 7, 'Name', '运行中');"
+    "INSERT INTO ChineseText VALUES ('AlarmWord', 7, 'Name', '欠电压');"
+    "INSERT INTO ChineseText VALUES ('OperateWord', 7, 'Caption', '正转');"
+    "INSERT INTO ChineseText VALUES ('SelfDef', 7, 'Name', '频率给定');"
+    // A second row of a field does not count, an empty text and a text for another row,
+    // table or field change nothing.
+    "INSERT INTO ChineseText VALUES ('OverView', 7, 'GroupName', '第二行');"
+    "INSERT INTO ChineseText VALUES ('Parameter', 7, 'DefaultText', '');"
+    "INSERT INTO ChineseText VALUES ('StateWord', 8, 'Name', '别的行');"
+    "INSERT INTO ChineseText VALUES ('Parameter', 7, 'Code', 'F99.99');"
+    "INSERT INTO ChineseText VALUES ('Alarm', 7, 'Name', '别的表');";
+
+TEST_F(LoaderTest, TheChineseProgramReadsTheChineseTextsAndNothingElseChanges) {
+    const std::string path = dir_.File("texts.db");
+    MakeDatabase(path, std::string(kSchema) + kOneOfEach + kChineseTexts);
+    ProjectDevice english, chinese, byDefault;
+    std::string error;
+    ASSERT_EQ(LoadDeviceDatabase(path, &english, &error, DatabaseTables::All, kDeviceTextsEnglish),
+              1)
+        << error;
+    ASSERT_EQ(LoadDeviceDatabase(path, &chinese, &error, DatabaseTables::All, kDeviceTextsChinese),
+              1)
+        << error;
+    const DeviceDatabase& en = *english.database;
+    const DeviceDatabase& zh = *chinese.database;
+    EXPECT_EQ(en.groups[0]->title, "Basic settings");
+    EXPECT_EQ(en.parameters[0]->name, "Run command source");
+    EXPECT_EQ(en.parameters[0]->noteText, "Stop to change");
+    EXPECT_EQ(en.parameters[0]->minimumText, "0pulses");
+    EXPECT_EQ(en.selectList[0].text, "Keypad");
+    EXPECT_EQ(en.alarmWords[0].name, "Undervoltage");
+    EXPECT_EQ(en.operateWords[0].caption, "Forward");
+
+    EXPECT_EQ(zh.groups[0]->title, "基本参数");
+    EXPECT_EQ(zh.parameters[0]->name, "运行指令来源");
+    EXPECT_EQ(zh.parameters[0]->noteText, "停机时才能修改");
+    EXPECT_EQ(zh.parameters[0]->minimumText, "0脉冲");
+    EXPECT_EQ(zh.parameters[0]->maximumText, "2脉冲");
+    EXPECT_EQ(zh.parameters[0]->defaultText, "0pulses");  // its Chinese text is empty
+    EXPECT_EQ(zh.parameters[0]->code, "F00.01");
+    EXPECT_EQ(zh.selectList[0].text, "操作面板");
+    EXPECT_EQ(zh.monitorParams[0].name, "输出频率");
+    EXPECT_EQ(zh.stateWords[0].name, "运行中");
+    EXPECT_EQ(zh.alarmWords[0].name, "欠电压");
+    EXPECT_EQ(zh.operateWords[0].caption, "正转");
+    EXPECT_EQ(zh.selfDef[0].name, "频率给定");
+    EXPECT_EQ(Dump(zh, false), Dump(en, false));
+    // The import's parameters-only read gets the same texts.
+    ProjectDevice import;
+    ASSERT_EQ(LoadDeviceDatabase(path, &import, &error, DatabaseTables::ParametersOnly,
+                                 kDeviceTextsChinese),
+              1);
+    EXPECT_EQ(import.database->parameters[0]->name, "运行指令来源");
+    EXPECT_EQ(import.database->selectList[0].text, "操作面板");
+
+    // A caller that names no language gets the program's.
+    EXPECT_EQ(DeviceTextLanguage(), kDeviceTextsEnglish);
+    ASSERT_EQ(LoadDeviceDatabase(path, &byDefault, &error), 1);
+    EXPECT_EQ(Dump(*byDefault.database, true), Dump(en, true));
+    SetDeviceTextLanguage(kDeviceTextsChinese);
+    ASSERT_EQ(LoadDeviceDatabase(path, &byDefault, &error), 1);
+    SetDeviceTextLanguage(kDeviceTextsEnglish);
+    EXPECT_EQ(Dump(*byDefault.database, true), Dump(zh, true));
+
+    ChineseTexts parameterTexts;
+    ASSERT_TRUE(ReadChineseTexts(path, "Parameter", parameterTexts, &error)) << error;
+    EXPECT_EQ(parameterTexts, (ChineseTexts{{{7, "Describe"}, "运行指令来源"},
+                                            {{7, "Note"}, "停机时才能修改"},
+                                            {{7, "MinText"}, "0脉冲"},
+                                            {{7, "MaxText"}, "2脉冲"},
+                                            {{7, "Help"}, "帮助"},
+                                            {{7, "Code"}, "F99.99"}}));
+}
+
+TEST_F(LoaderTest, WithoutChineseTextsTheChineseProgramLoadsTheFileAsBefore) {
+    const std::string plain = dir_.File("plain.db");
+    MakeDatabase(plain, std::string(kSchema) + kOneOfEach);
+    ProjectDevice english, chinese;
+    std::string error;
+    ASSERT_EQ(LoadDeviceDatabase(plain, &english, &error, DatabaseTables::All, kDeviceTextsEnglish),
+              1);
+    ASSERT_EQ(LoadDeviceDatabase(plain, &chinese, &error, DatabaseTables::All, kDeviceTextsChinese),
+              1)
+        << error;
+    EXPECT_EQ(Dump(*chinese.database, true), Dump(*english.database, true));
+    ChineseTexts texts{{{1, "Help"}, "stale"}};
+    ASSERT_TRUE(ReadChineseTexts(plain, "Parameter", texts, &error)) << error;
+    EXPECT_TRUE(texts.empty());
+
+    // A ChineseText that is a view is refused like any other table, but only by the
+    // Chinese program: the English one never reads it.
+    const std::string view = dir_.File("view.db");
+    MakeDatabase(view, std::string(kSchema) + kOneOfEach +
+                           "CREATE VIEW ChineseText AS SELECT 'OverView', 7, 'GroupName', 'x';");
+    ASSERT_EQ(LoadDeviceDatabase(view, &english, &error, DatabaseTables::All, kDeviceTextsEnglish),
+              1);
+    error.clear();
+    EXPECT_EQ(LoadDeviceDatabase(view, &chinese, &error, DatabaseTables::All, kDeviceTextsChinese),
+              0);
+    EXPECT_NE(error.find("ChineseText is not a plain table"), std::string::npos) << error;
+    EXPECT_EQ(chinese.database->groups[0]->title, "Basic settings");  // kept as it was
+}
+
 TEST_F(LoaderTest, ParametersOnlyReadsThreeTables) {
     const std::string path = dir_.File("three.db");
     MakeDatabase(path,
@@ -465,6 +630,153 @@ TEST(ShippedDatabaseTest, LoadAndFollowTheConventions) {
             EXPECT_EQ(codes.size(), 10u);  // every display code is used
         }
         for (const auto& m : db.monitorParams) EXPECT_NE(m.dataTypeCode, "6") << m.name;
+    }
+}
+
+// Rows of a query on the database at `path`, every cell as text (NULL as "").
+std::vector<std::vector<std::string>> Rows(const std::string& path, const std::string& sql) {
+    std::vector<std::vector<std::string>> rows;
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_exec(
+            db, sql.c_str(),
+            [](void* out, int n, char** cells, char**) {
+                auto& r = static_cast<std::vector<std::vector<std::string>>*>(out)->emplace_back();
+                for (int i = 0; i < n; ++i) r.emplace_back(cells[i] ? cells[i] : "");
+                return 0;
+            },
+            &rows, nullptr);
+    }
+    sqlite3_close(db);
+    return rows;
+}
+
+// The English a Chinese device text may keep: units, terminal and signal names, parts and
+// protocols, gains' symbols, and the placeholder n of "bit n".
+const std::set<std::string> kKeptWords = {
+    "Hz",  "kHz",    "V",    "A",    "mA",     "kW",   "kWh",  "W",   "mH",      "rpm",
+    "s",   "ms",     "h",    "PPR",  "bit",    "kbit", "Mbit", "AI",  "AI1",     "AI2",
+    "AO",  "AO1",    "AO2",  "DI",   "DIn",    "DI1",  "DI2",  "DI3", "DI4",     "DI5",
+    "DI6", "DI7",    "DO1",  "DO2",  "PID",    "PLC",  "DC",   "CAN", "CANlink", "USB",
+    "RAM", "EEPROM", "DSP",  "FPGA", "Modbus", "RTU",  "AVR",  "ABZ", "CW",      "CCW",
+    "FWD", "REV",    "STOP", "UP",   "DOWN",   "TA",   "TB",   "TC",  "RA",      "RC",
+    "Kp",  "Ki",     "Kp1",  "Kp2",  "Ti1",    "Ti2",  "Td1",  "Td2", "n"};
+// Forms kept whole: V/f, the MF.K key, function codes (F00.08) and groups (F00, F(n)),
+// frame formats (8-N-1), phases A/B, degrees Celsius, hexadecimal limits (07F, FFFF), S curves
+// A and B and the G/P drive ratings.
+const std::regex kKeptForms(
+    "V/f|MF\\.K|F\\d\\d(\\.\\d\\d)?|F\\(n\\)|\\d-[NEO]-\\d|A/"
+    "B|°C|\\b((?=[0-9A-F]*\\d)[0-9A-F]{2,4}|FFFF)\\b|"
+    "S 曲线( [AB])?|[GP] 型");
+
+// The words of `text` that are neither kept words nor part of a kept form.
+std::string EnglishLeftIn(const std::string& text) {
+    const std::string rest = std::regex_replace(text, kKeptForms, " ");
+    std::string left;
+    for (size_t i = 0; i < rest.size();) {
+        if (!std::isalpha(static_cast<unsigned char>(rest[i]))) {
+            ++i;
+            continue;
+        }
+        size_t end = i;
+        while (end < rest.size() && std::isalnum(static_cast<unsigned char>(rest[end]))) ++end;
+        const std::string word = rest.substr(i, end - i);
+        if (!kKeptWords.count(word)) left += (left.empty() ? "" : " ") + word;
+        i = end;
+    }
+    return left;
+}
+
+TEST(ShippedDatabaseTest, EveryTextAUserReadsHasItsChineseText) {
+    EXPECT_EQ(EnglishLeftIn("上限频率（F00.08）0.00Hz～600.00Hz，8-N-1，S 曲线 A，V/f"), "");
+    EXPECT_EQ(EnglishLeftIn("Forward 正转"), "Forward");
+    EXPECT_EQ(EnglishLeftIn("AI1 low"), "low");
+    const std::string bin = test::BinDir();
+    if (bin.empty()) GTEST_SKIP() << "ZMT_BIN_DIR not set";
+    for (const char* file : {"AV600.db", "AV200.db", "KS300.db"}) {
+        SCOPED_TRACE(file);
+        const std::string path = DatabasePath(bin, file);
+        ProjectDevice english, chinese;
+        std::string error;
+        ASSERT_EQ(
+            LoadDeviceDatabase(path, &english, &error, DatabaseTables::All, kDeviceTextsEnglish), 1)
+            << error;
+        ASSERT_EQ(
+            LoadDeviceDatabase(path, &chinese, &error, DatabaseTables::All, kDeviceTextsChinese), 1)
+            << error;
+        const DeviceDatabase& en = *english.database;
+        const DeviceDatabase& zh = *chinese.database;
+        EXPECT_EQ(Dump(zh, false), Dump(en, false));  // only texts differ
+
+        // Every English text has a Chinese one, neither empty nor English.
+        std::vector<std::pair<const std::string*, const std::string*>> texts;
+        for (size_t i = 0; i < en.groups.size(); ++i)
+            texts.emplace_back(&en.groups[i]->title, &zh.groups[i]->title);
+        for (size_t i = 0; i < en.parameters.size(); ++i) {
+            const ParameterRecord& e = *en.parameters[i];
+            const ParameterRecord& z = *zh.parameters[i];
+            texts.emplace_back(&e.name, &z.name);
+            texts.emplace_back(&e.noteText, &z.noteText);
+            texts.emplace_back(&e.minimumText, &z.minimumText);
+            texts.emplace_back(&e.maximumText, &z.maximumText);
+            texts.emplace_back(&e.defaultText, &z.defaultText);
+        }
+        for (size_t i = 0; i < en.selectList.size(); ++i)
+            texts.emplace_back(&en.selectList[i].text, &zh.selectList[i].text);
+        for (size_t i = 0; i < en.monitorParams.size(); ++i)
+            texts.emplace_back(&en.monitorParams[i].name, &zh.monitorParams[i].name);
+        for (size_t i = 0; i < en.stateWords.size(); ++i)
+            texts.emplace_back(&en.stateWords[i].name, &zh.stateWords[i].name);
+        for (size_t i = 0; i < en.alarmWords.size(); ++i)
+            texts.emplace_back(&en.alarmWords[i].name, &zh.alarmWords[i].name);
+        for (size_t i = 0; i < en.operateWords.size(); ++i)
+            texts.emplace_back(&en.operateWords[i].caption, &zh.operateWords[i].caption);
+        for (size_t i = 0; i < en.selfDef.size(); ++i)
+            texts.emplace_back(&en.selfDef[i].name, &zh.selfDef[i].name);
+        // Help texts and the monitor values' units are read from the file where they are
+        // shown.
+        ChineseTexts help;
+        ASSERT_TRUE(ReadChineseTexts(path, "Parameter", help, &error)) << error;
+        std::vector<std::string> helpEnglish, helpChinese;
+        for (const auto& row : Rows(path, "SELECT Id, Help FROM Parameter WHERE Help <> ''")) {
+            helpEnglish.push_back(row[1]);
+            const auto it = help.find({std::stoi(row[0]), "Help"});
+            helpChinese.push_back(it == help.end() ? std::string() : it->second);
+        }
+        for (const auto& row : Rows(path,
+                                    "SELECT m.Unit, IFNULL(c.Chinese, '') FROM MonitorParam m "
+                                    "LEFT JOIN ChineseText c ON c.TableName = 'MonitorParam' "
+                                    "AND c.RowId = m.Id AND c.Field = 'Unit'")) {
+            helpEnglish.push_back(row[0]);
+            helpChinese.push_back(row[1].empty() ? row[0] : row[1]);
+        }
+        ASSERT_FALSE(helpEnglish.empty());
+        for (size_t i = 0; i < helpEnglish.size(); ++i)
+            texts.emplace_back(&helpEnglish[i], &helpChinese[i]);
+        for (const auto& [e, z] : texts) {
+            if (e->empty()) continue;
+            EXPECT_FALSE(z->empty()) << *e;
+            EXPECT_EQ(EnglishLeftIn(*z), "") << *e << " -> " << *z;
+        }
+
+        // Every Chinese text belongs to a field of a row the file has.
+        for (const auto& row :
+             Rows(path, "SELECT TableName, RowId, Field, Chinese FROM ChineseText")) {
+            SCOPED_TRACE(row[0] + " " + row[1] + " " + row[2]);
+            const auto columns = Rows(path, "SELECT name FROM pragma_table_info('" + row[0] + "')");
+            ASSERT_FALSE(columns.empty());
+            bool known = false;
+            for (const auto& c : columns) known = known || c[0] == row[2];
+            EXPECT_TRUE(known);
+            const auto found = Rows(path, "SELECT count(*) FROM " + row[0] + " WHERE " +
+                                              columns[0][0] + " = " + row[1]);
+            EXPECT_EQ(found.at(0).at(0), "1");
+        }
+        EXPECT_EQ(Rows(path,
+                       "SELECT TableName, RowId, Field FROM ChineseText GROUP BY TableName, RowId, "
+                       "Field HAVING count(*) > 1")
+                      .size(),
+                  0u);
     }
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "TempDir.h"
+#include "data/DeviceDatabaseLoader.h"
 #include "param/ParameterDetail.h"
 
 namespace zmt {
@@ -37,6 +38,37 @@ TEST(ParameterDetailTest, RowsOfTheAddressWithANullHelpTextShownEmpty) {
     // An address the file does not hold opens nothing.
     ASSERT_TRUE(ReadParameterDetails(path, 77, details, &error));
     EXPECT_TRUE(details.empty());
+}
+
+TEST(ParameterDetailTest, TheChineseProgramShowsTheChineseHelpAndLimitTexts) {
+    test::TempDir dir;
+    const std::string path = dir.File("zh.db");
+    test::MakeDatabase(
+        path, std::string(kParameterTable) +
+                  "INSERT INTO Parameter VALUES (4, 'P02.04', 5, 'Range', 0, 9, 7, '1', "
+                  "'0pulses', '9pulses', '7pulses', 0, '', 'Positioning complete range.');"
+                  "CREATE TABLE ChineseText (TableName TEXT, RowId INTEGER, Field TEXT, "
+                  "Chinese TEXT);"
+                  "INSERT INTO ChineseText VALUES ('Parameter', 4, 'Help', '定位完成幅度。');"
+                  "INSERT INTO ChineseText VALUES ('Parameter', 4, 'MinText', '0脉冲');"
+                  "INSERT INTO ChineseText VALUES ('Parameter', 4, 'DefaultText', '7脉冲');"
+                  "INSERT INTO ChineseText VALUES ('SelectList', 4, 'Help', '别的表');");
+    std::vector<ParameterDetail> details;
+    std::string error;
+    ASSERT_TRUE(ReadParameterDetails(path, 5, details, &error)) << error;
+    ASSERT_EQ(details.size(), 1u);
+    EXPECT_EQ(details[0].helpText, "Positioning complete range.");
+    EXPECT_EQ(details[0].minimumText, "0pulses");
+    SetDeviceTextLanguage(kDeviceTextsChinese);
+    const bool read = ReadParameterDetails(path, 5, details, &error);
+    SetDeviceTextLanguage(kDeviceTextsEnglish);
+    ASSERT_TRUE(read) << error;
+    ASSERT_EQ(details.size(), 1u);
+    EXPECT_EQ(details[0].code, "P02.04");
+    EXPECT_EQ(details[0].helpText, "定位完成幅度。");
+    EXPECT_EQ(details[0].minimumText, "0脉冲");
+    EXPECT_EQ(details[0].maximumText, "9pulses");  // no Chinese text: as the file has it
+    EXPECT_EQ(details[0].defaultText, "7脉冲");
 }
 
 TEST(ParameterDetailTest, AnUnreadableFileIsToldWithItsNameAndReason) {
