@@ -6,47 +6,26 @@
 
 namespace zmt {
 
-namespace {
-ui::ControlUI* GreatGrandparent(ui::ControlUI* c) {
-    ui::ControlUI* p = c->GetParent();
-    if (!p) return nullptr;
-    p = p->GetParent();
-    if (!p) return nullptr;
-    return p->GetParent();
-}
-}  // namespace
-
-bool ParameterAreaController::OnClick(ui::ControlUI* sender) {
-    ui::ControlUI* parent = sender->GetParent();
-    if (parent && parent->GetClass() == "ListOptionUI") {
-        if (rowCommand_) rowCommand_(sender);
-        return true;
-    }
-    return false;
-}
-
 void ParameterAreaController::Apply(const ParameterValueNotice& notice) {
     if (generation_ && notice.generation != generation_()) return;  // for an older list
     ++applied_;
     if (sink_) sink_(notice);
 }
 
-bool MonitorAreaController::OnClick(ui::ControlUI* sender) {
-    ui::ControlUI* parent = sender->GetParent();
-    if (parent && parent->GetUserData() == "RunControlGroup") {
-        if (runCommand_) runCommand_(sender);
-        return true;
-    }
-    if (parent && parent->GetUserData() == "TrendGroup") {
-        if (trendCommand_) trendCommand_(sender);
-        return true;
-    }
-    ui::ControlUI* ggp = GreatGrandparent(sender);
-    if (ggp && ggp->GetUserData() == "CommunicationSetting") {
-        if (settingWriteCommand_) settingWriteCommand_(sender);
-        return true;
-    }
-    return false;
+void MonitorAreaController::SetArea(MonitorNet* area) {
+    area_ = area;
+    if (!area_) return;
+    MonitorGroupCommands commands;
+    commands.run = [this](InventerMonitorGroup& group, int record) {
+        if (runCommand_) runCommand_(group, record);
+    };
+    commands.writeSetting = [this](InventerMonitorGroup& group, MonitorListElement& row) {
+        if (settingWriteCommand_) settingWriteCommand_(group, row);
+    };
+    commands.trend = [this](InventerMonitorGroup& group) {
+        if (trendCommand_) trendCommand_(group);
+    };
+    area_->SetCommands(std::move(commands));
 }
 
 void MonitorAreaController::Apply(const MonitorRowNotice& notice) {

@@ -1,8 +1,7 @@
 #pragma once
-// The areas of the main window and the controllers that own their commands. The main
-// window's dispatch asks which area's subtree holds the sender of a notification and
-// hands it to that area's controller; an area's controller also applies the change
-// notices the services post for it (on the UI thread, in posting order).
+// The areas of the main window and the controllers that own their commands. The buttons an
+// area builds are bound to its commands when they are built; an area's controller also
+// applies the change notices the services post for it (on the UI thread, in posting order).
 //
 // Areas: the parameter page ("ParameterPage"), the monitor area ("MonitorNet"), the bus
 // view ("NetBus", its controller is netview's NetBusController) and the sampling panel
@@ -14,7 +13,8 @@
 #include <string_view>
 
 #include "core/ChangeNotice.h"
-#include "ui/AreaController.h"
+#include "monitor/MonitorArea.h"
+#include "param/ParameterRows.h"
 #include "ui/ControlUI.h"
 
 namespace zmt {
@@ -22,18 +22,14 @@ namespace zmt {
 class MainFrameShell;
 class MonitorNet;
 
-// The base of every area's controller (the bus view's, NetBusController, lives with the
-// bus view).
-using AreaController = ui::AreaController;
-
 // The parameter page: the buttons inside parameter rows, and the parameter values the
 // parameter service posts.
-class ParameterAreaController : public AreaController {
+class ParameterAreaController {
   public:
-    std::string_view RootName() const override { return "ParameterPage"; }
-    bool OnClick(ui::ControlUI* sender) override;
-
-    void SetRowCommand(Command command) { rowCommand_ = std::move(command); }
+    // What the buttons of parameter rows do (the rows are built by the page and by a
+    // project load).
+    void SetRowCommand(RowCommandHandler command) { rowCommand_ = std::move(command); }
+    const RowCommandHandler& RowCommand() const { return rowCommand_; }
     // The parameter list's current generation (the parameter service's); notices of
     // another generation were made for a list that no longer exists and are dropped.
     void SetGenerationSource(std::function<uint64_t()> source) { generation_ = std::move(source); }
@@ -78,7 +74,7 @@ class ParameterAreaController : public AreaController {
     std::function<std::string()> linkLost_;
     std::function<void(int)> gone_;
     std::function<void(uint32_t, uint32_t)> moved_;
-    Command rowCommand_;
+    RowCommandHandler rowCommand_;
     std::function<void()> listRebuilt_;
     std::function<void(const ParameterValueNotice&)> sink_;
     std::function<void(const CopyReplyNotice&)> copySink_;
@@ -88,20 +84,27 @@ class ParameterAreaController : public AreaController {
 
 // The monitor area: run-control buttons, the write buttons of setting rows and the trend
 // buttons, and the row updates the monitor service posts.
-class MonitorAreaController : public AreaController {
+class MonitorAreaController {
   public:
-    std::string_view RootName() const override { return "MonitorNet"; }
-    bool OnClick(ui::ControlUI* sender) override;
-    void SetRunControlCommand(Command command) { runCommand_ = std::move(command); }
-    void SetSettingRowWriteCommand(Command command) { settingWriteCommand_ = std::move(command); }
-    // A group's trend button (its parent has the user data "TrendGroup").
-    void SetTrendCommand(Command command) { trendCommand_ = std::move(command); }
-    void SetArea(MonitorNet* area) { area_ = area; }
+    using RunCommand = std::function<void(InventerMonitorGroup& group, int record)>;
+    using SettingWriteCommand =
+        std::function<void(InventerMonitorGroup& group, MonitorListElement& row)>;
+    using TrendCommand = std::function<void(InventerMonitorGroup& group)>;
+    void SetRunControlCommand(RunCommand command) { runCommand_ = std::move(command); }
+    void SetSettingRowWriteCommand(SettingWriteCommand command) {
+        settingWriteCommand_ = std::move(command);
+    }
+    void SetTrendCommand(TrendCommand command) { trendCommand_ = std::move(command); }
+    // The area; the buttons of its groups are bound to the commands above (set before or
+    // after).
+    void SetArea(MonitorNet* area);
     MonitorNet* Area() const { return area_; }
     void Apply(const MonitorRowNotice& notice);
 
   private:
-    Command runCommand_, settingWriteCommand_, trendCommand_;
+    RunCommand runCommand_;
+    SettingWriteCommand settingWriteCommand_;
+    TrendCommand trendCommand_;
     MonitorNet* area_ = nullptr;  // owned by the control tree
 };
 
@@ -109,9 +112,8 @@ class MonitorAreaController : public AreaController {
 std::string CommandRefusedText(const CommandRefusedNotice& notice, int language);
 
 // The sampling panel: its notices go to the oscilloscope page (the sink).
-class SamplingAreaController : public AreaController {
+class SamplingAreaController {
   public:
-    std::string_view RootName() const override { return "SampleSetting"; }
     void SetNoticeSink(std::function<void(const SamplingNotice&)> sink) { sink_ = std::move(sink); }
     void Apply(const SamplingNotice& notice) {
         if (sink_) sink_(notice);

@@ -59,7 +59,6 @@ MainFrameController::MainFrameController(ui::PaintManager& manager, MainFrameShe
       resourceDbPath_(ResourceDatabasePath()),
       userLanguagePath_(UserLanguagePath()),
       projects_(std::make_unique<ProjectCommands>(*this, Context())) {
-    bus_.SetDeviceManagerOpener([this](ui::ControlUI* card) { shell_.OpenDeviceManager(card); });
     InstallOwnCommands();
 }
 
@@ -151,10 +150,13 @@ void MainFrameController::InstallOwnCommands() {
                [this](ui::ControlUI*) { projects_->SaveProject(); });
     SetCommand("LoadProject", ui::notify::kClick,
                [this](ui::ControlUI*) { projects_->LoadProject(); });
-    monitorArea_.SetRunControlCommand(
-        [this](ui::ControlUI* sender) { SendRunCommand(sender, RunControl()); });
+    monitorArea_.SetRunControlCommand([this](InventerMonitorGroup& group, int record) {
+        SendRunCommand(group, record, RunControl());
+    });
     monitorArea_.SetSettingRowWriteCommand(
-        [this](ui::ControlUI* sender) { WriteSettingRow(sender, RunControl()); });
+        [this](InventerMonitorGroup& group, MonitorListElement& row) {
+            WriteSettingRow(group, row, RunControl());
+        });
     SetCommand("485NetCard", ui::notify::kClick, [this](ui::ControlUI*) { OpenNetSettings(); });
     SetCommand("ConnectDevice", ui::notify::kClick, [this](ui::ControlUI*) { ConnectDevice(); });
     SetCommand("DisConnectDevice", ui::notify::kClick,
@@ -246,21 +248,13 @@ void MainFrameController::OnClick(ui::ControlUI* sender) {
         return;
     }
     if (sender == maxBtn_ || sender == restoreBtn_) return;
-    // The area that holds the sender decides first; what it leaves runs by name.
-    if (AreaController* area = AreaOf(sender)) {
-        if (area->OnClick(sender)) return;
+    // A control built with its command (the buttons of rows and groups) runs that; the
+    // layout's own controls run theirs by name.
+    if (const ui::ControlUI::ClickHandler& handler = sender->GetClickHandler()) {
+        handler(*sender);
+        return;
     }
     RunNamedCommand(sender, ui::notify::kClick);
-}
-
-AreaController* MainFrameController::AreaOf(ui::ControlUI* control) {
-    AreaController* areas[] = {&parameterArea_, &monitorArea_, &bus_, &samplingArea_};
-    for (ui::ControlUI* c = control; c; c = c->GetParent()) {
-        for (AreaController* area : areas) {
-            if (c->GetName() == area->RootName()) return area;
-        }
-    }
-    return nullptr;
 }
 
 // The lambdas of one std::visit; a notice type without its lambda does not compile.
@@ -504,7 +498,7 @@ void AttachParameterArea(MainFrameController& controller, zmt::ParameterArea& ar
         controller.SetCommand(c.name, type,
                               [&area, type](ui::ControlUI* sender) { area.Handle(type, sender); });
     }
-    controller.SetParameterRowCommand([&area](ui::ControlUI* sender) { area.OnRowButton(sender); });
+    controller.SetParameterRowCommand(area.RowCommands());
     controller.SetKillFocusCommand([&area](ui::ControlUI* sender) { area.OnKillFocus(sender); });
     controller.ParameterArea().SetNoticeSink(
         [&area](const ParameterValueNotice& notice) { area.ApplyReply(notice); });

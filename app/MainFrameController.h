@@ -129,21 +129,19 @@ class MainFrameController : public ui::NotifyReceiver, public ui::ControlFactory
 
     // Handlers of other areas. A named command without a handler is ignored.
     void SetCommand(const std::string& name, std::string_view type, Command command);
-    void SetParameterRowCommand(Command command) {
+    void SetParameterRowCommand(RowCommandHandler command) {
         parameterArea_.SetRowCommand(std::move(command));
     }
-    void SetRunControlCommand(Command command) {
+    void SetRunControlCommand(MonitorAreaController::RunCommand command) {
         monitorArea_.SetRunControlCommand(std::move(command));
     }
-    void SetSettingRowWriteCommand(Command command) {
+    void SetSettingRowWriteCommand(MonitorAreaController::SettingWriteCommand command) {
         monitorArea_.SetSettingRowWriteCommand(std::move(command));
     }
     // The areas' controllers.
     ParameterAreaController& ParameterArea() { return parameterArea_; }
     MonitorAreaController& MonitorAreaCommands() { return monitorArea_; }
     SamplingAreaController& SamplingArea() { return samplingArea_; }
-    // The area whose subtree holds `control`, or null.
-    AreaController* AreaOf(ui::ControlUI* control);
 
     // --- change notices of the services (UI thread, in posting order) ------------------------
     // Each notice type has its handler; a type without one does not compile.

@@ -181,7 +181,8 @@ bool ProjectCommands::LoadProjectFile(const std::string& path) {
                     AppContext* ctx = &context_;
                     OpenParameterArea(
                         frame_.Manager(), context_.Project(),
-                        [ctx](int n) { return ctx->MessageText(n); }, device);
+                        [ctx](int n) { return ctx->MessageText(n); }, device,
+                        frame_.ParameterArea().RowCommand());
                     // The page's search and "Changed only" hold for the loaded rows too.
                     frame_.ParameterArea().ListRebuilt();
                     break;
