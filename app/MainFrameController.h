@@ -15,15 +15,17 @@
 #include <string>
 #include <string_view>
 
-#include "app/AreaControllers.h"
 #include "comm/OnlineScan.h"
 #include "core/ChangeNotice.h"
 #include "core/MessageNumbers.h"
 #include "data/TextNumbers.h"
 #include "monitor/MonitorArea.h"
+#include "monitor/MonitorAreaController.h"
 #include "monitor/RunControl.h"
 #include "netview/NetBusController.h"
+#include "param/ParameterAreaController.h"
 #include "param/ParameterRows.h"
+#include "scope/SamplingAreaController.h"
 #include "ui/ContainerUI.h"
 #include "ui/Notify.h"
 #include "ui/PaintManager.h"

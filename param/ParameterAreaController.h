@@ -1,26 +1,16 @@
 #pragma once
-// The areas of the main window and the controllers that own their commands. The buttons an
-// area builds are bound to its commands when they are built; an area's controller also
-// applies the change notices the services post for it (on the UI thread, in posting order).
-//
-// Areas: the parameter page ("ParameterPage"), the monitor area ("MonitorNet"), the bus
-// view ("NetBus", its controller is netview's NetBusController) and the sampling panel
-// ("SampleSetting").
+// The parameter page's controller in the main window: what the buttons of parameter rows
+// are bound to, and the parameter service's notices for the page (on the UI thread, in
+// posting order). It takes nothing from the context: the window hands it its sinks.
 
 #include <cstdint>
 #include <functional>
 #include <string>
-#include <string_view>
 
 #include "core/ChangeNotice.h"
-#include "monitor/MonitorArea.h"
 #include "param/ParameterRows.h"
-#include "ui/ControlUI.h"
 
 namespace zmt {
-
-class MainFrameShell;
-class MonitorNet;
 
 // The parameter page: the buttons inside parameter rows, and the parameter values the
 // parameter service posts.
@@ -80,47 +70,6 @@ class ParameterAreaController {
     std::function<void(const CopyReplyNotice&)> copySink_;
     std::function<uint64_t()> generation_;
     int applied_ = 0;
-};
-
-// The monitor area: run-control buttons, the write buttons of setting rows and the trend
-// buttons, and the row updates the monitor service posts.
-class MonitorAreaController {
-  public:
-    using RunCommand = std::function<void(InventerMonitorGroup& group, int record)>;
-    using SettingWriteCommand =
-        std::function<void(InventerMonitorGroup& group, MonitorListElement& row)>;
-    using TrendCommand = std::function<void(InventerMonitorGroup& group)>;
-    void SetRunControlCommand(RunCommand command) { runCommand_ = std::move(command); }
-    void SetSettingRowWriteCommand(SettingWriteCommand command) {
-        settingWriteCommand_ = std::move(command);
-    }
-    void SetTrendCommand(TrendCommand command) { trendCommand_ = std::move(command); }
-    // The area; the buttons of its groups are bound to the commands above (set before or
-    // after).
-    void SetArea(MonitorNet* area);
-    MonitorNet* Area() const { return area_; }
-    void Apply(const MonitorRowNotice& notice);
-
-  private:
-    RunCommand runCommand_;
-    SettingWriteCommand settingWriteCommand_;
-    TrendCommand trendCommand_;
-    MonitorNet* area_ = nullptr;  // owned by the control tree
-};
-
-// The status-bar text of a refused command, in the language `language`.
-std::string CommandRefusedText(const CommandRefusedNotice& notice, int language);
-
-// The sampling panel: its notices go to the oscilloscope page (the sink).
-class SamplingAreaController {
-  public:
-    void SetNoticeSink(std::function<void(const SamplingNotice&)> sink) { sink_ = std::move(sink); }
-    void Apply(const SamplingNotice& notice) {
-        if (sink_) sink_(notice);
-    }
-
-  private:
-    std::function<void(const SamplingNotice&)> sink_;
 };
 
 }  // namespace zmt
