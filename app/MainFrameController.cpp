@@ -5,7 +5,7 @@
 
 #include "app/AppContext.h"
 #include "app/BusViewAdapters.h"
-#include "app/LanguageStore.h"
+#include "app/LanguageSwitch.h"
 #include "app/MainControls.h"
 #include "app/ProjectCommands.h"
 #include "comm/SerialPortThread.h"
@@ -56,9 +56,8 @@ MainFrameController::MainFrameController(ui::PaintManager& manager, MainFrameShe
       shell_(shell),
       context_(context),
       bus_(context ? context->Project() : App().Project()),
-      resourceDbPath_(ResourceDatabasePath()),
-      userLanguagePath_(UserLanguagePath()),
-      projects_(std::make_unique<ProjectCommands>(*this, Context())) {
+      projects_(std::make_unique<ProjectCommands>(*this, Context())),
+      language_(std::make_unique<LanguageSwitch>(*this, Context())) {
     InstallOwnCommands();
 }
 
@@ -145,7 +144,8 @@ void MainFrameController::InstallOwnCommands() {
     SetCommand("restorebtn", ui::notify::kClick, nothing);
     SetCommand("quitbtn", ui::notify::kClick, [this](ui::ControlUI*) { shell_.PostQuit(0); });
     SetCommand("fontswitch", ui::notify::kClick, [this](ui::ControlUI*) { SwitchFont(); });
-    SetCommand("NewProject", ui::notify::kClick, [this](ui::ControlUI*) { NewProject(); });
+    SetCommand("NewProject", ui::notify::kClick,
+               [this](ui::ControlUI*) { projects_->NewProject(); });
     SetCommand("SaveProject", ui::notify::kClick,
                [this](ui::ControlUI*) { projects_->SaveProject(); });
     SetCommand("LoadProject", ui::notify::kClick,
@@ -307,7 +307,7 @@ void MainFrameController::ShowLinkText(const LinkTextNotice& text) {
 bool MainFrameController::HandleOwnMessage(uint32_t id, uintptr_t, intptr_t lParam) {
     switch (id) {
         case UM_SWITCH_LANGUAGE:
-            SwitchLanguage();
+            language_->Switch();
             return true;
         case UM_REMOVE_ALL_DEVICES:
             RemoveAllDevices();
@@ -385,23 +385,6 @@ void MainFrameController::RenumberDeviceCards() {
     }
 }
 
-void MainFrameController::NewProject() {
-    if (ui::ControlUI* read = Find("ReadAllParam"); read && !read->IsEnabled()) {
-        shell_.ShowMessage(kTextTransferRunning);
-        return;
-    }
-    shell_.OpenNewProject();
-    FinishProjectChange();
-}
-
-void MainFrameController::FinishProjectChange() {
-    AppContext& ctx = Context();
-    if (!ctx.Devices().empty())
-        ctx.SelectCurrentDevice(static_cast<int>(ctx.Devices().front()->stationAddress));
-    RenumberDeviceCards();
-    if (netBus_) netBus_->NeedUpdate();
-}
-
 void MainFrameController::RemoveAllDevices() {
     if (!CheckLinksClosed()) return;
     AppContext& ctx = Context();
@@ -462,34 +445,6 @@ void MainFrameController::StationMoved(int from, int to) {
     if (from == to) return;
     if (auto* area = dynamic_cast<MonitorNet*>(monitorNet_)) area->MoveMonitorGroup(from, to);
     parameterArea_.StationMoved(static_cast<uint32_t>(from), static_cast<uint32_t>(to));
-}
-
-void MainFrameController::SwitchLanguage() {
-    AppContext& ctx = Context();
-    const int next = ctx.GetLanguage();
-    const int previous = next == kResourceEnglish ? kResourceChinese : kResourceEnglish;
-    // 1.-3. No switch while a link is open.
-    if (!CheckLinksClosed(UsbOpenText::Usb)) {
-        ctx.SetLanguage(previous);
-        return;
-    }
-    // 4.-5. Ask; only OK switches.
-    shell_.ShowMessage(kTextAskSwitchLanguage);
-    if (ctx.GetMessageBoxResult() != kResultOk) {
-        ctx.SetLanguage(previous);
-        return;
-    }
-    // 6. Store the choice for the next start. When that fails the language stays and the
-    //    program keeps running.
-    std::string error;
-    if (!StoreLanguageChoice(resourceDbPath_, userLanguagePath_, next, &error)) {
-        std::fprintf(stderr, "zmt-studio: the language was not switched: %s\n", error.c_str());
-        ctx.SetLanguage(previous);
-        shell_.ShowMessage(kTextLanguageNotSaved);
-        return;
-    }
-    // 7. The next start comes up in the new language.
-    shell_.PostQuit(0);
 }
 
 void AttachParameterArea(MainFrameController& controller, zmt::ParameterArea& area) {

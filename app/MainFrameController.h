@@ -2,7 +2,8 @@
 // What the main window does with its controls, independent of the window system: the
 // control factory of "MainWindow.xml", the command dispatch of every notification of the
 // main layout, tab switching, the font switch, exit through the open-link guard, the
-// device-removal messages and the language switch. The window (MainFrameWnd) owns one
+// device-removal messages; the project commands (ProjectCommands) and the language switch
+// (LanguageSwitch) are its own controllers, owned here. The window (MainFrameWnd) owns one
 // controller and gives it a MainFrameShell for what needs a native window: quitting,
 // minimising, message boxes and the modal windows of other areas.
 
@@ -33,6 +34,7 @@
 namespace zmt {
 
 class AppContext;
+class LanguageSwitch;
 class ProjectCommands;
 class NetBus;
 
@@ -175,21 +177,15 @@ class MainFrameController : public ui::NotifyReceiver, public ui::ControlFactory
     void SwitchTab(int index);
     void SwitchFont();
     void RenumberDeviceCards();
-    // "NewProject": the wizard (not while a parameter transfer runs), then the first device
-    // becomes current and the cards are numbered.
-    void NewProject();
-    // The closing steps of "NewProject" and "LoadProject": the first device becomes current,
-    // the cards are numbered.
-    void FinishProjectChange();
-    // "SaveProject" and "LoadProject", and loading a project given at start-up.
+    // "NewProject", "SaveProject" and "LoadProject", and loading a project given at start-up.
     ProjectCommands& Projects() { return *projects_; }
     void RemoveAllDevices();
     void RemoveDevice(ui::ControlUI* card);
     // The device manager moved a device from station `from` to `to`: its parameter page,
     // its monitor group (with its run commands) and so the saved project follow it.
     void StationMoved(int from, int to);
-    // The language switch: the context's language already holds the new language.
-    void SwitchLanguage();
+    // The language switch (the system menu's language items).
+    LanguageSwitch& Language() { return *language_; }
     // "485NetCard": the settings window, only while no card is connected.
     void OpenNetSettings();
     // "ConnectDevice" and "DisConnectDevice" for the current card type.
@@ -217,11 +213,6 @@ class MainFrameController : public ui::NotifyReceiver, public ui::ControlFactory
     const std::atomic<int>& ShownPage() const { return shownPage_; }
     // Replies of the parameter service counted in the current batch.
     std::atomic<int>& ParameterDoneCount() { return parameterDoneCount_; }
-
-    // The resource database the language switch writes (default: beside the program).
-    void SetResourceDatabasePath(std::string path) { resourceDbPath_ = std::move(path); }
-    // Where the language choice goes when the program folder cannot be written.
-    void SetUserLanguagePath(std::string path) { userLanguagePath_ = std::move(path); }
 
     ui::PaintManager& Manager() const { return manager_; }
     MainFrameShell& Shell() const { return shell_; }
@@ -252,8 +243,6 @@ class MainFrameController : public ui::NotifyReceiver, public ui::ControlFactory
     ui::ControlUI* minBtn_ = nullptr;
 
     std::atomic<int> shownPage_{kPageBusView};
-    std::string resourceDbPath_;
-    std::string userLanguagePath_;
     // Named commands by "type:name".
     std::map<std::string, Command, std::less<>> commands_;
     Command killFocusCommand_;
@@ -268,6 +257,7 @@ class MainFrameController : public ui::NotifyReceiver, public ui::ControlFactory
     std::unique_ptr<OnlineScan> scan_;
     ScanCards* scanCards_ = nullptr;  // not owned
     std::unique_ptr<ProjectCommands> projects_;
+    std::unique_ptr<LanguageSwitch> language_;
     bool searching_ = false;
     // A link lost during a bus search, closed when the search ends (UI thread).
     std::optional<LinkLostNotice> lostDuringSearch_;
