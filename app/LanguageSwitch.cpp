@@ -26,8 +26,7 @@ void LanguageSwitch::Switch() {
         return;
     }
     // 4.-5. Ask; only OK switches.
-    shell.ShowMessage(kTextAskSwitchLanguage);
-    if (ctx.GetMessageBoxResult() != kResultOk) {
+    if (shell.ShowMessage(kTextAskSwitchLanguage) != kResultOk) {
         ctx.SetLanguage(previous);
         return;
     }

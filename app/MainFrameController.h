@@ -68,9 +68,9 @@ class MainFrameShell {
     virtual void PostQuit(int code) = 0;
     // Sends the window a minimise system command.
     virtual void Minimize() = 0;
-    // Shows numbered message `textIndex` modally over the main window; the box stores its
-    // result in the application context.
-    virtual void ShowMessage(int textIndex) = 0;
+    // Shows numbered message `textIndex` modally over the main window and answers how it was
+    // closed (kResultOk, kResultCancel, kResultClosed).
+    virtual int ShowMessage(int textIndex) = 0;
     // Shows a text that has no number (what a link has for the user, such as
     // "ERR_MACADDR") modally over the main window.
     virtual void ShowText(const std::string& text, const std::string& caption) = 0;

@@ -253,8 +253,8 @@ void MainFrameWnd::Minimize() {
     SendMessage(ui::msg::kSysCommand, ui::msg::kScMinimize);
 }
 
-void MainFrameWnd::ShowMessage(int textIndex) {
-    ShowMessageBox(textIndex, this);
+int MainFrameWnd::ShowMessage(int textIndex) {
+    return ShowMessageBox(textIndex, this);
 }
 
 namespace {
