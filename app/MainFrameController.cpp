@@ -5,7 +5,7 @@
 
 #include "app/AppContext.h"
 #include "app/BusViewAdapters.h"
-#include "app/LanguageStore.h"
+#include "app/LanguageSwitch.h"
 #include "app/MainControls.h"
 #include "app/ProjectCommands.h"
 #include "comm/SerialPortThread.h"
@@ -53,10 +53,8 @@ MainFrameController::MainFrameController(ui::PaintManager& manager, MainFrameShe
       shell_(shell),
       context_(context),
       bus_(context ? context->Project() : App().Project()),
-      resourceDbPath_(ResourceDatabasePath()),
-      userLanguagePath_(UserLanguagePath()),
-      projects_(std::make_unique<ProjectCommands>(*this, Context())) {
-    bus_.SetDeviceManagerOpener([this](ui::ControlUI* card) { shell_.OpenDeviceManager(card); });
+      projects_(std::make_unique<ProjectCommands>(*this, Context())),
+      language_(std::make_unique<LanguageSwitch>(*this, Context())) {
     InstallOwnCommands();
 }
 
@@ -128,15 +126,19 @@ void MainFrameController::InstallOwnCommands() {
     SetCommand("restorebtn", ui::notify::kClick, nothing);
     SetCommand("quitbtn", ui::notify::kClick, [this](ui::ControlUI*) { shell_.PostQuit(0); });
     SetCommand("fontswitch", ui::notify::kClick, [this](ui::ControlUI*) { SwitchFont(); });
-    SetCommand("NewProject", ui::notify::kClick, [this](ui::ControlUI*) { NewProject(); });
+    SetCommand("NewProject", ui::notify::kClick,
+               [this](ui::ControlUI*) { projects_->NewProject(); });
     SetCommand("SaveProject", ui::notify::kClick,
                [this](ui::ControlUI*) { projects_->SaveProject(); });
     SetCommand("LoadProject", ui::notify::kClick,
                [this](ui::ControlUI*) { projects_->LoadProject(); });
-    monitorArea_.SetRunControlCommand(
-        [this](ui::ControlUI* sender) { SendRunCommand(sender, RunControl()); });
+    monitorArea_.SetRunControlCommand([this](InventerMonitorGroup& group, int record) {
+        SendRunCommand(group, record, RunControl());
+    });
     monitorArea_.SetSettingRowWriteCommand(
-        [this](ui::ControlUI* sender) { WriteSettingRow(sender, RunControl()); });
+        [this](InventerMonitorGroup& group, MonitorListElement& row) {
+            WriteSettingRow(group, row, RunControl());
+        });
     SetCommand("485NetCard", ui::notify::kClick,
                [this](ui::ControlUI*) { links_.OpenNetSettings(); });
     SetCommand("ConnectDevice", ui::notify::kClick,
@@ -221,21 +223,13 @@ void MainFrameController::OnClick(ui::ControlUI* sender) {
         return;
     }
     if (sender == maxBtn_ || sender == restoreBtn_) return;
-    // The area that holds the sender decides first; what it leaves runs by name.
-    if (AreaController* area = AreaOf(sender)) {
-        if (area->OnClick(sender)) return;
+    // A control built with its command (the buttons of rows and groups) runs that; the
+    // layout's own controls run theirs by name.
+    if (const ui::ControlUI::ClickHandler& handler = sender->GetClickHandler()) {
+        handler(*sender);
+        return;
     }
     RunNamedCommand(sender, ui::notify::kClick);
-}
-
-AreaController* MainFrameController::AreaOf(ui::ControlUI* control) {
-    AreaController* areas[] = {&parameterArea_, &monitorArea_, &bus_, &samplingArea_};
-    for (ui::ControlUI* c = control; c; c = c->GetParent()) {
-        for (AreaController* area : areas) {
-            if (c->GetName() == area->RootName()) return area;
-        }
-    }
-    return nullptr;
 }
 
 // The lambdas of one std::visit; a notice type without its lambda does not compile.
@@ -289,7 +283,7 @@ void MainFrameController::ShowLinkText(const LinkTextNotice& text) {
 bool MainFrameController::HandleOwnMessage(uint32_t id, uintptr_t, intptr_t lParam) {
     switch (id) {
         case UM_SWITCH_LANGUAGE:
-            SwitchLanguage();
+            language_->Switch();
             return true;
         case UM_REMOVE_ALL_DEVICES:
             RemoveAllDevices();
@@ -355,23 +349,6 @@ void MainFrameController::RenumberDeviceCards() {
     }
 }
 
-void MainFrameController::NewProject() {
-    if (ui::ControlUI* read = Find("ReadAllParam"); read && !read->IsEnabled()) {
-        shell_.ShowMessage(kTextTransferRunning);
-        return;
-    }
-    shell_.OpenNewProject();
-    FinishProjectChange();
-}
-
-void MainFrameController::FinishProjectChange() {
-    AppContext& ctx = Context();
-    if (!ctx.Devices().empty())
-        ctx.SelectCurrentDevice(static_cast<int>(ctx.Devices().front()->stationAddress));
-    RenumberDeviceCards();
-    if (netBus_) netBus_->NeedUpdate();
-}
-
 void MainFrameController::RemoveAllDevices() {
     if (!CheckLinksClosed()) return;
     AppContext& ctx = Context();
@@ -434,41 +411,13 @@ void MainFrameController::StationMoved(int from, int to) {
     parameterArea_.StationMoved(static_cast<uint32_t>(from), static_cast<uint32_t>(to));
 }
 
-void MainFrameController::SwitchLanguage() {
-    AppContext& ctx = Context();
-    const int next = ctx.GetLanguage();
-    const int previous = next == kResourceEnglish ? kResourceChinese : kResourceEnglish;
-    // 1.-3. No switch while a link is open.
-    if (!CheckLinksClosed(UsbOpenText::Usb)) {
-        ctx.SetLanguage(previous);
-        return;
-    }
-    // 4.-5. Ask; only OK switches.
-    shell_.ShowMessage(kTextAskSwitchLanguage);
-    if (ctx.GetMessageBoxResult() != kResultOk) {
-        ctx.SetLanguage(previous);
-        return;
-    }
-    // 6. Store the choice for the next start. When that fails the language stays and the
-    //    program keeps running.
-    std::string error;
-    if (!StoreLanguageChoice(resourceDbPath_, userLanguagePath_, next, &error)) {
-        std::fprintf(stderr, "zmt-studio: the language was not switched: %s\n", error.c_str());
-        ctx.SetLanguage(previous);
-        shell_.ShowMessage(kTextLanguageNotSaved);
-        return;
-    }
-    // 7. The next start comes up in the new language.
-    shell_.PostQuit(0);
-}
-
 void AttachParameterArea(MainFrameController& controller, zmt::ParameterArea& area) {
     for (const zmt::ParameterArea::NamedCommand& c : zmt::ParameterArea::Commands()) {
         const std::string type = c.type;
         controller.SetCommand(c.name, type,
                               [&area, type](ui::ControlUI* sender) { area.Handle(type, sender); });
     }
-    controller.SetParameterRowCommand([&area](ui::ControlUI* sender) { area.OnRowButton(sender); });
+    controller.SetParameterRowCommand(area.RowCommands());
     controller.SetKillFocusCommand([&area](ui::ControlUI* sender) { area.OnKillFocus(sender); });
     controller.ParameterArea().SetNoticeSink(
         [&area](const ParameterValueNotice& notice) { area.ApplyReply(notice); });

@@ -2,7 +2,8 @@
 // What the main window does with its controls, independent of the window system: the
 // control factory of "MainWindow.xml", the command dispatch of every notification of the
 // main layout, tab switching, the font switch, exit through the open-link guard, the
-// device-removal messages and the language switch. The window (MainFrameWnd) owns one
+// device-removal messages; the project commands (ProjectCommands), the language switch
+// (LanguageSwitch) and connecting (LinkController) are its own controllers, owned here. The window (MainFrameWnd) owns one
 // controller and gives it a MainFrameShell for what needs a native window: quitting,
 // minimising, message boxes and the modal windows of other areas.
 
@@ -15,16 +16,18 @@
 #include <string>
 #include <string_view>
 
-#include "app/AreaControllers.h"
 #include "app/LinkController.h"
 #include "comm/OnlineScan.h"
 #include "core/ChangeNotice.h"
 #include "core/MessageNumbers.h"
 #include "data/TextNumbers.h"
 #include "monitor/MonitorArea.h"
+#include "monitor/MonitorAreaController.h"
 #include "monitor/RunControl.h"
 #include "netview/NetBusController.h"
+#include "param/ParameterAreaController.h"
 #include "param/ParameterRows.h"
+#include "scope/SamplingAreaController.h"
 #include "ui/ContainerUI.h"
 #include "ui/Notify.h"
 #include "ui/PaintManager.h"
@@ -32,6 +35,7 @@
 namespace zmt {
 
 class AppContext;
+class LanguageSwitch;
 class ProjectCommands;
 class NetBus;
 
@@ -61,9 +65,9 @@ class MainFrameShell {
     virtual void PostQuit(int code) = 0;
     // Sends the window a minimise system command.
     virtual void Minimize() = 0;
-    // Shows numbered message `textIndex` modally over the main window; the box stores its
-    // result in the application context.
-    virtual void ShowMessage(int textIndex) = 0;
+    // Shows numbered message `textIndex` modally over the main window and answers how it was
+    // closed (kResultOk, kResultCancel, kResultClosed).
+    virtual int ShowMessage(int textIndex) = 0;
     // Shows a text that has no number (what a link has for the user, such as
     // "ERR_MACADDR") modally over the main window.
     virtual void ShowText(const std::string& text, const std::string& caption) = 0;
@@ -124,21 +128,19 @@ class MainFrameController : public ui::NotifyReceiver, public ui::ControlFactory
 
     // Handlers of other areas. A named command without a handler is ignored.
     void SetCommand(const std::string& name, std::string_view type, Command command);
-    void SetParameterRowCommand(Command command) {
+    void SetParameterRowCommand(RowCommandHandler command) {
         parameterArea_.SetRowCommand(std::move(command));
     }
-    void SetRunControlCommand(Command command) {
+    void SetRunControlCommand(MonitorAreaController::RunCommand command) {
         monitorArea_.SetRunControlCommand(std::move(command));
     }
-    void SetSettingRowWriteCommand(Command command) {
+    void SetSettingRowWriteCommand(MonitorAreaController::SettingWriteCommand command) {
         monitorArea_.SetSettingRowWriteCommand(std::move(command));
     }
     // The areas' controllers.
     ParameterAreaController& ParameterArea() { return parameterArea_; }
     MonitorAreaController& MonitorAreaCommands() { return monitorArea_; }
     SamplingAreaController& SamplingArea() { return samplingArea_; }
-    // The area whose subtree holds `control`, or null.
-    AreaController* AreaOf(ui::ControlUI* control);
 
     // --- change notices of the services (UI thread, in posting order) ------------------------
     // Each notice type has its handler; a type without one does not compile.
@@ -170,21 +172,15 @@ class MainFrameController : public ui::NotifyReceiver, public ui::ControlFactory
     void SwitchTab(int index);
     void SwitchFont();
     void RenumberDeviceCards();
-    // "NewProject": the wizard (not while a parameter transfer runs), then the first device
-    // becomes current and the cards are numbered.
-    void NewProject();
-    // The closing steps of "NewProject" and "LoadProject": the first device becomes current,
-    // the cards are numbered.
-    void FinishProjectChange();
-    // "SaveProject" and "LoadProject", and loading a project given at start-up.
+    // "NewProject", "SaveProject" and "LoadProject", and loading a project given at start-up.
     ProjectCommands& Projects() { return *projects_; }
     void RemoveAllDevices();
     void RemoveDevice(ui::ControlUI* card);
     // The device manager moved a device from station `from` to `to`: its parameter page,
     // its monitor group (with its run commands) and so the saved project follow it.
     void StationMoved(int from, int to);
-    // The language switch: the context's language already holds the new language.
-    void SwitchLanguage();
+    // The language switch (the system menu's language items).
+    LanguageSwitch& Language() { return *language_; }
     // Connecting and disconnecting ("485NetCard", "ConnectDevice", "DisConnectDevice"), the
     // online scan, a lost link and the medium's name on the cards.
     LinkController& Connection() { return links_; }
@@ -193,11 +189,6 @@ class MainFrameController : public ui::NotifyReceiver, public ui::ControlFactory
     const std::atomic<int>& ShownPage() const { return shownPage_; }
     // Replies of the parameter service counted in the current batch.
     std::atomic<int>& ParameterDoneCount() { return parameterDoneCount_; }
-
-    // The resource database the language switch writes (default: beside the program).
-    void SetResourceDatabasePath(std::string path) { resourceDbPath_ = std::move(path); }
-    // Where the language choice goes when the program folder cannot be written.
-    void SetUserLanguagePath(std::string path) { userLanguagePath_ = std::move(path); }
 
     ui::PaintManager& Manager() const { return manager_; }
     MainFrameShell& Shell() const { return shell_; }
@@ -228,8 +219,6 @@ class MainFrameController : public ui::NotifyReceiver, public ui::ControlFactory
     ui::ControlUI* minBtn_ = nullptr;
 
     std::atomic<int> shownPage_{kPageBusView};
-    std::string resourceDbPath_;
-    std::string userLanguagePath_;
     // Named commands by "type:name".
     std::map<std::string, Command, std::less<>> commands_;
     Command killFocusCommand_;
@@ -242,6 +231,7 @@ class MainFrameController : public ui::NotifyReceiver, public ui::ControlFactory
     Clock::time_point linkTextSeenAt_{};  // the last link text of the burst arrived then
     std::function<Clock::time_point()> clock_ = [] { return Clock::now(); };
     std::unique_ptr<ProjectCommands> projects_;
+    std::unique_ptr<LanguageSwitch> language_;
     LinkController links_{manager_, shell_, Context(), parameterArea_, shownPage_};
 };
 

@@ -73,10 +73,8 @@ void MainFrameWnd::OnCreate() {
         area->SetMenuOpener(
             [this, area](ui::Point pt) { busMenus_.OpenMonitorAreaMenu(*area, pt); });
     // A group's trend button opens the trend of that group.
-    controller_.MonitorAreaCommands().SetTrendCommand([this](ui::ControlUI* sender) {
-        ui::ControlUI* bar = sender->GetParent();
-        auto* group = dynamic_cast<InventerMonitorGroup*>(bar ? bar->GetParent() : nullptr);
-        if (group) OpenTrendWindow(group->trend, group->macAddress, this);
+    controller_.MonitorAreaCommands().SetTrendCommand([this](InventerMonitorGroup& group) {
+        OpenTrendWindow(group.trend, group.macAddress, this);
     });
     busStarted_ = services_.Start(App(), &notices_, &controller_.ShownPage());
     if (ParameterLayerThread* parameter = services_.Parameter()) {
@@ -239,8 +237,8 @@ void MainFrameWnd::Minimize() {
     SendMessage(ui::msg::kSysCommand, ui::msg::kScMinimize);
 }
 
-void MainFrameWnd::ShowMessage(int textIndex) {
-    ShowMessageBox(textIndex, this);
+int MainFrameWnd::ShowMessage(int textIndex) {
+    return ShowMessageBox(textIndex, this);
 }
 
 namespace {

@@ -55,7 +55,7 @@ class MainFrameWnd : public ui::SkinWindow, public ui::ControlFactory, public Ma
     // --- MainFrameShell ---
     void PostQuit(int code) override;
     void Minimize() override;
-    void ShowMessage(int textIndex) override;
+    int ShowMessage(int textIndex) override;
     void ShowText(const std::string& text, const std::string& caption) override;
     void ShowMessageWithDetail(int textIndex, const std::string& detail) override;
     void OpenNetSettings() override;

@@ -28,8 +28,8 @@ void NewProject::Notify(ui::Notification& msg) {
     controller_.Notify(msg);
 }
 
-void NewProject::ShowMessage(int textIndex, const std::string& detail) {
-    ShowMessageBox(textIndex, this, detail);
+int NewProject::ShowMessage(int textIndex, const std::string& detail) {
+    return ShowMessageBox(textIndex, this, detail);
 }
 
 void RunNewProjectWizard(ui::WindowBase* owner, NetBusController& bus) {

@@ -18,7 +18,7 @@ class NewProject : public ui::SkinWindow, public ui::ControlFactory, public NewP
     void Notify(ui::Notification& msg) override;
 
     // --- NewProjectShell ---
-    void ShowMessage(int textIndex, const std::string& detail = {}) override;
+    int ShowMessage(int textIndex, const std::string& detail = {}) override;
     void Close() override { ui::SkinWindow::Close(); }
 
     NewProjectController& Controller() { return controller_; }

@@ -272,8 +272,8 @@ bool NewProjectController::Confirm() {
                                                "type in use.");
             return false;
         }
-        shell_.ShowMessage(kTextAskChangeCommType);
-        if (ctx.GetMessageBoxResult() == kResultOk) ctx.SetCommCardType(selectedCommType);
+        if (shell_.ShowMessage(kTextAskChangeCommType) == kResultOk)
+            ctx.SetCommCardType(selectedCommType);
     }
     auto used = [&ctx](int address) {
         for (const auto& d : ctx.Devices())

@@ -40,8 +40,8 @@ class NewProjectShell {
   public:
     virtual ~NewProjectShell() = default;
     // Shows numbered message `textIndex` (with `detail` after its text, when given) modally
-    // over the wizard; the result lands in the context.
-    virtual void ShowMessage(int textIndex, const std::string& detail = {}) = 0;
+    // over the wizard and answers how it was closed (kResultOk, kResultCancel, kResultClosed).
+    virtual int ShowMessage(int textIndex, const std::string& detail = {}) = 0;
     virtual void Close() = 0;
 };
 

@@ -90,6 +90,24 @@ ProjectArrangement ProjectCommands::CurrentArrangement() const {
     return a;
 }
 
+void ProjectCommands::NewProject() {
+    if (ui::ControlUI* read = frame_.Manager().FindControl("ReadAllParam");
+        read && !read->IsEnabled()) {
+        frame_.Shell().ShowMessage(kTextTransferRunning);
+        return;
+    }
+    frame_.Shell().OpenNewProject();
+    FinishProjectChange();
+}
+
+void ProjectCommands::FinishProjectChange() {
+    AppContext& ctx = context_;
+    if (!ctx.Devices().empty())
+        ctx.SelectCurrentDevice(static_cast<int>(ctx.Devices().front()->stationAddress));
+    frame_.RenumberDeviceCards();
+    if (ui::ContainerUI* view = frame_.BusView()) view->NeedUpdate();
+}
+
 void ProjectCommands::SaveProject() {
     if (context_.Devices().empty()) {
         frame_.Shell().ShowMessage(kTextProjectHasNoDevice);
@@ -114,7 +132,7 @@ void ProjectCommands::LoadProject() {
         LoadProjectFile(*chosen);
     }
     // Also after a cancelled dialog or a refused file.
-    frame_.FinishProjectChange();
+    FinishProjectChange();
 }
 
 bool ProjectCommands::LoadProjectFile(const std::string& path) {
@@ -181,7 +199,8 @@ bool ProjectCommands::LoadProjectFile(const std::string& path) {
                     AppContext* ctx = &context_;
                     OpenParameterArea(
                         frame_.Manager(), context_.Project(),
-                        [ctx](int n) { return ctx->MessageText(n); }, device);
+                        [ctx](int n) { return ctx->MessageText(n); }, device,
+                        frame_.ParameterArea().RowCommand());
                     // The page's search and "Changed only" hold for the loaded rows too.
                     frame_.ParameterArea().ListRebuilt();
                     break;

@@ -1,5 +1,6 @@
 #pragma once
-// The project commands of the main window, "SaveProject" and "LoadProject": the working
+// The project commands of the main window, "NewProject", "SaveProject" and "LoadProject":
+// the new-project wizard, the working
 // arrangement taken from the live program into a project file (ProjectWriter), and a
 // project file checked, then applied to the program (ProjectReader): the line settings, the
 // devices with their cards, the parameter area and the monitor groups.
@@ -42,6 +43,13 @@ class ProjectCommands {
   public:
     // Both outlive the commands.
     ProjectCommands(MainFrameController& frame, AppContext& context);
+
+    // "NewProject": the wizard (not while a parameter transfer runs), then the first device
+    // becomes current and the cards are numbered.
+    void NewProject();
+    // The closing steps of "NewProject" and "LoadProject": the first device becomes current,
+    // the cards are numbered.
+    void FinishProjectChange();
 
     // The arrangement as the program holds it now.
     ProjectArrangement CurrentArrangement() const;

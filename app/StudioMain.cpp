@@ -158,7 +158,7 @@ int RunStudio(int argc, char** argv) {
     // 8. The project given on the command line, as "LoadProject" would open it.
     if (!projectFile.empty()) {
         window->Controller().Projects().LoadProjectFile(projectFile);
-        window->Controller().FinishProjectChange();
+        window->Controller().Projects().FinishProjectChange();
     }
 
     // 9. The message loop, until a quit message.

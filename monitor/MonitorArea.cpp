@@ -203,7 +203,7 @@ MonitorGroupParts PartsOf(ui::ControlUI* group) {
 
 int AddMonitorGroup(ui::ContainerUI& area, int kind, int address, ProjectState& project,
                     MonitorModel* model, const MonitorGroupTexts& texts,
-                    const std::string& layoutFile) {
+                    const MonitorGroupCommands& commands, const std::string& layoutFile) {
     (void)kind;  // every caller monitors an inverter
     // 1. The group from the skin's layout (a missing file gives a bare group).
     MonitorControlFactory factory;
@@ -237,8 +237,13 @@ int AddMonitorGroup(ui::ContainerUI& area, int kind, int address, ProjectState& 
             break;
         }
     // The trend button (the skin's group layout may have none).
-    if (parts.trendBar && parts.trendBar->GetCount() > 0)
-        parts.trendBar->GetItemAt(0)->SetName(PartName("Trend", address, 0));
+    if (parts.trendBar && parts.trendBar->GetCount() > 0) {
+        ui::ControlUI* trend = parts.trendBar->GetItemAt(0);
+        trend->SetName(PartName("Trend", address, 0));
+        if (commands.trend)
+            trend->SetClickHandler(
+                [open = commands.trend, group](ui::ControlUI&) { open(*group); });
+    }
     if (!device || !device->database) return 1;
     const DeviceDatabase& db = *device->database;
 
@@ -339,18 +344,26 @@ int AddMonitorGroup(ui::ContainerUI& area, int kind, int address, ProjectState& 
             write->SetNormalImage("file='button_nor.bmp' fade='200'");
             write->SetHotImage("file='button_over.bmp' fade='200'");
             write->SetPushedImage("file='button_down.bmp' fade='200'");
+            if (commands.writeSetting) {
+                write->SetClickHandler([writeRow = commands.writeSetting, group,
+                                        r = row.get()](ui::ControlUI&) { writeRow(*group, *r); });
+            }
             row->Add(std::move(write));
             parts.settingList->Add(std::move(row));
         }
     }
 
-    // 6. The run-control bar: button i stands for OperateWord record i.
+    // 6. The run-control bar: button i is bound to OperateWord record i.
     if (parts.runBar) {
-        for (const auto& o : db.operateWords) {
+        for (int record = 0; record < static_cast<int>(db.operateWords.size()); ++record) {
             auto b = std::make_unique<ui::ButtonUI>();
             b->ApplyAttributeList(kRunButtonAttributes);
-            b->SetText(Utf8ToAnsi(o.caption));
+            b->SetText(Utf8ToAnsi(db.operateWords[record].caption));
             b->SetName(PartName("RunCommand", address, parts.runBar->GetCount()));
+            if (commands.run) {
+                b->SetClickHandler(
+                    [run = commands.run, group, record](ui::ControlUI&) { run(*group, record); });
+            }
             parts.runBar->Add(std::move(b));
         }
     }

@@ -44,6 +44,9 @@ class MonitorList : public ui::ListUI {
     ZMT_UI_DECLARE_CLASS(MonitorList)
 };
 
+// Children of a setting row: its name, a gap, the edit field and the write button.
+inline constexpr int kSettingRowEditChild = 2;
+
 // A row of a monitor list; child i sits in column i of the list's header.
 class MonitorListElement : public ui::ListContainerElementUI {
     ZMT_UI_DECLARE_CLASS(MonitorListElement)
@@ -109,6 +112,17 @@ struct MonitorGroupTexts {
     std::string writeCaption;  // the setting rows' write button
 };
 
+// What the buttons of a group do, bound to each button when the group is built (any may be
+// unset: the button then does nothing).
+struct MonitorGroupCommands {
+    // The run-control button of the drive's OperateWord record `record`.
+    std::function<void(InventerMonitorGroup& group, int record)> run;
+    // A setting row's write button.
+    std::function<void(InventerMonitorGroup& group, MonitorListElement& row)> writeSetting;
+    // The group's trend button.
+    std::function<void(InventerMonitorGroup& group)> trend;
+};
+
 // The parts of a monitor group (null where the layout has none).
 struct MonitorGroupParts {
     MonitorList* stateList = nullptr;
@@ -124,9 +138,10 @@ MonitorGroupParts PartsOf(ui::ControlUI* group);
 // appends it to `area`: 1 built (or no such device: an empty group), 2 the device has no
 // state-word or no setting rows, 3 its state-word rows use more than one register. On 2
 // or 3 the group stays with what was built. `model` (may be null) receives the group's
-// entry. The caller holds the device list lock.
+// entry; the group's buttons are bound to `commands`. The caller holds the device list lock.
 int AddMonitorGroup(ui::ContainerUI& area, int kind, int address, ProjectState& project,
                     MonitorModel* model, const MonitorGroupTexts& texts,
+                    const MonitorGroupCommands& commands = {},
                     const std::string& layoutFile = kMonitorGroupLayoutFile);
 // Removes every group (and their model entries).
 void ClearMonitorArea(ui::ContainerUI& area, MonitorModel* model);

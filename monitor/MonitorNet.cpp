@@ -47,7 +47,8 @@ bool MonitorNet::MenuCommand(int command) {
 
 int MonitorNet::AddMonitorGroup(int kind, int address) {
     std::lock_guard<std::recursive_mutex> lock(project_.DeviceListLock());
-    const int result = zmt::AddMonitorGroup(*this, kind, address, project_, model_.get(), texts_);
+    const int result =
+        zmt::AddMonitorGroup(*this, kind, address, project_, model_.get(), texts_, commands_);
     auto groups = MonitorGroups(*this);
     if (!groups.empty()) {
         groups.back()->SetPressed([this](InventerMonitorGroup& g, InventerMonitorGroup::Press p) {

@@ -41,6 +41,8 @@ class MonitorNet : public DiagramContainer, public ui::ControlFactory {
     void SetModel(std::shared_ptr<MonitorModel> model) { model_ = std::move(model); }
     MonitorModel* Model() const { return model_.get(); }
     void SetTexts(MonitorGroupTexts texts) { texts_ = std::move(texts); }
+    // What the buttons of the groups built from now on do.
+    void SetCommands(MonitorGroupCommands commands) { commands_ = std::move(commands); }
     // The bus view whose cards share the focus colour (children from 2; may be null).
     // `cardStation` answers a card's station address (-1: not a device card).
     void SetBusView(ui::ContainerUI* busView, std::function<int(ui::ControlUI*)> cardStation) {
@@ -72,6 +74,7 @@ class MonitorNet : public DiagramContainer, public ui::ControlFactory {
     std::function<void(ui::Point)> menuOpener_;
     std::shared_ptr<MonitorModel> model_;
     MonitorGroupTexts texts_;
+    MonitorGroupCommands commands_;
     ui::ContainerUI* busView_ = nullptr;  // owned by the control tree; may be null
     std::function<int(ui::ControlUI*)> cardStation_;
 };

@@ -44,37 +44,25 @@ bool IsCellMessage(const std::string& text) {
     return false;
 }
 
-ui::ControlUI* Up(ui::ControlUI* c, int levels) {
-    for (int i = 0; c && i < levels; ++i) c = c->GetParent();
-    return c;
-}
-
 }  // namespace
 
-bool SendRunCommand(ui::ControlUI* sender, const RunControlEnv& env) {
+bool SendRunCommand(const InventerMonitorGroup& group, int record, const RunControlEnv& env) {
     // 1. The link must be open.
     if (!LinkCheck(env)) return false;
-    // 2. The button's index in its bar.
-    ui::ContainerUI* bar = sender ? sender->GetParent() : nullptr;
-    if (!bar) return false;
-    const int index = bar->GetItemIndex(sender);
-    if (index < 0) return false;
-    // 3. The bar's group.
-    auto* group = dynamic_cast<InventerMonitorGroup*>(bar->GetParent());
-    if (!group || !env.project) return false;
-    // 4, 5. The device of the group's station and its OperateWord record of that index.
+    if (record < 0 || !env.project) return false;
+    // 2, 3. The device of the group's station and its OperateWord record.
     for (auto& d : env.project->Devices()) {
-        if (static_cast<int32_t>(d->stationAddress) != group->macAddress) continue;
+        if (static_cast<int32_t>(d->stationAddress) != group.macAddress) continue;
         if (!d->database) return false;
         const auto& words = d->database->operateWords;
-        if (index >= static_cast<int>(words.size())) return false;
-        // 6. Send it.
-        return CommandSend(env, static_cast<uint32_t>(group->macAddress),
-                           words[index].registerAddress, words[index].commandValue);
+        if (record >= static_cast<int>(words.size())) return false;
+        // 4. Send it.
+        return CommandSend(env, static_cast<uint32_t>(group.macAddress),
+                           words[record].registerAddress, words[record].commandValue);
     }
     // A group whose station no device has sends nothing, and says so.
     if (env.tell) {
-        const std::string station = std::to_string(group->macAddress);
+        const std::string station = std::to_string(group.macAddress);
         env.tell(env.language && env.language() == kLanguageChineseText
                      ? "站 " + station + "：项目中没有该站号的设备，命令未发送。"
                      : "Station " + station +
@@ -83,39 +71,30 @@ bool SendRunCommand(ui::ControlUI* sender, const RunControlEnv& env) {
     return false;
 }
 
-bool WriteSettingRow(ui::ControlUI* sender, const RunControlEnv& env) {
+bool WriteSettingRow(const InventerMonitorGroup& group, MonitorListElement& row,
+                     const RunControlEnv& env) {
     // 1. The link must be open.
     if (!LinkCheck(env)) return false;
-    // 2. The row whose write button (child 3) is the sender.
-    auto* list = dynamic_cast<ui::ListUI*>(Up(sender, 3));
-    if (!list) return false;
-    MonitorListElement* row = nullptr;
-    for (int i = 0; i < list->GetCount() && !row; ++i) {
-        auto* r = dynamic_cast<MonitorListElement*>(list->GetItemAt(i));
-        if (r && r->GetCount() > 3 && r->GetItemAt(3) == sender) row = r;
-    }
-    if (!row) return false;
-    // 3. Row → list body → list → group, and its edit field.
-    auto* group = dynamic_cast<InventerMonitorGroup*>(Up(row, 3));
-    auto* edit = dynamic_cast<ui::EditUI*>(row->GetItemAt(2));
-    if (!group || !edit) return false;
-    // 4. The value: only what the field's validation accepts for the row's code and limits.
+    // 2. The row's edit field.
+    auto* edit = dynamic_cast<ui::EditUI*>(row.GetItemAt(kSettingRowEditChild));
+    if (!edit) return false;
+    // 3. The value: only what the field's validation accepts for the row's code and limits.
     //    Anything else is never written (it would reach the drive as 0 or as the default):
     //    the row and the status bar say why.
     const std::string& text = edit->GetText();
     std::string why;
     int32_t value = 0;
     const bool chinese = env.language && env.language() == kLanguageChineseText;
-    if (!row->typeCode || !IsKnownDataTypeCode(*row->typeCode)) {
+    if (!row.typeCode || !IsKnownDataTypeCode(*row.typeCode)) {
         why = chinese ? "该设定没有已知的数据类型" : "this setting has no known data type";
     } else if (text.find_first_not_of(" \t") == std::string::npos) {
         why = chinese ? "输入框为空" : "the field is empty";
     } else {
         EditCell cell(edit);
         PlainCellRow cellRow;
-        cellRow.code = row->typeCode;
-        cellRow.minimum = row->minValue;
-        cellRow.maximum = row->maxValue;
+        cellRow.code = row.typeCode;
+        cellRow.minimum = row.minValue;
+        cellRow.maximum = row.maxValue;
         cellRow.cell = &cell;
         bool valid = false;
         value = ParseCellValue(&cellRow, &valid);
@@ -124,23 +103,23 @@ bool WriteSettingRow(ui::ControlUI* sender, const RunControlEnv& env) {
             // without touching the field.
             PlainValueCell verdict(text);
             if (!IsCellMessage(text))
-                ValidateCellInput(&verdict, *row->typeCode, row->minValue, row->maxValue);
+                ValidateCellInput(&verdict, *row.typeCode, row.minValue, row.maxValue);
             why = (chinese ? "输入无效（" : "the field holds no valid value (") +
                   verdict.GetText() + (chinese ? "）" : ")");
         }
     }
     if (!why.empty()) {
-        ui::ControlUI* name = row->GetItemAt(0);
+        ui::ControlUI* name = row.GetItemAt(0);
         const std::string told =
-            SettingNotWrittenText(group->macAddress, name ? name->GetText() : std::string(), why,
+            SettingNotWrittenText(group.macAddress, name ? name->GetText() : std::string(), why,
                                   chinese ? kLanguageChineseText : 1);
         edit->SetToolTip(told);
         if (env.tell) env.tell(told);
         return false;
     }
     if (!edit->GetToolTip().empty()) edit->SetToolTip(std::string());
-    // 5. Send it.
-    return CommandSend(env, static_cast<uint32_t>(group->macAddress), row->registerAddress, value);
+    // 4. Send it.
+    return CommandSend(env, static_cast<uint32_t>(group.macAddress), row.registerAddress, value);
 }
 
 std::string SettingNotWrittenText(int station, const std::string& setting, const std::string& why,

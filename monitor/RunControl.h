@@ -35,15 +35,19 @@ struct RunControlEnv {
     std::function<void(const std::string&)> tell;
 };
 
-// A run-control button was clicked: writes the value of the device's OperateWord record
-// of the button's index to its register. True when the command was queued.
-bool SendRunCommand(ui::ControlUI* sender, const RunControlEnv& env);
-// A setting row's write button was clicked: writes the edit field's value when the field's
+class InventerMonitorGroup;
+class MonitorListElement;
+
+// A run-control button was clicked: writes the value of OperateWord record `record` of the
+// group's device to its register. True when the command was queued.
+bool SendRunCommand(const InventerMonitorGroup& group, int record, const RunControlEnv& env);
+// A setting row's write button was clicked: writes the row's edit field's value when the field's
 // validation accepts it for the row's type code and limits. An empty field, a message the
 // validation left in it ("Value too large!", "Input Error!"), text of another form, or a
 // row without a known type code writes nothing: the field's tooltip and `env.tell` say
 // why, and the answer is false.
-bool WriteSettingRow(ui::ControlUI* sender, const RunControlEnv& env);
+bool WriteSettingRow(const InventerMonitorGroup& group, MonitorListElement& row,
+                     const RunControlEnv& env);
 // Why a setting row's text is not written, in `language`: "Station 1, Acceleration time:
 // nothing written, the field is empty."
 std::string SettingNotWrittenText(int station, const std::string& setting, const std::string& why,

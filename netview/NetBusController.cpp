@@ -12,15 +12,6 @@ namespace zmt {
 
 NetBusController::NetBusController(ProjectState& project) : project_(project) {}
 
-bool NetBusController::OnClick(ui::ControlUI* sender) {
-    ui::ControlUI* card = sender;
-    for (int up = 0; up < 3 && card; ++up) card = card->GetParent();
-    if (card && (card->GetClass() == "ZMT_INVENTER" || card->GetClass() == "ZMT_SERVO") &&
-        deviceManagerOpener_)
-        deviceManagerOpener_(card);
-    return false;  // the named command runs as well
-}
-
 bool NetBusController::CreateDevices(const CatalogEntry& entry, const std::vector<int>& addresses,
                                      std::string* error) {
     if (addresses.empty()) return true;

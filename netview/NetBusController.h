@@ -1,8 +1,8 @@
 #pragma once
 // The bus view's area controller: what the area does apart from its controls. Putting
 // devices of one catalog type on the bus (the new-project wizard and the project loader),
-// the commands of the device menu and the bus area menu, clicks inside the view (a button
-// of a device card opens the device manager), and the stations the network service heard.
+// the commands of the device menu and the bus area menu, and the stations the network
+// service heard.
 
 #include <cstdint>
 #include <functional>
@@ -11,7 +11,6 @@
 
 #include "core/ChangeNotice.h"
 #include "data/DeviceCatalog.h"
-#include "ui/AreaController.h"
 
 namespace zmt {
 
@@ -47,21 +46,12 @@ enum class BusMenuAction {
     SearchBus
 };
 
-class NetBusController : public ui::AreaController {
+class NetBusController {
   public:
     // `project` holds the devices and outlives the controller. The views are set once the
     // layout is built.
     explicit NetBusController(ProjectState& project);
 
-    // --- the area in the main window's dispatch ---------------------------------------
-    std::string_view RootName() const override { return "NetBus"; }
-    // A button whose great-grandparent is a device card (class "ZMT_INVENTER" or
-    // "ZMT_SERVO") opens the device manager for that card; the sender's named command runs
-    // as well (answers false).
-    bool OnClick(ui::ControlUI* sender) override;
-    void SetDeviceManagerOpener(std::function<void(ui::ControlUI* card)> opener) {
-        deviceManagerOpener_ = std::move(opener);
-    }
     void Apply(const StationHeardNotice& notice) { lastHeard_ = notice.station; }
     // The station heard last (0: none yet).
     uint32_t LastStationHeard() const { return lastHeard_; }
@@ -92,7 +82,6 @@ class NetBusController : public ui::AreaController {
     NetBus* busView_ = nullptr;               // owned by the main window's control tree
     ui::ContainerUI* monitorArea_ = nullptr;  // owned by the main window's control tree
     std::string programFolder_;
-    std::function<void(ui::ControlUI* card)> deviceManagerOpener_;
     uint32_t lastHeard_ = 0;
 };
 

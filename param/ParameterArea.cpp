@@ -7,8 +7,8 @@
 #include "core/BusContext.h"
 #include "data/CellFormat.h"
 #include "data/DeviceDatabaseLoader.h"
-#include "data/TextNumbers.h"
 #include "data/ProjectState.h"
+#include "data/TextNumbers.h"
 #include "param/ListOption.h"
 #include "param/ParameterFileRules.h"
 #include "param/ParameterRows.h"
@@ -470,7 +470,7 @@ void ParameterArea::OpenDevice(ProjectDevice* device) {
     const bool paused = !service_ || service_->Pause();
     expected_.clear();
     batchOpen_ = false;
-    if (env_.project) OpenParameterArea(manager_, *env_.project, env_.text, device);
+    if (env_.project) OpenParameterArea(manager_, *env_.project, env_.text, device, RowCommands());
     if (service_) service_->Resume();
     openedBySearch_.clear();  // the tree was built anew
     ApplyFilter();
@@ -574,7 +574,7 @@ void ParameterArea::JoinSelection() {
                     row->SetFixedHeight(kParameterRowHeight);
                     row->SetRegisterAddr(node->GetRegisterAddr());
                     auto* added = static_cast<ListOption*>(list->Add(std::move(row)));
-                    BuildParameterRow(added, *device->database, *record, texts);
+                    BuildParameterRow(added, *device->database, *record, texts, RowCommands());
                 }
             }
         }
@@ -609,17 +609,22 @@ void ParameterArea::DropTicked() {
     list->SetScrollPos({0, 0});
 }
 
-void ParameterArea::OnRowButton(ui::ControlUI* sender) {
-    auto* row = dynamic_cast<ListOption*>(sender ? sender->GetParent() : nullptr);
-    if (!row) return;
-    const int child = row->GetItemIndex(sender);
-    if (child == kRowReadButton) {
-        StartRow(row, ParameterLayerThread::kMsgReadRow);
-    } else if (child == kRowWriteButton) {
-        StartRow(row, ParameterLayerThread::kMsgWriteRow);
-    } else if (child == kRowDetailButton) {
-        if (detailOpener_) detailOpener_(row);
+void ParameterArea::OnRowCommand(ListOption& row, RowCommand command) {
+    switch (command) {
+        case RowCommand::Read:
+            StartRow(&row, ParameterLayerThread::kMsgReadRow);
+            break;
+        case RowCommand::Write:
+            StartRow(&row, ParameterLayerThread::kMsgWriteRow);
+            break;
+        case RowCommand::Detail:
+            if (detailOpener_) detailOpener_(&row);
+            break;
     }
+}
+
+RowCommandHandler ParameterArea::RowCommands() {
+    return [this](ListOption& row, RowCommand command) { OnRowCommand(row, command); };
 }
 
 void ParameterArea::OnKillFocus(ui::ControlUI* sender) {
@@ -1118,6 +1123,7 @@ ParameterImportController::Environment ParameterArea::ImportEnvironment() {
     env.main = &manager_;
     env.service = service_;
     env.text = env_.text;
+    env.rowCommand = RowCommands();
     return env;
 }
 

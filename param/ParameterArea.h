@@ -99,8 +99,10 @@ class ParameterArea : public RequestObserver {
     static const std::vector<NamedCommand>& Commands();
     // Runs the command of a notification; false when it is not one of the area's.
     bool Handle(std::string_view type, ui::ControlUI* sender);
-    // A click on a button inside a parameter row.
-    void OnRowButton(ui::ControlUI* sender);
+    // A click on the read, write or detail button of a parameter row.
+    void OnRowCommand(ListOption& row, RowCommand command);
+    // What the rows' buttons are bound to (the area's OnRowCommand).
+    RowCommandHandler RowCommands();
     // An edit box inside a parameter row lost the focus: its text is checked.
     void OnKillFocus(ui::ControlUI* sender);
     // What the detail button opens (the detail window); given the row.

@@ -337,7 +337,7 @@ void ParameterImportController::Confirm() {
                 option->SetRegister(valid ? typed : row->GetRegister());
                 option->SetFixedHeight(kParameterRowHeight);
                 auto* added = static_cast<ListOption*>(main->Add(std::move(option)));
-                BuildParameterRow(added, *temporary_->database, *record, texts);
+                BuildParameterRow(added, *temporary_->database, *record, texts, env_.rowCommand);
                 added->SetDataTypeCode(row->GetDataTypeCode());
                 ShowCellValue(added, kRowValue);
             }

@@ -63,6 +63,7 @@ class ParameterImportController {
         ui::PaintManager* main = nullptr;          // the main window: "ParameterList"
         ParameterLayerThread* service = nullptr;   // paused while the main list is rebuilt
         TextSource text;                           // numbered texts (row buttons)
+        RowCommandHandler rowCommand;              // what the rebuilt rows' buttons do
         int language = 1;                          // of the reasons told: 1 English, 2 Chinese
     };
     // `manager` holds the window's controls; everything outlives the controller.

@@ -100,7 +100,8 @@ RowButtonTexts RowButtonTextsOf(const TextSource& text) {
 }
 
 void BuildParameterRow(ListOption* row, const DeviceDatabase& database,
-                       const ParameterRecord& record, const RowButtonTexts& texts) {
+                       const ParameterRecord& record, const RowButtonTexts& texts,
+                       const RowCommandHandler& command) {
     if (!row) return;
     const int32_t address = static_cast<int32_t>(row->GetRegisterAddr());
     // Names of the row's controls carry the parameter code, so that scripts and the
@@ -122,9 +123,15 @@ void BuildParameterRow(ListOption* row, const DeviceDatabase& database,
     if (auto* edit = dynamic_cast<UnitEditUI*>(row->GetItemAt(kRowValue)))
         edit->SetUnit(Utf8ToAnsi(ParameterUnit(record)));
     // 3. The three buttons, then the four texts of the record.
-    row->Add(MakeButton(texts.read, "Read_" + code));
-    row->Add(MakeButton(texts.write, "Write_" + code));
-    row->Add(MakeButton(texts.detail, "Detail_" + code));
+    auto bound = [&](const std::string& caption, const std::string& name, RowCommand kind) {
+        auto button = MakeButton(caption, name);
+        if (command)
+            button->SetClickHandler([command, row, kind](ui::ControlUI&) { command(*row, kind); });
+        return button;
+    };
+    row->Add(bound(texts.read, "Read_" + code, RowCommand::Read));
+    row->Add(bound(texts.write, "Write_" + code, RowCommand::Write));
+    row->Add(bound(texts.detail, "Detail_" + code, RowCommand::Detail));
     row->Add(MakeLabel(record.minimumText, kTextLabelHeight));
     row->Add(MakeLabel(record.maximumText, kTextLabelHeight));
     row->Add(MakeLabel(record.defaultText, kTextLabelHeight));
@@ -158,7 +165,7 @@ void ShowStationOnTab(ui::PaintManager& manager, const TextSource& text, uint32_
 }  // namespace
 
 void OpenParameterArea(ui::PaintManager& manager, ProjectState& project, const TextSource& text,
-                       ProjectDevice* device) {
+                       ProjectDevice* device, const RowCommandHandler& command) {
     if (!device || !device->database) return;
     auto* list = dynamic_cast<ui::ListUI*>(manager.FindControl("ParameterList"));
     if (!list) return;
@@ -183,7 +190,7 @@ void OpenParameterArea(ui::PaintManager& manager, ProjectState& project, const T
             row->SetRegister(record->defaultValue);
             row->SetFixedHeight(kParameterRowHeight);
             auto* added = static_cast<ListOption*>(list->Add(std::move(row)));
-            BuildParameterRow(added, database, *record, texts);
+            BuildParameterRow(added, database, *record, texts, command);
         }
     }
     // 5. The tree of groups and parameters, collapsed.

@@ -35,6 +35,10 @@ struct RowButtonTexts {
     std::string write;
     std::string detail;
 };
+// What a row's read, write and detail buttons do, bound to the buttons when the row is built
+// (unset: the buttons do nothing).
+enum class RowCommand { Read, Write, Detail };
+using RowCommandHandler = std::function<void(ListOption& row, RowCommand command)>;
 // The numbered texts of the language in use.
 using TextSource = std::function<std::string(int number)>;
 RowButtonTexts RowButtonTextsOf(const TextSource& text);
@@ -43,9 +47,10 @@ RowButtonTexts RowButtonTextsOf(const TextSource& text);
 // box, code and name labels, the value cell (a drop-down list when the database lists
 // choices for the register, else an edit box), the read, write and detail buttons and the
 // four text labels; copies the code and the limits into the row. The value cell starts
-// empty.
+// empty. The buttons are bound to `command`.
 void BuildParameterRow(ListOption* row, const DeviceDatabase& database,
-                       const ParameterRecord& record, const RowButtonTexts& texts);
+                       const ParameterRecord& record, const RowButtonTexts& texts,
+                       const RowCommandHandler& command = {});
 
 // Creates children 0 to 2 of an import row (code, name, value cell); the caller sets the
 // code and limits.
@@ -54,9 +59,9 @@ void BuildInputRow(ParameterInputItem* row, const DeviceDatabase& database,
 
 // Fills the parameter tab with the parameters of `device` (the caller pauses the parameter
 // service around it when it may be handling replies). Nothing when `device` is null or the
-// layout lacks "ParameterList".
+// layout lacks "ParameterList". The rows' buttons are bound to `command`.
 void OpenParameterArea(ui::PaintManager& manager, ProjectState& project, const TextSource& text,
-                       ProjectDevice* device);
+                       ProjectDevice* device, const RowCommandHandler& command = {});
 
 // Empties the parameter tab when its device is gone: no rows, no tree, the tab button's
 // plain caption, no device bound to the page (the caller pauses the service around it).

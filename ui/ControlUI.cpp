@@ -95,6 +95,11 @@ void ControlUI::SetUserData(std::string data) {
     userData_ = std::move(data);
 }
 
+void ControlUI::SetClickHandler(ClickHandler handler) {
+    ZMT_UI_ASSERT_CONTROL_THREAD();
+    clickHandler_ = std::move(handler);
+}
+
 void ControlUI::SetTag(intptr_t tag) {
     ZMT_UI_ASSERT_CONTROL_THREAD();
     tag_ = tag;

@@ -5,6 +5,7 @@
 // control carries (a raw register value, a register address and a default value).
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -65,6 +66,11 @@ class ControlUI {
     void SetUserData(std::string data);
     intptr_t GetTag() const { return tag_; }
     void SetTag(intptr_t tag);
+    // What a click on this control does, bound by the code that builds it: a window's
+    // dispatch runs it instead of looking the command up by the control's name or place.
+    using ClickHandler = std::function<void(ControlUI& sender)>;
+    void SetClickHandler(ClickHandler handler);
+    const ClickHandler& GetClickHandler() const { return clickHandler_; }
 
     // --- register extension -----------------------------------------------------------
     void SetRegister(int value);
@@ -227,6 +233,7 @@ class ControlUI {
     std::string toolTip_;
     std::string userData_;
     intptr_t tag_ = 0;
+    ClickHandler clickHandler_;
 
     int register_ = 0;
     unsigned registerAddr_ = 0;

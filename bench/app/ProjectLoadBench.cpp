@@ -81,7 +81,7 @@ int main(int argc, char** argv) {
             const uint64_t paints = window.PaintCount();
             const BenchClock::time_point start = BenchClock::now();
             const bool loaded = window.Controller().Projects().LoadProjectFile(file);
-            window.Controller().FinishProjectChange();
+            window.Controller().Projects().FinishProjectChange();
             const bool painted = loop.RunUntil(
                 [&] { return bus->CardCount() == kDevices && window.PaintCount() > paints; },
                 std::chrono::seconds(20));

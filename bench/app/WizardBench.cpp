@@ -14,6 +14,7 @@
 #include "app/AppContext.h"
 #include "app/MainFrameWnd.h"
 #include "app/NewProject.h"
+#include "app/ProjectCommands.h"
 #include "app/StudioMain.h"
 #include "bench/app/BenchProgram.h"
 #include "data/DeviceDatabaseLoader.h"
@@ -88,7 +89,7 @@ int main(int argc, char** argv) {
                 });
                 return true;
             });
-            ui::PostTask([&] { window.Controller().NewProject(); });
+            ui::PostTask([&] { window.Controller().Projects().NewProject(); });
             loop.RunUntil([&] { return done; }, std::chrono::seconds(20));
             if (!done) {
                 std::fprintf(stderr, "bench-wizard: round %d did not finish\n", round);

@@ -68,9 +68,10 @@ struct SimulatedPlant {
     LineClient app;
     explicit SimulatedPlant(const std::string& tag, Medium medium = Medium::Rs485)
         : plant(tag),
-          lineSocket(medium == Medium::Rs485
-                         ? ""
-                         : (plant.dir / (medium == Medium::Can ? "can.sock" : "usb.sock")).string()),
+          lineSocket(
+              medium == Medium::Rs485
+                  ? ""
+                  : (plant.dir / (medium == Medium::Can ? "can.sock" : "usb.sock")).string()),
           sim({"--drive", "1-3:AV600", "--control", plant.control}, SimMedium(medium, lineSocket)),
           program(zmt::test::BinDir() + "/zmt-studio", (plant.dir / "app.sock").string(),
                   ProgramEnvironment(medium)) {}

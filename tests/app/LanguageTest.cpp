@@ -9,6 +9,7 @@
 
 #include "app/LanguageMenu.h"
 #include "app/LanguageStore.h"
+#include "app/LanguageSwitch.h"
 #include "data/ResourceTexts.h"
 #include "data/SqliteDb.h"
 #include "tests/app/MainWindowFixture.h"
@@ -121,9 +122,9 @@ TEST(LanguageSwitchTest, GuardQuestionStoreAndQuit) {
     for (const SwitchCase& c : cases) {
         MainWindowFixture w;
         ResourceDbCopy db;
-        w.controller.SetResourceDatabasePath(db.Path());
+        w.controller.Language().SetResourceDatabasePath(db.Path());
         const std::string userFile = db.Path() + ".user/zmt-drive-studio/language";
-        w.controller.SetUserLanguagePath(c.userFolder ? userFile : std::string());
+        w.controller.Language().SetUserLanguagePath(c.userFolder ? userFile : std::string());
         if (c.readOnly) {
             ASSERT_EQ(::chmod(db.Path().c_str(), 0444), 0);
         }
@@ -172,7 +173,7 @@ TEST(LanguageSwitchTest, AcceptedSwitchToEnglish) {
     MainWindowFixture w;
     ResourceDbCopy db;
     ASSERT_TRUE(StoreSelectedLanguage(db.Path(), 2));
-    w.controller.SetResourceDatabasePath(db.Path());
+    w.controller.Language().SetResourceDatabasePath(db.Path());
     w.context.SetLanguage(kLanguageChinese);
     w.shell.answers = {2};
     ASSERT_EQ(SysMenuCommand(w.context, kSysMenuEnglish), SysMenuAction::SwitchLanguage);

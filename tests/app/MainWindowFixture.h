@@ -25,19 +25,19 @@ inline std::string SkinFolder(const std::string& language) {
 
 class FakeShell : public MainFrameShell {
   public:
-    explicit FakeShell(AppContext& context) : context_(context) {}
+    explicit FakeShell(AppContext&) {}
 
     void PostQuit(int code) override { quits.push_back(code); }
     void Minimize() override { ++minimized; }
     // Records the message and answers it with the next prepared result (1 when none).
-    void ShowMessage(int textIndex) override {
+    int ShowMessage(int textIndex) override {
         messages.push_back(textIndex);
         int result = kResultClosed;
         if (!answers.empty()) {
             result = answers.front();
             answers.pop_front();
         }
-        context_.SetMessageBoxResult(result);
+        return result;
     }
     // Records the text; `whileShown` runs as if the modal box's loop ran posted tasks.
     void ShowText(const std::string& text, const std::string& caption) override {
@@ -88,9 +88,6 @@ class FakeShell : public MainFrameShell {
     bool rs485Open = false;
     bool canOpen = false;
     bool usbOpen = false;
-
-  private:
-    AppContext& context_;
 };
 
 class MainWindowFixture {

@@ -9,6 +9,7 @@
 #include "app/MainControls.h"
 #include "app/UiNoticePoster.h"
 #include "data/ProjectDevice.h"
+#include "monitor/MonitorNet.h"
 #include "netview/DeviceCards.h"
 #include "netview/NetBusController.h"
 #include "netview/ZMT_485NetCard.h"
@@ -235,45 +236,37 @@ struct Recorder {
     }
 };
 
-// Builds parent/child chains inside the bus view: outer -> middle -> parent -> button.
-ui::ControlUI* Chain(ui::ContainerUI* host, std::unique_ptr<ui::ContainerUI> outer,
-                     std::unique_ptr<ui::ContainerUI> middle,
-                     std::unique_ptr<ui::ContainerUI> parent, const char* buttonName) {
-    auto button = std::make_unique<ui::ButtonUI>();
-    button->SetName(buttonName);
-    ui::ControlUI* b = parent->Add(std::move(button));
-    middle->Add(std::move(parent));
-    outer->Add(std::move(middle));
-    host->Add(std::move(outer));
-    return b;
-}
-
 std::unique_ptr<ui::ContainerUI> Plain(const std::string& userData = {}) {
     auto c = std::make_unique<ui::ContainerUI>();
     c->SetUserData(userData);
     return c;
 }
 
-TEST(MainWindowTest, ClicksGoToTheAreaThatHoldsTheSenderThenToTheNamedCommand) {
+// A button named "ExitApp" at the end of a chain outer -> middle -> parent inside `host`.
+ui::ControlUI* Chain(ui::ContainerUI* host, std::unique_ptr<ui::ContainerUI> outer,
+                     std::unique_ptr<ui::ContainerUI> parent) {
+    auto button = std::make_unique<ui::ButtonUI>();
+    button->SetName("ExitApp");
+    ui::ControlUI* b = parent->Add(std::move(button));
+    auto middle = Plain();
+    middle->Add(std::move(parent));
+    outer->Add(std::move(middle));
+    host->Add(std::move(outer));
+    return b;
+}
+
+// A click runs what the sender was built to do; a control built without a command runs its
+// named command. Where the sender sits (its area, its parents' classes and user data) decides
+// nothing.
+TEST(MainWindowTest, AClickRunsTheCommandBoundToTheSenderElseItsNamedCommand) {
     MainWindowFixture w;
     Recorder rec;
-    w.controller.SetParameterRowCommand(rec.Make("row"));
-    w.controller.SetRunControlCommand(rec.Make("run"));
-    w.controller.SetSettingRowWriteCommand(rec.Make("setting"));
     w.controller.SetCommand("ExitApp", ui::notify::kClick, rec.Make("named"));
     auto* parameterPage = dynamic_cast<ui::ContainerUI*>(w.Find("ParameterPage"));
     ui::ContainerUI* monitorArea = w.controller.MonitorArea();
     ui::ContainerUI* busView = w.controller.BusView();
     ASSERT_TRUE(parameterPage && monitorArea && busView);
-
-    struct Case {
-        const char* what;
-        ui::ContainerUI* host;
-        std::unique_ptr<ui::ContainerUI> outer, middle, parent;
-        std::vector<std::string> expected;
-        bool deviceManager;
-    };
-    // Each chain looks like every kind of row at once; the area decides what it is.
+    // Chains that look like a parameter row, a run bar, a setting list and a device card.
     auto rowLike = [] {
         auto parent = std::make_unique<ClassedContainer>("ListOptionUI");
         parent->SetUserData("RunControlGroup");
@@ -284,48 +277,66 @@ TEST(MainWindowTest, ClicksGoToTheAreaThatHoldsTheSenderThenToTheNamedCommand) {
         outer->SetUserData("CommunicationSetting");
         return outer;
     };
-    std::vector<Case> cases;
-    // The parameter page: a button inside a parameter row.
-    cases.push_back({"row", parameterPage, cardLike(), Plain(), rowLike(), {"row"}, false});
-    // ... a button of the page that is in no row: its named command.
-    cases.push_back({"page button",
-                     parameterPage,
-                     cardLike(),
-                     Plain(),
-                     Plain("RunControlGroup"),
-                     {"named"},
-                     false});
-    // The monitor area: run control first, then the write button of a setting row.
-    cases.push_back({"run", monitorArea, cardLike(), Plain(), rowLike(), {"run"}, false});
-    cases.push_back({"setting", monitorArea, cardLike(), Plain(), Plain(), {"setting"}, false});
-    // The bus view: a button inside a device card opens the device manager, then its named
-    // command runs; rows and settings mean nothing there.
-    cases.push_back({"card", busView, cardLike(), Plain(), rowLike(), {"named"}, true});
-    {
-        auto servo = std::make_unique<ClassedContainer>("ZMT_SERVO");
-        cases.push_back(
-            {"servo card", busView, std::move(servo), Plain(), Plain(), {"named"}, true});
-    }
-
-    for (Case& c : cases) {
+    struct Case {
+        const char* what;
+        ui::ContainerUI* host;
+        bool bound;
+    };
+    const Case cases[] = {
+        {"parameter page, bound", parameterPage, true},
+        {"parameter page, unbound", parameterPage, false},
+        {"monitor area, bound", monitorArea, true},
+        {"monitor area, unbound", monitorArea, false},
+        {"bus view, bound", busView, true},
+        {"bus view, unbound", busView, false},
+    };
+    for (const Case& c : cases) {
         rec.calls.clear();
-        w.shell.deviceManagerCards.clear();
-        ui::ContainerUI* outer = c.outer.get();
-        ui::ControlUI* button =
-            Chain(c.host, std::move(c.outer), std::move(c.middle), std::move(c.parent), "ExitApp");
+        ui::ControlUI* button = Chain(c.host, cardLike(), rowLike());
+        if (c.bound)
+            button->SetClickHandler([&](ui::ControlUI& sender) {
+                rec.calls.push_back(&sender == button ? "bound" : "bound to another");
+            });
         w.manager.SendNotify(button, ui::notify::kClick);
-        EXPECT_EQ(rec.calls, c.expected) << c.what;
-        if (c.deviceManager) {
-            EXPECT_EQ(w.shell.deviceManagerCards, std::vector<ui::ControlUI*>{outer}) << c.what;
-        } else {
-            EXPECT_TRUE(w.shell.deviceManagerCards.empty()) << c.what;
-        }
+        EXPECT_EQ(rec.calls, std::vector<std::string>{c.bound ? "bound" : "named"}) << c.what;
+        EXPECT_TRUE(w.shell.deviceManagerCards.empty()) << c.what;
         EXPECT_TRUE(w.shell.quits.empty()) << c.what;
     }
-    // Outside every area (the chrome): the named command only.
-    rec.calls.clear();
-    w.Click("ExitApp");
-    EXPECT_TRUE(w.shell.messages.empty());
+}
+
+// The buttons of a monitor group, built when the group is added, reach the area's commands
+// with their group and their OperateWord record or setting row.
+TEST(MainWindowTest, TheButtonsOfAMonitorGroupAreBoundWhenItIsBuilt) {
+    MainWindowFixture w;
+    auto d = std::make_unique<ProjectDevice>();
+    d->stationAddress = 5;
+    d->database->stateWords = {{0x2000, "Run", 0x0001, StateWordRecord::kTestMask}};
+    d->database->operateWords = {{0x2100, "Forward", 1}, {0x2100, "Stop", 6}};
+    d->database->selfDef = {{1, "Setpoint", 0x2101, 0, 5000, 0, "0.01"},
+                            {2, "Mode", 0x2103, 0, 0xFF, 0, "2"}};
+    w.context.Devices().push_back(std::move(d));
+    std::vector<std::string> calls;
+    w.controller.SetRunControlCommand([&](InventerMonitorGroup& g, int record) {
+        calls.push_back("run " + std::to_string(g.macAddress) + " " + std::to_string(record));
+    });
+    w.controller.SetSettingRowWriteCommand([&](InventerMonitorGroup& g, MonitorListElement& row) {
+        calls.push_back("write " + std::to_string(g.macAddress) + " " +
+                        std::to_string(row.registerAddress));
+    });
+    w.controller.MonitorAreaCommands().SetTrendCommand(
+        [&](InventerMonitorGroup& g) { calls.push_back("trend " + std::to_string(g.macAddress)); });
+    auto* area = dynamic_cast<MonitorNet*>(w.controller.MonitorArea());
+    ASSERT_NE(area, nullptr);
+    ASSERT_EQ(area->AddMonitorGroup(1, 5), 1);
+    // The group follows its drive to another station; its buttons go with it.
+    w.context.Devices().front()->stationAddress = 7;
+    ASSERT_TRUE(area->MoveMonitorGroup(5, 7));
+    for (const char* name : {"RunCommand7_1", "RunCommand7_0", "SettingWrite7_1", "Trend7_0"}) {
+        ui::ControlUI* button = w.Find(name);
+        ASSERT_NE(button, nullptr) << name;
+        w.manager.SendNotify(button, ui::notify::kClick);
+    }
+    EXPECT_EQ(calls, (std::vector<std::string>{"run 7 1", "run 7 0", "write 7 8451", "trend 7"}));
 }
 
 TEST(MainWindowTest, NoticesOfAnOlderParameterListAreDropped) {

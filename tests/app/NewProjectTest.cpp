@@ -16,20 +16,17 @@ namespace {
 
 class FakeWizardShell : public NewProjectShell {
   public:
-    explicit FakeWizardShell(AppContext& context) : context_(context) {}
-    void ShowMessage(int textIndex, const std::string& detail) override {
+    explicit FakeWizardShell(AppContext&) {}
+    int ShowMessage(int textIndex, const std::string& detail) override {
         messages.push_back(textIndex);
         details.push_back(detail);
-        context_.SetMessageBoxResult(answer);
+        return answer;
     }
     void Close() override { ++closed; }
     std::vector<int> messages;
     std::vector<std::string> details;
     int answer = kResultOk;
     int closed = 0;
-
-  private:
-    AppContext& context_;
 };
 
 // The wizard's own paint manager, built like the window builds it, beside a main window.

@@ -84,7 +84,7 @@ class ProjectCommandsTest : public ::testing::Test {
                           main.context.Devices()[1].get());
         ASSERT_EQ(Area()->AddMonitorGroup(1, 3), 1);
         ASSERT_EQ(Area()->AddMonitorGroup(1, 5), 1);
-        main.controller.FinishProjectChange();
+        main.controller.Projects().FinishProjectChange();
     }
     void Save(const std::string& path) {
         main.shell.projectPaths.push_back(path);

@@ -15,6 +15,7 @@
 
 #include "app/AppContext.h"
 #include "app/LanguageStore.h"
+#include "app/LanguageSwitch.h"
 #include "app/MainFrameWnd.h"
 #include "app/StudioMain.h"
 #include "comm/NetLayerThread.h"
@@ -114,7 +115,7 @@ TEST_F(StudioScreenTest, CreationBuildsTheLayoutAndStartsTheBus) {
 TEST_F(StudioScreenTest, CaptionRightClickOpensTheSystemMenuAndOnlyOkSwitchesTheLanguage) {
     const fs::path db = fs::temp_directory_path() / "zmt-studio-screen-Resource.db";
     fs::copy_file(BinDir() + "/DataBase/Resource.db", db, fs::copy_options::overwrite_existing);
-    window_->Controller().SetResourceDatabasePath(db.string());
+    window_->Controller().Language().SetResourceDatabasePath(db.string());
 
     for (int answer : {3, 2}) {
         ASSERT_EQ(ui::MenuObserver::Instance().ReceiverCount(), 0);

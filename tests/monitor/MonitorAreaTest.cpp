@@ -41,6 +41,15 @@ struct AreaFixture {
     explicit AreaFixture(const char* skin = "EN") : skinFolder(skin) {
         area.SetModel(model);
         area.SetTexts({"Alarm", "Write"});
+        // The groups' buttons send through `env`; Click answers whether a command went.
+        MonitorGroupCommands commands;
+        commands.run = [this](InventerMonitorGroup& g, int record) {
+            sent = SendRunCommand(g, record, env);
+        };
+        commands.writeSetting = [this](InventerMonitorGroup& g, MonitorListElement& row) {
+            sent = WriteSettingRow(g, row, env);
+        };
+        area.SetCommands(std::move(commands));
         bus.CreateSharedQueues();
         env.project = &project;
         env.priorityQueue = bus.PriorityRequestQueue();
@@ -58,6 +67,13 @@ struct AreaFixture {
         project.Devices().push_back(std::move(d));
     }
     InventerMonitorGroup* Group(int i) { return MonitorGroups(area)[i]; }
+    // Runs what the control was built to do on a click; true when a command was queued.
+    bool Click(ui::ControlUI* control) {
+        sent = false;
+        if (control && control->GetClickHandler()) control->GetClickHandler()(*control);
+        return sent;
+    }
+    bool sent = false;
     std::vector<CommFrame> Sent() {
         std::vector<CommFrame> out;
         CommFrame f;
@@ -310,7 +326,7 @@ TEST(RunControlTest, RunButtonWritesItsOperateWordRecordAheadOfEverything) {
     ui::ContainerUI* bar = PartsOf(f.Group(0)).runBar;
     // Requests waiting in the link: a command discards them.
     f.transmit.Push(MakeReadRequest(5, 0x0001, 1));
-    EXPECT_TRUE(SendRunCommand(bar->GetItemAt(2), f.env));
+    EXPECT_TRUE(f.Click(bar->GetItemAt(2)));
     EXPECT_FALSE(f.transmit.HasFrames());
     const auto sent = f.Sent();
     ASSERT_EQ(sent.size(), 1u);
@@ -321,7 +337,7 @@ TEST(RunControlTest, RunButtonWritesItsOperateWordRecordAheadOfEverything) {
 
     // The CAN link selected but closed: its text, nothing sent.
     f.closedText = kTextCanOrUsbNotOpen;
-    EXPECT_FALSE(SendRunCommand(bar->GetItemAt(0), f.env));
+    EXPECT_FALSE(f.Click(bar->GetItemAt(0)));
     EXPECT_EQ(f.shown, std::vector<int>{kTextCanOrUsbNotOpen});
     EXPECT_TRUE(f.Sent().empty());
 }
@@ -348,14 +364,14 @@ TEST(RunControlTest, SettingRowsWriteTheParsedValueAndNeverWhatTheValidationRefu
         edit->SetText(c.typed);
         ValidateSettingRow(edit);
         EXPECT_EQ(edit->GetText(), c.shown) << c.typed;
-        ASSERT_TRUE(WriteSettingRow(row(c.row)->GetItemAt(3), f.env)) << c.typed;
+        ASSERT_TRUE(f.Click(row(c.row)->GetItemAt(3))) << c.typed;
         const auto sent = f.Sent();
         ASSERT_EQ(sent.size(), 1u);
         EXPECT_EQ(sent[0].RegisterAddress(), 0x2101 + c.row);
         EXPECT_EQ(sent[0].Word(0), c.written) << c.typed;
     }
     // A click on something that is no write button sends nothing.
-    EXPECT_FALSE(WriteSettingRow(row(0)->GetItemAt(1), f.env));
+    EXPECT_FALSE(f.Click(row(0)->GetItemAt(1)));
 
     // Text the validation refuses is never written (not as 0, not as the default): the
     // field's tooltip and the status bar say why.
@@ -377,7 +393,7 @@ TEST(RunControlTest, SettingRowsWriteTheParsedValueAndNeverWhatTheValidationRefu
         ui::ControlUI* edit = row(c.row)->GetItemAt(2);
         edit->SetText(c.typed);
         if (c.validated) ValidateSettingRow(edit);
-        EXPECT_FALSE(WriteSettingRow(row(c.row)->GetItemAt(3), f.env)) << c.typed;
+        EXPECT_FALSE(f.Click(row(c.row)->GetItemAt(3))) << c.typed;
         EXPECT_TRUE(f.Sent().empty()) << c.typed;
         ASSERT_EQ(told.size(), 1u) << c.typed;
         EXPECT_NE(told[0].find("Station 5"), std::string::npos) << told[0];
@@ -390,11 +406,11 @@ TEST(RunControlTest, SettingRowsWriteTheParsedValueAndNeverWhatTheValidationRefu
     ui::ControlUI* edit = row(0)->GetItemAt(2);
     edit->SetText("");
     told.clear();
-    EXPECT_FALSE(WriteSettingRow(row(0)->GetItemAt(3), f.env));
+    EXPECT_FALSE(f.Click(row(0)->GetItemAt(3)));
     ASSERT_EQ(told.size(), 1u);
     EXPECT_NE(told[0].find("未写入"), std::string::npos) << told[0];
     edit->SetText("12.5");
-    EXPECT_TRUE(WriteSettingRow(row(0)->GetItemAt(3), f.env));
+    EXPECT_TRUE(f.Click(row(0)->GetItemAt(3)));
     EXPECT_EQ(f.Sent().size(), 1u);
     EXPECT_EQ(edit->GetToolTip(), "");
 }
@@ -406,7 +422,7 @@ TEST(RunControlTest, ARunButtonOfAGroupWithoutItsDeviceSaysSo) {
     std::vector<std::string> told;
     f.env.tell = [&](const std::string& text) { told.push_back(text); };
     f.project.Devices().clear();
-    EXPECT_FALSE(SendRunCommand(PartsOf(f.Group(0)).runBar->GetItemAt(0), f.env));
+    EXPECT_FALSE(f.Click(PartsOf(f.Group(0)).runBar->GetItemAt(0)));
     EXPECT_TRUE(f.Sent().empty());
     ASSERT_EQ(told.size(), 1u);
     EXPECT_NE(told[0].find("Station 5"), std::string::npos) << told[0];
