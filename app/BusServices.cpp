@@ -41,6 +41,8 @@ bool BusServices::Start(AppContext& context, NoticePoster* notices,
                 return true;
         }
     });
+    // Only RS-485 reads several registers in one request.
+    monitor_->SetMediumReadsBlocks([&links] { return links.GetCommCardType() == kCardRs485; });
     // The monitor service steps the oscilloscope's runs.
     monitor_->SetSampler(&context.Sampler());
     network_ = MakeParticipant<NetLayerThread>(bus, notices);

@@ -134,6 +134,8 @@ void MainFrameWnd::OnCreate() {
         parameter->SetBlockReads(settings.blockReads);
         // Only RS-485 reads several registers in one request.
         parameter->SetMediumReadsBlocks([] { return App().GetCommCardType() == kCardRs485; });
+        if (MonitorLayerThread* monitor = services_.Monitor())
+            monitor->SetBlockReads(settings.blockReads);
     }
     AttachParameterArea(controller_, *parameters_);
     CreateScopePage();
