@@ -30,6 +30,8 @@ bool BusServices::Start(AppContext& context, NoticePoster* notices,
     // as busy, so nothing is polled.
     LinkContext& links = context.Links();
     monitor_->SetLinkBusyProbe([&links] { return links.Active().LinkBusy(); });
+    // Whether the chosen medium reads several registers in one request.
+    monitor_->SetMediumReadsBlocks([&links] { return links.ActiveMedium().readsBlocks; });
     // The monitor service steps the oscilloscope's runs.
     monitor_->SetSampler(&context.Sampler());
     network_ = MakeParticipant<NetLayerThread>(bus, notices);

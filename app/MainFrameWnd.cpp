@@ -125,6 +125,8 @@ void MainFrameWnd::OnCreate() {
         parameter->SetBlockReads(settings.blockReads);
         // Whether the chosen medium reads several registers in one request.
         parameter->SetMediumReadsBlocks([] { return App().Links().ActiveMedium().readsBlocks; });
+        if (MonitorLayerThread* monitor = services_.Monitor())
+            monitor->SetBlockReads(settings.blockReads);
     }
     AttachParameterArea(controller_, *parameters_);
     CreateScopePage();

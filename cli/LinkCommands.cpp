@@ -23,6 +23,7 @@
 #include "comm/SerialLink.h"
 #include "comm/SerialPorts.h"
 #include "comm/UsbLink.h"
+#include "core/BlockPlanner.h"
 #include "core/BusContext.h"
 #include "core/BusParticipant.h"
 #include "core/ChangeNotice.h"
@@ -31,11 +32,11 @@
 #include "core/JsonText.h"
 #include "data/CommSettings.h"
 #include "data/DeviceDatabaseLoader.h"
-#include "data/TextNumbers.h"
 #include "data/ParameterText.h"
 #include "data/ProgramSettings.h"
 #include "data/ProjectDevice.h"
 #include "data/ResourceTexts.h"
+#include "data/TextNumbers.h"
 #include "data/Utf8ToAnsi.h"
 #include "drivers/can/CanAdapter.h"
 #include "drivers/serial/SerialDriver.h"
@@ -330,6 +331,7 @@ class CliParticipant : public BusParticipant {
     // whole batch before this thread looks).
     CliParticipant()
         : BusParticipant(kServerThreadName, kRequestQueueCapacity + kPriorityRequestQueueCapacity) {
+        ClaimOrigins(kOriginTool, kOriginTool);
     }
     ~CliParticipant() override { Shutdown(); }
 
@@ -455,7 +457,9 @@ class LinkSession {
 
     // One exchange: the reply or timeout frame, or nothing when the runtime did not answer.
     std::optional<CommFrame> Exchange(const CommFrame& request) {
-        if (!bus_.RequestQueue()->Push(request)) return std::nullopt;
+        CommFrame marked = request;
+        marked.origin = kOriginTool;
+        if (!bus_.RequestQueue()->Push(marked)) return std::nullopt;
         LinkThread* thread = thread_;
         const int attempts = std::max(1, thread->GetResendCount() + 1);
         // Every unanswered attempt is followed by the guard's silence.
@@ -580,11 +584,11 @@ std::string StationNoAnswerText(uint32_t station) {
     return WithNumber(text, station);
 }
 
-// Reads every parameter of `db`: registers that follow each other in table order go out
-// ten at a time while `blocks` holds; a drive that refuses a block is read one register at
-// a time from then on, starting with that block (a timeout is no refusal: the block stays
-// whole). A station that leaves requests in a row unanswered, with nothing heard from it,
-// is not asked on: the rest is not read, and stderr says so once.
+// Reads every parameter of `db`: consecutive registers go out in blocks (the shared block
+// planner, ten at a time) while `blocks` holds; a drive that refuses a block is read one
+// register at a time from then on, starting with that block (a timeout is no refusal: the
+// block stays whole). A station that leaves requests in a row unanswered, with nothing heard from
+// it, is not asked on: the rest is not read, and stderr says so once.
 std::vector<ParamResult> ReadParameters(LinkSession& session, const DeviceDatabase& db,
                                         uint32_t station, bool blocks) {
     const auto& params = db.parameters;
@@ -594,54 +598,67 @@ std::vector<ParamResult> ReadParameters(LinkSession& session, const DeviceDataba
     auto show = [&] {
         if (progress) std::fprintf(stderr, "\rread %zu/%zu", done, params.size());
     };
-    auto apply = [&](size_t first, size_t count, const std::optional<CommFrame>& reply) {
-        const uint16_t address = static_cast<uint16_t>(params[first]->registerAddress);
-        for (size_t k = 0; k < count; ++k) {
-            ParamResult& r = results[first + k];
+    auto apply = [&](const RegisterBlock& block, const std::optional<CommFrame>& reply) {
+        for (size_t index : block.entries) {
+            ParamResult& r = results[index];
+            const auto offset = static_cast<uint16_t>(params[index]->registerAddress - block.first);
             if (!reply || reply->functionCode == kFuncNoAnswer ||
-                reply->RegisterAddress() != address) {
+                reply->RegisterAddress() != block.first) {
                 r.state = ParamResult::State::NoAnswer;
             } else if (reply->functionCode == kFuncReadException) {
                 r.state = ParamResult::State::Exception;
                 r.exception = reply->data[0];
-            } else if (reply->functionCode == kFuncRead && reply->dataLength == 2 * count) {
+            } else if (reply->functionCode == kFuncRead && reply->dataLength == 2 * block.count) {
                 r.state = ParamResult::State::Read;
-                r.raw = reply->Word(k);
+                r.raw = reply->Word(offset);
             } else {
                 r.state = ParamResult::State::NoAnswer;  // an answer of another length
             }
         }
-        done += count;
+        done += block.entries.size();
         show();
     };
-    for (size_t i = 0; i < params.size();) {
-        // 1. The block from i: consecutive registers, at most ten.
-        size_t count = 1;
-        while (blocks && count < kFrameMaxRegisters && i + count < params.size() &&
-               params[i + count]->registerAddress == params[i]->registerAddress + int32_t(count))
-            ++count;
-        const auto address = static_cast<uint16_t>(params[i]->registerAddress);
-        auto reply =
-            session.Exchange(MakeReadRequest(station, address, static_cast<uint8_t>(count)));
-        // 2. A refused block: one register at a time from here on.
-        if (count > 1 && reply && reply->functionCode == kFuncReadException) {
-            blocks = false;
+    std::vector<uint16_t> registers;
+    registers.reserve(params.size());
+    for (const auto& p : params) registers.push_back(static_cast<uint16_t>(p->registerAddress));
+    std::vector<RegisterBlock> plan = PlanBlocks(registers, BlockLimit(blocks));
+    for (size_t b = 0; b < plan.size();) {
+        const RegisterBlock block = plan[b];
+        auto reply = session.Exchange(MakeReadRequest(station, block.first, block.count));
+        // 1. A refused block: one register at a time from here on.
+        if (block.count > 1 && reply && reply->functionCode == kFuncReadException) {
+            std::vector<size_t> rest;
+            std::vector<uint16_t> restRegisters;
+            for (size_t k = b; k < plan.size(); ++k)
+                for (size_t index : plan[k].entries) {
+                    rest.push_back(index);
+                    restRegisters.push_back(registers[index]);
+                }
+            std::vector<RegisterBlock> singles = PlanBlocks(restRegisters, 1);
+            for (RegisterBlock& s : singles)
+                for (size_t& e : s.entries) e = rest[e];
+            plan.erase(plan.begin() + static_cast<std::ptrdiff_t>(b), plan.end());
+            plan.insert(plan.end(), singles.begin(), singles.end());
             continue;
         }
-        apply(i, count, reply);
-        i += count;
-        // 3. A station that stopped answering, or a link that went away: the rest is not
+        apply(block, reply);
+        ++b;
+        // 2. A station that stopped answering, or a link that went away: the rest is not
         //    read.
         const bool silent = reply && reply->functionCode == kFuncNoAnswer &&
                             reply->data[0] == kNoAnswerTimeout &&
                             reply->data[kNoAnswerSilentByte] >= kSilentRequestsToGiveUp;
-        if ((silent || session.LinkLost()) && i < params.size()) {
-            for (size_t k = i; k < params.size(); ++k)
-                results[k].state = ParamResult::State::NotRead;
+        if ((silent || session.LinkLost()) && b < plan.size()) {
+            size_t left = 0;
+            for (size_t k = b; k < plan.size(); ++k)
+                for (size_t index : plan[k].entries) {
+                    results[index].state = ParamResult::State::NotRead;
+                    ++left;
+                }
             if (progress) std::fprintf(stderr, "\r%*s\r", 24, "");
             if (silent)
                 std::fprintf(stderr, "zmt-cli: %s %zu parameters not read\n",
-                             StationNoAnswerText(station).c_str(), params.size() - i);
+                             StationNoAnswerText(station).c_str(), left);
             return results;
         }
     }

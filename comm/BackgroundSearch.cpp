@@ -16,7 +16,9 @@ constexpr int kQueueMarginMs = 2000;
 // The search's participant: replies arrive in its queue; the search thread waits there.
 class BackgroundSearch::Listener : public BusParticipant {
   public:
-    Listener() : BusParticipant(kServerThreadName, kReceiveQueueCapacity) {}
+    Listener() : BusParticipant(kServerThreadName, kReceiveQueueCapacity) {
+        ClaimOrigins(kOriginSearch, kOriginSearch);
+    }
     ~Listener() override { Shutdown(); }
 
     // The reply or timeout frame of `station`, or nothing once `deadline` has passed.
@@ -24,7 +26,7 @@ class BackgroundSearch::Listener : public BusParticipant {
         CommFrame f;
         for (;;) {
             while (Queue().Pop(f)) {
-                if (f.macAddress == station) return f;  // others are the services' replies
+                if (f.macAddress == station) return f;  // others: replies that name nobody
             }
             const auto left =
                 std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
@@ -50,7 +52,9 @@ void BackgroundSearch::Join() {
 }
 
 std::optional<CommFrame> BackgroundSearch::Exchange(const CommFrame& request, int32_t timeoutMs) {
-    if (!bus_.RequestQueue() || !bus_.RequestQueue()->Push(request)) return std::nullopt;
+    CommFrame marked = request;
+    marked.origin = kOriginSearch;
+    if (!bus_.RequestQueue() || !bus_.RequestQueue()->Push(marked)) return std::nullopt;
     return listener_->WaitStation(
         request.macAddress, Clock::now() + std::chrono::milliseconds(timeoutMs + kQueueMarginMs));
 }

@@ -3,7 +3,10 @@
 namespace zmt {
 
 NetLayerThread::NetLayerThread(BusContext& bus, NoticePoster* notices)
-    : BusParticipant(kServerThreadName, kReceiveQueueCapacity), bus_(bus), notices_(notices) {}
+    : BusParticipant(kServerThreadName, kReceiveQueueCapacity), bus_(bus), notices_(notices) {
+    // Any reply tells that its station is there, whoever asked.
+    WatchLine(true);
+}
 
 NetLayerThread::~NetLayerThread() {
     Shutdown();

@@ -41,6 +41,7 @@ void OnlineScan::Probe(ScanCards& cards) {
             f.registerAddrLow = reg & 0xFF;
             f.registerCount = 1;
             f.dataLength = 0;
+            f.origin = kOriginNetwork;
             if (!probeQueue_->Push(f)) break;
         }
         if (!probeQueue_->Pop(probe)) return;

@@ -33,7 +33,7 @@ void BusParticipant::Notify(uint32_t senderThreadId, const ThreadMessage& messag
     }
     switch (message.type) {
         case kMsgFrame:
-            break;  // a frame message of the wrong size changes nothing
+            break;  // a frame message without a frame changes nothing
         case kMsgQuit:
             RequestQuit();
             break;

@@ -26,9 +26,15 @@ inline constexpr size_t kNoAnswerSilentByte = 1;
 // without anything heard from it: a silent station is not waited out request by request.
 inline constexpr int kSilentRequestsToGiveUp = 2;
 
-// Marks of CommFrame::origin.
+// Marks of CommFrame::origin. The mark names the requester: the exchange thread hands a
+// reply to the participant that claims its mark (and to the services that watch the whole
+// line), and a reply marked kOriginNone to every service.
 inline constexpr uint16_t kOriginNone = 0;
 inline constexpr uint16_t kOriginParamCopy = 1;  // the parameter copy and its read-back
+inline constexpr uint16_t kOriginMonitor = 2;    // monitor polling, run commands, sampling
+inline constexpr uint16_t kOriginNetwork = 3;    // the online scan's probes
+inline constexpr uint16_t kOriginSearch = 4;     // the bus search
+inline constexpr uint16_t kOriginTool = 5;       // the command-line tool's exchanges
 // The parameter page's batches: each batch takes the next mark from here on (wrapping back
 // here), so that what answers an earlier batch is never counted in a later one.
 inline constexpr uint16_t kOriginParamBatchFirst = 0x0100;

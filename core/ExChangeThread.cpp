@@ -68,8 +68,13 @@ void ExChangeThread::DeliverReplies(const std::vector<CommFrame>& replies) {
 void ExChangeThread::Deliver(const CommFrame& frame, ParticipantRole role) {
     const ThreadMessage msg = ThreadMessage::Frame(frame);
     const uint32_t self = GetThreadId();
+    // A request goes to every link; a reply only to its requester and to the services that
+    // watch the line, so that a reply wakes nobody else.
+    const bool reply = role == ParticipantRole::Service;
     for (ThreadObserver* o : observers_) {
-        if (o && o->role_ == role) o->Notify(self, msg);
+        if (!o || o->role_ != role) continue;
+        if (reply && !o->ReceivesReplyOf(frame.origin)) continue;
+        o->Notify(self, msg);
     }
 }
 

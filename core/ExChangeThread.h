@@ -1,8 +1,10 @@
 #pragma once
-// The router of the frame bus. Each cycle it hands one reply to every "ServerThread"
-// participant, then one priority request and one ordinary request to every
-// "CommThread" participant, in attachment order. Attach decides a participant's role
-// from its name once and tells the participant which exchange it is attached to.
+// The router of the frame bus. Each cycle it hands one reply to the "ServerThread"
+// participant that claims the reply's mark (CommFrame::origin; see
+// ThreadObserver::ClaimOrigins) and to those that watch the whole line (a reply marked
+// kOriginNone goes to every "ServerThread" participant), then one priority request and one
+// ordinary request to every "CommThread" participant, in attachment order. Attach decides a
+// participant's role from its name once and tells the participant which exchange it is attached to.
 
 #include <mutex>
 #include <vector>
@@ -34,7 +36,7 @@ class ExChangeThread : public ThreadReporter, public Thread {
     void Attach(ThreadObserver* observer);
     void Detach(ThreadObserver* observer);
     void ClearQueues();
-    // Hands `replies` to every service at once, past the reply queue: a link answers the
+    // Hands `replies` to their requesters at once, past the reply queue: a link answers the
     // requests taken out of its queue this way, a queue's worth at a time (more than the
     // reply queue holds). Any thread but a participant's Notify.
     void DeliverReplies(const std::vector<CommFrame>& replies);

@@ -2,6 +2,8 @@
 
 #include <mutex>
 
+#include "core/BlockPlanner.h"
+
 namespace zmt {
 
 MonitorLayerThread::MonitorLayerThread(BusContext& bus, ProjectState& project,
@@ -11,6 +13,8 @@ MonitorLayerThread::MonitorLayerThread(BusContext& bus, ProjectState& project,
       project_(project),
       shownPage_(shownPage),
       notices_(notices) {
+    // The replies of its polls, of the run commands and of the oscilloscope's run.
+    ClaimOrigins(kOriginMonitor, kOriginMonitor);
     // A change of the work mode is work for this service (sampling starts or ends).
     bus_.WorkMode().AddListener(&WakeSignal());
     // So does a change of the monitor area: a group added, a value ticked.
@@ -100,9 +104,13 @@ bool MonitorLayerThread::Pass() {
 void MonitorLayerThread::PollMonitorArea() {
     FrameQueue* requests = bus_.RequestQueue();
     if (!requests) return;
-    const auto sweep = model_->SweepRequests();
+    const bool blocks = blockReads_.load() && mediumReadsBlocks_ && mediumReadsBlocks_();
+    const auto sweep = model_->SweepRequests(BlockLimit(blocks));
     if (sweep.empty()) return;
-    for (const CommFrame& f : sweep) requests->Push(f);  // a full queue drops the rest
+    for (CommFrame f : sweep) {
+        f.origin = kOriginMonitor;
+        requests->Push(f);  // a full queue drops the rest
+    }
     ++sweeps_;
 }
 

@@ -7,7 +7,8 @@
 // thread keeps in step with the monitor area (groups, ticked check boxes); each reply
 // becomes MonitorRowNotices, posted together, which the UI thread applies in reply order.
 //
-// A sweep (one read per state word and per ticked value of every group) is queued when
+// A sweep (the state word and the ticked values of every group, consecutive registers read
+// in blocks where the medium carries them; see BlockPlanner.h) is queued when
 // the active link has nothing left to transmit and no earlier request waits in the
 // request queue, so polling follows the speed of the line. The service looks when a
 // reply wakes it (the last replies of a sweep come while the link empties its queue), so
@@ -62,6 +63,13 @@ class MonitorLayerThread : public BusParticipant {
     // Before Start: the oscilloscope's run, stepped while the work mode is sampling (null:
     // the replies of that mode are dropped). It outlives the service.
     void SetSampler(SamplingStepper* sampler) { sampler_ = sampler; }
+    // Before Start: whether the connected medium carries a read of several registers (the
+    // CAN and USB links read one register per request). Unset: it does not.
+    void SetMediumReadsBlocks(std::function<bool()> probe) {
+        mediumReadsBlocks_ = std::move(probe);
+    }
+    // Block reads of consecutive values; on by default (the program's settings). Any thread.
+    void SetBlockReads(bool on) { blockReads_ = on; }
     // The model the UI thread keeps; a change of it wakes the service. The monitor area
     // holds it too (it may outlive the service).
     MonitorModel& Model() { return *model_; }
@@ -95,6 +103,8 @@ class MonitorLayerThread : public BusParticipant {
     const std::atomic<int>* shownPage_;  // not owned
     NoticePoster* notices_;              // not owned
     LinkBusyProbe linkBusy_;
+    std::function<bool()> mediumReadsBlocks_;
+    std::atomic<bool> blockReads_{true};
     SamplingStepper* sampler_ = nullptr;  // not owned
     std::shared_ptr<MonitorModel> model_ = std::make_shared<MonitorModel>();
     std::atomic<uint64_t> sweeps_{0};

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "core/BlockPlanner.h"
 #include "data/DeviceDatabase.h"
 #include "monitor/MonitorTrend.h"
 
@@ -155,33 +156,69 @@ std::vector<MonitorGroupModel> MonitorModel::Snapshot() const {
     return groups_;
 }
 
-std::vector<CommFrame> MonitorModel::SweepRequests() const {
+std::vector<CommFrame> MonitorModel::SweepRequests(size_t blockLimit) const {
     std::lock_guard<std::mutex> lock(mutex_);
     std::vector<CommFrame> out;
     for (const auto& g : groups_) {
-        // 1. The state word: all its rows share one register, so the first row's is read.
-        if (!g.stateRows.empty())
-            out.push_back(MakeReadRequest(g.macAddress, g.stateRows.front().registerAddress, 1));
-        // 2. Every ticked value row, in order.
+        // The state word (all its rows share one register, so the first row's is read) and
+        // every ticked value row.
+        std::vector<uint16_t> registers;
+        if (!g.stateRows.empty()) registers.push_back(g.stateRows.front().registerAddress);
         for (const auto& v : g.valueRows)
-            if (v.polled) out.push_back(MakeReadRequest(g.macAddress, v.registerAddress, 1));
+            if (v.polled) registers.push_back(v.registerAddress);
+        const size_t limit = singleReads_.count(g.macAddress) ? 1 : blockLimit;
+        for (const RegisterBlock& b : PlanBlocks(registers, limit)) {
+            out.push_back(MakeReadRequest(g.macAddress, b.first, b.count));
+            if (b.count > 1)
+                blocksAsked_[{g.macAddress, b.first}] = b.count;
+            else
+                blocksAsked_.erase({g.macAddress, b.first});
+        }
     }
     return out;
 }
 
 std::vector<MonitorRowNotice> MonitorModel::UpdatesFor(const CommFrame& reply) const {
     const uint16_t addr = reply.RegisterAddress();
-    const uint16_t v = reply.Word(0);
     const std::string reason = FailedReplyReason(reply);
     const bool failed = !reason.empty();
     std::lock_guard<std::mutex> lock(mutex_);
+    // The registers the request asked for: one, or a block's.
+    uint32_t asked = 1;
+    const bool write =
+        reply.functionCode == kFuncWrite || reply.functionCode == kFuncWriteException;
+    if (auto it = blocksAsked_.find({reply.macAddress, addr}); !write && it != blocksAsked_.end())
+        asked = it->second;
+    if (asked > 1 && reply.functionCode == kFuncReadException) {
+        // The drive does not read blocks: nothing is known of the rows; from the next sweep
+        // on they are read one by one.
+        singleReads_.insert(reply.macAddress);
+        return {};
+    }
+    // The registers the reply carries a value of: a read one word each (the link passes on
+    // only a read reply of as many words as were asked), at least its first; a write its one.
+    uint32_t carried = 0;
+    if (!failed)
+        carried = reply.functionCode == kFuncRead
+                      ? std::clamp<uint32_t>(reply.dataLength / 2, 1, kFrameMaxRegisters)
+                      : 1;
+    // A failed reply is failed for every register asked.
+    const uint32_t span = failed ? asked : carried;
+    // Where register `r` lies in the reply: its word, or nothing outside the span.
+    const auto offsetOf = [&](uint16_t r) -> std::optional<uint32_t> {
+        const uint32_t offset = static_cast<uint16_t>(r - addr);
+        if (offset >= span) return std::nullopt;
+        return offset;
+    };
     std::vector<MonitorRowNotice> out;
     for (const auto& g : groups_) {
         if (g.macAddress != reply.macAddress) continue;
         // 1. State rows: a failed poll says nothing about the bits; they stay as they are.
-        for (int i = 0; !failed && i < static_cast<int>(g.stateRows.size()); ++i) {
+        for (int i = 0; i < static_cast<int>(g.stateRows.size()); ++i) {
             const MonitorStateRow& s = g.stateRows[i];
-            if (s.registerAddress != addr) continue;
+            const auto offset = offsetOf(s.registerAddress);
+            if (!offset || failed) continue;
+            const uint16_t v = reply.Word(*offset);
             MonitorRowNotice n = RowNotice(g, MonitorRowNotice::Kind::State, i);
             if (s.matchKind == MonitorStateRow::kMatchMask)
                 n.checked = (v & static_cast<uint32_t>(s.referenceValue)) != 0;
@@ -191,15 +228,18 @@ std::vector<MonitorRowNotice> MonitorModel::UpdatesFor(const CommFrame& reply) c
                 continue;  // an unknown kind leaves the box unchanged
             out.push_back(std::move(n));
         }
-        // 2. Ticked value rows: the value by the row's type code, the alarm by its text.
+        // 2. Ticked value rows: the value by the row's type code, the alarm by its text; a
+        //    row the reply carries no value of is failed.
         for (int i = 0; i < static_cast<int>(g.valueRows.size()); ++i) {
             const MonitorValueRow& r = g.valueRows[i];
-            if (r.registerAddress != addr || !r.polled) continue;
+            const auto offset = offsetOf(r.registerAddress);
+            if (!offset || !r.polled) continue;
             MonitorRowNotice n = RowNotice(g, MonitorRowNotice::Kind::Value, i);
             if (failed) {
                 n.failed = true;
                 n.reason = reason;
             } else {
+                const uint16_t v = reply.Word(*offset);
                 n.text = r.isAlarm ? AlarmText(g.alarmTexts, v) : FormatMonitorValue(r.typeCode, v);
                 if (!r.isAlarm) n.number = MonitorNumber(r.typeCode, v);
             }

@@ -13,7 +13,9 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/ChangeNotice.h"
@@ -82,10 +84,15 @@ class MonitorModel {
     std::vector<MonitorGroupModel> Snapshot() const;
 
     // The read requests of one sweep: per group in order, the state word (first state row)
-    // and every ticked value row.
-    std::vector<CommFrame> SweepRequests() const;
-    // The row updates a reply makes, in group and row order. A failed reply updates the
-    // ticked value rows as failed (their last text stays) and leaves state rows alone.
+    // and every ticked value row, planned into blocks of consecutive registers of at most
+    // `blockLimit` registers (1: one read per register). A station whose drive refused a
+    // block read is read one register at a time from then on.
+    std::vector<CommFrame> SweepRequests(size_t blockLimit = 1) const;
+    // The row updates a reply makes, in group and row order; a block read's reply updates
+    // every row of its registers. A failed reply updates the ticked value rows of the
+    // registers it was asked for as failed (their last text stays) and leaves state rows
+    // alone. An exception to a block read is taken as the drive's refusal of block reads:
+    // it updates nothing, and the next sweep reads that station one register at a time.
     std::vector<MonitorRowNotice> UpdatesFor(const CommFrame& reply) const;
 
   private:
@@ -94,9 +101,13 @@ class MonitorModel {
     }
 
     Waker* waker_ = nullptr;    // not owned
-    mutable std::mutex mutex_;  // protects groups_ and nextId_
+    mutable std::mutex mutex_;  // protects groups_, nextId_, blocksAsked_, singleReads_
     std::vector<MonitorGroupModel> groups_;
     int nextId_ = 1;
+    // The registers each block read of the sweeps asked for: (station, first) → count.
+    mutable std::map<std::pair<uint32_t, uint16_t>, uint8_t> blocksAsked_;
+    // Stations whose drives refused a block read.
+    mutable std::set<uint32_t> singleReads_;
 };
 
 }  // namespace zmt

@@ -28,8 +28,9 @@ bool LinkCheck(const RunControlEnv& env) {
 
 bool CommandSend(const RunControlEnv& env, uint32_t station, int32_t reg, int32_t value) {
     if (!env.cancelLinkQueue || !env.priorityQueue || !env.cancelLinkQueue()) return false;
-    const CommFrame frame = MakeWriteRequest(station, static_cast<uint16_t>(reg & 0xFFFF),
-                                             static_cast<uint16_t>(value & 0xFFFF));
+    CommFrame frame = MakeWriteRequest(station, static_cast<uint16_t>(reg & 0xFFFF),
+                                       static_cast<uint16_t>(value & 0xFFFF));
+    frame.origin = kOriginMonitor;  // a refusal is told by the monitor service
     if (env.commandSent) env.commandSent(station, frame.RegisterAddress());
     return env.priorityQueue->Push(frame);
 }

@@ -10,6 +10,7 @@
 #include "data/ProjectState.h"
 #include "data/TextNumbers.h"
 #include "param/ListOption.h"
+#include "param/ParameterBatchRows.h"
 #include "param/ParameterFileRules.h"
 #include "param/ParameterRows.h"
 #include "ui/ComboUI.h"
@@ -78,7 +79,6 @@ ParameterArea::ParameterArea(ui::PaintManager& manager, Environment environment,
     : manager_(manager), env_(std::move(environment)), service_(service) {
     if (!service_) return;
     service_->SetRequestObserver(this);
-    service_->SetListSource([this] { return List(); });
     if (NoticePoster* notices = env_.notices) {
         // Copy replies reach the copy window as notices, applied on the UI thread.
         service_->SetCopyReplySink([notices](const CommFrame& reply) {
@@ -105,7 +105,6 @@ ParameterArea::ParameterArea(ui::PaintManager& manager, Environment environment,
 ParameterArea::~ParameterArea() {
     if (!service_) return;
     service_->SetRequestObserver(nullptr);
-    service_->SetListSource(nullptr);
     service_->SetLinkQueueClearer(nullptr);
     service_->SetCopyReplySink(nullptr);
 }
@@ -269,12 +268,25 @@ void ParameterArea::StartBatch(int maximum, bool write) {
 }
 
 void ParameterArea::Send(int32_t type, int32_t rowIndex) {
-    if (!service_) return;
-    ThreadMessage message;
-    message.type = type;
-    message.data = &rowIndex;
-    message.length = sizeof rowIndex;
-    service_->Notify(0, message);
+    ui::ListUI* list = List();
+    if (!service_ || !list) return;
+    // The service is handed the rows' batch; it never reads the list.
+    switch (type) {
+        case kMsgReadRow:
+            service_->Send(ReadRowCommand{RowBatch(*list, rowIndex, false)});
+            break;
+        case kMsgWriteRow:
+            service_->Send(WriteRowCommand{RowBatch(*list, rowIndex, true)});
+            break;
+        case kMsgReadSelected:
+            service_->Send(ReadSelectedCommand{TickedBatch(*list, false)});
+            break;
+        case kMsgWriteSelected:
+            service_->Send(WriteSelectedCommand{TickedBatch(*list, true)});
+            break;
+        default:
+            break;
+    }
 }
 
 void ParameterArea::ResetRows() {
@@ -353,7 +365,9 @@ void ParameterArea::OnRequestQueued(const CommFrame& request, int rows) {
                          request.registerCount, rows});
 }
 
-void ParameterArea::OnRowSkipped(ListOption* row) {
+void ParameterArea::OnRowSkipped(int rowIndex) {
+    ui::ListUI* list = List();
+    auto* row = list ? dynamic_cast<ListOption*>(list->GetItemAt(rowIndex)) : nullptr;
     if (row) row->SetBkColor(kRowColorSkipped);
     ++summary_.skipped;
     Count(1);

@@ -189,7 +189,7 @@ class ParameterArea : public RequestObserver {
 
     // RequestObserver (UI thread, inside the service's Notify).
     void OnRequestQueued(const CommFrame& request, int rows) override;
-    void OnRowSkipped(ListOption* row) override;
+    void OnRowSkipped(int rowIndex) override;
     void OnBatchRefused(uint32_t station, const std::string& deviceType) override;
 
     // The batch.

@@ -1,28 +1,13 @@
 #include "param/ParameterLayerThread.h"
 
 #include <chrono>
-#include <thread>
+#include <type_traits>
 #include <vector>
 
-#include "data/CellFormat.h"
+#include "core/BlockPlanner.h"
 #include "data/DeviceDatabase.h"
-#include "param/ListOption.h"
-#include "ui/Controls.h"
-#include "ui/PaintManager.h"
 
 namespace zmt {
-
-namespace {
-
-// How often the UI thread looks at the acknowledgement while it waits for a pause.
-constexpr auto kPausePollStep = std::chrono::milliseconds(1);
-
-bool IsTicked(ListOption& row) {
-    auto* check = dynamic_cast<ui::OptionUI*>(row.GetItemAt(kRowCheckBox));
-    return check && check->IsSelected();
-}
-
-}  // namespace
 
 // A batch may have every request queues' worth of requests on the line, and a fast link
 // (CAN, USB) answers them faster than this thread may be scheduled: its receive queue
@@ -32,7 +17,11 @@ ParameterLayerThread::ParameterLayerThread(BusContext& bus, ProjectState& projec
     : BusParticipant(kServerThreadName, kRequestQueueCapacity + kPriorityRequestQueueCapacity),
       bus_(bus),
       project_(project),
-      notices_(notices) {}
+      notices_(notices) {
+    // The replies of the copy and of the page's batches.
+    ClaimOrigins(kOriginParamCopy, kOriginParamCopy);
+    ClaimOrigins(kOriginParamBatchFirst, 0xFFFF);
+}
 
 ParameterLayerThread::~ParameterLayerThread() {
     Shutdown();
@@ -46,52 +35,59 @@ void ParameterLayerThread::SetCopyReplySink(ReplySink sink) {
 // --- pausing ----------------------------------------------------------------------------------
 
 bool ParameterLayerThread::Pause(int timeoutMs) {
-    ThreadMessage pause;
-    pause.type = kMsgPause;
-    Notify(0, pause);
+    Send(PauseCommand{});
     // Without a running loop nobody would acknowledge; nothing runs that could touch rows.
     if (!IsRunning()) {
+        std::lock_guard<std::mutex> lock(pauseMutex_);
         pauseAcknowledged_ = true;
         return true;
     }
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (!pauseAcknowledged_.load()) {
-        if (std::chrono::steady_clock::now() >= deadline) return false;
-        std::this_thread::sleep_for(kPausePollStep);
-    }
-    return true;
+    std::unique_lock<std::mutex> lock(pauseMutex_);
+    return pauseCv_.wait_for(lock, std::chrono::milliseconds(timeoutMs),
+                             [this] { return pauseAcknowledged_.load(); });
 }
 
 void ParameterLayerThread::Resume() {
-    ThreadMessage resume;
-    resume.type = kMsgResume;
-    Notify(0, resume);
+    Send(ResumeCommand{});
 }
 
-// --- requests (sender's thread) -----------------------------------------------------------------
+// --- commands (sender's thread) -----------------------------------------------------------------
 
 void ParameterLayerThread::HandleCommand(uint32_t, const ThreadMessage& message) {
-    switch (message.type) {
-        case kMsgPause:
-            pauseRequested_ = true;
-            Wake();
-            break;
-        case kMsgResume:
-            // The list was rebuilt: what was posted for the old one no longer applies.
-            ++listGeneration_;
-            pauseRequested_ = false;
-            pauseAcknowledged_ = false;
-            Wake();
-            break;
-        case kMsgReadRow:
-        case kMsgReadSelected:
-        case kMsgWriteRow:
-        case kMsgWriteSelected:
-            QueueRows(message.type, message);
-            break;
-        default:
-            break;
-    }
+    // The commands without a payload may come as messages of their numbers.
+    if (message.type == kMsgPause) Send(PauseCommand{});
+    if (message.type == kMsgResume) Send(ResumeCommand{});
+}
+
+void ParameterLayerThread::Send(const ParameterCommand& command) {
+    std::visit(
+        [this](const auto& c) {
+            using C = std::decay_t<decltype(c)>;
+            if constexpr (std::is_same_v<C, PauseCommand>) {
+                pauseRequested_ = true;
+                Wake();
+            } else if constexpr (std::is_same_v<C, ResumeCommand>) {
+                // The list was rebuilt: what was posted for the old one no longer applies.
+                ++listGeneration_;
+                {
+                    std::lock_guard<std::mutex> lock(pauseMutex_);
+                    pauseRequested_ = false;
+                    pauseAcknowledged_ = false;
+                }
+                Wake();
+            } else if constexpr (std::is_same_v<C, ReadRowCommand>) {
+                QueueBatch(c.batch, false, false);
+            } else if constexpr (std::is_same_v<C, WriteRowCommand>) {
+                QueueBatch(c.batch, true, false);
+            } else if constexpr (std::is_same_v<C, ReadSelectedCommand>) {
+                QueueBatch(c.batch, false, true);
+            } else {
+                static_assert(std::is_same_v<C, WriteSelectedCommand>,
+                              "a command without handling");
+                QueueBatch(c.batch, true, true);
+            }
+        },
+        command);
 }
 
 bool ParameterLayerThread::Push(const CommFrame& request, int rows) {
@@ -108,75 +104,48 @@ void ParameterLayerThread::QueueSingleReads(uint32_t station, uint16_t first, in
         Push(MakeReadRequest(station, static_cast<uint16_t>(first + i), 1), 1);
 }
 
-bool ParameterLayerThread::QueueRow(ui::ListUI& list, ListOption& row, bool write) {
-    const uint32_t station = list.GetRegisterAddr();
-    const auto address = static_cast<uint16_t>(row.GetRegisterAddr());
-    if (!write) return Push(MakeReadRequest(station, address, 1), 1);
+bool ParameterLayerThread::QueueRow(uint32_t station, const BatchRow& row, bool write) {
+    if (!write) return Push(MakeReadRequest(station, row.registerAddress, 1), 1);
     // A cell that holds a message or no valid input for its code is not written.
-    bool valid = false;
-    const int32_t value = ParseCellValue(&row, &valid);
-    if (!valid) {
-        if (observer_) observer_->OnRowSkipped(&row);
+    if (!row.valid) {
+        if (observer_) observer_->OnRowSkipped(row.index);
         return false;
     }
-    return Push(MakeWriteRequest(station, address, static_cast<uint16_t>(value & 0xFFFF)), 1);
+    return Push(MakeWriteRequest(station, row.registerAddress, row.value), 1);
 }
 
-void ParameterLayerThread::QueueRows(int32_t type, const ThreadMessage& message) {
+void ParameterLayerThread::QueueBatch(const ParameterBatch& batch, bool write, bool selected) {
     // 1. What an earlier command left waiting is dropped.
     ClearLinkQueue();
     if (FrameQueue* requests = bus_.RequestQueue()) requests->Clear();
-    // 2. The rows.
-    ui::ListUI* list = listSource_ ? listSource_() : nullptr;
-    if (!list) return;
-    const uint32_t station = list->GetRegisterAddr();
-    //    The rows are of the device the page was opened for: another device at that
+    // 2. The rows are of the device the page was opened for: another device at that
     //    station now would get that device's register map. Nothing is queued then.
+    const uint32_t station = batch.station;
     std::string deviceType;
-    if (list->GetCount() > 0 && !StationHoldsPageDevice(station, deviceType)) {
+    if (batch.listRows > 0 && !StationHoldsPageDevice(station, deviceType)) {
         if (observer_) observer_->OnBatchRefused(station, deviceType);
         return;
     }
-    // 3. One row.
-    if (type == kMsgReadRow || type == kMsgWriteRow) {
-        if (!message.data || message.length < static_cast<int32_t>(sizeof(int32_t))) return;
-        const int32_t index = *static_cast<const int32_t*>(message.data);
-        if (index < 0 || index >= list->GetCount()) return;
-        auto* row = dynamic_cast<ListOption*>(list->GetItemAt(index));
-        if (!row) return;
-        const bool write = type == kMsgWriteRow;
-        // A write that was queued is read back right after it.
-        if (QueueRow(*list, *row, write) && write) QueueRow(*list, *row, false);
+    // 3. One row. A write that was queued is read back right after it.
+    if (!selected) {
+        if (batch.rows.empty()) return;
+        const BatchRow& row = batch.rows.front();
+        if (QueueRow(station, row, write) && write) QueueRow(station, row, false);
         return;
     }
-    // 4. Every ticked row. Reads of rows with consecutive registers go out in blocks of up
-    //    to ten registers, unless the device type refused one before.
-    const bool write = type == kMsgWriteSelected;
-    const bool blocks = !write && blockReads_ && (!mediumReadsBlocks_ || mediumReadsBlocks_()) &&
-                        !BlockReadRefused(project_.GetParamAreaDeviceType());
-    int blockCount = 0;
-    uint16_t blockFirst = 0;
-    for (int i = 0; i < list->GetCount(); ++i) {
-        auto* row = dynamic_cast<ListOption*>(list->GetItemAt(i));
-        if (!row || !IsTicked(*row)) continue;
-        if (!blocks) {
-            QueueRow(*list, *row, write);
-            continue;
-        }
-        const auto address = static_cast<uint16_t>(row->GetRegisterAddr());
-        if (blockCount > 0 && address == static_cast<uint16_t>(blockFirst + blockCount) &&
-            blockCount < static_cast<int>(kFrameMaxRegisters)) {
-            ++blockCount;
-            continue;
-        }
-        if (blockCount > 0)
-            Push(MakeReadRequest(station, blockFirst, static_cast<uint8_t>(blockCount)),
-                 blockCount);
-        blockFirst = address;
-        blockCount = 1;
+    // 4. Every ticked row. Reads go out in blocks of consecutive registers, as long as the
+    //    medium carries them, unless the device type refused one before.
+    if (write) {
+        for (const BatchRow& row : batch.rows) QueueRow(station, row, true);
+        return;
     }
-    if (blockCount > 0)
-        Push(MakeReadRequest(station, blockFirst, static_cast<uint8_t>(blockCount)), blockCount);
+    const bool blocks = blockReads_ && (!mediumReadsBlocks_ || mediumReadsBlocks_()) &&
+                        !BlockReadRefused(project_.GetParamAreaDeviceType());
+    std::vector<uint16_t> registers;
+    registers.reserve(batch.rows.size());
+    for (const BatchRow& row : batch.rows) registers.push_back(row.registerAddress);
+    for (const RegisterBlock& b : PlanBlocks(registers, BlockLimit(blocks)))
+        Push(MakeReadRequest(station, b.first, b.count), static_cast<int>(b.entries.size()));
 }
 
 bool ParameterLayerThread::StationHoldsPageDevice(uint32_t station, std::string& deviceType) {
@@ -257,7 +226,13 @@ void ParameterLayerThread::HandleCopyReply(const CommFrame& reply) {
 bool ParameterLayerThread::RunOnce() {
     // A pause is acknowledged in every mode, so that a UI thread waiting for it after a
     // sampling run (which leaves another mode behind) never waits forever.
-    if (pauseRequested_) pauseAcknowledged_ = true;
+    if (pauseRequested_ && !pauseAcknowledged_) {
+        {
+            std::lock_guard<std::mutex> lock(pauseMutex_);
+            if (pauseRequested_) pauseAcknowledged_ = true;
+        }
+        pauseCv_.notify_all();
+    }
     CommFrame reply;
     if (!Queue().Pop(reply)) return false;
     // Paused, or in a mode in which no parameter batch listens: the reply is dropped.

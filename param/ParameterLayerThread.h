@@ -1,18 +1,21 @@
 #pragma once
 // The parameter service: a "ServerThread" participant of the frame bus. On the thread that
-// sends a row message (the UI thread) it turns the rows of "ParameterList" into request
-// frames; on its own thread it stores the values of the replies in the devices' parameter
-// records and posts a ParameterValueNotice for each (the parameter area applies it to the
-// rows and the progress bar on the UI thread). In the parameter-copy mode it hands the
+// sends a command (the UI thread) it turns the command's batch (the rows of "ParameterList"
+// as the parameter page filled it; see ParameterCommands.h) into request frames, read in
+// blocks by the shared block planner; on its own thread it stores the values of the replies in the
+// devices' parameter records and posts a ParameterValueNotice for each (the parameter area applies
+// it to the rows and the progress bar on the UI thread). In the parameter-copy mode it hands the
 // replies of the copy to the copy window's counter instead.
 //
-// The pause handshake: kMsgPause; the service acknowledges on its next pass and from then
-// on drops every reply until kMsgResume. Resume starts a new list generation; every notice
+// The pause handshake: PauseCommand (kMsgPause); the service acknowledges on its next pass,
+// which ends the UI thread's wait on a condition, and from then on drops every reply until
+// ResumeCommand (kMsgResume). Resume starts a new list generation; every notice
 // carries the generation it was made for, and the UI drops notices of an older one, so no
 // notice posted before the pause touches the rebuilt list. Replies that arrive while the
 // service is not listening (another work mode) are dropped as well.
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <mutex>
@@ -24,13 +27,9 @@
 #include "core/ChangeNotice.h"
 #include "core/MessageNumbers.h"
 #include "data/ProjectState.h"
+#include "param/ParameterCommands.h"
 
 namespace zmt {
-
-class ListOption;
-namespace ui {
-class ListUI;
-}  // namespace ui
 
 // What the parameter area learns of a batch while the requests are built (on the UI
 // thread, inside Notify).
@@ -40,8 +39,8 @@ class RequestObserver {
     // `request` went onto RequestQueue; it covers `rows` rows (a block read covers one row
     // per register).
     virtual void OnRequestQueued(const CommFrame& request, int rows) = 0;
-    // The row holds no valid input for its code and was not written.
-    virtual void OnRowSkipped(ListOption* row) = 0;
+    // The row at `rowIndex` holds no valid input for its code and was not written.
+    virtual void OnRowSkipped(int rowIndex) = 0;
     // Nothing was queued: the rows belong to the page's device type and database, and
     // `station` now holds another device (`deviceType`), or none (empty).
     virtual void OnBatchRefused(uint32_t station, const std::string& deviceType) {
@@ -52,8 +51,8 @@ class RequestObserver {
 
 class ParameterLayerThread : public BusParticipant {
   public:
-    // Message types of Notify besides MsgFrame and MsgQuit (the registry's numbers); data
-    // is a 4-byte row index for the row messages.
+    // The numbers of the commands (the registry's numbers). Pause and resume also arrive as
+    // payload-free Notify messages of their numbers.
     static constexpr int32_t kMsgReadRow = zmt::kMsgReadRow;
     static constexpr int32_t kMsgReadSelected = zmt::kMsgReadSelected;
     static constexpr int32_t kMsgWriteRow = zmt::kMsgWriteRow;
@@ -82,8 +81,9 @@ class ParameterLayerThread : public BusParticipant {
     bool Pause(int timeoutMs = kPauseWaitMs);
     void Resume();
 
-    // Where the row messages find "ParameterList" (UI thread; set by the parameter area).
-    void SetListSource(std::function<ui::ListUI*()> source) { listSource_ = std::move(source); }
+    // Runs `command` on the caller's thread (the UI thread): a batch's requests are queued
+    // before it returns.
+    void Send(const ParameterCommand& command);
     // Clears the active link's TransmitQueue; run before a command's requests are queued.
     void SetLinkQueueClearer(std::function<void()> clear) { clearLinkQueue_ = std::move(clear); }
     void ClearLinkQueue() {
@@ -132,25 +132,27 @@ class ParameterLayerThread : public BusParticipant {
     void PostNotice(const CommFrame& reply);
     // Checks a copy reply against the source device and hands it on.
     void HandleCopyReply(const CommFrame& reply);
-    void QueueRows(int32_t type, const ThreadMessage& message);
+    // Queues the requests of a batch: each row, or (`selected`) every ticked row.
+    void QueueBatch(const ParameterBatch& batch, bool write, bool selected);
     // Whether `station` holds a device of the type and database the page was opened for;
     // the type it holds (empty: no device) in `deviceType`.
     bool StationHoldsPageDevice(uint32_t station, std::string& deviceType);
     // Builds and pushes the read or write request of one row; false when the row was
     // skipped or the queue refused the request.
-    bool QueueRow(ui::ListUI& list, ListOption& row, bool write);
+    bool QueueRow(uint32_t station, const BatchRow& row, bool write);
     bool Push(const CommFrame& request, int rows);
 
     BusContext& bus_;
     ProjectState& project_;
     NoticePoster* notices_;  // not owned
     std::atomic<bool> pauseRequested_{false};
-    std::atomic<bool> pauseAcknowledged_{false};
+    std::atomic<bool> pauseAcknowledged_{false};  // set under pauseMutex_
+    std::mutex pauseMutex_;                       // pairs with pauseAcknowledged_
+    std::condition_variable pauseCv_;             // the acknowledgement
     std::atomic<uint64_t> listGeneration_{1};
     std::mutex sinkMutex_;  // protects copySink_
     ReplySink copySink_;
     // UI thread only:
-    std::function<ui::ListUI*()> listSource_;
     std::function<void()> clearLinkQueue_;
     RequestObserver* observer_ = nullptr;  // not owned
     uint16_t origin_ = kOriginNone;

@@ -139,6 +139,7 @@ bool ScopeSampler::StepSampling(bool popped, const CommFrame& frame, NoticePoste
 void ScopeSampler::Send(int waitState) {
     const bool channel = state_ >= 10 && state_ <= 13;
     pending_ = RequestOf(state_, blockNumber_, settings_, channel && !blockReads_ ? sample_ : -1);
+    pending_.origin = kOriginMonitor;  // the monitor service steps the run
     // A refused push counts as sent: the wait ends by the resend time.
     if (FrameQueue* q = bus_.PriorityRequestQueue()) q->Push(pending_);
     sentAt_ = clock_();

@@ -4,26 +4,39 @@
 //
 // 1. Refresh rate: one drive monitored, five values ticked, the monitor page shown. Counts
 //    the values the UI thread shows for the first of them (its trend samples) over 10 s and
-//    compares the rate with the line's own limit: one sweep is the state word and the five
-//    values, each exchange 8 request bytes, 3.5 characters of silence, 7 reply bytes and
-//    3.5 characters of silence before the next request, 10 bits a character.
-// 2. CPU: five drives monitored, five values each; the process's CPU time over 10 s.
+//    compares the rate with the line's own limit for the reads of one sweep planned in
+//    blocks (the state word and the five values, consecutive registers in one read): each
+//    exchange 8 request bytes, 3.5 characters of silence, 5 + 2n reply bytes for n
+//    registers and 3.5 characters of silence before the next request, 10 bits a character.
+// 2. CPU: five drives monitored, five values each; the process's CPU time over 10 s, and
+//    per exchange (the requests the link served, from its line statistics).
+// 3. The same reads by a plain libmodbus polling loop against the same simulator (when the
+//    benchmark was built with libmodbus): its refresh for the first drive and its CPU for
+//    five drives, per exchange.
 //
-// The last two lines read "monitor: refresh X Hz of Y Hz line limit (Z x)" and
-// "monitor: CPU with five drives P % of one core".
+// The last lines read "monitor: refresh X Hz of Y Hz line limit (Z x)", "monitor: CPU with
+// five drives P % of one core, U us per exchange" and, with libmodbus, "libmodbus loop:
+// refresh ..." and "libmodbus loop: CPU ...", then the two ratios.
 
 #include <sys/resource.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
+
+#ifdef ZMT_BENCH_LIBMODBUS
+#include <modbus/modbus.h>
+#endif
 
 #include "app/AppContext.h"
 #include "app/LanguageStore.h"
 #include "app/MainFrameWnd.h"
 #include "app/StudioMain.h"
+#include "core/BlockPlanner.h"
 #include "data/DeviceDatabaseLoader.h"
 #include "monitor/MonitorNet.h"
 #include "tests/comm/SimProcess.h"
@@ -68,6 +81,76 @@ bool AddDevice(const std::string& bin, int station, const char* type) {
     App().Project().Devices().push_back(std::move(device));
     return true;
 }
+
+// The reads of one sweep of `group`: the state word and the ticked values, in blocks.
+struct Read {
+    int station;
+    uint16_t first;
+    int count;
+};
+std::vector<Read> SweepReads(const MonitorGroupModel& group) {
+    std::vector<uint16_t> registers;
+    if (!group.stateRows.empty()) registers.push_back(group.stateRows.front().registerAddress);
+    for (const auto& v : group.valueRows)
+        if (v.polled) registers.push_back(v.registerAddress);
+    std::vector<Read> out;
+    for (const RegisterBlock& b : PlanBlocks(registers, kFrameMaxRegisters))
+        out.push_back({static_cast<int>(group.macAddress), b.first, b.count});
+    return out;
+}
+
+// The line's own time of `reads` at kBaud, in seconds.
+double LineSeconds(const std::vector<Read>& reads) {
+    const double charSeconds = 10.0 / kBaud;
+    double t = 0;
+    for (const Read& r : reads) t += (8 + 3.5 + 5 + 2.0 * r.count + 3.5) * charSeconds;
+    return t;
+}
+
+uint64_t ExchangesSoFar() {
+    uint64_t n = 0;
+    for (int s = 1; s <= 5; ++s) n += App().Bus().Stats().Snapshot(s).requests;
+    return n;
+}
+
+#ifdef ZMT_BENCH_LIBMODBUS
+// A plain polling loop: libmodbus reads `reads` in order, again and again, for `seconds`.
+// Answers the passes per second and the CPU per exchange.
+bool ModbusLoop(const std::string& port, const std::vector<Read>& reads, double seconds,
+                double& passesPerSecond, double& cpuPercent, double& usPerExchange) {
+    modbus_t* ctx = modbus_new_rtu(port.c_str(), kBaud, 'N', 8, 1);
+    if (!ctx) return false;
+    modbus_set_response_timeout(ctx, 0, 100000);
+    if (modbus_connect(ctx) != 0) {
+        std::fprintf(stderr, "bench-monitor: libmodbus: %s\n", modbus_strerror(errno));
+        modbus_free(ctx);
+        return false;
+    }
+    uint16_t words[kFrameMaxRegisters];
+    uint64_t passes = 0, exchanges = 0, failed = 0;
+    const double cpu0 = CpuSeconds();
+    const auto t0 = BenchClock::now();
+    double elapsed = 0;
+    while ((elapsed = std::chrono::duration<double>(BenchClock::now() - t0).count()) < seconds) {
+        for (const Read& r : reads) {
+            modbus_set_slave(ctx, r.station);
+            if (modbus_read_registers(ctx, r.first, r.count, words) != r.count) ++failed;
+            ++exchanges;
+        }
+        ++passes;
+    }
+    const double cpu = CpuSeconds() - cpu0;
+    modbus_close(ctx);
+    modbus_free(ctx);
+    if (failed)
+        std::fprintf(stderr, "bench-monitor: libmodbus: %llu reads failed\n",
+                     static_cast<unsigned long long>(failed));
+    passesPerSecond = passes / elapsed;
+    cpuPercent = cpu / elapsed * 100.0;
+    usPerExchange = exchanges ? cpu / exchanges * 1e6 : 0;
+    return true;
+}
+#endif
 
 // Ticks the first five values of station `s` through the automation interface.
 void TickValues(int s) {
@@ -127,13 +210,10 @@ int main() {
     Pump(std::chrono::seconds(kSeconds));
     const double elapsed = std::chrono::duration<double>(BenchClock::now() - t0).count();
     const double rate = (shown() - before) / elapsed;
-    const double charSeconds = 10.0 / kBaud;
-    const double exchange = (8 + 3.5 + 7 + 3.5) * charSeconds;
-    const double lineRate = 1.0 / ((1 + kValues) * exchange);
-    std::printf(
-        "line's own time per exchange at %d baud: %.3f ms; one sweep (%d exchanges) "
-        "%.3f ms\n",
-        kBaud, exchange * 1000, 1 + kValues, (1 + kValues) * exchange * 1000);
+    const std::vector<Read> firstReads = SweepReads(area->Model()->Snapshot().front());
+    const double lineRate = 1.0 / LineSeconds(firstReads);
+    std::printf("line's own time of one sweep in blocks at %d baud (%zu exchanges): %.3f ms\n",
+                kBaud, firstReads.size(), LineSeconds(firstReads) * 1000);
 
     // 2. CPU while five drives are monitored, five values each.
     for (int s = 2; s <= 5; ++s) area->AddMonitorGroup(1, s);
@@ -141,16 +221,40 @@ int main() {
     for (int s = 2; s <= 5; ++s) TickValues(s);
     Pump(std::chrono::seconds(1));
     const double cpu0 = CpuSeconds();
+    const uint64_t x0 = ExchangesSoFar();
     const auto c0 = BenchClock::now();
     Pump(std::chrono::seconds(kSeconds));
-    const double cpu = (CpuSeconds() - cpu0) /
-                       std::chrono::duration<double>(BenchClock::now() - c0).count() * 100.0;
-
-    std::printf("monitor: refresh %.1f Hz of %.1f Hz line limit (%.2f x)\n", rate, lineRate,
-                rate / lineRate);
-    std::printf("monitor: CPU with five drives %.1f %% of one core\n", cpu);
+    const double cpuSeconds = CpuSeconds() - cpu0;
+    const uint64_t exchanges = ExchangesSoFar() - x0;
+    const double cpu =
+        cpuSeconds / std::chrono::duration<double>(BenchClock::now() - c0).count() * 100.0;
+    const double usPerExchange = exchanges ? cpuSeconds / exchanges * 1e6 : 0;
+    std::vector<Read> allReads;
+    for (const auto& g : area->Model()->Snapshot())
+        for (const Read& r : SweepReads(g)) allReads.push_back(r);
 
     App().Links().Serial().Close();
+    std::printf("monitor: refresh %.1f Hz of %.1f Hz line limit (%.2f x)\n", rate, lineRate,
+                rate / lineRate);
+    std::printf("monitor: CPU with five drives %.1f %% of one core, %.1f us per exchange\n", cpu,
+                usPerExchange);
+#ifdef ZMT_BENCH_LIBMODBUS
+    double loopRate = 0, loopCpu = 0, loopUs = 0, ignored = 0;
+    if (ModbusLoop(sim.PtyPath(), firstReads, kSeconds, loopRate, ignored, ignored) &&
+        ModbusLoop(sim.PtyPath(), allReads, kSeconds, ignored, loopCpu, loopUs)) {
+        std::printf("libmodbus loop: refresh %.1f Hz of %.1f Hz line limit (%.2f x)\n", loopRate,
+                    lineRate, loopRate / lineRate);
+        std::printf(
+            "libmodbus loop: CPU with five drives %.1f %% of one core, %.1f us per "
+            "exchange\n",
+            loopCpu, loopUs);
+        std::printf("monitor against libmodbus loop: refresh %.2f x, CPU per exchange %.2f x\n",
+                    loopRate > 0 ? rate / loopRate : 0, loopUs > 0 ? usPerExchange / loopUs : 0);
+    }
+#else
+    std::printf("libmodbus loop: not built (libmodbus not found)\n");
+#endif
+
     App().SetMainWindow(nullptr);
     delete window;
     App().StopWorkers();

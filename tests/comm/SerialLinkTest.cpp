@@ -356,7 +356,7 @@ TEST_F(SerialLinkTest, QuitEndsTheLoopWithinACycleEvenWhileAwaitingAReply) {
     while (link_->Transmissions() == 0 && Clock::now() < sentBy) waker_.WaitFor(1ms);
     ASSERT_EQ(link_->Transmissions(), 1u);
     const auto t0 = Clock::now();
-    link_->Notify(0, ThreadMessage{nullptr, 0, kMsgQuit});
+    link_->Notify(0, ThreadMessage::Quit());
     while (!link_->Exited() && Clock::now() - t0 < 2s) waker_.WaitFor(1ms);
     EXPECT_TRUE(link_->Exited());
     EXPECT_LT(Clock::now() - t0, 1s);  // far from the 5 s reply timeout

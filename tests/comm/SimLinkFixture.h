@@ -26,10 +26,11 @@ inline std::string SocketPath(const char* name) {
            std::to_string(::getpid()) + ".sock";
 }
 
-// A service of the test: replies arrive in its queue.
+// A service of the test: every reply on the line arrives in its queue, whoever's mark it
+// carries.
 class Replies : public BusParticipant {
   public:
-    Replies() : BusParticipant(kServerThreadName, kReceiveQueueCapacity) {}
+    Replies() : BusParticipant(kServerThreadName, kReceiveQueueCapacity) { WatchLine(true); }
     ~Replies() override { Shutdown(); }
     std::optional<CommFrame> Next(std::chrono::milliseconds timeout = std::chrono::seconds(5)) {
         const auto deadline = std::chrono::steady_clock::now() + timeout;

@@ -20,9 +20,10 @@ class Recorder : public ThreadObserver {
     Recorder(std::string name, std::atomic<int>& seq) : name_(std::move(name)), seq_(seq) {}
     std::string GetName() const override { return name_; }
     void Notify(uint32_t, const ThreadMessage& m) override {
-        if (m.type != kMsgFrame || m.length != kFrameSize) return;
+        const CommFrame* frame = m.AsFrame();
+        if (!frame) return;
         std::lock_guard<std::mutex> lock(mutex);
-        frames.push_back(*static_cast<const CommFrame*>(m.data));
+        frames.push_back(*frame);
         order.push_back(seq_++);
     }
     std::mutex mutex;  // protects frames and order
@@ -91,15 +92,17 @@ TEST(ExChange, PriorityRequestGoesOutFirstAndOneFramePerQueuePerPass) {
     EXPECT_EQ(link.frames[2].RegisterAddress(), 2);
 }
 
-TEST(ExChange, ParticipantIgnoresMessagesOfOtherLength) {
+// A message carries a frame only as a frame: a frame message without one, or a frame
+// behind another message number, queues nothing.
+TEST(ExChange, ParticipantIgnoresFrameMessagesWithoutAFrame) {
     IdleParticipant p("CommThread", 4);
     CommFrame f = MakeReadRequest(1, 1, 1);
-    for (int32_t len : {0, 31, 32, kFrameSize - 1, kFrameSize + 1})
-        p.Notify(0, {&f, len, kMsgFrame});
+    p.Notify(0, {kMsgFrame, nullptr});
+    p.Notify(0, {kMsgReadRow, &f});
     EXPECT_FALSE(p.Queue().HasFrames());
-    p.Notify(0, {&f, kFrameSize, kMsgFrame});
+    p.Notify(0, ThreadMessage::Frame(f));
     EXPECT_TRUE(p.Queue().HasFrames());
-    p.Notify(0, {nullptr, 0, kMsgQuit});
+    p.Notify(0, ThreadMessage::Quit());
     EXPECT_TRUE(p.QuitRequested());
 }
 
@@ -215,4 +218,81 @@ TEST(ExChange, NothingAheadForObserversWithoutAQueue) {
     bus.exchange.DeliverAhead();
     EXPECT_EQ(link.frames.size(), 1u);
     EXPECT_EQ(service.frames.size(), 1u);
+}
+
+// A reply goes to the service that claims its mark and to the one that watches the line; a
+// reply that names nobody goes to every service; one whose requester is gone only to the
+// watcher. The others are not woken: their loops see no frame and make no pass.
+TEST(ExChange, AReplyWakesOnlyItsRequester) {
+    // A service that counts the passes of its loop.
+    class Service : public BusParticipant {
+      public:
+        Service() : BusParticipant(kServerThreadName, kReplyQueueCapacity) {}
+        ~Service() override { Shutdown(); }
+        bool RunOnce() override {
+            ++passes;
+            CommFrame f;
+            while (Queue().Pop(f)) ++taken;
+            return false;
+        }
+        std::atomic<int> passes{0};
+        std::atomic<int> taken{0};
+    };
+    constexpr uint16_t kMarkA = 0x0200, kMarkB = 0x0300, kUnclaimed = 0x0400;
+    Bus bus;
+    Service a, b, watcher;
+    a.ClaimOrigins(kMarkA, kMarkA + 0xFF);
+    b.ClaimOrigins(kMarkB, kMarkB);
+    watcher.WatchLine(true);
+    for (Service* s : {&a, &b, &watcher}) {
+        bus.exchange.Attach(s);
+        ASSERT_EQ(s->Start(), 0);
+    }
+    ASSERT_EQ(bus.exchange.Start(), 0);
+    const auto settled = [](Service& s) {
+        // The first pass of each loop, before any reply.
+        const auto deadline = std::chrono::steady_clock::now() + 5s;
+        while (s.passes.load() == 0 && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(1ms);
+        return s.passes.load() > 0;
+    };
+    for (Service* s : {&a, &b, &watcher}) ASSERT_TRUE(settled(*s));
+
+    struct Case {
+        uint16_t origin;
+        int toA, toB;  // frames delivered to a and b by this reply
+    };
+    const Case cases[] = {
+        {kMarkA, 1, 0},     {static_cast<uint16_t>(kMarkA + 5), 1, 0},
+        {kMarkB, 0, 1},     {kOriginNone, 1, 1},
+        {kUnclaimed, 0, 0},
+    };
+    int seen = 0;
+    for (const Case& c : cases) {
+        const uint64_t a0 = a.FramesDelivered(), b0 = b.FramesDelivered();
+        const int aPasses = a.passes.load(), bPasses = b.passes.load();
+        CommFrame reply = MakeReadRequest(1, 0x1000, 1);
+        reply.origin = c.origin;
+        ASSERT_TRUE(bus.reply.Push(reply));
+        ++seen;
+        // The watcher sees every reply; a and b were notified (or not) in the same pass.
+        const auto deadline = std::chrono::steady_clock::now() + 5s;
+        while (watcher.taken.load() < seen && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(1ms);
+        ASSERT_EQ(watcher.taken.load(), seen) << "origin " << c.origin;
+        EXPECT_EQ(a.FramesDelivered() - a0, static_cast<uint64_t>(c.toA)) << "origin " << c.origin;
+        EXPECT_EQ(b.FramesDelivered() - b0, static_cast<uint64_t>(c.toB)) << "origin " << c.origin;
+        if (c.toA == 0) EXPECT_EQ(a.passes.load(), aPasses) << "a woken for " << c.origin;
+        if (c.toB == 0) EXPECT_EQ(b.passes.load(), bPasses) << "b woken for " << c.origin;
+        // Wait for the receivers to take theirs, so the next case starts from rest.
+        for (Service* s : {&a, &b}) {
+            const auto until = std::chrono::steady_clock::now() + 5s;
+            while (s->taken.load() < static_cast<int>(s->FramesDelivered()) &&
+                   std::chrono::steady_clock::now() < until)
+                std::this_thread::sleep_for(1ms);
+        }
+    }
+    EXPECT_EQ(a.taken.load(), 3);
+    EXPECT_EQ(b.taken.load(), 2);
+    EXPECT_EQ(bus.exchange.Stop(), 0);
 }

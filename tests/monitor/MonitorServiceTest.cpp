@@ -206,6 +206,94 @@ TEST(MonitorModelTest, FailedPollIsNeverShownAsAValue) {
     EXPECT_TRUE(model.UpdatesFor(Failed(3, 0x2000, kFuncNoAnswer, 1)).empty());
 }
 
+CommFrame BlockReply(uint32_t station, uint16_t first, std::vector<uint16_t> words) {
+    CommFrame f = MakeReadRequest(station, first, static_cast<uint8_t>(words.size()));
+    f.dataLength = static_cast<uint8_t>(2 * words.size());
+    for (size_t i = 0; i < words.size(); ++i) f.SetWord(i, words[i]);
+    return f;
+}
+
+// On a medium that reads blocks, consecutive registers of a group go out in one read (the
+// state word and the alarm word too); each station is planned on its own.
+TEST(MonitorModelTest, SweepReadsConsecutiveRegistersInBlocks) {
+    MonitorModel model;
+    const int a = model.AddGroup(3, Inverter());
+    const int b = model.AddGroup(7, Inverter());
+    for (int row : {0, 1, 2}) model.SetPolled(a, row, true);
+    model.SetPolled(b, 1, true);
+    const auto sweep = model.SweepRequests(kFrameMaxRegisters);
+    std::vector<std::pair<uint16_t, int>> blocks;
+    for (const auto& f : sweep) blocks.push_back({f.RegisterAddress(), f.registerCount});
+    EXPECT_EQ(blocks, (std::vector<std::pair<uint16_t, int>>{
+                          {0x2000, 2}, {0x1000, 2}, {0x2000, 1}, {0x1001, 1}}));
+    EXPECT_EQ(sweep[2].macAddress, 7u);
+    // One register a request (CAN, USB): as many reads as registers, state word first.
+    EXPECT_EQ(Registers(model.SweepRequests(1)),
+              (std::vector<uint16_t>{0x2000, 0x1000, 0x1001, 0x2001, 0x2000, 0x1001}));
+}
+
+// A block's reply shows every row of its registers, each with its own word, exactly as the
+// one-register replies would.
+TEST(MonitorModelTest, BlockReplyShowsTheSameAsOneReadPerRegister) {
+    MonitorModel model;
+    const int a = model.AddGroup(3, Inverter());
+    for (int row : {0, 1, 2}) model.SetPolled(a, row, true);
+    model.SweepRequests(kFrameMaxRegisters);
+    const auto texts = [](const std::vector<MonitorRowNotice>& updates) {
+        std::vector<std::string> out;
+        for (const auto& n : updates)
+            out.push_back(n.kind == Kind::State ? (n.checked ? "on" : "off")
+                                                : (n.failed ? "failed:" + n.reason : n.text));
+        return out;
+    };
+    std::vector<std::string> single;
+    for (const auto& r : {Reply(3, 0x1000, 5000), Reply(3, 0x1001, 123), Reply(3, 0x2000, 0x11),
+                          Reply(3, 0x2001, 2)})
+        for (const auto& t : texts(model.UpdatesFor(r))) single.push_back(t);
+    std::vector<std::string> blocks = texts(model.UpdatesFor(BlockReply(3, 0x1000, {5000, 123})));
+    for (const auto& t : texts(model.UpdatesFor(BlockReply(3, 0x2000, {0x11, 2}))))
+        blocks.push_back(t);
+    EXPECT_EQ(blocks, single);
+    EXPECT_EQ(single,
+              (std::vector<std::string>{"50.00", "12.3", "on", "off", "off", "Overvoltage"}));
+}
+
+// A block read that fails shows no value for any of its rows: each is marked failed and
+// keeps its last text; its state bits stay. An exception to a block read is the drive's
+// refusal of block reads: no row changes, and that station is read one register at a time.
+TEST(MonitorModelTest, FailedBlockReadShowsNoValue) {
+    MonitorModel model;
+    const int a = model.AddGroup(3, Inverter());
+    const int b = model.AddGroup(7, Inverter());
+    for (int g : {a, b})
+        for (int row : {0, 1, 2}) model.SetPolled(g, row, true);
+    model.SweepRequests(kFrameMaxRegisters);
+    for (uint8_t reason : {kNoAnswerTimeout, kNoAnswerCancelled, kNoAnswerLinkLost}) {
+        const auto u = model.UpdatesFor(MakeNoAnswerFrame(MakeReadRequest(3, 0x1000, 2), reason));
+        ASSERT_EQ(u.size(), 2u);
+        for (const auto& n : u) {
+            EXPECT_TRUE(n.failed);
+            EXPECT_EQ(n.text, "");
+        }
+        EXPECT_EQ(u[1].row, 1);
+        const auto state =
+            model.UpdatesFor(MakeNoAnswerFrame(MakeReadRequest(3, 0x2000, 2), reason));
+        ASSERT_EQ(state.size(), 1u) << "the alarm row only";
+        EXPECT_EQ(state[0].row, 2);
+        EXPECT_TRUE(state[0].failed);
+    }
+    EXPECT_TRUE(model.UpdatesFor(Failed(3, 0x1000, kFuncReadException, 2)).empty());
+    std::vector<std::pair<uint32_t, int>> sweep;
+    for (const auto& f : model.SweepRequests(kFrameMaxRegisters))
+        sweep.push_back({f.macAddress, f.registerCount});
+    EXPECT_EQ(sweep, (std::vector<std::pair<uint32_t, int>>{
+                         {3, 1}, {3, 1}, {3, 1}, {3, 1}, {7, 2}, {7, 2}}));
+    // Read one by one, an exception is that register's own.
+    const auto u = model.UpdatesFor(Failed(3, 0x1000, kFuncReadException, 2));
+    ASSERT_EQ(u.size(), 1u);
+    EXPECT_EQ(u[0].reason, "exception 2");
+}
+
 // One service, driven pass by pass.
 struct ServiceFixture {
     ServiceFixture() {
