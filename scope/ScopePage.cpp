@@ -201,9 +201,11 @@ void ScopePage::Apply(const SamplingNotice& notice) {
 void ScopePage::DrawWaveforms(const ScopeRun& run) {
     ui::ChartUI* chart = Chart();
     if (!chart) return;
-    chart->SetTitle(kWaveTitle);
-    chart->SetXLabel(kWaveXLabel);
-    chart->SetYLabel(kWaveYLabel);
+    const int lang = English() ? 0 : 1;
+    chart->SetTitle(kWaveTitle[lang]);
+    chart->SetXLabel(kWaveXLabel[lang]);
+    chart->SetYLabel(kWaveYLabel[lang]);
+    auto label = [lang](int s) { return kWaveSeriesLabel[lang] + std::to_string(s + 1); };
     // The compared run under the current one: drawn first, in lighter colours.
     const ScopeRun* under = compared_ && compared_.get() != &run ? compared_.get() : nullptr;
     const int first = under ? kScopeChannels : 0;
@@ -211,13 +213,13 @@ void ScopePage::DrawWaveforms(const ScopeRun& run) {
     if (under) {
         const std::string tag = " (" + RunCaption(*under) + ")";
         for (int s = 0; s < kScopeChannels; ++s) {
-            chart->SetSeriesLabel(s, kWaveSeriesLabels[s] + tag);
+            chart->SetSeriesLabel(s, label(s) + tag);
             chart->SetSeriesColor(s, kWaveCompareColors[s]);
             chart->SetSeriesValues(s, AsDoubles(under->samples[static_cast<size_t>(s)]));
         }
     }
     for (int s = 0; s < kScopeChannels; ++s) {
-        chart->SetSeriesLabel(first + s, kWaveSeriesLabels[s]);
+        chart->SetSeriesLabel(first + s, label(s));
         chart->SetSeriesColor(first + s, kWaveColors[s]);
         chart->SetSeriesValues(first + s, AsDoubles(run.samples[static_cast<size_t>(s)]));
     }

@@ -33,12 +33,11 @@ class ControlUI;
 class PaintManager;
 }  // namespace ui
 
-// Texts of the chart (fixed, whatever the UI language).
-inline constexpr const char* kWaveTitle = "4通道波形显示";
-inline constexpr const char* kWaveXLabel = "X轴";
-inline constexpr const char* kWaveYLabel = "Y轴";
-inline constexpr const char* kWaveSeriesLabels[kScopeChannels] = {"通道1", "通道2", "通道3",
-                                                                  "通道4"};
+// Texts of the chart in the program's language: index 0 English, 1 Chinese.
+inline constexpr const char* kWaveTitle[2] = {"4-channel waveforms", "4通道波形显示"};
+inline constexpr const char* kWaveXLabel[2] = {"X axis", "X轴"};
+inline constexpr const char* kWaveYLabel[2] = {"Y axis", "Y轴"};
+inline constexpr const char* kWaveSeriesLabel[2] = {"Channel ", "通道"};  // + the channel
 // Colours of the four channels (ARGB) and of an earlier run laid under them.
 inline constexpr ui::Color kWaveColors[kScopeChannels] = {0xFFC60000, 0xFF00C6C6, 0xFFC6C600,
                                                           0xFF00C600};

@@ -50,6 +50,7 @@ struct PageFixture {
     int notOpenText = kTextSerialNotOpen;
     std::optional<std::string> picked;
     std::string pngPath;
+    int language = 1;  // the program's: 1 English, 2 Chinese
     std::unique_ptr<ScopePage> page;
 
     explicit PageFixture(const char* skin = "EN") {
@@ -68,7 +69,7 @@ struct PageFixture {
         env.notOpenText = [this] { return notOpenText; };
         env.showMessage = [this](int t) { messages.push_back(t); };
         env.showText = [this](const std::string& t) { texts.push_back(t); };
-        env.language = [] { return 1; };
+        env.language = [this] { return language; };
         env.pickFile = [this](bool, ScopePage::FileKind) { return picked; };
         env.savePng = [this](ui::ChartUI&, const std::string& path, std::string*) {
             pngPath = path;
@@ -128,14 +129,14 @@ TEST(ScopePageTest, ARunTakesThePanelsSettingsAndIsDrawnWhenComplete) {
     EXPECT_TRUE(f.Find("StartSample")->IsEnabled());
     EXPECT_EQ(f.bus.WorkMode().Get(), ModeNormal);  // the other services listen again
     ui::ChartUI& chart = f.Chart();
-    EXPECT_EQ(chart.GetTitle(), "4通道波形显示");
-    EXPECT_EQ(chart.GetXLabel(), "X轴");
-    EXPECT_EQ(chart.GetYLabel(), "Y轴");
+    EXPECT_EQ(chart.GetTitle(), "4-channel waveforms");
+    EXPECT_EQ(chart.GetXLabel(), "X axis");
+    EXPECT_EQ(chart.GetYLabel(), "Y axis");
     ASSERT_EQ(chart.GetSeriesCount(), 4);
     const ui::Color colors[] = {0xFFC60000, 0xFF00C6C6, 0xFFC6C600, 0xFF00C600};
     for (int k = 0; k < 4; ++k) {
         const ui::ChartSeries* series = chart.GetSeries(k);
-        EXPECT_EQ(series->label, "通道" + std::to_string(k + 1));
+        EXPECT_EQ(series->label, "Channel " + std::to_string(k + 1));
         EXPECT_EQ(series->color, colors[k]);
         ASSERT_EQ(series->y.size(), 250u);
         EXPECT_EQ(series->x[249], 249);  // the sample index across
@@ -258,6 +259,37 @@ TEST(ScopePageTest, BothSkinsBuildThePanel) {
                              "StartSample", "CancelSample", "SampleProgress", "ScopeCompare",
                              "ScopeOpen", "ScopeSaveCsv", "ScopeSavePng", "WaveChart"})
         EXPECT_NE(f.Find(name), nullptr) << name;
+}
+
+}  // namespace
+}  // namespace zmt
+
+namespace zmt {
+namespace {
+
+// The chart speaks the program's language: the Chinese program keeps its own texts, the
+// English one never shows them.
+TEST(ScopePageTest, TheChartsTextsFollowTheProgramsLanguage) {
+    struct Case {
+        int language;
+        const char* title;
+        const char* x;
+        const char* y;
+        const char* channel;
+    };
+    for (const Case& c : {Case{1, "4-channel waveforms", "X axis", "Y axis", "Channel "},
+                          Case{2, "4通道波形显示", "X轴", "Y轴", "通道"}}) {
+        PageFixture f(c.language == 2 ? "CN" : "EN");
+        f.language = c.language;
+        f.page->Apply(Finished(RunOf([](int, int j) { return static_cast<uint16_t>(j); })));
+        ui::ChartUI& chart = f.Chart();
+        EXPECT_EQ(chart.GetTitle(), c.title);
+        EXPECT_EQ(chart.GetXLabel(), c.x);
+        EXPECT_EQ(chart.GetYLabel(), c.y);
+        ASSERT_EQ(chart.GetSeriesCount(), 4);
+        for (int k = 0; k < 4; ++k)
+            EXPECT_EQ(chart.GetSeries(k)->label, c.channel + std::to_string(k + 1));
+    }
 }
 
 }  // namespace
