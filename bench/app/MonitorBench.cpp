@@ -6,8 +6,10 @@
 //    the values the UI thread shows for the first of them (its trend samples) over 10 s and
 //    compares the rate with the line's own limit for the reads of one sweep planned in
 //    blocks (the state word and the five values, consecutive registers in one read): each
-//    exchange 8 request bytes, 3.5 characters of silence, 5 + 2n reply bytes for n
-//    registers and 3.5 characters of silence before the next request, 10 bits a character.
+//    exchange 8 request bytes, the silence that ends the request (3.5 characters up to
+//    19200 baud, a fixed 1.75 ms above), the simulated drive's own answer delay (3 ms),
+//    5 + 2n reply bytes for n registers and the silence after the reply, 10 bits a
+//    character (the model of bench-params and bench-scope, and the simulator's).
 // 2. CPU: five drives monitored, five values each; the process's CPU time over 10 s, and
 //    per exchange (the requests the link served, from its line statistics).
 // 3. The same reads by a plain libmodbus polling loop against the same simulator (when the
@@ -53,6 +55,8 @@ namespace {
 constexpr int kBaud = 115200;
 constexpr int kValues = 5;
 constexpr int kSeconds = 10;
+// The simulated drive's own answer delay with --line-timing (zmt-drive-sim's default).
+constexpr double kDriveAnswerSeconds = 0.003;
 
 double CpuSeconds() {
     rusage u{};
@@ -102,8 +106,10 @@ std::vector<Read> SweepReads(const MonitorGroupModel& group) {
 // The line's own time of `reads` at kBaud, in seconds.
 double LineSeconds(const std::vector<Read>& reads) {
     const double charSeconds = 10.0 / kBaud;
+    const double silence = kBaud <= 19200 ? 3.5 * charSeconds : 0.00175;
     double t = 0;
-    for (const Read& r : reads) t += (8 + 3.5 + 5 + 2.0 * r.count + 3.5) * charSeconds;
+    for (const Read& r : reads)
+        t += (8 + 5 + 2.0 * r.count) * charSeconds + 2 * silence + kDriveAnswerSeconds;
     return t;
 }
 
