@@ -331,7 +331,7 @@ class CliParticipant : public BusParticipant {
     // whole batch before this thread looks).
     CliParticipant()
         : BusParticipant(kServerThreadName, kRequestQueueCapacity + kPriorityRequestQueueCapacity) {
-        ClaimOrigins(kOriginTool, kOriginTool);
+        ClaimOrigins(kOriginTool, kOriginToolLast);
     }
     ~CliParticipant() override { Shutdown(); }
 
@@ -456,18 +456,21 @@ class LinkSession {
     }
 
     // One exchange: the reply or timeout frame, or nothing when the runtime did not answer.
+    // Each exchange has a mark of its own: a reply to an earlier exchange (one given up on)
+    // is never this one's.
     std::optional<CommFrame> Exchange(const CommFrame& request) {
         CommFrame marked = request;
-        marked.origin = kOriginTool;
+        marked.origin = nextMark_;
+        nextMark_ =
+            nextMark_ == kOriginToolLast ? kOriginTool : static_cast<uint16_t>(nextMark_ + 1);
         if (!bus_.RequestQueue()->Push(marked)) return std::nullopt;
-        LinkThread* thread = thread_;
-        const int attempts = std::max(1, thread->GetResendCount() + 1);
-        // Every unanswered attempt is followed by the guard's silence.
-        const int guardMs = std::max(thread->GetReplyTimeout(), kLateGuardFloorMs);
+        // The link answers every request it serves within its longest exchange.
         const auto deadline =
-            Clock::now() + std::chrono::milliseconds(
-                               attempts * (thread->GetReplyTimeout() + guardMs) + kReplyMarginMs);
-        return participant_.WaitFrame(deadline);
+            Clock::now() + thread_->LongestExchange() + std::chrono::milliseconds(kReplyMarginMs);
+        for (;;) {
+            auto reply = participant_.WaitFrame(deadline);
+            if (!reply || reply->origin == marked.origin) return reply;
+        }
     }
 
     SerialPortThread* Link() const { return link_ ? link_->GetLinkThread() : nullptr; }
@@ -481,7 +484,8 @@ class LinkSession {
     std::unique_ptr<SerialLink> link_;
     std::unique_ptr<CanLink> canLink_;
     std::unique_ptr<UsbLink> usbLink_;
-    LinkThread* thread_ = nullptr;  // the open link's thread
+    LinkThread* thread_ = nullptr;     // the open link's thread
+    uint16_t nextMark_ = kOriginTool;  // the next exchange's
 };
 
 // The USB device's own round trip for one read, without the runtime: a second connection

@@ -163,6 +163,16 @@ std::chrono::milliseconds LinkThread::GuardTime() const {
     return std::chrono::milliseconds(std::max<int32_t>(replyTimeoutMs_.load(), kLateGuardFloorMs));
 }
 
+std::chrono::milliseconds LinkThread::LongestExchange() const {
+    const auto timeout = std::chrono::milliseconds(replyTimeoutMs_.load());
+    const auto window = kStaleWindowFactor * timeout;  // the longest ReplyWindowOf
+    const auto guard = GuardTime();
+    const auto settle =
+        window + kGuardGiveUpFactor * std::max(guard, std::chrono::milliseconds(kLateGuardFloorMs));
+    const int attempts = 1 + std::max<int32_t>(0, resendCount_.load());
+    return settle + attempts * (window + kGuardGiveUpFactor * guard);
+}
+
 void LinkThread::KeepExpected(size_t answeredAttempt) {
     // The attempts answered besides `answeredAttempt` are taken to be the oldest others.
     size_t extra = extraAnswers_;

@@ -141,6 +141,11 @@ class LinkThread : public BusParticipant {
     void SetSearchTiming(int32_t replyMs);
     int32_t GetReplyTimeout() const { return replyTimeoutMs_.load(); }
     int32_t GetResendCount() const { return resendCount_.load(); }
+    // The longest this link takes to answer a request it serves with none queued before it,
+    // counted from when the request is queued: the line settling first, then for every
+    // attempt the longest reply window and a guard given up on a line that never falls
+    // silent. It always answers by then (the reply, or its no-answer frame).
+    std::chrono::milliseconds LongestExchange() const;
     // Any thread; takes effect for the next notice.
     void SetNoticePoster(NoticePoster* notices) { notices_.store(notices); }
 

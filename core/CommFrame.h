@@ -34,7 +34,11 @@ inline constexpr uint16_t kOriginParamCopy = 1;  // the parameter copy and its r
 inline constexpr uint16_t kOriginMonitor = 2;    // monitor polling, run commands, sampling
 inline constexpr uint16_t kOriginNetwork = 3;    // the online scan's probes
 inline constexpr uint16_t kOriginSearch = 4;     // the bus search
-inline constexpr uint16_t kOriginTool = 5;       // the command-line tool's exchanges
+// The command-line tool's exchanges: each takes the next mark from kOriginTool to
+// kOriginToolLast (wrapping back), so that the answer to an exchange it stopped waiting for
+// is never taken for a later one.
+inline constexpr uint16_t kOriginTool = 5;
+inline constexpr uint16_t kOriginToolLast = 0x00FF;
 // The parameter page's batches: each batch takes the next mark from here on (wrapping back
 // here), so that what answers an earlier batch is never counted in a later one.
 inline constexpr uint16_t kOriginParamBatchFirst = 0x0100;

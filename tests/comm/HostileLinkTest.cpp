@@ -15,9 +15,9 @@
 #include <thread>
 #include <vector>
 
-#include "data/CommSettings.h"
 #include "comm/SerialPortThread.h"
 #include "core/LineStats.h"
+#include "data/CommSettings.h"
 #include "drivers/serial/SerialDriver.h"
 #include "tests/comm/CliRun.h"
 #include "tests/comm/NextFrame.h"
@@ -321,6 +321,22 @@ TEST(HostileLink, ParamsReadPrintsNoWrongValue) {
             EXPECT_NE(r.err.find("raise the timeout"), std::string::npos) << r.err;
         }
     }
+}
+
+// A line that never falls silent, with a reply timeout above the guard's floor: each
+// attempt ends only when the guard gives up on the line, far later than a silent line's
+// guard. zmt-cli still waits for each block's own answer: the station is given up after two
+// blocks, each sent twice, and no block's answer is taken for the next block's.
+TEST(HostileLink, ParamsReadWaitsOutAGuardThatGivesUp) {
+    HostilePeer peer(Just(PeerKind::Flood));
+    ASSERT_FALSE(peer.Path().empty());
+    const CliResult r = RunCli({"params", "read", "--port", peer.Path(), "--station", "1", "--db",
+                                "AV200.db", "--timeout", "250", "--json"});
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_EQ(peer.Requests(), 2u * 2u) << "two blocks, each sent twice";
+    // The first two blocks (ten registers and one) had no answer; the rest was not read.
+    EXPECT_NE(r.err.find("Station 1 does not answer. 39 parameters not read"), std::string::npos)
+        << r.err;
 }
 
 // A line with a real line's timing (a scripted one): a reply complete sooner than the
