@@ -25,8 +25,6 @@ namespace {
 
 // Languages of the numbered texts.
 constexpr int kLanguageChinese = 2;
-// Codes a status line or message names before it counts the rest.
-constexpr size_t kCodesNamedInStatus = 8;
 
 constexpr const char* kTransferButtons[] = {"ReadSelectedParam", "WriteSelectedParam",
                                             "ReadAllParam", "WriteAllParam", "ParamCopyButton"};
@@ -76,7 +74,11 @@ std::string FormatBatchSummary(const BatchSummary& s, int language) {
 
 ParameterArea::ParameterArea(ui::PaintManager& manager, Environment environment,
                              ParameterLayerThread* service)
-    : manager_(manager), env_(std::move(environment)), service_(service) {
+    : manager_(manager),
+      env_(std::move(environment)),
+      service_(service),
+      rows_(manager, env_.project),
+      sets_(*this) {
     if (!service_) return;
     service_->SetRequestObserver(this);
     if (NoticePoster* notices = env_.notices) {
@@ -156,11 +158,11 @@ bool ParameterArea::Handle(std::string_view type, ui::ControlUI* sender) {
         else if (name == "CancelParamSetting")
             DropTicked();
         else if (name == "ParamCopyButton")
-            OpenCopy();
+            sets_.OpenCopy();
         else if (name == "SaveParameters")
-            SaveParameters();
+            sets_.SaveParameters();
         else if (name == "OpenDataBase")
-            OpenParameterFile();
+            sets_.OpenParameterFile();
         else
             return false;
         return true;
@@ -190,7 +192,7 @@ bool ParameterArea::Handle(std::string_view type, ui::ControlUI* sender) {
             return true;
         }
         if (name == "ParamChangedOnly") {
-            SetFilter(filterText_, on);
+            SetFilter(rows_.FilterText(), on);
             if (on) {
                 SetStatus(std::to_string(ChangedCount()) +
                           Text(Language(), " parameters differ from their defaults",
@@ -200,7 +202,7 @@ bool ParameterArea::Handle(std::string_view type, ui::ControlUI* sender) {
         }
     }
     if (type == ui::notify::kTextChanged && name == "ParamSearch") {
-        SetFilter(sender->GetText(), changedOnly_);
+        SetFilter(sender->GetText(), rows_.ChangedOnly());
         return true;
     }
     return false;
@@ -450,7 +452,7 @@ void ParameterArea::GiveUpStation(uint32_t station) {
 }
 
 std::string ParameterArea::LinkLost() {
-    if (copyTarget_) copyTarget_->LinkLost();
+    sets_.CopyLinkLost();
     if (!batchOpen_) return {};
     // What the link had queued it answered as not sent; what never reached it is taken back.
     TakeBackRequests(-1);
@@ -486,8 +488,8 @@ void ParameterArea::OpenDevice(ProjectDevice* device) {
     batchOpen_ = false;
     if (env_.project) OpenParameterArea(manager_, *env_.project, env_.text, device, RowCommands());
     if (service_) service_->Resume();
-    openedBySearch_.clear();  // the tree was built anew
-    ApplyFilter();
+    rows_.ForgetOpenedGroups();  // the tree was built anew
+    rows_.ApplyFilter();
     if (auto* all = dynamic_cast<ui::OptionUI*>(Find("SelectAllParameter")))
         all->Selected(false, false);
     if (!paused) {
@@ -532,7 +534,7 @@ void ParameterArea::CloseForDevice(int station) {
     doneCount_ = 0;
     CloseParameterArea(manager_, *env_.project, env_.text);
     if (service_) service_->Resume();
-    openedBySearch_.clear();
+    rows_.ForgetOpenedGroups();
     SetTransferButtons(true);
     if (auto* progress = dynamic_cast<ui::ProgressUI*>(Find("ParamSettingProgress")))
         progress->SetValue(0);
@@ -594,7 +596,7 @@ void ParameterArea::JoinSelection() {
         }
     }
     if (service_) service_->Resume();
-    ApplyFilter();
+    rows_.ApplyFilter();
 }
 
 void ParameterArea::DropTicked() {
@@ -653,147 +655,7 @@ void ParameterArea::OnKillFocus(ui::ControlUI* sender) {
 
 // --- search and changed values ----------------------------------------------------------------
 
-namespace {
-
-// A changed row shows its code and value in the skins' accent blue (a colour, not another
-// font, so that the large font switch keeps every value the same size).
-constexpr ui::Color kChangedColor = 0xFF0B5CAD;
-constexpr ui::Color kPlainColor = 0;  // the control's default colour
-
-std::string Lower(std::string_view text) {
-    std::string out(text);
-    for (char& c : out) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
-    return out;
-}
-
-bool Holds(std::string_view text, const std::string& lowerNeedle) {
-    return lowerNeedle.empty() || Lower(text).find(lowerNeedle) != std::string::npos;
-}
-
-}  // namespace
-
-const ParameterRecord* ParameterArea::RecordOf(const ListOption* row) const {
-    ui::ListUI* list = List();
-    if (!row || !list || !env_.project) return nullptr;
-    std::lock_guard<std::recursive_mutex> lock(env_.project->DeviceListLock());
-    for (auto& device : env_.project->Devices()) {
-        if (device->database && device->database->stationAddress == list->GetRegisterAddr())
-            return device->database->FindParameter(static_cast<int32_t>(row->GetRegisterAddr()));
-    }
-    return nullptr;
-}
-
-bool ParameterArea::IsChanged(const ListOption* row) const {
-    const ParameterRecord* record = RecordOf(row);
-    return record && row->GetRegister() != record->defaultValue;
-}
-
-int ParameterArea::ChangedCount() const {
-    ui::ListUI* list = List();
-    int changed = 0;
-    for (int i = 0; list && i < list->GetCount(); ++i) {
-        if (auto* row = dynamic_cast<ListOption*>(list->GetItemAt(i)); row && IsChanged(row))
-            ++changed;
-    }
-    return changed;
-}
-
-void ParameterArea::MarkChanged(ListOption* row) {
-    const bool changed = IsChanged(row);
-    for (int child : {kRowCode, kRowValue}) {
-        if (ui::ControlUI* c = row->GetItemAt(child))
-            c->SetTextColor(changed ? kChangedColor : kPlainColor);
-    }
-    if (changedOnly_) row->SetVisible(RowMatches(row));
-}
-
-bool ParameterArea::RowMatches(ListOption* row) const {
-    if (changedOnly_ && !IsChanged(row)) return false;
-    if (filterText_.empty()) return true;
-    for (int child : {kRowCode, kRowName}) {
-        if (ui::ControlUI* label = row->GetItemAt(child);
-            label && Holds(label->GetText(), filterText_))
-            return true;
-    }
-    return false;
-}
-
-void ParameterArea::SetFilter(std::string text, bool changedOnly) {
-    filterText_ = Lower(text);
-    changedOnly_ = changedOnly;
-    ApplyFilter();
-}
-
-void ParameterArea::ApplyFilter() {
-    // 1. The rows.
-    if (ui::ListUI* list = List()) {
-        for (int i = 0; i < list->GetCount(); ++i) {
-            if (auto* row = dynamic_cast<ListOption*>(list->GetItemAt(i)))
-                row->SetVisible(RowMatches(row));
-        }
-    }
-    // 2. The tree: a parameter node by its text ("code name"); a group by its matching
-    //    parameters, or whole when its own code or title matches. While searching, groups
-    //    with matches open; when the search is cleared, the groups it opened close again,
-    //    so the tree is as the user left it.
-    auto* tree = dynamic_cast<ui::TreeViewUI*>(Find("ParamsettingTree"));
-    if (!tree) return;
-    if (filterText_.empty() && !openedBySearch_.empty()) {
-        for (int g = 0; g < tree->GetCount(); ++g) {
-            auto* group = dynamic_cast<ui::TreeNodeUI*>(tree->GetItemAt(g));
-            if (group && openedBySearch_.count(group)) group->Expand(false);
-        }
-        openedBySearch_.clear();
-    }
-    for (int g = 0; g < tree->GetCount(); ++g) {
-        auto* group = dynamic_cast<ui::TreeNodeUI*>(tree->GetItemAt(g));
-        if (!group) continue;
-        const bool groupMatches =
-            Holds(group->GetItemText(), filterText_) || Holds(group->GetToolTip(), filterText_);
-        int shown = 0;
-        for (int c = 0; c < group->GetCountChild(); ++c) {
-            ui::TreeNodeUI* node = group->GetChildNode(c);
-            if (!node) continue;
-            const bool show = groupMatches || Holds(node->GetItemText(), filterText_);
-            node->SetVisible(show);
-            if (show) ++shown;
-        }
-        group->SetVisible(groupMatches || shown > 0);
-        if (!filterText_.empty() && shown > 0 && !groupMatches && !group->IsExpanded()) {
-            group->Expand(true);
-            openedBySearch_.insert(group);
-        }
-    }
-}
-
 // --- replies ----------------------------------------------------------------------------------
-
-ListOption* ParameterArea::RowAt(uint16_t address) const {
-    ui::ListUI* list = List();
-    if (!list) return nullptr;
-    for (int i = 0; i < list->GetCount(); ++i) {
-        auto* row = dynamic_cast<ListOption*>(list->GetItemAt(i));
-        if (row && static_cast<uint16_t>(row->GetRegisterAddr()) == address) return row;
-    }
-    return nullptr;
-}
-
-void ParameterArea::ShowValue(ListOption* row, uint16_t value, bool storeRegister) {
-    if (storeRegister) row->SetRegister(value);
-    row->SetBkColor(0);
-    MarkChanged(row);
-    ValueCell* cell = row->Cell();
-    if (!cell) return;
-    if (cell->IsDropDown()) {
-        // The choice at the position read, when there is one; no notification.
-        auto* combo = dynamic_cast<ui::ComboUI*>(row->GetItemAt(kRowValue));
-        if (combo && value < combo->GetCount()) combo->SelectItem(value, false);
-        return;
-    }
-    FormatCellValue(cell, row);
-}
 
 bool ParameterArea::TakeExpected(const ParameterValueNotice& reply, Expected& out) {
     const uint16_t address = reply.registerAddress;
@@ -829,9 +691,9 @@ void ParameterArea::ApplyReply(const ParameterValueNotice& reply) {
     Expected request{};
     if (!TakeExpected(reply, request)) {
         if (reply.functionCode != kFuncRead && reply.functionCode != kFuncWrite) return;
-        if (ListOption* row = RowAt(first)) {
+        if (ListOption* row = rows_.RowAt(first)) {
             const bool single = reply.functionCode == kFuncWrite || reply.dataLength == 2;
-            ShowValue(row, reply.value, single);
+            rows_.ShowValue(row, reply.value, single);
         }
         return;
     }
@@ -842,19 +704,19 @@ void ParameterArea::ApplyReply(const ParameterValueNotice& reply) {
             if (request.count > 1 && words == request.count && words <= 10) {
                 // A block: one value per register, each to its row.
                 for (int i = 0; i < words; ++i) {
-                    if (ListOption* row = RowAt(static_cast<uint16_t>(first + i)))
-                        ShowValue(row, reply.words[i], true);
+                    if (ListOption* row = rows_.RowAt(static_cast<uint16_t>(first + i)))
+                        rows_.ShowValue(row, reply.words[i], true);
                 }
-            } else if (ListOption* row = RowAt(first)) {
+            } else if (ListOption* row = rows_.RowAt(first)) {
                 // A reply of another length than asked for keeps the register as it was.
-                ShowValue(row, reply.value, reply.dataLength == 2);
+                rows_.ShowValue(row, reply.value, reply.dataLength == 2);
             }
             summary_.read += request.rows;
             Count(request.rows);
             break;
         }
         case kFuncWrite:
-            if (ListOption* row = RowAt(first)) ShowValue(row, reply.value, true);
+            if (ListOption* row = rows_.RowAt(first)) rows_.ShowValue(row, reply.value, true);
             summary_.written += request.rows;
             Count(request.rows);
             break;
@@ -868,7 +730,7 @@ void ParameterArea::ApplyReply(const ParameterValueNotice& reply) {
                 service_->QueueSingleReads(request.station, request.first, request.count);
                 return;
             }
-            if (ListOption* row = RowAt(first)) row->SetBkColor(kRowColorException);
+            if (ListOption* row = rows_.RowAt(first)) row->SetBkColor(kRowColorException);
             summary_.exceptions += request.rows;
             Count(request.rows);
             break;
@@ -878,7 +740,7 @@ void ParameterArea::ApplyReply(const ParameterValueNotice& reply) {
             const bool sent = reply.noAnswerReason != kNoAnswerCancelled &&
                               reply.noAnswerReason != kNoAnswerLinkLost;
             for (int i = 0; i < request.count; ++i) {
-                if (ListOption* row = RowAt(static_cast<uint16_t>(first + i)))
+                if (ListOption* row = rows_.RowAt(static_cast<uint16_t>(first + i)))
                     row->SetBkColor(sent ? kRowColorNoAnswer : kRowColorSkipped);
             }
             if (reply.noAnswerReason == kNoAnswerCancelled)
@@ -899,246 +761,6 @@ void ParameterArea::ApplyReply(const ParameterValueNotice& reply) {
             return;
     }
     CheckComplete();
-}
-
-// --- copy ---------------------------------------------------------------------------------
-
-void ParameterArea::OpenCopy() {
-    // 1. Every tree node of a listed parameter learns the value its row holds.
-    ui::ListUI* list = List();
-    auto* tree = dynamic_cast<ui::TreeViewUI*>(Find("ParamsettingTree"));
-    if (list && tree) {
-        for (int i = 0; i < list->GetCount(); ++i) {
-            auto* row = dynamic_cast<ListOption*>(list->GetItemAt(i));
-            ui::ControlUI* label = row ? row->GetItemAt(kRowCode) : nullptr;
-            if (!label) continue;
-            const std::string& code = label->GetText();
-            int32_t value = row->GetRegister();
-            if (auto* combo = dynamic_cast<ui::ComboUI*>(row->GetItemAt(kRowValue)))
-                value = combo->GetCurSel();
-            for (int g = 0; g < tree->GetCount(); ++g) {
-                auto* group = dynamic_cast<ui::TreeNodeUI*>(tree->GetItemAt(g));
-                if (!group || group->GetCountChild() == 0) continue;
-                if (code.compare(0, group->GetItemText().size(), group->GetItemText()) != 0)
-                    continue;
-                for (int c = 0; c < group->GetCountChild(); ++c) {
-                    ui::TreeNodeUI* node = group->GetChildNode(c);
-                    if (!node || node->GetItemText().compare(0, code.size(), code) != 0) continue;
-                    node->SetRegisterAddr(row->GetRegisterAddr());
-                    node->SetRegister(value);
-                }
-            }
-        }
-    }
-    // 2.-3. The copy mode while the window is open.
-    if (env_.bus) env_.bus->WorkMode().Set(ModeParamCopy);
-    if (env_.openCopyWindow) env_.openCopyWindow();
-    copyTarget_ = nullptr;
-    if (env_.bus) env_.bus->WorkMode().Set(ModeNormal);
-}
-
-ParamCopyController::Environment ParameterArea::CopyEnvironment() {
-    ParamCopyController::Environment env;
-    env.bus = env_.bus;
-    env.project = env_.project;
-    env.linkClosedText = [this]() -> int { return LinkOpen() ? 0 : Medium().copyNotOpenText; };
-    env.clearServiceAndLink = [this] {
-        if (!service_) return;
-        service_->ClearReceiveQueue();
-        // The copy's own requests go without an answer (a run started next would take a
-        // cancellation of this one for its own); others' learn they were cancelled.
-        if (env_.links)
-            if (LinkThread* link = env_.links->ActiveLinkThread())
-                link->TransmitQueue().TakeOut(
-                    [](const CommFrame& f) { return f.origin == kOriginParamCopy; });
-        service_->ClearLinkQueue();
-    };
-    return env;
-}
-
-void ParameterArea::ApplyCopyReply(const CopyReplyNotice& reply) {
-    if (copyTarget_) copyTarget_->ApplyReply(reply);
-}
-
-// --- files ----------------------------------------------------------------------------------
-
-bool ParameterArea::WriteParameterFile(const std::string& path, std::string* error,
-                                       ParameterFileSummary* summary) {
-    fileState_.filePath = WithParameterExtension(path);
-    ui::ControlUI* tab = Find("paramterArea");
-    ParameterFileHeader header;
-    header.macAddress = tab ? tab->GetRegisterAddr() : 0;
-    // The rows the list shows, by their code labels.
-    std::vector<std::string> rowCodes;
-    if (ui::ListUI* list = List()) {
-        for (int i = 0; i < list->GetCount(); ++i) {
-            auto* row = dynamic_cast<ListOption*>(list->GetItemAt(i));
-            if (ui::ControlUI* code = row ? row->GetItemAt(kRowCode) : nullptr)
-                rowCodes.push_back(code->GetText());
-        }
-    }
-    std::string text;
-    ParameterFileSummary own;
-    ParameterFileSummary& held = summary ? *summary : own;
-    {
-        // The device of the parameter tab; its values are written by the service thread.
-        std::lock_guard<std::recursive_mutex> lock(env_.project->DeviceListLock());
-        const ProjectDevice* device = nullptr;
-        for (const auto& d : env_.project->Devices()) {
-            if (d->database && d->database->stationAddress == header.macAddress) {
-                device = d.get();
-                break;
-            }
-        }
-        if (!device) {
-            if (error) *error = "no device at station " + std::to_string(header.macAddress);
-            return false;
-        }
-        header.deviceType = device->entry.type;
-        header.database = device->entry.Database;
-        text = ComposeParameterFile(header, *device->database, rowCodes, &held);
-    }
-    // A file holds what the drive holds: a parameter never read would be missing from it
-    // (or, as before, saved as a value the drive never gave), so the export stops and says
-    // how many are unread.
-    if (!held.unread.empty()) {
-        if (error) *error = DescribeUnread(held, Language(), kCodesNamedInStatus);
-        return false;
-    }
-    return WriteFileAtomically(fileState_.filePath, text, error);
-}
-
-void ParameterArea::SaveParameters() {
-    ui::ControlUI* tab = Find("paramterArea");
-    if (!tab || !env_.project) return;
-    bool found = false;
-    {
-        std::lock_guard<std::recursive_mutex> lock(env_.project->DeviceListLock());
-        for (const auto& d : env_.project->Devices())
-            found = found || (d->database && d->database->stationAddress == tab->GetRegisterAddr());
-    }
-    if (!found) {
-        ShowMessage(kTextNoDeviceAtAddress);
-        return;
-    }
-    if (TransferRunning()) {
-        ShowMessage(kTextTransferRunning);
-        return;
-    }
-    const std::optional<std::string> path =
-        env_.chooseFile ? env_.chooseFile(FileChoice::SaveParameters) : std::nullopt;
-    if (!path) return;
-    std::string error;
-    ParameterFileSummary summary;
-    if (!WriteParameterFile(*path, &error, &summary)) {
-        // A failed save is told; the previous file is untouched.
-        if (env_.showMessageDetail)
-            env_.showMessageDetail(kTextFileNotWritten, error);
-        else
-            ShowMessage(kTextFileNotWritten);
-        return;
-    }
-    // How many parameters the file holds, and which values lie outside the database limits.
-    SetStatus(DescribeSave(summary, fileState_.filePath, Language(), kCodesNamedInStatus));
-}
-
-void ParameterArea::OpenParameterFile() {
-    if (TransferRunning()) {
-        ShowMessage(kTextTransferRunning);
-        return;
-    }
-    if (!env_.project) return;
-    {
-        std::lock_guard<std::recursive_mutex> lock(env_.project->DeviceListLock());
-        if (env_.project->Devices().empty()) {
-            ShowMessage(kTextProjectHasNoDevice);
-            return;
-        }
-    }
-    auto* tree = dynamic_cast<ui::TreeViewUI*>(Find("ParamsettingTree"));
-    if (!tree || tree->GetCount() == 0) {
-        ShowMessage(kTextNoParameterArea);
-        return;
-    }
-    const std::optional<std::string> path =
-        env_.chooseFile ? env_.chooseFile(FileChoice::OpenParameters) : std::nullopt;
-    if (!path) {
-        fileState_.filePath.clear();
-        return;
-    }
-    std::string error;
-    // Read afresh: what this file names is judged, never a type or database left over from
-    // a file read before (a file without an Infor element names none).
-    ParameterFileState read;
-    if (ReadParameterFile(*path, read, &error) != ParameterFileRead::Loaded) {
-        // Nothing changed; the user learns why.
-        if (env_.showMessageDetail) env_.showMessageDetail(kTextFileNotRead, error);
-        return;
-    }
-    read.filePath = fileState_.filePath;
-    fileState_ = std::move(read);
-    // The file must be of the type and database of the device whose parameters are open:
-    // its rows are written to that device.
-    std::string mismatch;
-    bool typeDiffers = false;
-    {
-        const uint32_t station = List() ? List()->GetRegisterAddr() : 0;
-        std::lock_guard<std::recursive_mutex> lock(env_.project->DeviceListLock());
-        const ProjectDevice* device = nullptr;
-        for (const auto& d : env_.project->Devices()) {
-            if (d->database && d->database->stationAddress == station) {
-                device = d.get();
-                break;
-            }
-        }
-        const std::string type = device ? device->entry.type : std::string();
-        const std::string database = device ? device->entry.Database : std::string();
-        mismatch = DeviceTypeMismatch(fileState_, type, database, station, Language());
-        typeDiffers = !device || fileState_.deviceType != type;
-    }
-    if (!mismatch.empty()) {
-        const int text = typeDiffers ? kTextFileTypeNoMatch : kTextFileNoMatch;
-        if (env_.showMessageDetail)
-            env_.showMessageDetail(text, mismatch);
-        else
-            ShowMessage(text);
-        return;
-    }
-    if (env_.openImportWindow) env_.openImportWindow();
-    // "Confirm" rebuilt the list (not the tree): the search and "Changed only" hold for the
-    // new rows too.
-    ApplyFilter();
-}
-
-void ParameterArea::ListRebuilt() {
-    openedBySearch_.clear();  // the tree was built anew
-    ApplyFilter();
-}
-
-ParameterImportController::Environment ParameterArea::ImportEnvironment() {
-    ParameterImportController::Environment env;
-    env.project = env_.project;
-    env.file = &fileState_;
-    // The database of the device whose parameters are open (the file was checked to name
-    // it): the file is applied only through that.
-    std::string database = fileState_.databaseName;
-    if (ui::ListUI* list = List(); list && env_.project) {
-        std::lock_guard<std::recursive_mutex> lock(env_.project->DeviceListLock());
-        for (const auto& d : env_.project->Devices()) {
-            if (d->database && d->database->stationAddress == list->GetRegisterAddr()) {
-                database = d->entry.Database;
-                break;
-            }
-        }
-    }
-    const std::string& folder = ui::PaintManager::GetInstancePath();
-    env.databasePath = folder.empty() ? DatabasePath(database) : DatabasePath(folder, database);
-    env.language = Language();
-    env.main = &manager_;
-    env.service = service_;
-    env.text = env_.text;
-    env.rowCommand = RowCommands();
-    return env;
 }
 
 }  // namespace zmt

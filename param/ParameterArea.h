@@ -24,6 +24,8 @@
 #include "param/ParameterFile.h"
 #include "param/ParameterImport.h"
 #include "param/ParameterLayerThread.h"
+#include "param/ParameterRowView.h"
+#include "param/ParameterSets.h"
 
 namespace zmt {
 
@@ -135,18 +137,20 @@ class ParameterArea : public RequestObserver {
     // ignored; a group stays with its matching parameters, or whole when its code or
     // title matches); with changed-only, only the rows whose value differs from the
     // parameter's default. "Select all" ticks the rows shown.
-    void SetFilter(std::string text, bool changedOnly);
+    void SetFilter(std::string text, bool changedOnly) {
+        rows_.SetFilter(std::move(text), changedOnly);
+    }
     // The page was filled anew from outside the area (a project load): the search and
     // "Changed only" are applied to its rows and tree.
-    void ListRebuilt();
-    const std::string& FilterText() const { return filterText_; }
-    bool ChangedOnly() const { return changedOnly_; }
+    void ListRebuilt() { rows_.ListRebuilt(); }
+    const std::string& FilterText() const { return rows_.FilterText(); }
+    bool ChangedOnly() const { return rows_.ChangedOnly(); }
     // Whether the row's value (read from the drive) differs from the parameter's default;
     // such rows show their code and value in the accent colour.
-    bool IsChanged(const ListOption* row) const;
+    bool IsChanged(const ListOption* row) const { return rows_.IsChanged(row); }
     // How many rows of the list are changed, shown or not (told in the status bar when
     // "ParamChangedOnly" is ticked).
-    int ChangedCount() const;
+    int ChangedCount() const { return rows_.ChangedCount(); }
 
     // Transfer commands.
     void ReadAll() { StartAll(ParameterLayerThread::kMsgReadSelected); }
@@ -159,25 +163,27 @@ class ParameterArea : public RequestObserver {
 
     // "ParamCopyButton": the tree learns the rows' values, the work mode becomes the copy
     // mode, and the copy window opens; when it has closed the mode is normal again.
-    void OpenCopy();
+    void OpenCopy() { sets_.OpenCopy(); }
     // What the copy window's controller needs; the window registers its controller as the
     // target of the copy replies while it is open.
-    ParamCopyController::Environment CopyEnvironment();
-    void SetCopyTarget(ParamCopyController* target) { copyTarget_ = target; }
-    void ApplyCopyReply(const CopyReplyNotice& reply);
+    ParamCopyController::Environment CopyEnvironment() { return sets_.CopyEnvironment(); }
+    void SetCopyTarget(ParamCopyController* target) { sets_.SetCopyTarget(target); }
+    void ApplyCopyReply(const CopyReplyNotice& reply) { sets_.ApplyCopyReply(reply); }
 
     // "SaveParameters" and "OpenDataBase".
-    void SaveParameters();
-    void OpenParameterFile();
+    void SaveParameters() { sets_.SaveParameters(); }
+    void OpenParameterFile() { sets_.OpenParameterFile(); }
     // Writes the open parameters to `path` (".parameters" appended when missing) as the
     // drive gave them; false with the reason in `error`, also when a listed parameter was
     // never read from the drive (nothing is written then). `summary` tells what the file
     // holds.
     bool WriteParameterFile(const std::string& path, std::string* error,
-                            ParameterFileSummary* summary = nullptr);
+                            ParameterFileSummary* summary = nullptr) {
+        return sets_.WriteParameterFile(path, error, summary);
+    }
     // What the import window's controller needs.
-    ParameterImportController::Environment ImportEnvironment();
-    const ParameterFileState& FileState() const { return fileState_; }
+    ParameterImportController::Environment ImportEnvironment() { return sets_.ImportEnvironment(); }
+    const ParameterFileState& FileState() const { return sets_.FileState(); }
 
     // A reply the service took (UI thread, in arrival order). Notices made for an older
     // list than the service's current one are dropped.
@@ -200,6 +206,7 @@ class ParameterArea : public RequestObserver {
     size_t OutstandingRequests() const { return expected_.size(); }
 
   private:
+    friend class ParameterSets;  // the area's parts work with its controls and environment
     struct Expected {
         uint32_t station;
         int32_t function;  // 3 or 6
@@ -225,10 +232,6 @@ class ParameterArea : public RequestObserver {
     void Count(int rows);
     void CheckComplete();
     void SetStatus(const std::string& text);
-    // The first row with this register address; null when none.
-    ListOption* RowAt(uint16_t address) const;
-    // Shows raw value `value` in the row: register, background, value cell.
-    void ShowValue(ListOption* row, uint16_t value, bool storeRegister);
     bool TakeExpected(const ParameterValueNotice& reply, Expected& out);
     // The batch stops for `station`, which left its requests unanswered: what it still has
     // queued there is taken back and counted as not read (written).
@@ -236,12 +239,6 @@ class ParameterArea : public RequestObserver {
     // Takes the batch's requests that `station` selects (< 0: all) out of the request queue
     // and the link's transmit queue; they are the batch's own, so nobody needs an answer.
     void TakeBackRequests(int station);
-    // The parameter behind a row of the list (the open device's record), or null.
-    const ParameterRecord* RecordOf(const ListOption* row) const;
-    // Marks the row as changed or not, and shows or hides it by the filter.
-    void MarkChanged(ListOption* row);
-    bool RowMatches(ListOption* row) const;
-    void ApplyFilter();
 
     ui::PaintManager& manager_;
     Environment env_;
@@ -259,14 +256,10 @@ class ParameterArea : public RequestObserver {
     uint16_t nextOrigin_ = kOriginParamBatchFirst;  // the next batch's
     int silentStation_ = -1;                        // the station the batch stopped for (-1: none)
 
-    // The filter (UI thread only); the text in lower case.
-    std::string filterText_;
-    bool changedOnly_ = false;
-    // Groups of the tree the search opened (compared, never dereferenced); they close when
-    // the search is cleared.
-    std::set<const ui::TreeNodeUI*> openedBySearch_;
-    ParameterFileState fileState_;
-    ParamCopyController* copyTarget_ = nullptr;  // the open copy window's, or null
+    // The rows' display and the filter.
+    ParameterRowView rows_;
+    // The set operations: copy, files, import.
+    ParameterSets sets_;
 };
 
 }  // namespace zmt
