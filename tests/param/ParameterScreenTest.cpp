@@ -25,7 +25,6 @@
 #include "app/MainFrameWnd.h"
 #include "app/StudioMain.h"
 #include "comm/LinkContext.h"
-#include "netview/ZMT_485NetCard.h"
 #include "data/CellFormat.h"
 #include "data/DeviceDatabaseLoader.h"
 #include "monitor/MonitorNet.h"
@@ -53,6 +52,8 @@ namespace zmt {
 namespace {
 
 constexpr auto kWait = std::chrono::milliseconds(20000);
+// A reply timeout longer than the simulator's process may stall on a loaded machine.
+constexpr int32_t kStalledPeerTimeoutMs = 2000;
 
 std::string Ask(const std::string& socketPath, const std::string& command) {
     return test::AskOnUiLoop(socketPath, command, kWait);
@@ -77,6 +78,12 @@ class ParameterScreenTest : public ::testing::Test {
         window_->ShowWindow(true);
         App().SetMainWindow(window_.get());
         ZMT_485NetCard* card = App().Rs485Card();
+        // The drive is a process behind a pseudo-terminal: on a machine whose cores are both
+        // busy it may not run for most of a second (measured: 0.8 s), and its answers then
+        // come after the link has given the request up (twice the reply timeout plus the
+        // guards) and are rightly discarded as answers to an abandoned request. The reply
+        // timeout covers such stalls; an answering drive answers within milliseconds.
+        App().GetCommSettings().serial.commTimeoutMs = kStalledPeerTimeoutMs;
         card->SetPort(1);
         ASSERT_TRUE(card->Open()) << card->LastError();
         socket_ = "/tmp/zmt-param-screen-" + std::to_string(::getpid()) + ".sock";
@@ -91,6 +98,7 @@ class ParameterScreenTest : public ::testing::Test {
     void TearDown() override {
         automation_.Stop();
         if (ZMT_485NetCard* card = App().Rs485Card()) card->Close();
+        App().GetCommSettings().serial.commTimeoutMs = savedTimeoutMs_;
         App().SetMainWindow(nullptr);
         window_.reset();
         App().ClearDevices();
@@ -103,6 +111,16 @@ class ParameterScreenTest : public ::testing::Test {
         return ui::MessageLoop::Instance().RunUntil(done, kWait);
     }
     ui::ControlUI* Find(const std::string& name) { return window_->Manager().FindControl(name); }
+    // What the page and the line say, for a wait that ran out: a drive that answered too
+    // late shows as timeouts and late answers, a reply lost on its way to the page as
+    // answers the status does not count.
+    std::string LineState() {
+        const auto s = App().Bus().Stats().Snapshot(1);
+        return "status \"" + Find("StatusText")->GetText() + "\"; station 1: requests " +
+               std::to_string(s.requests) + ", answers " + std::to_string(s.answers) +
+               ", timeouts " + std::to_string(s.timeouts) + ", late answers " +
+               std::to_string(s.lateAnswers);
+    }
     bool Clicked(const std::string& name) {
         return Ask(socket_, "click " + name).find("\"ok\":true") != std::string::npos;
     }
@@ -126,6 +144,7 @@ class ParameterScreenTest : public ::testing::Test {
 
     std::vector<std::string> simArgs_{"--drive", "1:AV600"};
     std::unique_ptr<test::SimProcess> sim_;
+    const int32_t savedTimeoutMs_ = App().GetCommSettings().serial.commTimeoutMs;
     std::unique_ptr<MainFrameWnd> window_;
     ui::automation::AutomationServer automation_;
     std::string socket_;
@@ -194,7 +213,7 @@ TEST_F(ParameterScreenTest, ReadAllShowsTheDrivesValuesAndAWriteReachesIt) {
     ASSERT_TRUE(Pump([&] { return row->GetRegister() == 1234 && area->DoneCount() >= 2; }));
     row->SetRegister(0);
     EXPECT_NE(Ask(socket_, "click Read_F00.05").find("\"ok\":true"), std::string::npos);
-    ASSERT_TRUE(Pump([&] { return row->GetRegister() == 1234; }));
+    ASSERT_TRUE(Pump([&] { return row->GetRegister() == 1234; })) << LineState();
     EXPECT_EQ(row->GetItemAt(kRowValue)->GetText(), "12.34");
     EXPECT_EQ(App().Devices()[0]->database->FindParameter(5)->value, 1234);
 
@@ -206,7 +225,7 @@ TEST_F(ParameterScreenTest, ReadAllShowsTheDrivesValuesAndAWriteReachesIt) {
     EXPECT_EQ(Find("StatusText")->GetText(), "0 written, 1 skipped");
     row->SetRegister(0);
     EXPECT_NE(Ask(socket_, "click Read_F00.05").find("\"ok\":true"), std::string::npos);
-    ASSERT_TRUE(Pump([&] { return row->GetRegister() == 1234; }));
+    ASSERT_TRUE(Pump([&] { return row->GetRegister() == 1234; })) << LineState();
 
     // Typing into the search box filters as it goes; "Changed only" keeps the one
     // value that differs from its default.
