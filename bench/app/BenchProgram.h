@@ -21,6 +21,20 @@ namespace zmt::bench {
 
 using BenchClock = std::chrono::steady_clock;
 
+// The line's own time, as the simulator keeps it with --line-timing: ten bits a character,
+// the silence that ends each frame (3.5 characters up to 19200 baud, a fixed 1.75 ms above)
+// and the simulated drive's answer delay (zmt-drive-sim's default).
+inline constexpr double kDriveAnswerMs = 3.0;
+inline double FrameSilenceMs(int baud) {
+    return baud <= 19200 ? 3.5 * 10.0 * 1000.0 / baud : 1.75;
+}
+// One exchange reading `registers` registers: the 8-byte request, the 5 + 2n byte answer,
+// both frames' silences and the drive's delay.
+inline double ReadExchangeMs(int baud, int registers) {
+    return (8 + 5 + 2 * registers) * 10.0 * 1000.0 / baud + 2 * FrameSilenceMs(baud) +
+           kDriveAnswerMs;
+}
+
 inline double Ms(BenchClock::duration d) {
     return std::chrono::duration<double, std::milli>(d).count();
 }

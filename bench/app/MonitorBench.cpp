@@ -38,6 +38,7 @@
 #include "app/LanguageStore.h"
 #include "app/MainFrameWnd.h"
 #include "app/StudioMain.h"
+#include "bench/app/BenchProgram.h"
 #include "core/BlockPlanner.h"
 #include "data/DeviceDatabaseLoader.h"
 #include "monitor/MonitorNet.h"
@@ -55,8 +56,6 @@ namespace {
 constexpr int kBaud = 115200;
 constexpr int kValues = 5;
 constexpr int kSeconds = 10;
-// The simulated drive's own answer delay with --line-timing (zmt-drive-sim's default).
-constexpr double kDriveAnswerSeconds = 0.003;
 
 double CpuSeconds() {
     rusage u{};
@@ -105,12 +104,9 @@ std::vector<Read> SweepReads(const MonitorGroupModel& group) {
 
 // The line's own time of `reads` at kBaud, in seconds.
 double LineSeconds(const std::vector<Read>& reads) {
-    const double charSeconds = 10.0 / kBaud;
-    const double silence = kBaud <= 19200 ? 3.5 * charSeconds : 0.00175;
-    double t = 0;
-    for (const Read& r : reads)
-        t += (8 + 5 + 2.0 * r.count) * charSeconds + 2 * silence + kDriveAnswerSeconds;
-    return t;
+    double ms = 0;
+    for (const Read& r : reads) ms += bench::ReadExchangeMs(kBaud, r.count);
+    return ms / 1000.0;
 }
 
 uint64_t ExchangesSoFar() {

@@ -48,10 +48,6 @@ namespace {
 constexpr int kRounds = 3;
 constexpr int kOpenRounds = 5;
 constexpr int kRows = 273;
-constexpr int kBitsPerChar = 10;
-constexpr int kRequestChars = 8;
-// The simulated drive's own answer delay with --line-timing (zmt-drive-sim's default).
-constexpr double kDriveAnswerMs = 3.0;
 constexpr int32_t kCanBenchKbps = 1000;
 
 // Targets against the line's time for the batch's own exchanges.
@@ -59,13 +55,6 @@ double ReadAllTarget(int baud, bool blockReads) {
     if (baud == 9600) return 0.0;                       // measured for information
     if (blockReads) return baud == 19200 ? 1.35 : 0.0;  // none set at 115200
     return baud == 19200 ? 1.15 : 1.5;
-}
-
-// The line's time for one exchange reading `registers` registers.
-double ExchangeMs(int baud, int registers) {
-    const double charMs = kBitsPerChar * 1000.0 / baud;
-    const double silenceMs = baud <= 19200 ? 3.5 * charMs : 1.75;
-    return (kRequestChars + 2 * registers + 5) * charMs + 2 * silenceMs + kDriveAnswerMs;
 }
 
 // The sizes of the reads a read-all of the list makes: one register a row, or runs of
@@ -90,7 +79,7 @@ std::vector<int> ReadSizes(ui::ListUI& list, bool blocks) {
 
 double LineMs(int baud, const std::vector<int>& sizes) {
     double ms = 0;
-    for (int n : sizes) ms += ExchangeMs(baud, n);
+    for (int n : sizes) ms += ReadExchangeMs(baud, n);
     return ms;
 }
 

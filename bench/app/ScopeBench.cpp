@@ -30,6 +30,7 @@
 #include "app/AppContext.h"
 #include "app/MainFrameWnd.h"
 #include "app/StudioMain.h"
+#include "bench/app/BenchProgram.h"
 #include "comm/CanLink.h"
 #include "scope/ScopePage.h"
 #include "tests/comm/SimProcess.h"
@@ -38,6 +39,8 @@
 #include "ui/sdl/MessageLoop.h"
 
 using namespace zmt;
+using zmt::bench::FrameSilenceMs;
+using zmt::bench::kDriveAnswerMs;
 using BenchClock = std::chrono::steady_clock;
 
 namespace {
@@ -66,13 +69,6 @@ int RunLineBytes() {
     const int write = 8 + 8, readOne = 8 + 7, readBlock = 8 + 25;
     return 6 * write + 25 * (write + readOne + 4 * readBlock) + write;
 }
-// The silence that ends each of an exchange's two frames: 3.5 characters up to 19200 baud,
-// a fixed 1.75 ms above.
-double FrameSilenceMs(int baud) {
-    return baud <= 19200 ? 3.5 * 10.0 * 1000.0 / baud : 1.75;
-}
-// The simulated drive's own answer delay (zmt-drive-sim's default with --line-timing).
-constexpr double kDriveAnswerMs = 3.0;
 
 bool Measure(Medium medium, int baud, std::vector<double>& out, std::string& error) {
     const std::string line = medium == Medium::Can   ? SocketPath("can")
