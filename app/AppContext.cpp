@@ -13,7 +13,7 @@ AppContext::AppContext() {
 }
 
 AppContext::~AppContext() {
-    StopWorkers();
+    bus_.StopWorkers();
     rs485Card_.reset();
     canCard_.reset();
     usbCard_.reset();

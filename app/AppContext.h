@@ -1,7 +1,7 @@
 #pragma once
 // The one process-wide object through which windows, services and links find each other
-// and share settings. It keeps the accessors every area knows, and is composed of parts
-// with one concern each:
+// and share settings. It is composed of parts with one concern each, and callers reach
+// what they need through the part (App().Links().Settings(), App().Project().Devices()):
 //
 //   Bus()      the shared queues, the exchange thread, the work mode, the line statistics
 //   Links()    the card type, the settings record (line settings, timeouts, resends), the
@@ -16,7 +16,7 @@
 //
 // App() gives the process's context. It is created on first use (no static
 // initialisation order to get wrong) and destroyed after main returns; the program calls
-// StopWorkers() before that so that no thread outlives the queues.
+// App().Bus().StopWorkers() before that so that no thread outlives the queues.
 
 #include <atomic>
 #include <memory>
@@ -63,29 +63,7 @@ class AppContext {
     ProjectState& Project() { return project_; }
     ScopeSampler& Sampler() { return sampler_; }
 
-    // --- shared queues and the exchange thread (the bus part) ---
-    void CreateSharedQueues() { bus_.CreateSharedQueues(); }
-    FrameQueue* ReplyQueue() const { return bus_.ReplyQueue(); }
-    FrameQueue* RequestQueue() const { return bus_.RequestQueue(); }
-    FrameQueue* PriorityRequestQueue() const { return bus_.PriorityRequestQueue(); }
-    ExChangeThread* StartExchangeThread() { return bus_.StartExchangeThread(); }
-    ExChangeThread* Exchange() const { return bus_.Exchange(); }
-    // Stops the exchange thread. The services' owner (the main window) ends them first;
-    // called before the context goes away.
-    void StopWorkers() { bus_.StopWorkers(); }
-
-    // --- work mode ---
-    int GetWorkMode() { return bus_.WorkMode().Get(); }
-    void SetWorkMode(int mode) { bus_.WorkMode().Set(mode); }
-
-    // --- communication (the links part) ---
-    int GetCommCardType() const { return links_.GetCommCardType(); }
-    void SetCommCardType(int type) { links_.SetCommCardType(type); }
-    int GetCommTimeout() const { return links_.GetCommTimeout(); }
-    void SetCommTimeout(int ms) { links_.SetCommTimeout(ms); }
-    int GetCommResendCount() const { return links_.GetCommResendCount(); }
-    void SetCommResendCount(int n) { links_.SetCommResendCount(n); }
-    CommSettings& GetCommSettings() { return links_.Settings(); }
+    // --- the card controls ---
     // The RS-485 card control, created by InstallCards() and owned here; released by the
     // destructor before the links and the queues.
     void SetRs485Card(Owned<ZMT_485NetCard> card) { rs485Card_ = std::move(card); }
@@ -111,23 +89,6 @@ class AppContext {
     void SetMessageTexts(std::vector<std::string> texts) { messageTexts_ = std::move(texts); }
     // The text of message `number`, or an empty text when there is none.
     std::string MessageText(int number) const;
-
-    // --- the project part ---
-    void SetParamAreaDevice(int address, const std::string& deviceType) {
-        project_.SetParamAreaDevice(address, deviceType);
-    }
-    int GetParamAreaAddress() const { return project_.GetParamAreaAddress(); }
-    const std::string& GetParamAreaDeviceType() const { return project_.GetParamAreaDeviceType(); }
-    std::vector<std::unique_ptr<ProjectDevice>>& Devices() { return project_.Devices(); }
-    std::recursive_mutex& DeviceListLock() { return project_.DeviceListLock(); }
-    void SelectCurrentDevice(int address) { project_.SelectCurrentDevice(address); }
-    ProjectDevice* CurrentDevice() const { return project_.CurrentDevice(); }
-    void ClearDevices() { project_.ClearDevices(); }
-    bool RemoveDeviceAt(int address) { return project_.RemoveDeviceAt(address); }
-    int CurrentDeviceAddress() const { return project_.CurrentDeviceAddress(); }
-    DeviceDatabase* GetCurrentDeviceDatabase() const { return project_.GetCurrentDeviceDatabase(); }
-    DeviceCatalog& GetDeviceCatalog() { return project_.GetDeviceCatalog(); }
-    CatalogEntry& WizardSelection() { return project_.WizardSelection(); }
 
   private:
     // Declaration order is construction order; destruction runs backwards: the card

@@ -40,7 +40,7 @@ void LinkController::AttachBusView(NetBus& view) {
     }
     view.SetScanTick([this, &view] {
         if (!scan_ || !scanCards_ || shownPage_.load() != kPageBusView || searching_ ||
-            context_.GetWorkMode() == ModeSampling)
+            context_.Bus().WorkMode().Get() == ModeSampling)
             return;
         scan_->Tick(*scanCards_);
         // With the online bars, the line statistics of the cards and the current device.
@@ -89,7 +89,7 @@ void LinkController::OpenNetSettings() {
 
 void LinkController::ConnectDevice() {
     // 1. Nothing to connect to.
-    if (context_.Devices().empty()) {
+    if (context_.Project().Devices().empty()) {
         shell_.ShowMessage(kTextProjectHasNoDevice);
         return;
     }
@@ -112,7 +112,7 @@ void LinkController::ConnectDevice() {
     //    show what the answers to other requests tell.
     const bool probes = medium.probes;
     scan_ = std::make_unique<OnlineScan>(
-        context_.RequestQueue(), [&link, probes] { return !probes || link.LinkBusy(); },
+        context_.Bus().RequestQueue(), [&link, probes] { return !probes || link.LinkBusy(); },
         view_ ? &view_->ProbeQueue() : nullptr);
     scan_->Reset();
     if (view_) manager_.SetTimer(view_, kScanTimerId, medium.scanPeriodMs);
@@ -122,7 +122,7 @@ void LinkController::ShowLineStatistics(NetBus& view) {
     const LineStats& stats = context_.Bus().Stats();
     ShowCardStatistics(view, stats, context_.GetLanguage());
     ui::ControlUI* status = Find("LineStatsText");
-    const int current = context_.CurrentDeviceAddress();
+    const int current = context_.Project().CurrentDeviceAddress();
     if (!status || current < 0 || !stats.Asked(static_cast<uint32_t>(current))) return;
     const auto station = static_cast<uint32_t>(current);
     const std::string text =

@@ -354,14 +354,14 @@ void MainFrameController::RemoveAllDevices() {
     AppContext& ctx = Context();
     {
         // The services walk the device list under its lock; nothing goes while they do.
-        std::lock_guard<std::recursive_mutex> lock(ctx.DeviceListLock());
+        std::lock_guard<std::recursive_mutex> lock(ctx.Project().DeviceListLock());
         if (netBus_) {
             while (netBus_->GetCount() > kBusViewFixedChildren) {
                 netBus_->RemoveAt(kBusViewFixedChildren);
                 netBus_->NeedUpdate();
             }
         }
-        ctx.ClearDevices();
+        ctx.Project().ClearDevices();
         if (auto* area = dynamic_cast<MonitorNet*>(monitorNet_)) {
             area->ClearMonitorArea();  // its groups leave the monitor service's model too
         } else if (monitorNet_) {
@@ -382,12 +382,12 @@ void MainFrameController::RemoveDevice(ui::ControlUI* card) {
     AppContext& ctx = Context();
     // The card's own station (the current device may be another one).
     const ZMT_Inventer* device = AsDeviceCard(card);
-    const int address = device ? device->MacAddress() : ctx.CurrentDeviceAddress();
+    const int address = device ? device->MacAddress() : ctx.Project().CurrentDeviceAddress();
     {
-        std::lock_guard<std::recursive_mutex> lock(ctx.DeviceListLock());
+        std::lock_guard<std::recursive_mutex> lock(ctx.Project().DeviceListLock());
         netBus_->Remove(card);
         netBus_->NeedUpdate();
-        ctx.RemoveDeviceAt(address);
+        ctx.Project().RemoveDeviceAt(address);
         // The group leaves the monitor service's model with it.
         auto* area = dynamic_cast<MonitorNet*>(monitorNet_);
         if (!(area && area->RemoveMonitorGroup(address)) && monitorNet_) {

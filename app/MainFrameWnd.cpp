@@ -142,8 +142,8 @@ void MainFrameWnd::CreateScopePage() {
     // A request is sent again only once the link has given up on it: its reply timeout for
     // every send, the silence it keeps between them, and some room.
     env.resendAfter = [] {
-        const int timeout = std::max(1, App().GetCommTimeout());
-        const int resends = std::max(0, App().GetCommResendCount());
+        const int timeout = std::max(1, App().Links().GetCommTimeout());
+        const int resends = std::max(0, App().Links().GetCommResendCount());
         const int guard = std::max(timeout, 150);
         return std::chrono::milliseconds(timeout * (resends + 1) + guard * resends + 100);
     };
@@ -181,8 +181,8 @@ void MainFrameWnd::OpenParameterDetail(ListOption* row) {
     // 1. The device the list shows; none: nothing happens.
     std::string file;
     {
-        std::lock_guard<std::recursive_mutex> lock(App().DeviceListLock());
-        for (auto& device : App().Devices()) {
+        std::lock_guard<std::recursive_mutex> lock(App().Project().DeviceListLock());
+        for (auto& device : App().Project().Devices()) {
             if (device->database && device->database->stationAddress == list->GetRegisterAddr()) {
                 file = device->entry.Database;
                 break;
@@ -307,7 +307,7 @@ void MainFrameWnd::OpenDeviceManager(ui::ControlUI* control) {
 void MainFrameWnd::OpenBusSearch() {
     BusSearchEnv env;
     // 1. The device types of the catalog, inverters first.
-    for (const auto& group : App().GetDeviceCatalog())
+    for (const auto& group : App().Project().GetDeviceCatalog())
         for (const auto& entry : group->entries) {
             CatalogEntry e = *entry;
             e.kind = group->name;
@@ -333,8 +333,8 @@ void MainFrameWnd::OpenBusSearch() {
         return true;
     };
     env.inProject = [](uint32_t station) {
-        std::lock_guard<std::recursive_mutex> lock(App().DeviceListLock());
-        for (const auto& d : App().Devices())
+        std::lock_guard<std::recursive_mutex> lock(App().Project().DeviceListLock());
+        for (const auto& d : App().Project().Devices())
             if (d->stationAddress == station) return true;
         return false;
     };

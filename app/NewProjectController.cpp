@@ -110,7 +110,7 @@ void NewProjectController::OnCreate() {
     // previous one.
     std::string error;
     if (!LoadDeviceCatalog(kDeviceCatalogFile, ui::PaintManager::GetResourcePath(),
-                           Context().GetDeviceCatalog(), &error))
+                           Context().Project().GetDeviceCatalog(), &error))
         std::fprintf(stderr, "zmt-studio: %s\n", error.c_str());
     // The inverter page with its companies and types; the cascade fills the rest.
     SelectKind("Inventer");
@@ -118,11 +118,11 @@ void NewProjectController::OnCreate() {
 }
 
 void NewProjectController::SelectKind(const std::string& kind) {
-    CatalogEntry& record = Context().WizardSelection();
+    CatalogEntry& record = Context().Project().WizardSelection();
     record.kind = kind;
     BuildInto("ProjectType", kind == "Servo" ? kServoPageFile : kInventerPageFile);
     std::vector<std::string> companies;
-    for (const auto& group : Context().GetDeviceCatalog())
+    for (const auto& group : Context().Project().GetDeviceCatalog())
         if (group->name == kind) companies.push_back(group->company);
     FillCombo("CompanyName", companies);
     if (auto* combo = dynamic_cast<ui::ComboUI*>(Find("CompanyName"))) {
@@ -138,7 +138,7 @@ void NewProjectController::SelectKind(const std::string& kind) {
 
 void NewProjectController::SetAddressDefaults() {
     int highest = 0;
-    for (const auto& d : Context().Devices())
+    for (const auto& d : Context().Project().Devices())
         highest = std::max(highest, static_cast<int>(d->stationAddress));
     if (ui::ControlUI* start = Find("StartAddress")) start->SetText(std::to_string(highest + 1));
     if (ui::ControlUI* end = Find("EndAddress")) {
@@ -193,8 +193,8 @@ void NewProjectController::Notify(ui::Notification& msg) {
 }
 
 void NewProjectController::OnItemSelect(ui::ControlUI* combo) {
-    CatalogEntry& record = Context().WizardSelection();
-    const DeviceCatalog& catalog = Context().GetDeviceCatalog();
+    CatalogEntry& record = Context().Project().WizardSelection();
+    const DeviceCatalog& catalog = Context().Project().GetDeviceCatalog();
     const std::string& name = combo->GetName();
     const std::string text = combo->GetText();
     auto select0 = [this](std::string_view comboName) {
@@ -251,7 +251,7 @@ void NewProjectController::OnItemSelect(ui::ControlUI* combo) {
 
 bool NewProjectController::CreateDevices(const std::vector<int>& addresses) {
     std::string error;
-    if (bus_.CreateDevices(Context().WizardSelection(), addresses, &error)) return true;
+    if (bus_.CreateDevices(Context().Project().WizardSelection(), addresses, &error)) return true;
     shell_.ShowMessage(kTextDatabaseUnreadable, error);
     return false;
 }
@@ -261,7 +261,7 @@ bool NewProjectController::Confirm() {
     // 1. Another communication type than the project's: asked; the devices come either way.
     //    Not while a link is open: the card type would change under it (its cards could no
     //    longer be disconnected), so the wizard says so and stays open.
-    if (ctx.GetCommCardType() != selectedCommType) {
+    if (ctx.Links().GetCommCardType() != selectedCommType) {
         if (const int open = OpenLinkText(ctx)) {
             const bool chinese = ctx.GetLanguage() == kLanguageChinese;
             shell_.ShowMessage(open, chinese ? "连接打开时不能更改通信方式，未添加设备。请先断开"
@@ -273,10 +273,10 @@ bool NewProjectController::Confirm() {
             return false;
         }
         if (shell_.ShowMessage(kTextAskChangeCommType) == kResultOk)
-            ctx.SetCommCardType(selectedCommType);
+            ctx.Links().SetCommCardType(selectedCommType);
     }
     auto used = [&ctx](int address) {
-        for (const auto& d : ctx.Devices())
+        for (const auto& d : ctx.Project().Devices())
             if (static_cast<int>(d->stationAddress) == address) return true;
         return false;
     };

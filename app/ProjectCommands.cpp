@@ -24,7 +24,7 @@ constexpr int32_t kHighestRestoredStation = 247;
 constexpr int kInventerGroupKind = 1;
 
 ProjectDevice* DeviceAt(AppContext& context, int32_t address) {
-    for (auto& d : context.Devices())
+    for (auto& d : context.Project().Devices())
         if (static_cast<int32_t>(d->stationAddress) == address) return d.get();
     return nullptr;
 }
@@ -63,8 +63,8 @@ ProjectCommands::ProjectCommands(MainFrameController& frame, AppContext& context
 ProjectArrangement ProjectCommands::CurrentArrangement() const {
     ProjectArrangement a;
     a.language = context_.GetLanguage();
-    a.commCardType = context_.GetCommCardType();
-    a.settings = context_.GetCommSettings();
+    a.commCardType = context_.Links().GetCommCardType();
+    a.settings = context_.Links().Settings();
     // The cards from child 2 on, in bus order; other children are not devices.
     if (NetBus* view = frame_.Bus().BusView()) {
         for (int i = 0; i < view->CardCount(); ++i) {
@@ -102,14 +102,15 @@ void ProjectCommands::NewProject() {
 
 void ProjectCommands::FinishProjectChange() {
     AppContext& ctx = context_;
-    if (!ctx.Devices().empty())
-        ctx.SelectCurrentDevice(static_cast<int>(ctx.Devices().front()->stationAddress));
+    if (!ctx.Project().Devices().empty())
+        ctx.Project().SelectCurrentDevice(
+            static_cast<int>(ctx.Project().Devices().front()->stationAddress));
     frame_.RenumberDeviceCards();
     if (ui::ContainerUI* view = frame_.BusView()) view->NeedUpdate();
 }
 
 void ProjectCommands::SaveProject() {
-    if (context_.Devices().empty()) {
+    if (context_.Project().Devices().empty()) {
         frame_.Shell().ShowMessage(kTextProjectHasNoDevice);
         return;
     }
@@ -153,14 +154,14 @@ bool ProjectCommands::LoadProjectFile(const std::string& path) {
     {
         // 5.-6. Cleared and rebuilt under the device list lock: the services never see a
         //       card, group or device that is going.
-        std::lock_guard<std::recursive_mutex> lock(context_.DeviceListLock());
+        std::lock_guard<std::recursive_mutex> lock(context_.Project().DeviceListLock());
         ClearArrangement();
         std::map<std::string, std::unique_ptr<DeviceDatabase>> databases;  // by file name
         for (const ProjectStep& step : read.steps) {
             switch (step.kind) {
                 case ProjectStepKind::SerialPort: {
-                    context_.SetCommCardType(kCardRs485);
-                    SerialSettings& serial = context_.GetCommSettings().serial;
+                    context_.Links().SetCommCardType(kCardRs485);
+                    SerialSettings& serial = context_.Links().Settings().serial;
                     ApplySerialPortStep(step, serial);
                     SerialLink& link = context_.Links().Serial();
                     link.SetReplyTimeout(serial.commTimeoutMs);
@@ -169,8 +170,8 @@ bool ProjectCommands::LoadProjectFile(const std::string& path) {
                     break;
                 }
                 case ProjectStepKind::Canbus: {
-                    context_.SetCommCardType(kCardCan);
-                    CanSettings& can = context_.GetCommSettings().can;
+                    context_.Links().SetCommCardType(kCardCan);
+                    CanSettings& can = context_.Links().Settings().can;
                     ApplyCanbusStep(step, can);
                     CanLink& link = context_.Links().Can();
                     link.ApplySettings();
@@ -179,8 +180,8 @@ bool ProjectCommands::LoadProjectFile(const std::string& path) {
                     break;
                 }
                 case ProjectStepKind::Usb:
-                    context_.SetCommCardType(kCardUsb);
-                    ApplyUsbStep(step, context_.GetCommSettings().usb);
+                    context_.Links().SetCommCardType(kCardUsb);
+                    ApplyUsbStep(step, context_.Links().Settings().usb);
                     break;
                 case ProjectStepKind::Device:
                     RestoreDevice(step, databases);
@@ -188,7 +189,7 @@ bool ProjectCommands::LoadProjectFile(const std::string& path) {
                 case ProjectStepKind::ParameterArea: {
                     ProjectDevice* device = nullptr;
                     const int32_t address = step.Number("MacAddress");
-                    for (auto& d : context_.Devices()) {
+                    for (auto& d : context_.Project().Devices()) {
                         if (d->database &&
                             static_cast<int32_t>(d->database->stationAddress) == address) {
                             device = d.get();
@@ -229,7 +230,7 @@ void ProjectCommands::ClearArrangement() {
         while (view->GetCount() > kBusViewFixedChildren) view->RemoveAt(kBusViewFixedChildren);
         view->NeedUpdate();
     }
-    context_.ClearDevices();
+    context_.Project().ClearDevices();
 }
 
 void ProjectCommands::RestoreDevice(
@@ -276,7 +277,7 @@ void ProjectCommands::RestoreDevice(
     device->stationAddress = static_cast<uint32_t>(item.macAddress);
     device->database->stationAddress = static_cast<uint32_t>(item.macAddress);
     ProjectDevice& added = *device;
-    context_.Devices().push_back(std::move(device));
+    context_.Project().Devices().push_back(std::move(device));
     if (NetBus* view = frame_.Bus().BusView()) view->AddDeviceCard(added, item.macAddress);
 }
 

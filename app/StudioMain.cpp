@@ -140,7 +140,7 @@ int RunStudio(int argc, char** argv) {
         for (const std::string& m : window->BuildMessages()) text += "\n" + m;
         window.reset();
         TellStartFailure(text);
-        App().StopWorkers();
+        App().Bus().StopWorkers();
         ui::ShutdownBackend();
         return kExitStartFailed;
     }
@@ -168,7 +168,7 @@ int RunStudio(int argc, char** argv) {
     automation.Stop();
     App().SetMainWindow(nullptr);
     window.reset();
-    App().StopWorkers();
+    App().Bus().StopWorkers();
     ui::ClearSkinImageCache();
     ui::ShutdownBackend();
     return code;

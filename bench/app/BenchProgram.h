@@ -62,7 +62,7 @@ inline bool StartProgramUi(const char* name, int argc, char** argv) {
 
 // Ends the workers and the back end once every window is gone.
 inline void StopProgramUi() {
-    App().StopWorkers();
+    App().Bus().StopWorkers();
     ui::ClearSkinImageCache();
     ui::ShutdownBackend();
 }

@@ -259,7 +259,7 @@ int main() {
 
     App().SetMainWindow(nullptr);
     delete window;
-    App().StopWorkers();
+    App().Bus().StopWorkers();
     ui::ShutdownBackend();
     return 0;
 }

@@ -266,7 +266,7 @@ int main(int argc, char** argv) {
                                        std::to_string(::getpid()) + ".sock";
             test::SimProcess sim({"--drive", "1:AV600"}, {"--can", socket});
             CanLink& can = App().Links().Can();
-            App().SetCommCardType(kCardCan);
+            App().Links().SetCommCardType(kCardCan);
             can.SetAdapter("sim:" + socket);
             can.SetCanType(kCanTypeUsbCan2);
             can.SetBaudRate(kCanBenchKbps);
@@ -280,7 +280,7 @@ int main(int argc, char** argv) {
             const auto own = CanAdapterRoundTripMs("sim:" + socket, kCanTypeUsbCan2, kCanBenchKbps,
                                                    MakeReadRequest(1, 0x000C, 1), 1000, 100);
             can.Close();
-            App().SetCommCardType(kCardRs485);
+            App().Links().SetCommCardType(kCardRs485);
             if (m <= 0 || !own) {
                 if (!own) std::fprintf(stderr, "bench-params: CAN: no adapter round trip\n");
                 status = 1;
@@ -322,7 +322,7 @@ int main(int argc, char** argv) {
         }
         App().SetMainWindow(nullptr);
     }
-    App().ClearDevices();
+    App().Project().ClearDevices();
     StopProgramUi();
     return status;
 }

@@ -91,10 +91,10 @@ int main(int argc, char** argv) {
         if (LoadDeviceDatabase(bin + "/DataBase/AV600.db", device.get(), &error) != 1) return 1;
         device->stationAddress = station;
         device->database->stationAddress = station;
-        App().Devices().push_back(std::move(device));
+        App().Project().Devices().push_back(std::move(device));
     }
-    App().SelectCurrentDevice(1);
-    window->Parameters()->OpenDevice(App().CurrentDevice());
+    App().Project().SelectCurrentDevice(1);
+    window->Parameters()->OpenDevice(App().Project().CurrentDevice());
     // The first rows, with their defaults (a fresh list holds them).
     auto* list = dynamic_cast<ui::ListUI*>(window->Manager().FindControl("ParameterList"));
     for (int i = 0; i < kParameters; ++i) {
@@ -155,7 +155,7 @@ int main(int argc, char** argv) {
     card->Close();
     App().SetMainWindow(nullptr);
     window.reset();
-    App().StopWorkers();
+    App().Bus().StopWorkers();
     ui::ShutdownBackend();
     if (!done) {
         std::fprintf(stderr, "bench-param-copy: the copy did not end (step %d)\n",

@@ -92,13 +92,13 @@ bool Measure(Medium medium, int baud, std::vector<double>& out, std::string& err
     if (!App().CanCard()) InstallCards(App());
     if (medium == Medium::Can) {
         CanLink& can = App().Links().Can();
-        App().SetCommCardType(kCardCan);
+        App().Links().SetCommCardType(kCardCan);
         can.SetAdapter("sim:" + line);
         can.SetCanType(kCanTypeUsbCan2);
         can.SetBaudRate(kCanKbps);
         if (!can.Open()) return error = can.LastError(), false;
     } else if (medium == Medium::Usb) {
-        App().SetCommCardType(kCardUsb);
+        App().Links().SetCommCardType(kCardUsb);
         App().Links().Usb().SetDevice("sim:" + line);
         if (!App().Links().Usb().Open()) return error = App().Links().Usb().LastError(), false;
     } else {
@@ -132,7 +132,7 @@ bool Measure(Medium medium, int baud, std::vector<double>& out, std::string& err
     } else {
         App().Links().Serial().Close();
     }
-    App().SetCommCardType(kCardRs485);
+    App().Links().SetCommCardType(kCardRs485);
     App().SetMainWindow(nullptr);
     window.reset();
     return ok;
@@ -182,7 +182,7 @@ int main(int argc, char** argv) {
     ui::PaintManager::SetResourcePath(SkinFolderFor(bin, kLanguageEnglish));
     std::vector<double> runs;
     const bool ok = Measure(medium, baud, runs, error);
-    App().StopWorkers();
+    App().Bus().StopWorkers();
     ui::ClearSkinImageCache();
     ui::ShutdownBackend();
     const char* mediumName = medium == Medium::Can ? "CAN" : medium == Medium::Usb ? "USB" : "";

@@ -118,7 +118,7 @@ double IdleWakeUpsPerSecond() {
     std::this_thread::sleep_for(std::chrono::seconds(2));
     const long long after = ContextSwitches();
     const double seconds = std::chrono::duration<double>(Clock::now() - t0).count();
-    context.StopWorkers();
+    context.Bus().StopWorkers();
     // The measuring thread's own sleep is one of them.
     return (after - before) / seconds;
 }

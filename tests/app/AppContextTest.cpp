@@ -6,13 +6,13 @@ using namespace zmt;
 
 TEST(AppContext, FreshContextHasItsDefaults) {
     AppContext ctx;
-    EXPECT_EQ(ctx.GetWorkMode(), ModeNormal);
-    EXPECT_EQ(ctx.GetCommCardType(), kCardRs485);
-    EXPECT_EQ(ctx.GetCommTimeout(), 100);
-    EXPECT_EQ(ctx.GetCommResendCount(), 1);
+    EXPECT_EQ(ctx.Bus().WorkMode().Get(), ModeNormal);
+    EXPECT_EQ(ctx.Links().GetCommCardType(), kCardRs485);
+    EXPECT_EQ(ctx.Links().GetCommTimeout(), 100);
+    EXPECT_EQ(ctx.Links().GetCommResendCount(), 1);
     EXPECT_EQ(ctx.GetMessageBoxResult(), 0);
     EXPECT_EQ(ctx.GetLanguage(), kLanguageUnset);
-    const CommSettings& s = ctx.GetCommSettings();
+    const CommSettings& s = ctx.Links().Settings();
     EXPECT_EQ(s.serial.comPort, 1);
     EXPECT_EQ(s.serial.baudRate, 9600);
     EXPECT_EQ(s.serial.parity, 'N');
@@ -32,28 +32,29 @@ TEST(AppContext, SelectCurrentDeviceKeepsPreviousOnUnknownAddress) {
         auto d = std::make_unique<ProjectDevice>();
         d->stationAddress = addr;
         d->database->stationAddress = addr;
-        ctx.Devices().push_back(std::move(d));
+        ctx.Project().Devices().push_back(std::move(d));
     }
-    ctx.SelectCurrentDevice(5);
-    EXPECT_EQ(ctx.CurrentDevice(), ctx.Devices()[1].get()) << "the first match wins";
-    EXPECT_EQ(ctx.GetCurrentDeviceDatabase(), ctx.Devices()[1]->database.get());
-    ctx.SelectCurrentDevice(42);
-    EXPECT_EQ(ctx.CurrentDeviceAddress(), 42);
-    EXPECT_EQ(ctx.CurrentDevice(), ctx.Devices()[1].get());
-    EXPECT_EQ(ctx.GetCurrentDeviceDatabase(), nullptr);
+    ctx.Project().SelectCurrentDevice(5);
+    EXPECT_EQ(ctx.Project().CurrentDevice(), ctx.Project().Devices()[1].get())
+        << "the first match wins";
+    EXPECT_EQ(ctx.Project().GetCurrentDeviceDatabase(), ctx.Project().Devices()[1]->database.get());
+    ctx.Project().SelectCurrentDevice(42);
+    EXPECT_EQ(ctx.Project().CurrentDeviceAddress(), 42);
+    EXPECT_EQ(ctx.Project().CurrentDevice(), ctx.Project().Devices()[1].get());
+    EXPECT_EQ(ctx.Project().GetCurrentDeviceDatabase(), nullptr);
 }
 
 TEST(AppContext, WorkModeGatesAndQueuesHaveTheirCapacities) {
     AppContext ctx;
-    ctx.SetWorkMode(ModeSamplingEnded);
-    EXPECT_EQ(ctx.GetWorkMode(), ModeSamplingEnded);
-    ctx.SetWorkMode(ModeNormal);
-    EXPECT_EQ(ctx.GetWorkMode(), ModeNormal);
-    ExChangeThread* ex = ctx.StartExchangeThread();
+    ctx.Bus().WorkMode().Set(ModeSamplingEnded);
+    EXPECT_EQ(ctx.Bus().WorkMode().Get(), ModeSamplingEnded);
+    ctx.Bus().WorkMode().Set(ModeNormal);
+    EXPECT_EQ(ctx.Bus().WorkMode().Get(), ModeNormal);
+    ExChangeThread* ex = ctx.Bus().StartExchangeThread();
     ASSERT_NE(ex, nullptr);
-    EXPECT_EQ(ctx.RequestQueue()->Capacity(), 1000u);
-    EXPECT_EQ(ctx.ReplyQueue()->Capacity(), 100u);
-    EXPECT_EQ(ctx.PriorityRequestQueue()->Capacity(), 100u);
-    EXPECT_EQ(ctx.StartExchangeThread(), ex);
+    EXPECT_EQ(ctx.Bus().RequestQueue()->Capacity(), 1000u);
+    EXPECT_EQ(ctx.Bus().ReplyQueue()->Capacity(), 100u);
+    EXPECT_EQ(ctx.Bus().PriorityRequestQueue()->Capacity(), 100u);
+    EXPECT_EQ(ctx.Bus().StartExchangeThread(), ex);
     EXPECT_TRUE(ex->IsRunning());
 }

@@ -74,10 +74,10 @@ struct ServicesFixture {
         group->parameters.push_back(record.get());
         device->database->parameters.push_back(std::move(record));
         device->database->groups.push_back(std::move(group));
-        context.Devices().push_back(std::move(device));
+        context.Project().Devices().push_back(std::move(device));
     }
     bool Start() { return services.Start(context, &notices, &page); }
-    ~ServicesFixture() { context.StopWorkers(); }
+    ~ServicesFixture() { context.Bus().StopWorkers(); }
     uint32_t LastStation() {
         auto heard = notices.Of<StationHeardNotice>();
         return heard.empty() ? 0 : heard.back().station;
@@ -102,16 +102,16 @@ struct ServicesFixture {
 TEST(BusServicesTest, StartsTheBusAndEveryServiceSeesTheReplies) {
     ServicesFixture f;
     ASSERT_TRUE(f.Start());
-    ASSERT_NE(f.context.Exchange(), nullptr);
+    ASSERT_NE(f.context.Bus().Exchange(), nullptr);
     EXPECT_TRUE(f.services.Monitor()->IsRunning());
     EXPECT_TRUE(f.services.Network()->IsRunning());
     EXPECT_TRUE(f.services.Parameter()->IsRunning());
     EXPECT_EQ(f.services.Monitor()->GetName(), "ServerThread");
 
-    ASSERT_TRUE(f.context.ReplyQueue()->Push(ReadReply(3, 0x0102, 4321)));
+    ASSERT_TRUE(f.context.Bus().ReplyQueue()->Push(ReadReply(3, 0x0102, 4321)));
     EXPECT_TRUE(WaitFor([&] { return f.LastStation() == 3; }));
     EXPECT_TRUE(WaitFor([&] {
-        std::lock_guard<std::recursive_mutex> lock(f.context.DeviceListLock());
+        std::lock_guard<std::recursive_mutex> lock(f.context.Project().DeviceListLock());
         return f.parameter->value == 4321;
     }));
     EXPECT_TRUE(WaitFor([&] { return f.notices.Of<ParameterValueNotice>().size() == 1; }));
@@ -129,8 +129,8 @@ TEST(BusServicesTest, ATimeoutFrameNeverMarksItsStationOnline) {
     ASSERT_TRUE(f.Start());
     CommFrame timeout = MakeReadRequest(9, 0x0102, 1);
     timeout.functionCode = kFuncNoAnswer;
-    ASSERT_TRUE(f.context.ReplyQueue()->Push(timeout));
-    ASSERT_TRUE(f.context.ReplyQueue()->Push(ReadReply(4, 0x0001, 1)));
+    ASSERT_TRUE(f.context.Bus().ReplyQueue()->Push(timeout));
+    ASSERT_TRUE(f.context.Bus().ReplyQueue()->Push(ReadReply(4, 0x0001, 1)));
     EXPECT_TRUE(WaitFor([&] { return f.LastStation() == 4; }));
     EXPECT_EQ(f.notices.Of<StationHeardNotice>().size(), 1u) << "station 9 stayed silent";
 }
@@ -138,12 +138,12 @@ TEST(BusServicesTest, ATimeoutFrameNeverMarksItsStationOnline) {
 TEST(BusServicesTest, RepliesOfOtherWorkModesAreDroppedNotKeptForLater) {
     ServicesFixture f;
     ASSERT_TRUE(f.Start());
-    f.context.SetWorkMode(ModeSampling);
-    ASSERT_TRUE(f.context.ReplyQueue()->Push(ReadReply(3, 0x0102, 7)));
+    f.context.Bus().WorkMode().Set(ModeSampling);
+    ASSERT_TRUE(f.context.Bus().ReplyQueue()->Push(ReadReply(3, 0x0102, 7)));
     ASSERT_TRUE(WaitFor([&] { return f.Drained(1); }));
     // Back to normal: the stale reply neither marks the station nor reaches the records.
-    f.context.SetWorkMode(ModeNormal);
-    ASSERT_TRUE(f.context.ReplyQueue()->Push(ReadReply(5, 0x0001, 1)));
+    f.context.Bus().WorkMode().Set(ModeNormal);
+    ASSERT_TRUE(f.context.Bus().ReplyQueue()->Push(ReadReply(5, 0x0001, 1)));
     EXPECT_TRUE(WaitFor([&] { return f.LastStation() == 5; }));
     EXPECT_TRUE(WaitFor([&] { return f.Drained(2); }));
     // The parameter service posts its notice on a thread of its own.
@@ -151,7 +151,7 @@ TEST(BusServicesTest, RepliesOfOtherWorkModesAreDroppedNotKeptForLater) {
     EXPECT_EQ(f.notices.Of<StationHeardNotice>().size(), 1u);
     EXPECT_TRUE(f.notices.Of<ParameterValueNotice>().size() == 1u &&
                 f.notices.Of<ParameterValueNotice>()[0].station == 5u);
-    std::lock_guard<std::recursive_mutex> lock(f.context.DeviceListLock());
+    std::lock_guard<std::recursive_mutex> lock(f.context.Project().DeviceListLock());
     EXPECT_EQ(f.parameter->value, 0);
 }
 
@@ -160,18 +160,18 @@ TEST(BusServicesTest, PauseIsAcknowledgedInEveryModeAndResumeStartsANewGeneratio
     ASSERT_TRUE(f.Start());
     ParameterLayerThread& parameter = *f.services.Parameter();
     const uint64_t before = parameter.ListGeneration();
-    f.context.SetWorkMode(ModeSampling);
+    f.context.Bus().WorkMode().Set(ModeSampling);
     parameter.Notify(0, ThreadMessage::Command(kMsgPause));
     EXPECT_TRUE(WaitFor([&] { return parameter.PauseAcknowledged(); }));
     // While paused, replies are dropped: they belong to the list being rebuilt.
-    f.context.SetWorkMode(ModeNormal);
-    ASSERT_TRUE(f.context.ReplyQueue()->Push(ReadReply(3, 0x0102, 7)));
+    f.context.Bus().WorkMode().Set(ModeNormal);
+    ASSERT_TRUE(f.context.Bus().ReplyQueue()->Push(ReadReply(3, 0x0102, 7)));
     ASSERT_TRUE(WaitFor([&] { return f.Drained(1); }));
     parameter.Notify(0, ThreadMessage::Command(kMsgResume));
     EXPECT_FALSE(parameter.PauseAcknowledged());
     EXPECT_EQ(parameter.ListGeneration(), before + 1);
     EXPECT_TRUE(f.notices.Of<ParameterValueNotice>().empty());
-    std::lock_guard<std::recursive_mutex> lock(f.context.DeviceListLock());
+    std::lock_guard<std::recursive_mutex> lock(f.context.Project().DeviceListLock());
     EXPECT_EQ(f.parameter->value, 0);
 }
 

@@ -314,7 +314,7 @@ TEST(MainWindowTest, TheButtonsOfAMonitorGroupAreBoundWhenItIsBuilt) {
     d->database->operateWords = {{0x2100, "Forward", 1}, {0x2100, "Stop", 6}};
     d->database->selfDef = {{1, "Setpoint", 0x2101, 0, 5000, 0, "0.01"},
                             {2, "Mode", 0x2103, 0, 0xFF, 0, "2"}};
-    w.context.Devices().push_back(std::move(d));
+    w.context.Project().Devices().push_back(std::move(d));
     std::vector<std::string> calls;
     w.controller.SetRunControlCommand([&](InventerMonitorGroup& g, int record) {
         calls.push_back("run " + std::to_string(g.macAddress) + " " + std::to_string(record));
@@ -329,7 +329,7 @@ TEST(MainWindowTest, TheButtonsOfAMonitorGroupAreBoundWhenItIsBuilt) {
     ASSERT_NE(area, nullptr);
     ASSERT_EQ(area->AddMonitorGroup(1, 5), 1);
     // The group follows its drive to another station; its buttons go with it.
-    w.context.Devices().front()->stationAddress = 7;
+    w.context.Project().Devices().front()->stationAddress = 7;
     ASSERT_TRUE(area->MoveMonitorGroup(5, 7));
     for (const char* name : {"RunCommand7_1", "RunCommand7_0", "SettingWrite7_1", "Trend7_0"}) {
         ui::ControlUI* button = w.Find(name);
@@ -438,7 +438,7 @@ ui::ContainerUI* AddCard(ui::ContainerUI* busView) {
 void AddDevice(AppContext& ctx, uint32_t address) {
     auto d = std::make_unique<ProjectDevice>();
     d->stationAddress = address;
-    ctx.Devices().push_back(std::move(d));
+    ctx.Project().Devices().push_back(std::move(d));
 }
 
 std::string CountText(ui::ContainerUI* card) {
@@ -462,8 +462,8 @@ struct ThreeDevices : MainWindowFixture {
 TEST(MainWindowTest, RemovingTheMiddleCardRenumbersTheRest) {
     ThreeDevices w;
     EXPECT_EQ(CountText(w.cards[2]), "-  3  -");
-    w.context.SelectCurrentDevice(2);
-    ASSERT_NE(w.context.CurrentDevice(), nullptr);
+    w.context.Project().SelectCurrentDevice(2);
+    ASSERT_NE(w.context.Project().CurrentDevice(), nullptr);
     EXPECT_TRUE(
         w.controller.HandleOwnMessage(UM_REMOVE_DEVICE, 0, reinterpret_cast<intptr_t>(w.cards[1])));
     ui::ContainerUI* bus = w.controller.BusView();
@@ -472,10 +472,10 @@ TEST(MainWindowTest, RemovingTheMiddleCardRenumbersTheRest) {
     EXPECT_EQ(bus->GetItemAt(3), w.cards[2]);
     EXPECT_EQ(CountText(w.cards[0]), "-  1  -");
     EXPECT_EQ(CountText(w.cards[2]), "-  2  -");
-    ASSERT_EQ(w.context.Devices().size(), 2u);
-    EXPECT_EQ(w.context.Devices()[0]->stationAddress, 1u);
-    EXPECT_EQ(w.context.Devices()[1]->stationAddress, 3u);
-    EXPECT_EQ(w.context.CurrentDevice(), nullptr);
+    ASSERT_EQ(w.context.Project().Devices().size(), 2u);
+    EXPECT_EQ(w.context.Project().Devices()[0]->stationAddress, 1u);
+    EXPECT_EQ(w.context.Project().Devices()[1]->stationAddress, 3u);
+    EXPECT_EQ(w.context.Project().CurrentDevice(), nullptr);
     ui::ContainerUI* monitor = w.controller.MonitorArea();
     ASSERT_EQ(monitor->GetCount(), kMonitorAreaGroupsFrom + 2);
     EXPECT_EQ(monitor->GetItemAt(2)->GetRegisterAddr(), 1u);
@@ -484,7 +484,7 @@ TEST(MainWindowTest, RemovingTheMiddleCardRenumbersTheRest) {
 
 TEST(MainWindowTest, RemovingADeviceIsRefusedWhileALinkIsOpenOrTheCardIsGone) {
     ThreeDevices w;
-    w.context.SelectCurrentDevice(2);
+    w.context.Project().SelectCurrentDevice(2);
     w.shell.usbOpen = true;
     w.controller.HandleOwnMessage(UM_REMOVE_DEVICE, 0, reinterpret_cast<intptr_t>(w.cards[1]));
     EXPECT_EQ(w.shell.messages, std::vector<int>{25});
@@ -494,23 +494,23 @@ TEST(MainWindowTest, RemovingADeviceIsRefusedWhileALinkIsOpenOrTheCardIsGone) {
                                   reinterpret_cast<intptr_t>(w.controller.BusView()->GetItemAt(0)));
     w.controller.HandleOwnMessage(UM_REMOVE_DEVICE, 0, 0);
     EXPECT_EQ(w.controller.BusView()->GetCount(), kBusViewFixedChildren + 3);
-    EXPECT_EQ(w.context.Devices().size(), 3u);
+    EXPECT_EQ(w.context.Project().Devices().size(), 3u);
     EXPECT_EQ(w.controller.MonitorArea()->GetCount(), kMonitorAreaGroupsFrom + 3);
 }
 
 TEST(MainWindowTest, RemovingAllDevices) {
     ThreeDevices w;
-    w.context.SelectCurrentDevice(3);
+    w.context.Project().SelectCurrentDevice(3);
     w.shell.rs485Open = true;
     w.controller.HandleOwnMessage(UM_REMOVE_ALL_DEVICES, 0, 0);
     EXPECT_EQ(w.shell.messages, std::vector<int>{6});
-    EXPECT_EQ(w.context.Devices().size(), 3u);
+    EXPECT_EQ(w.context.Project().Devices().size(), 3u);
     w.shell.rs485Open = false;
     w.controller.HandleOwnMessage(UM_REMOVE_ALL_DEVICES, 0, 0);
     EXPECT_EQ(w.controller.BusView()->GetCount(), kBusViewFixedChildren);
     EXPECT_EQ(w.controller.MonitorArea()->GetCount(), kMonitorAreaGroupsFrom);
-    EXPECT_TRUE(w.context.Devices().empty());
-    EXPECT_EQ(w.context.CurrentDevice(), nullptr);
+    EXPECT_TRUE(w.context.Project().Devices().empty());
+    EXPECT_EQ(w.context.Project().CurrentDevice(), nullptr);
     EXPECT_FALSE(w.controller.HandleOwnMessage(ui::msg::kUser + 9, 0, 0));
 }
 
@@ -542,7 +542,7 @@ TEST(MainWindowTest, ConnectAndDisconnectShowTheirMessages) {
     };
     for (const Case& c : cases) {
         w.shell.messages.clear();
-        w.context.SetCommCardType(c.cardType);
+        w.context.Links().SetCommCardType(c.cardType);
         w.shell.rs485Open = c.rs485Open;
         w.shell.canOpen = c.canOpen;
         w.shell.usbOpen = c.usbOpen;
@@ -556,7 +556,7 @@ TEST(MainWindowTest, ConnectAndDisconnectShowTheirMessages) {
     // A parameter operation runs: 19 before anything else.
     w.shell.messages.clear();
     w.shell.rs485Open = true;
-    w.context.SetCommCardType(kCardRs485);
+    w.context.Links().SetCommCardType(kCardRs485);
     w.Find("ReadAllParam")->SetEnabled(false);
     w.Click("DisConnectDevice");
     EXPECT_EQ(w.shell.messages, std::vector<int>{kTextTransferRunning});
@@ -599,9 +599,9 @@ TEST(MainWindowTest, TheDeviceManagerMovesACardOnlyToAFreeStation) {
         auto d = std::make_unique<ProjectDevice>();
         d->stationAddress = a;
         d->database->stationAddress = a;
-        context.Devices().push_back(std::move(d));
+        context.Project().Devices().push_back(std::move(d));
     }
-    context.SelectCurrentDevice(4);
+    context.Project().SelectCurrentDevice(4);
     ZMT_Inventer card;
     card.SetStationAddress(4);
     CardManagedDevice device(card, context.Project());
@@ -611,11 +611,11 @@ TEST(MainWindowTest, TheDeviceManagerMovesACardOnlyToAFreeStation) {
     }
     EXPECT_TRUE(device.SetStationAddress(9));
     EXPECT_EQ(card.MacAddress(), 9);
-    EXPECT_EQ(context.Devices()[0]->stationAddress, 9u);
-    EXPECT_EQ(context.Devices()[0]->database->stationAddress, 9u);
-    EXPECT_EQ(context.Devices()[1]->stationAddress, 5u);
-    EXPECT_EQ(context.CurrentDeviceAddress(), 9);
-    EXPECT_EQ(context.CurrentDevice(), context.Devices()[0].get());
+    EXPECT_EQ(context.Project().Devices()[0]->stationAddress, 9u);
+    EXPECT_EQ(context.Project().Devices()[0]->database->stationAddress, 9u);
+    EXPECT_EQ(context.Project().Devices()[1]->stationAddress, 5u);
+    EXPECT_EQ(context.Project().CurrentDeviceAddress(), 9);
+    EXPECT_EQ(context.Project().CurrentDevice(), context.Project().Devices()[0].get());
     device.SetProbeTimeoutMs(250);
     device.SetTimeoutCount(3);
     EXPECT_EQ(card.ProbeTimeoutMs(), 250);
@@ -628,7 +628,7 @@ TEST(MainWindowTest, ACanAdapterThatDoesNotOpenSaysWhy) {
     MainWindowFixture w;
     InstallCards(w.context);
     AddDevice(w.context, 1);
-    w.context.SetCommCardType(kCardCan);
+    w.context.Links().SetCommCardType(kCardCan);
     w.context.Links().Settings().can.deviceType = 4;
     w.context.Links().Settings().can.baudKbps = 500;
     w.context.Links().Settings().can.adapter = "sim:/nonexistent/zmt-can.sock";

@@ -158,7 +158,7 @@ TEST(MonitorScreenTest, RunADriveForwardWatchItReachTheSetpointAndStopIt) {
     App().Links().Serial().Close();
     App().SetMainWindow(nullptr);
     delete window;
-    App().StopWorkers();
+    App().Bus().StopWorkers();
     ui::ClearSkinImageCache();
     ui::ShutdownBackend();
 }

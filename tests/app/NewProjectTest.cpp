@@ -35,7 +35,7 @@ class WizardFixture : public ::testing::Test, public ui::ControlFactory {
     void SetUp() override {
         main.controller.Bus().SetProgramFolder(ZMT_BIN_DIR);
         NewProjectController::SetSelectedCommType(kCardRs485);
-        main.context.SetCommCardType(kCardRs485);
+        main.context.Links().SetCommCardType(kCardRs485);
     }
     void Open() {
         ui::LayoutBuilder builder;
@@ -69,11 +69,11 @@ class WizardFixture : public ::testing::Test, public ui::ControlFactory {
     void AddExistingDevice(int address) {
         auto d = std::make_unique<ProjectDevice>();
         d->stationAddress = static_cast<uint32_t>(address);
-        main.context.Devices().push_back(std::move(d));
+        main.context.Project().Devices().push_back(std::move(d));
     }
     std::vector<int> Addresses() {
         std::vector<int> out;
-        for (const auto& d : main.context.Devices())
+        for (const auto& d : main.context.Project().Devices())
             out.push_back(static_cast<int>(d->stationAddress));
         return out;
     }
@@ -97,12 +97,12 @@ TEST_F(WizardFixture, CreationFillsTheCascadeFromTheCatalog) {
     EXPECT_EQ(Find("DevicePicture")->GetBkImage().file, "device_av600.png");
     EXPECT_NE(Find("BasicConfig")->GetInterface("Container"), nullptr);
     EXPECT_EQ(static_cast<ui::ContainerUI*>(Find("BasicConfig"))->GetCount(), 1);
-    const CatalogEntry& r = main.context.WizardSelection();
+    const CatalogEntry& r = main.context.Project().WizardSelection();
     EXPECT_EQ(r.kind, "Inventer");
     EXPECT_EQ(r.Database, "AV600.db");
     // The servo page offers the servo types.
     Select("ServoProject");
-    EXPECT_EQ(main.context.WizardSelection().kind, "Servo");
+    EXPECT_EQ(main.context.Project().WizardSelection().kind, "Servo");
     EXPECT_EQ(Items("CompanyName"), (std::vector<std::string>{"Kestrel Motion"}));
     EXPECT_EQ(Items("DeviceType"), (std::vector<std::string>{"KS300"}));
     EXPECT_EQ(Find("DataBasePath")->GetText(), "KS300.db");
@@ -129,7 +129,7 @@ TEST_F(WizardFixture, AddressDefaultsFollowTheHighestStation) {
     };
     const Case cases[] = {{{}, "1", "2"}, {{3, 7}, "8", "9"}, {{12}, "13", "14"}};
     for (const Case& c : cases) {
-        main.context.ClearDevices();
+        main.context.Project().ClearDevices();
         for (int a : c.existing) AddExistingDevice(a);
         wizard.SetAddressDefaults();
         if (!Find("StartAddress")) Open();
@@ -171,7 +171,7 @@ TEST_F(WizardFixture, RangeConfirmationCreatesOrRefusesAsAWhole) {
         {"a huge range is refused before it is walked", {}, "1", "2000000000", {29}, {}, false},
     };
     for (const Case& c : cases) {
-        main.context.ClearDevices();
+        main.context.Project().ClearDevices();
         main.controller.RemoveAllDevices();
         for (int a : c.existing) AddExistingDevice(a);
         shell.messages.clear();
@@ -197,7 +197,7 @@ TEST_F(WizardFixture, SingleAddressOutOfRangeIsRefused) {
         EXPECT_FALSE(wizard.Confirm()) << text;
         EXPECT_EQ(shell.messages, (std::vector<int>{kTextAddressOutOfRange})) << text;
     }
-    EXPECT_TRUE(main.context.Devices().empty());
+    EXPECT_TRUE(main.context.Project().Devices().empty());
 }
 
 TEST_F(WizardFixture, AnotherCommunicationTypeIsAskedAndDevicesComeEitherWay) {
@@ -210,7 +210,8 @@ TEST_F(WizardFixture, AnotherCommunicationTypeIsAskedAndDevicesComeEitherWay) {
         wizard.SetAddressDefaults();
         EXPECT_TRUE(wizard.Confirm());
         EXPECT_EQ(shell.messages, (std::vector<int>{kTextAskChangeCommType}));
-        EXPECT_EQ(main.context.GetCommCardType(), answer == kResultOk ? kCardCan : kCardRs485);
+        EXPECT_EQ(main.context.Links().GetCommCardType(),
+                  answer == kResultOk ? kCardCan : kCardRs485);
     }
     EXPECT_EQ(Addresses(), (std::vector<int>{1, 2}));
     // The same type again: no question.
@@ -257,22 +258,22 @@ TEST_F(WizardFixture, OnlyVersionOneSuppliesPictureAndDatabase) {
                           "<Device company='A' type='Y1' Picture='y.png' CommType='COM' "
                           "Version='3.00' Database='Y.db'/>"
                           "</Inventer></DeviceList>",
-                          "", main.context.GetDeviceCatalog(), &error))
+                          "", main.context.Project().GetDeviceCatalog(), &error))
         << error;
     wizard.SelectKind("Inventer");
-    EXPECT_EQ(main.context.WizardSelection().Database, "X1.db");
+    EXPECT_EQ(main.context.Project().WizardSelection().Database, "X1.db");
     EXPECT_EQ(Find("PicturePath")->GetText(), "x.png");
     // Y1 has no version 1.00: the previous picture and database stay.
     EXPECT_EQ(Items("DeviceType"), (std::vector<std::string>{"X1", "X1", "Y1"}));
     Combo("DeviceType")->SelectItem(2);
     EXPECT_EQ(Find("ProjectName")->GetText(), "Y1");
-    EXPECT_EQ(main.context.WizardSelection().Database, "X1.db");
+    EXPECT_EQ(main.context.Project().WizardSelection().Database, "X1.db");
     EXPECT_EQ(Find("DataBasePath")->GetText(), "X1.db");
 }
 
 TEST_F(WizardFixture, AnUnreadableDatabaseCreatesNothingAndNamesTheFile) {
     Open();
-    main.context.WizardSelection().Database = "Missing.db";
+    main.context.Project().WizardSelection().Database = "Missing.db";
     Select("MultSelect");
     Find("StartAddress")->SetText("1");
     Find("EndAddress")->SetText("3");
@@ -280,7 +281,7 @@ TEST_F(WizardFixture, AnUnreadableDatabaseCreatesNothingAndNamesTheFile) {
     EXPECT_EQ(shell.messages, (std::vector<int>{kTextDatabaseUnreadable}));
     ASSERT_EQ(shell.details.size(), 1u);
     EXPECT_NE(shell.details[0].find("Missing.db"), std::string::npos) << shell.details[0];
-    EXPECT_TRUE(main.context.Devices().empty());
+    EXPECT_TRUE(main.context.Project().Devices().empty());
     EXPECT_EQ(Cards(), 0);
     EXPECT_EQ(shell.closed, 0);
 }
@@ -295,7 +296,7 @@ TEST_F(WizardFixture, TheMainWindowCommandNumbersTheCardsAndSelectsTheFirstDevic
     };
     main.Click("NewProject");
     EXPECT_EQ(main.shell.wizardsOpened, 1);
-    EXPECT_EQ(main.context.CurrentDeviceAddress(), 4);
+    EXPECT_EQ(main.context.Project().CurrentDeviceAddress(), 4);
     NetBus* bus = main.controller.Bus().BusView();
     ASSERT_EQ(bus->CardCount(), 3);
     for (int i = 0; i < 3; ++i)

@@ -46,7 +46,7 @@ class ProjectCommandsTest : public ::testing::Test {
   protected:
     void SetUp() override {
         main.controller.Bus().SetProgramFolder(ZMT_BIN_DIR);
-        main.context.SetCommCardType(kCardRs485);
+        main.context.Links().SetCommCardType(kCardRs485);
     }
     NetBus* View() { return main.controller.Bus().BusView(); }
     MonitorNet* Area() { return main.controller.MonitorAreaCommands().Area(); }
@@ -60,7 +60,8 @@ class ProjectCommandsTest : public ::testing::Test {
     }
     std::vector<int> Addresses() {
         std::vector<int> out;
-        for (const auto& d : main.context.Devices()) out.push_back(int(d->stationAddress));
+        for (const auto& d : main.context.Project().Devices())
+            out.push_back(int(d->stationAddress));
         return out;
     }
     std::vector<int> CardAddresses() {
@@ -81,7 +82,7 @@ class ProjectCommandsTest : public ::testing::Test {
         Add("AV600", "AV600.db", {3, 4});
         Add("AV200", "AV200.db", {5});
         OpenParameterArea(main.manager, main.context.Project(), nullptr,
-                          main.context.Devices()[1].get());
+                          main.context.Project().Devices()[1].get());
         ASSERT_EQ(Area()->AddMonitorGroup(1, 3), 1);
         ASSERT_EQ(Area()->AddMonitorGroup(1, 5), 1);
         main.controller.Projects().FinishProjectChange();
@@ -125,16 +126,16 @@ TEST_F(ProjectCommandsTest, ASavedPlantComesBackWithItsParameterAreaAndMonitorGr
     EXPECT_TRUE(main.shell.messages.empty()) << main.shell.messages.front();
     EXPECT_EQ(Addresses(), (std::vector<int>{3, 4, 5, 6}));
     EXPECT_EQ(CardAddresses(), (std::vector<int>{3, 4, 5, 6}));
-    EXPECT_EQ(main.context.Devices()[3]->entry.kind, "Servo");
-    EXPECT_EQ(main.context.Devices()[3]->entry.type, "KS300");
+    EXPECT_EQ(main.context.Project().Devices()[3]->entry.kind, "Servo");
+    EXPECT_EQ(main.context.Project().Devices()[3]->entry.type, "KS300");
     EXPECT_EQ(View()->CardAt(3)->Database(), "KS300.db");
     EXPECT_EQ(Groups(), (std::vector<int>{3, 5}));
     ASSERT_NE(ParameterList(), nullptr);
     EXPECT_EQ(ParameterList()->GetRegisterAddr(), 4u);
     EXPECT_GT(ParameterList()->GetCount(), 10);
-    EXPECT_EQ(main.context.GetParamAreaAddress(), 4);
+    EXPECT_EQ(main.context.Project().GetParamAreaAddress(), 4);
     // Closing steps: the first device is current, the cards are numbered from 1.
-    EXPECT_EQ(main.context.CurrentDeviceAddress(), 3);
+    EXPECT_EQ(main.context.Project().CurrentDeviceAddress(), 3);
     EXPECT_EQ(View()->CardAt(3)->GetItemAt(kCardCountChild)->GetText(), "-  4  -");
     EXPECT_NE(main.Find("CaptionTitle")->GetText().find("plant"), std::string::npos);
 }
@@ -204,12 +205,12 @@ TEST_F(ProjectCommandsTest, ARefusedFileClearsNothingAndTheClosingStepsStillRun)
 
     // Cancelling the open dialog changes nothing, but the first device becomes current and
     // the cards are numbered again.
-    main.context.SelectCurrentDevice(5);
+    main.context.Project().SelectCurrentDevice(5);
     View()->CardAt(2)->GetItemAt(kCardCountChild)->SetText("?");
     main.shell.messages.clear();
     main.Click("LoadProject");
     EXPECT_TRUE(main.shell.messages.empty());
-    EXPECT_EQ(main.context.CurrentDeviceAddress(), 3);
+    EXPECT_EQ(main.context.Project().CurrentDeviceAddress(), 3);
     EXPECT_EQ(View()->CardAt(2)->GetItemAt(kCardCountChild)->GetText(), "-  3  -");
 }
 
@@ -242,13 +243,13 @@ TEST_F(ProjectCommandsTest, DevicesThatCannotBeRestoredAreLeftOutAndTold) {
 TEST_F(ProjectCommandsTest, LineSettingsComeFromTheFileAndAUsbProjectKeepsTheProgramsOwn) {
     Add("AV600", "AV600.db", {3});
     // A USB project has no line settings.
-    main.context.SetCommCardType(kCardUsb);
+    main.context.Links().SetCommCardType(kCardUsb);
     Save(dir.File("usb"));
-    main.context.SetCommCardType(kCardRs485);
-    main.context.GetCommSettings().serial.baudRate = 38400;
+    main.context.Links().SetCommCardType(kCardRs485);
+    main.context.Links().Settings().serial.baudRate = 38400;
     Load(dir.File("usb.ZMTProj"));
-    EXPECT_EQ(main.context.GetCommCardType(), kCardRs485);
-    EXPECT_EQ(main.context.GetCommSettings().serial.baudRate, 38400);
+    EXPECT_EQ(main.context.Links().GetCommCardType(), kCardRs485);
+    EXPECT_EQ(main.context.Links().Settings().serial.baudRate, 38400);
     EXPECT_EQ(Addresses(), std::vector<int>{3});
 
     // A CAN project: the type mapped, the values in the settings and on the CAN link.
@@ -258,8 +259,8 @@ TEST_F(ProjectCommandsTest, LineSettingsComeFromTheFileAndAUsbProjectKeepsThePro
              "<Canbus ResendCount=\"2\" Type=\"5\" CommunicationTimeout=\"250\" "
              "BaudRate=\"500\"/></CommunicationConfigure></Project>");
     Load(can);
-    EXPECT_EQ(main.context.GetCommCardType(), kCardCan);
-    const CanSettings& c = main.context.GetCommSettings().can;
+    EXPECT_EQ(main.context.Links().GetCommCardType(), kCardCan);
+    const CanSettings& c = main.context.Links().Settings().can;
     EXPECT_EQ(c.deviceType, 21);
     EXPECT_EQ(main.context.Links().Can().GetCanType(), 3);
     EXPECT_EQ(c.baudKbps, 500);

@@ -136,7 +136,7 @@ TEST(ScopeScreenTest, ARunWhileTheDriveAcceleratesShowsFourCurvesAndExportsTheRi
         << "block " << App().Sampler().BlockNumber() << ", state " << App().Sampler().State();
     EXPECT_TRUE(find("StartSample")->IsEnabled());
     // The run ended and the page took it: the bus is back at normal work.
-    EXPECT_EQ(App().GetWorkMode(), ModeNormal);
+    EXPECT_EQ(App().Bus().WorkMode().Get(), ModeNormal);
     ui::ChartUI* chart = page->Chart();
     ASSERT_NE(chart, nullptr);
     ASSERT_EQ(chart->GetSeriesCount(), 4);
@@ -171,7 +171,7 @@ TEST(ScopeScreenTest, ARunWhileTheDriveAcceleratesShowsFourCurvesAndExportsTheRi
     App().Links().Serial().Close();
     App().SetMainWindow(nullptr);
     window.reset();
-    App().StopWorkers();
+    App().Bus().StopWorkers();
     ui::ClearSkinImageCache();
     ui::ShutdownBackend();
 }
@@ -203,13 +203,13 @@ void SampleOver(Medium medium) {
     App().SetMainWindow(window.get());
     if (medium == Medium::Can) {
         CanLink& can = App().Links().Can();
-        App().SetCommCardType(kCardCan);
+        App().Links().SetCommCardType(kCardCan);
         can.SetAdapter("sim:" + line);
         can.SetCanType(kCanTypeUsbCan2);
         can.SetBaudRate(1000);
         ASSERT_TRUE(can.Open()) << can.LastError();
     } else {
-        App().SetCommCardType(kCardUsb);
+        App().Links().SetCommCardType(kCardUsb);
         App().Links().Usb().SetDevice("sim:" + line);
         ASSERT_TRUE(App().Links().Usb().Open()) << App().Links().Usb().LastError();
     }
@@ -232,7 +232,7 @@ void SampleOver(Medium medium) {
         << ", " << App().Sampler().RequestsSent() << " requests; " << find("StatusText")->GetText();
     EXPECT_EQ(find("StatusText")->GetText(), "Sampling complete");
     EXPECT_TRUE(find("StartSample")->IsEnabled());
-    EXPECT_EQ(App().GetWorkMode(), ModeNormal);
+    EXPECT_EQ(App().Bus().WorkMode().Get(), ModeNormal);
     // Ten single reads per channel and block (besides the block register's reads while the
     // drive records).
     EXPECT_GE(App().Sampler().RequestsSent(), 6 + 25 * (2 + 40) + 1);
@@ -253,7 +253,7 @@ void SampleOver(Medium medium) {
         [&] { return find("StatusText")->GetText() == told; }, kWait))
         << find("StatusText")->GetText();
     EXPECT_TRUE(find("StartSample")->IsEnabled());
-    EXPECT_EQ(App().GetWorkMode(), ModeNormal);
+    EXPECT_EQ(App().Bus().WorkMode().Get(), ModeNormal);
     EXPECT_EQ(page->CurrentRun(), before);
 
     automation.Stop();
@@ -261,10 +261,10 @@ void SampleOver(Medium medium) {
         App().Links().Can().Close();
     else
         App().Links().Usb().Close();
-    App().SetCommCardType(kCardRs485);
+    App().Links().SetCommCardType(kCardRs485);
     App().SetMainWindow(nullptr);
     window.reset();
-    App().StopWorkers();
+    App().Bus().StopWorkers();
     ui::ClearSkinImageCache();
     ui::ShutdownBackend();
 }

@@ -64,7 +64,7 @@ class StudioScreenTest : public ::testing::Test {
         App().SetMainWindow(nullptr);
         delete window_;
         window_ = nullptr;
-        App().StopWorkers();
+        App().Bus().StopWorkers();
         ui::ClearSkinImageCache();
         ui::ShutdownBackend();
     }
@@ -96,11 +96,11 @@ TEST_F(StudioScreenTest, CreationBuildsTheLayoutAndStartsTheBus) {
     EXPECT_FALSE(pm.FindControl("DisConnectDevice")->IsEnabled());
     // The bus: queues, exchange thread, the three services attached and running.
     ASSERT_TRUE(window_->BusStarted());
-    EXPECT_NE(App().RequestQueue(), nullptr);
-    EXPECT_NE(App().ReplyQueue(), nullptr);
-    EXPECT_NE(App().PriorityRequestQueue(), nullptr);
-    ASSERT_NE(App().Exchange(), nullptr);
-    EXPECT_TRUE(App().Exchange()->IsRunning());
+    EXPECT_NE(App().Bus().RequestQueue(), nullptr);
+    EXPECT_NE(App().Bus().ReplyQueue(), nullptr);
+    EXPECT_NE(App().Bus().PriorityRequestQueue(), nullptr);
+    ASSERT_NE(App().Bus().Exchange(), nullptr);
+    EXPECT_TRUE(App().Bus().Exchange()->IsRunning());
     EXPECT_TRUE(window_->Services().Monitor()->IsRunning());
     EXPECT_TRUE(window_->Services().Network()->IsRunning());
     EXPECT_TRUE(window_->Services().Parameter()->IsRunning());
@@ -166,15 +166,15 @@ TEST_F(StudioScreenTest, TheDeviceAndBusAreaMenusRemoveDevices) {
 
     // The middle card's menu: "remove" removes that card.
     ZMT_Inventer* middle = view->CardAt(1);
-    App().SelectCurrentDevice(middle->MacAddress());
+    App().Project().SelectCurrentDevice(middle->MacAddress());
     view->Menus()->OpenDeviceMenu(middle, {300, 300});
     ASSERT_EQ(ui::MenuObserver::Instance().ReceiverCount(), 1);
     ui::automation::RunCommand("click MenuWnd/MenuRemoveDevice");
     EXPECT_TRUE(Pump([&] { return view->CardCount() == 2; }));
     EXPECT_EQ(ui::MenuObserver::Instance().ReceiverCount(), 0);
-    ASSERT_EQ(App().Devices().size(), 2u);
-    EXPECT_EQ(App().Devices()[0]->stationAddress, 1u);
-    EXPECT_EQ(App().Devices()[1]->stationAddress, 3u);
+    ASSERT_EQ(App().Project().Devices().size(), 2u);
+    EXPECT_EQ(App().Project().Devices()[0]->stationAddress, 1u);
+    EXPECT_EQ(App().Project().Devices()[1]->stationAddress, 3u);
     EXPECT_EQ(view->CardAt(1)->MacAddress(), 3);
     EXPECT_EQ(view->CardAt(1)->GetItemAt(kCardCountChild)->GetText(), "-  2  -");
 
@@ -183,7 +183,7 @@ TEST_F(StudioScreenTest, TheDeviceAndBusAreaMenusRemoveDevices) {
     ASSERT_EQ(ui::MenuObserver::Instance().ReceiverCount(), 1);
     ui::automation::RunCommand("click MenuWnd/MenuRemoveAllDevices");
     EXPECT_TRUE(Pump([&] { return view->CardCount() == 0; }));
-    EXPECT_TRUE(App().Devices().empty());
+    EXPECT_TRUE(App().Project().Devices().empty());
     EXPECT_EQ(ui::MenuObserver::Instance().ReceiverCount(), 0);
 }
 

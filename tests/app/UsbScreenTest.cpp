@@ -77,7 +77,7 @@ TEST(UsbScreenTest, ConnectOverUsbSeeAStationOnlineAndBeToldOfTheUnplug) {
     window->Controller().RenumberDeviceCards();
     NetBus* view = bus.BusView();
     ASSERT_EQ(view->CardCount(), 2);
-    App().SetCommCardType(kCardUsb);
+    App().Links().SetCommCardType(kCardUsb);
     App().Links().Usb().SetDevice("sim:" + usb);
     auto bar = [&](int card) {
         auto* p = dynamic_cast<ui::ProgressUI*>(view->CardAt(card)->GetItemAt(kCardProgressChild));
@@ -120,8 +120,8 @@ TEST(UsbScreenTest, ConnectOverUsbSeeAStationOnlineAndBeToldOfTheUnplug) {
 
     App().SetMainWindow(nullptr);
     delete window;
-    App().ClearDevices();
-    App().StopWorkers();
+    App().Project().ClearDevices();
+    App().Bus().StopWorkers();
     ui::ClearSkinImageCache();
     ui::ShutdownBackend();
     std::remove(control.c_str());
@@ -156,7 +156,7 @@ TEST(UsbScreenTest, UnpluggedDuringReadAllIsToldOnceAndTheBatchEnds) {
     bus.SetProgramFolder(bin);
     ASSERT_TRUE(bus.CreateDevices(entry, {1}, &error)) << error;
     window->Controller().RenumberDeviceCards();
-    App().SetCommCardType(kCardUsb);
+    App().Links().SetCommCardType(kCardUsb);
     App().Links().Usb().SetDevice("sim:" + usb);
     ASSERT_TRUE(Pump([&] { return !pm.FindControl("DisConnectDevice")->IsEnabled(); }));
     ASSERT_TRUE(Clicked("ConnectDevice"));
@@ -208,8 +208,8 @@ TEST(UsbScreenTest, UnpluggedDuringReadAllIsToldOnceAndTheBatchEnds) {
 
     App().SetMainWindow(nullptr);
     delete window;
-    App().ClearDevices();
-    App().StopWorkers();
+    App().Project().ClearDevices();
+    App().Bus().StopWorkers();
     ui::ClearSkinImageCache();
     ui::ShutdownBackend();
     std::remove(control.c_str());

@@ -73,7 +73,7 @@ class ParameterAreaTest : public ::testing::Test, public test::MainWindowFixture
     ParameterAreaTest()
         : service(context.Bus(), context.Project(), &poster), area(manager, Env(), &service) {
         poster.apply = [this](const ChangeNotice& n) { controller.ApplyNotice(n); };
-        context.CreateSharedQueues();
+        context.Bus().CreateSharedQueues();
         std::vector<std::string> texts(30);
         texts[kTextStationCaption] = "Station ";
         texts[kTextReadButton] = "Read";
@@ -81,8 +81,8 @@ class ParameterAreaTest : public ::testing::Test, public test::MainWindowFixture
         area.SetLinkProbe([this] { return linkOpen; });
         AttachParameterArea(controller, area);
         service.SetBlockReads(false);
-        context.Devices().push_back(MakeDevice(3));
-        context.Devices().push_back(MakeDevice(4, {5}));
+        context.Project().Devices().push_back(MakeDevice(3));
+        context.Project().Devices().push_back(MakeDevice(4, {5}));
         Open(3);
     }
 
@@ -98,8 +98,8 @@ class ParameterAreaTest : public ::testing::Test, public test::MainWindowFixture
     }
 
     void Open(uint32_t station) {
-        context.SelectCurrentDevice(static_cast<int>(station));
-        area.OpenDevice(context.CurrentDevice());
+        context.Project().SelectCurrentDevice(static_cast<int>(station));
+        area.OpenDevice(context.Project().CurrentDevice());
         manager.Pump();
     }
     ui::ListUI* List() { return dynamic_cast<ui::ListUI*>(Find("ParameterList")); }
@@ -115,7 +115,7 @@ class ParameterAreaTest : public ::testing::Test, public test::MainWindowFixture
     std::vector<CommFrame> Requests() {
         std::vector<CommFrame> out;
         CommFrame f;
-        while (context.RequestQueue()->Pop(f)) out.push_back(f);
+        while (context.Bus().RequestQueue()->Pop(f)) out.push_back(f);
         return out;
     }
     // The service takes `reply` off its queue and the UI thread applies it.
@@ -176,7 +176,7 @@ TEST_F(ParameterAreaTest, ThreeGroupsGiveRowsAndTreeAndASecondDeviceReplacesThem
     EXPECT_FALSE(node->GetVisibleFolderBtn());
     EXPECT_EQ(Find("paramterArea")->GetText(), "Station 3");
     EXPECT_EQ(List()->GetRegisterAddr(), 3u);
-    EXPECT_EQ(context.GetParamAreaAddress(), 3);
+    EXPECT_EQ(context.Project().GetParamAreaAddress(), 3);
     // Rows: eleven children; a drop-down list where the database lists choices.
     ListOption* row = Row(1);
     EXPECT_EQ(row->GetClass(), "ListOptionUI");
@@ -267,7 +267,8 @@ TEST_F(ParameterAreaTest, ReadAllCountsEveryAnswerAndEndsWithASummary) {
     EXPECT_EQ(Row(4)->GetRegister(), 7);
     EXPECT_EQ(Row(5)->GetBkColor(), kRowColorNoAnswer);
     EXPECT_EQ(Row(6)->GetBkColor(), 0u);
-    EXPECT_EQ(context.Devices()[0]->database->FindParameter(0x0102)->value, 1000 + 0x0102);
+    EXPECT_EQ(context.Project().Devices()[0]->database->FindParameter(0x0102)->value,
+              1000 + 0x0102);
     // A drop-down row whose value lies beyond its choices keeps its selection.
     EXPECT_EQ(dynamic_cast<ui::ComboUI*>(Child(1, kRowValue))->GetCurSel(), -1);
 
@@ -406,7 +407,7 @@ TEST_F(ParameterAreaTest, ASilentStationEndsTheBatchAfterTwoUnheardRequests) {
     context.SetMessageTexts(texts);
     service.SetBlockReads(true);
     Click("ReadAllParam");
-    FrameQueue& queue = *context.RequestQueue();
+    FrameQueue& queue = *context.Bus().RequestQueue();
     ASSERT_EQ(queue.Count(), 4u);
     CommFrame first, second;
     ASSERT_TRUE(queue.Pop(first));
@@ -463,7 +464,7 @@ TEST_F(ParameterAreaTest, AnUnlistedAddressUpdatesOnlyTheDatabase) {
     CommFrame r = ReadReply(MakeReadRequest(3, 0, 1), 0);
     r.SetWord(0, 99);
     Deliver(r);
-    EXPECT_EQ(context.Devices()[0]->database->FindParameter(0)->value, 99);
+    EXPECT_EQ(context.Project().Devices()[0]->database->FindParameter(0)->value, 99);
     EXPECT_EQ(area.DoneCount(), 0);
 }
 
@@ -536,8 +537,9 @@ TEST_F(ParameterAreaTest, TheDeviceMenuOpensAStationUnlessATransferRuns) {
 // station (or none does), a batch of its rows sends nothing and the status bar says why.
 TEST_F(ParameterAreaTest, ABatchGoesOnlyToTheDeviceThePageWasOpenedFor) {
     auto replace = [&](std::unique_ptr<ProjectDevice> device) {
-        std::erase_if(context.Devices(), [](const auto& d) { return d->stationAddress == 3; });
-        if (device) context.Devices().push_back(std::move(device));
+        std::erase_if(context.Project().Devices(),
+                      [](const auto& d) { return d->stationAddress == 3; });
+        if (device) context.Project().Devices().push_back(std::move(device));
     };
     replace(MakeDevice(3, {5}));  // another type ("T1") at station 3
     for (const char* button : {"ReadAllParam", "WriteAllParam", "ReadSelectedParam"}) {
@@ -568,14 +570,14 @@ TEST_F(ParameterAreaTest, ABatchGoesOnlyToTheDeviceThePageWasOpenedFor) {
 TEST_F(ParameterAreaTest, ThePageClosesWithItsDeviceAndMovesWithIt) {
     area.CloseForDevice(4);  // another device: the page stays
     EXPECT_EQ(List()->GetCount(), 35);
-    ProjectDevice& device = *context.Devices()[0];
+    ProjectDevice& device = *context.Project().Devices()[0];
     device.stationAddress = 9;
     device.database->stationAddress = 9;
     area.MoveStation(3, 9);
     EXPECT_EQ(List()->GetRegisterAddr(), 9u);
     EXPECT_EQ(Find("paramterArea")->GetRegisterAddr(), 9u);
     EXPECT_EQ(Find("paramterArea")->GetText(), "Station 9");
-    EXPECT_EQ(context.GetParamAreaAddress(), 9);
+    EXPECT_EQ(context.Project().GetParamAreaAddress(), 9);
     Click("ReadAllParam");
     const auto requests = Requests();
     ASSERT_EQ(requests.size(), 35u);
@@ -588,8 +590,8 @@ TEST_F(ParameterAreaTest, ThePageClosesWithItsDeviceAndMovesWithIt) {
     EXPECT_EQ(dynamic_cast<ui::TreeViewUI*>(Find("ParamsettingTree"))->GetCount(), 0);
     EXPECT_EQ(Find("paramterArea")->GetRegisterAddr(), 0u);
     EXPECT_EQ(Find("paramterArea")->GetText().find("Station"), std::string::npos);
-    EXPECT_EQ(context.GetParamAreaAddress(), 0);
-    EXPECT_EQ(context.GetParamAreaDeviceType(), "");
+    EXPECT_EQ(context.Project().GetParamAreaAddress(), 0);
+    EXPECT_EQ(context.Project().GetParamAreaDeviceType(), "");
     EXPECT_TRUE(TransferButtonsEnabled());
     // Every device gone: the page closes whatever it showed.
     Open(4);

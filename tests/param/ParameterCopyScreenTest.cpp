@@ -143,16 +143,16 @@ class ParameterCopyScreenTest : public ::testing::Test {
                 << error;
             device->stationAddress = station;
             device->database->stationAddress = station;
-            App().Devices().push_back(std::move(device));
+            App().Project().Devices().push_back(std::move(device));
         }
-        App().SelectCurrentDevice(1);
+        App().Project().SelectCurrentDevice(1);
     }
     void TearDown() override {
         if (ZMT_485NetCard* card = App().Rs485Card()) card->Close();
         App().SetMainWindow(nullptr);
         window_.reset();
-        App().ClearDevices();
-        App().StopWorkers();
+        App().Project().ClearDevices();
+        App().Bus().StopWorkers();
         ui::ClearSkinImageCache();
         ui::ShutdownBackend();
         sim_.reset();
@@ -173,7 +173,7 @@ class ParameterCopyScreenTest : public ::testing::Test {
 
 TEST_F(ParameterCopyScreenTest, CopyToTwoStationsWithASilentOneAndARefusedValue) {
     ParameterArea* area = window_->Parameters();
-    area->OpenDevice(App().CurrentDevice());
+    area->OpenDevice(App().Project().CurrentDevice());
     ASSERT_TRUE(Ok(ui::automation::RunCommand("click paramterArea")));
     ASSERT_TRUE(Pump([&] { return Find("Write_F00.05")->IsVisible(); }));
     // Station 1's values: F00.05 12.34 Hz (written to the drive), F00.11 outside its limits
@@ -248,8 +248,8 @@ TEST_F(ParameterCopyScreenTest, CopyToTwoStationsWithASilentOneAndARefusedValue)
         << r;
 
     // A read of station 2 shows the copied value.
-    App().SelectCurrentDevice(2);
-    area->OpenDevice(App().CurrentDevice());
+    App().Project().SelectCurrentDevice(2);
+    area->OpenDevice(App().Project().CurrentDevice());
     ASSERT_TRUE(Ok(ui::automation::RunCommand("click Read_F00.05")));
     ASSERT_TRUE(Pump([&] { return RowOf("F00.05")->GetItemAt(kRowValue)->GetText() == "12.34"; }));
     EXPECT_EQ(RowOf("F00.05")->GetRegister(), 1234);
@@ -258,7 +258,7 @@ TEST_F(ParameterCopyScreenTest, CopyToTwoStationsWithASilentOneAndARefusedValue)
 TEST_F(ParameterCopyScreenTest, ExportChangeImportTheDifferenceAndWriteItBack) {
     using ui::automation::RunCommand;
     ParameterArea* area = window_->Parameters();
-    area->OpenDevice(App().CurrentDevice());
+    area->OpenDevice(App().Project().CurrentDevice());
     ASSERT_TRUE(Ok(RunCommand("click paramterArea")));
     ASSERT_TRUE(Pump([&] { return Find("ReadAllParam")->IsVisible(); }));
     ASSERT_TRUE(Ok(RunCommand("click ReadAllParam")));

@@ -83,7 +83,7 @@ class ParameterScreenTest : public ::testing::Test {
         // come after the link has given the request up (twice the reply timeout plus the
         // guards) and are rightly discarded as answers to an abandoned request. The reply
         // timeout covers such stalls; an answering drive answers within milliseconds.
-        App().GetCommSettings().serial.commTimeoutMs = kStalledPeerTimeoutMs;
+        App().Links().Settings().serial.commTimeoutMs = kStalledPeerTimeoutMs;
         card->SetPort(1);
         ASSERT_TRUE(card->Open()) << card->LastError();
         socket_ = "/tmp/zmt-param-screen-" + std::to_string(::getpid()) + ".sock";
@@ -93,16 +93,16 @@ class ParameterScreenTest : public ::testing::Test {
                                  "1.00",          "COM",   "Inventer"};
         window_->Controller().Bus().SetProgramFolder(bin);
         ASSERT_TRUE(window_->Controller().Bus().CreateDevices(entry, {1}, &error)) << error;
-        App().SelectCurrentDevice(1);
+        App().Project().SelectCurrentDevice(1);
     }
     void TearDown() override {
         automation_.Stop();
         if (ZMT_485NetCard* card = App().Rs485Card()) card->Close();
-        App().GetCommSettings().serial.commTimeoutMs = savedTimeoutMs_;
+        App().Links().Settings().serial.commTimeoutMs = savedTimeoutMs_;
         App().SetMainWindow(nullptr);
         window_.reset();
-        App().ClearDevices();
-        App().StopWorkers();
+        App().Project().ClearDevices();
+        App().Bus().StopWorkers();
         ui::ClearSkinImageCache();
         ui::ShutdownBackend();
         sim_.reset();
@@ -144,7 +144,7 @@ class ParameterScreenTest : public ::testing::Test {
 
     std::vector<std::string> simArgs_{"--drive", "1:AV600"};
     std::unique_ptr<test::SimProcess> sim_;
-    const int32_t savedTimeoutMs_ = App().GetCommSettings().serial.commTimeoutMs;
+    const int32_t savedTimeoutMs_ = App().Links().Settings().serial.commTimeoutMs;
     std::unique_ptr<MainFrameWnd> window_;
     ui::automation::AutomationServer automation_;
     std::string socket_;
@@ -183,7 +183,7 @@ TEST_F(ParameterScreenTest, ReadAllShowsTheDrivesValuesAndAWriteReachesIt) {
     EXPECT_GE(progress->GetValue(), 273);
     EXPECT_EQ(Find("StatusText")->GetText(), "273 read");
     // The simulated drive starts every parameter at its default.
-    const DeviceDatabase& database = *App().Devices()[0]->database;
+    const DeviceDatabase& database = *App().Project().Devices()[0]->database;
     for (int i = 0; i < list->GetCount(); ++i) {
         auto* row = dynamic_cast<ListOption*>(list->GetItemAt(i));
         ASSERT_NE(row, nullptr);
@@ -215,7 +215,7 @@ TEST_F(ParameterScreenTest, ReadAllShowsTheDrivesValuesAndAWriteReachesIt) {
     EXPECT_NE(Ask(socket_, "click Read_F00.05").find("\"ok\":true"), std::string::npos);
     ASSERT_TRUE(Pump([&] { return row->GetRegister() == 1234; })) << LineState();
     EXPECT_EQ(row->GetItemAt(kRowValue)->GetText(), "12.34");
-    EXPECT_EQ(App().Devices()[0]->database->FindParameter(5)->value, 1234);
+    EXPECT_EQ(App().Project().Devices()[0]->database->FindParameter(5)->value, 1234);
 
     // A value above the maximum (600.00 Hz) is not sent: the row is marked and counted,
     // and the drive keeps what it had.

@@ -103,16 +103,16 @@ class ParameterSetTest : public ::testing::Test, public test::MainWindowFixture 
     ParameterSetTest()
         : service(context.Bus(), context.Project(), &poster), area(manager, Env(), &service) {
         poster.apply = [this](const ChangeNotice& n) { controller.ApplyNotice(n); };
-        context.CreateSharedQueues();
+        context.Bus().CreateSharedQueues();
         area.SetLinkProbe([this] { return linkOpen; });
         AttachParameterArea(controller, area);
         service.SetBlockReads(false);
         // Station 1 (open) has F00.00-F00.09 and F01.00-F01.02: rows 0-9 and 10-12.
-        context.Devices().push_back(MakeDevice(1, "AV600", 10, 3));
-        for (uint32_t s : {3u, 4u, 5u}) context.Devices().push_back(MakeDevice(s));
-        context.Devices().push_back(MakeDevice(6, "AV200"));
-        context.SelectCurrentDevice(1);
-        area.OpenDevice(context.CurrentDevice());
+        context.Project().Devices().push_back(MakeDevice(1, "AV600", 10, 3));
+        for (uint32_t s : {3u, 4u, 5u}) context.Project().Devices().push_back(MakeDevice(s));
+        context.Project().Devices().push_back(MakeDevice(6, "AV200"));
+        context.Project().SelectCurrentDevice(1);
+        area.OpenDevice(context.Project().CurrentDevice());
         manager.Pump();
     }
 
@@ -149,7 +149,7 @@ class ParameterSetTest : public ::testing::Test, public test::MainWindowFixture 
     std::vector<CommFrame> Requests() {
         std::vector<CommFrame> out;
         CommFrame f;
-        while (context.RequestQueue()->Pop(f)) out.push_back(f);
+        while (context.Bus().RequestQueue()->Pop(f)) out.push_back(f);
         return out;
     }
     // The parameter service takes `reply` and the UI thread applies it.
@@ -391,9 +391,9 @@ TEST_F(ParamCopyTest, OnlyAnswersToTheCopysOwnRequestsCount) {
 TEST_F(ParamCopyTest, ACopyLargerThanTheRequestQueueGoesOutWhole) {
     // 400 parameters to 3 stations: 1200 writes, more than RequestQueue holds.
     for (uint32_t s : {20u, 21u, 22u, 23u})
-        context.Devices().push_back(MakeDevice(s, "AV600", 200, 200));
-    context.SelectCurrentDevice(20);
-    area.OpenDevice(context.CurrentDevice());
+        context.Project().Devices().push_back(MakeDevice(s, "AV600", 200, 200));
+    context.Project().SelectCurrentDevice(20);
+    area.OpenDevice(context.Project().CurrentDevice());
     for (int r = 0; r < MainList()->GetCount(); ++r) Tick(r);
     copy.Fill(MainList());
     AddRange(21, 23);
@@ -403,14 +403,14 @@ TEST_F(ParamCopyTest, ACopyLargerThanTheRequestQueueGoesOutWhole) {
     std::deque<CommFrame> held;
     CommFrame f;
     int answered = 0;
-    while (context.RequestQueue()->Pop(f)) held.push_back(f);
+    while (context.Bus().RequestQueue()->Pop(f)) held.push_back(f);
     EXPECT_EQ(held.size(), 1000u);
     while (!held.empty()) {
         const CommFrame request = held.front();
         held.pop_front();
         Deliver(Reply(request, request.functionCode, request.Word(0)));
         ++answered;
-        while (context.RequestQueue()->Pop(f)) held.push_back(f);
+        while (context.Bus().RequestQueue()->Pop(f)) held.push_back(f);
     }
     EXPECT_EQ(copy.GetPhase(), ParamCopyController::Phase::Done);
     EXPECT_EQ(copy.Summary().written, 1200);
@@ -473,7 +473,8 @@ struct Scratch {
 
 TEST_F(ParameterSetTest, SaveChecksTheDeviceAndTheTransferAndAppendsTheExtensionOnce) {
     Scratch scratch;
-    for (auto& record : context.Devices()[0]->database->parameters) record->valueRead = true;
+    for (auto& record : context.Project().Devices()[0]->database->parameters)
+        record->valueRead = true;
     // Cancelled: nothing written.
     Click("SaveParameters");
     EXPECT_TRUE(fs::is_empty(scratch.dir));
@@ -505,7 +506,7 @@ TEST_F(ParameterSetTest, ExportStopsWhileParametersAreUnreadAndSavesValuesAsRead
     const fs::path file = scratch.dir / "drive.parameters";
     chosen = file.string();
     // Only F00.03 was read: the export stops and says how many are unread.
-    DeviceDatabase& db = *context.Devices()[0]->database;
+    DeviceDatabase& db = *context.Project().Devices()[0]->database;
     db.FindParameter(3)->value = 40;
     db.FindParameter(3)->valueRead = true;
     Click("SaveParameters");
@@ -577,7 +578,7 @@ TEST_F(ParameterSetTest, OpenChecksInTheirOrderAndOpensTheImportWindow) {
     shown.clear();
     dynamic_cast<ui::TreeViewUI*>(Find("ParamsettingTree"))->RemoveAll();
     Click("OpenDataBase");
-    context.ClearDevices();
+    context.Project().ClearDevices();
     Click("OpenDataBase");
     EXPECT_EQ(shown, (std::vector<int>{kTextNoParameterArea, kTextProjectHasNoDevice}));
 }
@@ -758,7 +759,7 @@ TEST_F(ParameterImportTest, JoinRemoveAndAnEmptyConfirm) {
 TEST_F(ParameterImportTest, TheDriveValueStandsBesideTheFileValueAndOnlyDifferencesAreTaken) {
     // F00.05 and F00.08 of the open device (station 1) were read; F00.09 never was.
     {
-        DeviceDatabase& db = *context.Devices()[0]->database;
+        DeviceDatabase& db = *context.Project().Devices()[0]->database;
         db.FindParameter(5)->value = 1234;
         db.FindParameter(5)->valueRead = true;
         db.FindParameter(8)->value = 3;
