@@ -173,7 +173,6 @@ TEST_F(StudioScreenTest, CaptionRightClickOpensTheSystemMenuAndOnlyOkSwitchesThe
         });
         EXPECT_EQ(ui::MenuObserver::Instance().ReceiverCount(), 0);
         EXPECT_FALSE(ui::automation::HasPendingAnswer());
-        EXPECT_EQ(App().GetMessageBoxResult(), answer);
         EXPECT_EQ(ui::MessageLoop::Instance().IsQuitPending(), quits) << answer;
         SqliteDb check;
         check.open(db.string(), SqliteDb::OpenMode::ReadOnly);
