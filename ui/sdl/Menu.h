@@ -14,6 +14,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ui/ListUI.h"
@@ -28,6 +29,9 @@ inline constexpr int kMenuCloseBelow = 2;
 inline constexpr int kMenuFirstItemCommand = 3;
 
 struct MenuCommand {
+    MenuCommand() = default;
+    MenuCommand(int c, WindowHandle w, std::string name = {})
+        : command(c), window(w), item(std::move(name)) {}
     int command = 0;
     WindowHandle window = nullptr;  // the menu window that sent it
     std::string item;               // an item's command: the clicked item's name
