@@ -9,7 +9,7 @@
 //   Project()  the devices and their lock, the current device, the catalog, the wizard
 //              selection, the parameter-area device
 //   Sampler()  the oscilloscope's run (stepped by the monitor service)
-//   the UI state: language and texts, message-box result, main window, the card controls
+//   the UI state: language and texts, main window, the card controls
 //
 // Code handed a part by its owner takes that part by reference (the services take the bus
 // and the project part); only the program's set-up code and the windows use App().
@@ -80,8 +80,6 @@ class AppContext {
     // that and in tools without one.
     void SetMainWindow(MainFrameWnd* window) { mainWindow_.store(window); }
     MainFrameWnd* MainWindow() const { return mainWindow_.load(); }
-    int GetMessageBoxResult() const { return messageBoxResult_; }
-    void SetMessageBoxResult(int r) { messageBoxResult_ = r; }
     int GetLanguage() const { return language_; }
     void SetLanguage(int language) { language_ = language; }
     // Message texts of the current language, indexed by message number (index 0 unused).
@@ -97,7 +95,6 @@ class AppContext {
     LinkContext links_{bus_};
     ProjectState project_;
     ScopeSampler sampler_{bus_};
-    int messageBoxResult_ = 0;
     int language_ = kLanguageUnset;
     std::vector<std::string> messageTexts_;
     std::atomic<MainFrameWnd*> mainWindow_{nullptr};  // not owned

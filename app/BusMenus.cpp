@@ -12,7 +12,7 @@ int DeviceMenu::Receive(const ui::MenuCommand& cmd) {
     // Only the menu that sent the command acts on it.
     if (cmd.window == GetHWND() && cmd.command >= ui::kMenuFirstItemCommand) {
         // What opens a window or removes a card runs after the menu has closed.
-        switch (bus_.DeviceMenuCommand(cmd.command, card_)) {
+        switch (bus_.DeviceMenuCommand(cmd.item, card_)) {
             case BusMenuAction::RemoveDevice:
                 ui::PostMessage(mainWindow_, UM_REMOVE_DEVICE, 0,
                                 reinterpret_cast<intptr_t>(card_));
@@ -37,7 +37,7 @@ NetBusAreaMenu::NetBusAreaMenu(ui::WindowHandle mainWindow, NetBusController& bu
 
 int NetBusAreaMenu::Receive(const ui::MenuCommand& cmd) {
     if (cmd.window == GetHWND() && cmd.command >= ui::kMenuFirstItemCommand) {
-        const BusMenuAction action = bus_.BusAreaMenuCommand(cmd.command);
+        const BusMenuAction action = bus_.BusAreaMenuCommand(cmd.item);
         if (action == BusMenuAction::RemoveAllDevices)
             ui::PostMessage(mainWindow_, UM_REMOVE_ALL_DEVICES);
         else if (action == BusMenuAction::SearchBus)
@@ -51,7 +51,7 @@ MonitorAreaMenu::MonitorAreaMenu(ui::WindowHandle mainWindow, MonitorNet& area)
 
 int MonitorAreaMenu::Receive(const ui::MenuCommand& cmd) {
     if (cmd.window == GetHWND() && cmd.command >= ui::kMenuFirstItemCommand)
-        area_.MenuCommand(cmd.command);
+        area_.MenuCommand(cmd.item);
     return ui::MenuWnd::Receive(cmd);
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // The popup menus of the bus view: the device menu of a card and the bus area menu. They
-// hand their commands to the bus view's controller; what changes the device arrangement is
-// posted to the main window and runs after the menu has closed.
+// hand the clicked item (by its name) to the bus view's controller; what changes the device
+// arrangement is posted to the main window and runs after the menu has closed.
 
 #include "monitor/MonitorNet.h"
 #include "netview/NetBus.h"
@@ -31,7 +31,7 @@ class NetBusAreaMenu : public ui::MenuWnd {
     NetBusController& bus_;
 };
 
-// The monitor area's menu: command 3 removes every monitor group.
+// The monitor area's menu: "MenuClearMonitorArea" removes every monitor group.
 class MonitorAreaMenu : public ui::MenuWnd {
   public:
     MonitorAreaMenu(ui::WindowHandle mainWindow, MonitorNet& area);

@@ -14,21 +14,19 @@ void MarkActiveLanguage(ui::PaintManager& menu, int language) {
     if (english) english->Selected(language == kLanguageEnglish, false);
 }
 
-SysMenuAction SysMenuCommand(AppContext& context, int command) {
-    switch (command) {
-        case kSysMenuChinese:
-            if (context.GetLanguage() != kLanguageEnglish) return SysMenuAction::None;
-            context.SetLanguage(kLanguageChinese);
-            return SysMenuAction::SwitchLanguage;
-        case kSysMenuEnglish:
-            if (context.GetLanguage() != kLanguageChinese) return SysMenuAction::None;
-            context.SetLanguage(kLanguageEnglish);
-            return SysMenuAction::SwitchLanguage;
-        case kSysMenuExit:
-            return SysMenuAction::Quit;
-        default:
-            return SysMenuAction::None;
+SysMenuAction SysMenuCommand(AppContext& context, std::string_view item) {
+    if (item == kSysMenuChinese) {
+        if (context.GetLanguage() != kLanguageEnglish) return SysMenuAction::None;
+        context.SetLanguage(kLanguageChinese);
+        return SysMenuAction::SwitchLanguage;
     }
+    if (item == kSysMenuEnglish) {
+        if (context.GetLanguage() != kLanguageChinese) return SysMenuAction::None;
+        context.SetLanguage(kLanguageEnglish);
+        return SysMenuAction::SwitchLanguage;
+    }
+    if (item == kSysMenuExit) return SysMenuAction::Quit;
+    return SysMenuAction::None;
 }
 
 }  // namespace zmt

@@ -2,6 +2,8 @@
 // What the system menu does, apart from its window: which language it marks and what its
 // item commands do to the application context.
 
+#include <string_view>
+
 namespace zmt {
 
 class AppContext;
@@ -10,18 +12,19 @@ class PaintManager;
 }
 
 inline constexpr const char* kSysMenuLayoutFile = "SysMenu.xml";
-// Commands of the menu's items (position + 3).
-inline constexpr int kSysMenuChinese = 3;
-inline constexpr int kSysMenuEnglish = 4;
-inline constexpr int kSysMenuExit = 7;
+// The items the menu acts on, by their names in "SysMenu.xml".
+inline constexpr std::string_view kSysMenuChinese = "MenuChinese";
+inline constexpr std::string_view kSysMenuEnglish = "MenuEnglish";
+inline constexpr std::string_view kSysMenuExit = "MenuExit";
 
 // Marks the active language in a built system menu: "SelectEnglish" selected for English,
 // "SelectChinese" for Chinese; another language value touches neither.
 void MarkActiveLanguage(ui::PaintManager& menu, int language);
 
 enum class SysMenuAction { None, SwitchLanguage, Quit };
-// Command 3 (Chinese) and 4 (English) change the context's language when it is the other
-// one and answer SwitchLanguage (the main window must be told); 7 answers Quit.
-SysMenuAction SysMenuCommand(AppContext& context, int command);
+// The item `item` (its name): "MenuChinese" and "MenuEnglish" change the context's language
+// when it is the other one and answer SwitchLanguage (the main window must be told);
+// "MenuExit" answers Quit; any other item does nothing.
+SysMenuAction SysMenuCommand(AppContext& context, std::string_view item);
 
 }  // namespace zmt

@@ -203,8 +203,7 @@ void MainFrameWnd::OpenParameterDetail(ListOption* row) {
         ShowText(error, "DataBase");
         return;
     }
-    for (const ParameterDetail& detail : details)
-        App().SetMessageBoxResult(ShowMoreDetail(detail, this));
+    for (const ParameterDetail& detail : details) ShowMoreDetail(detail, this);
 }
 
 void MainFrameWnd::OpenDeviceParameters(uint32_t station) {

@@ -80,7 +80,6 @@ void MessageBoxWnd::Answer(int result) {
     if (answered_) return;
     answered_ = true;
     result_ = result;
-    App().SetMessageBoxResult(result);
     Close(result);
 }
 
@@ -97,8 +96,7 @@ void MessageBoxWnd::Notify(ui::Notification& msg) {
 }
 
 intptr_t MessageBoxWnd::HandleMessage(uint32_t id, uintptr_t wParam, intptr_t lParam) {
-    // Closing the box from the window manager (Alt+F4) answers like its close control, so a
-    // question never reads a stale "yes" from an earlier box.
+    // Closing the box from the window manager (Alt+F4) answers like its close control.
     if (id == ui::msg::kSysCommand && (wParam & 0xFFF0) == ui::msg::kScClose) {
         Answer(kResultClosed);
         return 0;
@@ -196,9 +194,7 @@ int ShowMessageBox(int textIndex, ui::WindowBase* owner, const std::string& deta
             {0, 0, ui::kSecondaryWindowInitialSize.cx, ui::kSecondaryWindowInitialSize.cy})) {
         std::fprintf(stderr, "message %d could not be shown: %s\n", textIndex, text.c_str());
         ui::detail::DiscardAdopted(box);
-        // No box, no answer: a question must never read an earlier "yes".
-        App().SetMessageBoxResult(kResultClosed);
-        return kResultClosed;
+        return kResultClosed;  // no box, no answer
     }
     box->CenterWindow();
     box->SetMessage(textIndex, text);
@@ -214,7 +210,6 @@ int ShowMessageBox(int textIndex, ui::WindowBase* owner, const std::string& deta
     box->ShowModal();
     // The box is kept alive by the loop until this modal call has returned. A box that went
     // away without an answer (a quit ended it) counts as closed.
-    if (!box->Answered()) App().SetMessageBoxResult(kResultClosed);
     return box->Answered() ? box->Result() : kResultClosed;
 }
 

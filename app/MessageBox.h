@@ -1,8 +1,8 @@
 #pragma once
 // The one window through which the program shows its numbered messages: the text of the
 // number from the language resources, the number itself as error code, and OK and Cancel.
-// The box stores its result in the application context: 1 closed with the close control,
-// 2 OK, 3 Cancel.
+// Showing a box answers its result to the caller: 1 closed with the close control, 2 OK,
+// 3 Cancel.
 
 #include <cstddef>
 #include <string>
@@ -20,7 +20,7 @@ class MessageBoxWnd : public ui::SkinWindow {
     intptr_t HandleMessage(uint32_t id, uintptr_t wParam, intptr_t lParam) override;
     // Puts the error code and the text into the box.
     void SetMessage(int textIndex, const std::string& text);
-    // Stores `result` as the message box result and closes the box (what its buttons do).
+    // Keeps `result` as the box's answer and closes the box (what its buttons do).
     void Answer(int result);
     bool Answered() const { return answered_; }
     int Result() const { return result_; }
@@ -39,9 +39,9 @@ class MessageBoxWnd : public ui::SkinWindow {
 
 // Shows message `textIndex` modally, owned by `owner` (the main window or the modal window
 // that asks), and returns when it has closed. The text comes from the context's message
-// texts; a number outside them shows "Resource Database Error!". A caller that asks a
-// question reads the answer (also stored in App().GetMessageBoxResult()): 2 means yes. A
-// box that could not be shown, or went away without an answer, answers 1 (no answer).
+// texts; a number outside them shows "Resource Database Error!". Answers the box's answer
+// (a question's yes is 2). A box that could not be shown, or went away without an answer,
+// answers 1 (no answer).
 // Texts that end with a question mark are shown as questions; Enter answers OK, Escape
 // Cancel.
 int ShowMessageBox(int textIndex, ui::WindowBase* owner);

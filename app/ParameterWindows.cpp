@@ -29,8 +29,8 @@ void ParamCopyWnd::Notify(ui::Notification& msg) {
     controller_.Notify(msg);
 }
 
-void ParamCopyWnd::ShowMessage(int textIndex, const std::string& detail) {
-    ShowMessageBox(textIndex, this, detail);
+int ParamCopyWnd::ShowMessage(int textIndex, const std::string& detail) {
+    return ShowMessageBox(textIndex, this, detail);
 }
 
 std::optional<std::string> ParamCopyWnd::ChooseReportFile() {
@@ -51,12 +51,11 @@ void ParameterImportWnd::Notify(ui::Notification& msg) {
     controller_.Notify(msg);
 }
 
-void ParameterImportWnd::ShowMessage(int textIndex, const std::string& detail) {
-    ShowMessageBox(textIndex, this, detail);
+int ParameterImportWnd::ShowMessage(int textIndex, const std::string& detail) {
+    return ShowMessageBox(textIndex, this, detail);
 }
 
 void ParameterImportWnd::Close(int result) {
-    App().SetMessageBoxResult(result);
     ui::SkinWindow::Close(result);
 }
 

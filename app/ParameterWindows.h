@@ -22,7 +22,7 @@ class ParamCopyWnd : public ui::SkinWindow, public ParamCopyShell {
     void Notify(ui::Notification& msg) override;
 
     // --- ParamCopyShell ---
-    void ShowMessage(int textIndex, const std::string& detail = {}) override;
+    int ShowMessage(int textIndex, const std::string& detail = {}) override;
     std::optional<std::string> ChooseReportFile() override;
     void Close() override { ui::SkinWindow::Close(); }
 
@@ -45,7 +45,7 @@ class ParameterImportWnd : public ui::SkinWindow, public ParameterImportShell {
     void Notify(ui::Notification& msg) override;
 
     // --- ParameterImportShell ---
-    void ShowMessage(int textIndex, const std::string& detail = {}) override;
+    int ShowMessage(int textIndex, const std::string& detail = {}) override;
     void Close(int result) override;
 
     ParameterImportController& Controller() { return controller_; }

@@ -15,8 +15,8 @@ void SysMenu::OnCreate() {
 
 int SysMenu::Receive(const ui::MenuCommand& cmd) {
     // Only the menu that sent the command acts on it.
-    if (cmd.window == GetHWND()) {
-        switch (SysMenuCommand(App(), cmd.command)) {
+    if (cmd.window == GetHWND() && cmd.command >= ui::kMenuFirstItemCommand) {
+        switch (SysMenuCommand(App(), cmd.item)) {
             case SysMenuAction::SwitchLanguage:
                 // Posted: the switch runs after the menu has closed.
                 ui::PostMessage(mainWindow_, UM_SWITCH_LANGUAGE);

@@ -201,11 +201,17 @@ MonitorGroupParts PartsOf(ui::ControlUI* group) {
     return p;
 }
 
-int AddMonitorGroup(ui::ContainerUI& area, int kind, int address, ProjectState& project,
-                    MonitorModel* model, const MonitorGroupTexts& texts,
-                    const MonitorGroupCommands& commands, const std::string& layoutFile) {
-    (void)kind;  // every caller monitors an inverter
-    // 1. The group from the skin's layout (a missing file gives a bare group).
+namespace {
+
+// A group's results (see AddMonitorGroup).
+constexpr int kGroupBuilt = 1;
+constexpr int kGroupRowsMissing = 2;
+constexpr int kGroupStateWordsSplit = 3;
+
+// 1. The group for station `address` from the skin's layout (a missing file gives a bare
+//    group), appended to `area`; null when the area takes no child.
+InventerMonitorGroup* AppendGroupFromLayout(ui::ContainerUI& area, int address,
+                                            const std::string& layoutFile) {
     MonitorControlFactory factory;
     ui::LayoutBuilder builder;
     std::unique_ptr<ui::ControlUI> built = builder.BuildFile(layoutFile, &factory);
@@ -222,152 +228,190 @@ int AddMonitorGroup(ui::ContainerUI& area, int kind, int address, ProjectState& 
     owned->SetFixedHeight(500);
     owned->SetPadding({0, 0, 0, 0});
     owned->SetBkColor(kGroupBackground);
-    InventerMonitorGroup* group = static_cast<InventerMonitorGroup*>(area.Add(std::move(owned)));
-    if (!group) return 1;
-    const MonitorGroupParts parts = PartsOf(group);
+    return static_cast<InventerMonitorGroup*>(area.Add(std::move(owned)));
+}
 
+// 2. The project's device at station `address`, or null.
+ProjectDevice* DeviceAtStation(ProjectState& project, int address) {
+    for (auto& d : project.Devices())
+        if (static_cast<int>(d->stationAddress) == address) return d.get();
+    return nullptr;
+}
+
+// The trend button (the skin's group layout may have none), named and bound to its group.
+void BindTrendButton(ui::ContainerUI* trendBar, InventerMonitorGroup* group, int address,
+                     const MonitorGroupCommands& commands) {
+    if (!trendBar || trendBar->GetCount() == 0) return;
+    ui::ControlUI* trend = trendBar->GetItemAt(0);
+    trend->SetName(PartName("Trend", address, 0));
+    if (commands.trend)
+        trend->SetClickHandler([open = commands.trend, group](ui::ControlUI&) { open(*group); });
+}
+
+// 3. The state-word list: one register for all its rows. Answers kGroupBuilt, or why the
+//    rows were refused (nothing is added then).
+int FillStateList(MonitorList& list, const DeviceDatabase& db, int address,
+                  MonitorGroupModel& entry) {
+    if (db.stateWords.empty()) return kGroupRowsMissing;
+    const int32_t reg = db.stateWords.front().registerAddress;
+    for (const auto& s : db.stateWords)
+        if (s.registerAddress != reg) return kGroupStateWordsSplit;
+    for (const auto& s : db.stateWords) {
+        auto row = std::make_unique<MonitorListElement>();
+        row->registerAddress = s.registerAddress;
+        row->referenceValue = s.reference;
+        row->matchKind = s.testKind;
+        row->SetFixedHeight(kRowHeight);
+        row->Add(FixedLabel(Utf8ToAnsi(s.name), kLabelWidth, kRowHeight));
+        auto box = MonitorCheckBox<ui::CheckBoxUI>();
+        box->SetName(PartName("StateBit", address, list.GetCount()));
+        box->SetEnabled(false);  // only the monitor service sets it
+        row->Add(std::move(box));
+        list.Add(std::move(row));
+        entry.stateRows.push_back(
+            {static_cast<uint16_t>(s.registerAddress), s.reference, s.testKind});
+    }
+    return kGroupBuilt;
+}
+
+// One row of the value list: its name, its value and its poll box (which ticks the row in
+// `model`); the alarm row has no trend.
+void AddValueRow(MonitorList& list, InventerMonitorGroup* group, int address, MonitorModel* model,
+                 MonitorGroupModel& entry, const std::string& name, int32_t reg,
+                 std::optional<std::string> code, bool isAlarm) {
+    const int index = static_cast<int>(entry.valueRows.size());
+    auto row = std::make_unique<MonitorListElement>();
+    row->registerAddress = reg;
+    row->typeCode = code;
+    row->SetFixedHeight(kRowHeight);
+    row->Add(FixedLabel(name, kLabelWidth, kRowHeight));
+    auto value = FixedLabel(" ", kLabelWidth, kRowHeight);
+    value->SetName(PartName("MonitorValue", address, index));
+    // A text longer than the column (an alarm's) ends in an ellipsis; its tooltip tells it
+    // whole.
+    value->SetTextStyle(ui::kTextLeft | ui::kTextVCenter | ui::kTextSingleLine |
+                        ui::kTextEndEllipsis);
+    row->Add(std::move(value));
+    auto box = MonitorCheckBox<PollCheckBox>();
+    box->SetName(PartName("MonitorPoll", address, index));
+    if (model) {
+        box->SetChanged([model, group, index](bool selected) {
+            model->SetPolled(group->modelGroupId, index, selected);
+        });
+    }
+    row->Add(std::move(box));
+    list.Add(std::move(row));
+    if (!isAlarm) group->trend->SetRowName(index, name);
+    entry.valueRows.push_back({static_cast<uint16_t>(reg), std::move(code), isAlarm});
+}
+
+// 4. The value list, then the alarm row.
+void FillValueList(MonitorList& list, const DeviceDatabase& db, InventerMonitorGroup* group,
+                   int address, MonitorModel* model, const MonitorGroupTexts& texts,
+                   MonitorGroupModel& entry) {
+    for (const auto& m : db.monitorParams)
+        AddValueRow(list, group, address, model, entry, Utf8ToAnsi(m.name), m.registerAddress,
+                    Utf8ToAnsi(m.dataTypeCode), false);
+    if (db.alarmWords.empty()) return;
+    AddValueRow(list, group, address, model, entry, texts.alarmCaption,
+                db.alarmWords.front().registerAddress, std::nullopt, true);
+    for (const auto& a : db.alarmWords) entry.alarmTexts.emplace(a.number, Utf8ToAnsi(a.name));
+}
+
+// One row of the setting list: its name, its edit box and its write button, bound to the
+// row.
+void AddSettingRow(ui::ListUI& list, const SelfDefRecord& s, InventerMonitorGroup* group,
+                   int address, const MonitorGroupTexts& texts,
+                   const MonitorGroupCommands& commands) {
+    auto row = std::make_unique<MonitorListElement>();
+    row->registerAddress = s.registerAddress;
+    row->typeCode = Utf8ToAnsi(s.dataTypeCode);
+    row->minValue = s.minimum;
+    row->maxValue = s.maximum;
+    row->SetFixedHeight(kSettingRowHeight);
+    row->Add(FixedLabel(Utf8ToAnsi(s.name), 0, kSettingNameHeight));
+    row->Add(FixedLabel("", 0, kSettingGapHeight));
+    const int index = list.GetCount();
+    auto edit = std::make_unique<ui::EditUI>();
+    edit->SetName(PartName("Setting", address, index));
+    edit->SetBorderSize(1);
+    edit->SetBorderColor(kSettingEditBorder);
+    edit->SetFixedHeight(kRowHeight);
+    edit->SetFixedWidth(kSettingFieldWidth);
+    row->Add(std::move(edit));
+    auto write = std::make_unique<ui::ButtonUI>();
+    write->SetName(PartName("SettingWrite", address, index));
+    write->SetFixedHeight(kRowHeight);
+    write->SetFixedWidth(kSettingFieldWidth);
+    write->SetText(texts.writeCaption);
+    write->SetNormalImage("file='button_nor.bmp' fade='200'");
+    write->SetHotImage("file='button_over.bmp' fade='200'");
+    write->SetPushedImage("file='button_down.bmp' fade='200'");
+    if (commands.writeSetting) {
+        write->SetClickHandler([writeRow = commands.writeSetting, group,
+                                r = row.get()](ui::ControlUI&) { writeRow(*group, *r); });
+    }
+    row->Add(std::move(write));
+    list.Add(std::move(row));
+}
+
+// 6. The run-control bar: button i is bound to OperateWord record i.
+void FillRunBar(ui::ContainerUI& runBar, const DeviceDatabase& db, InventerMonitorGroup* group,
+                int address, const MonitorGroupCommands& commands) {
+    for (int record = 0; record < static_cast<int>(db.operateWords.size()); ++record) {
+        auto b = std::make_unique<ui::ButtonUI>();
+        b->ApplyAttributeList(kRunButtonAttributes);
+        b->SetText(Utf8ToAnsi(db.operateWords[record].caption));
+        b->SetName(PartName("RunCommand", address, runBar.GetCount()));
+        if (commands.run) {
+            b->SetClickHandler(
+                [run = commands.run, group, record](ui::ControlUI&) { run(*group, record); });
+        }
+        runBar.Add(std::move(b));
+    }
+}
+
+// 3.-6. The group's lists and bars from the device's database. Answers kGroupBuilt, or why
+//       it stopped (what was built stays).
+int FillGroup(const MonitorGroupParts& parts, const DeviceDatabase& db, InventerMonitorGroup* group,
+              int address, MonitorModel* model, const MonitorGroupTexts& texts,
+              const MonitorGroupCommands& commands, MonitorGroupModel& entry) {
+    if (parts.stateList) {
+        const int result = FillStateList(*parts.stateList, db, address, entry);
+        if (result != kGroupBuilt) return result;
+    }
+    if (parts.valueList) FillValueList(*parts.valueList, db, group, address, model, texts, entry);
+    if (parts.settingList) {
+        if (db.selfDef.empty()) return kGroupRowsMissing;
+        for (const auto& s : db.selfDef)
+            AddSettingRow(*parts.settingList, s, group, address, texts, commands);
+    }
+    if (parts.runBar) FillRunBar(*parts.runBar, db, group, address, commands);
+    return kGroupBuilt;
+}
+
+}  // namespace
+
+int AddMonitorGroup(ui::ContainerUI& area, int kind, int address, ProjectState& project,
+                    MonitorModel* model, const MonitorGroupTexts& texts,
+                    const MonitorGroupCommands& commands, const std::string& layoutFile) {
+    (void)kind;  // every caller monitors an inverter
+    InventerMonitorGroup* group = AppendGroupFromLayout(area, address, layoutFile);
+    if (!group) return kGroupBuilt;
+    const MonitorGroupParts parts = PartsOf(group);
     // 7. The station address in digit images (before anything can stop the build).
     ShowStationDigits(parts.station, address);
-
-    // 2. The device of that station; without one the group stays empty.
-    ProjectDevice* device = nullptr;
-    for (auto& d : project.Devices())
-        if (static_cast<int>(d->stationAddress) == address) {
-            device = d.get();
-            break;
-        }
-    // The trend button (the skin's group layout may have none).
-    if (parts.trendBar && parts.trendBar->GetCount() > 0) {
-        ui::ControlUI* trend = parts.trendBar->GetItemAt(0);
-        trend->SetName(PartName("Trend", address, 0));
-        if (commands.trend)
-            trend->SetClickHandler(
-                [open = commands.trend, group](ui::ControlUI&) { open(*group); });
-    }
-    if (!device || !device->database) return 1;
-    const DeviceDatabase& db = *device->database;
-
+    // Without a device at the station the group stays empty.
+    ProjectDevice* device = DeviceAtStation(project, address);
+    BindTrendButton(parts.trendBar, group, address, commands);
+    if (!device || !device->database) return kGroupBuilt;
+    // The model learns the group with what was built of it, also when the build stopped.
     MonitorGroupModel entry;
     entry.macAddress = static_cast<uint32_t>(address);
-    auto finish = [&](int r) {
-        if (model) group->modelGroupId = model->AddGroup(std::move(entry));
-        return r;
-    };
-
-    // 3. The state-word list: one register for all its rows.
-    if (parts.stateList) {
-        if (db.stateWords.empty()) return finish(2);
-        const int32_t reg = db.stateWords.front().registerAddress;
-        for (const auto& s : db.stateWords)
-            if (s.registerAddress != reg) return finish(3);
-        for (const auto& s : db.stateWords) {
-            auto row = std::make_unique<MonitorListElement>();
-            row->registerAddress = s.registerAddress;
-            row->referenceValue = s.reference;
-            row->matchKind = s.testKind;
-            row->SetFixedHeight(kRowHeight);
-            row->Add(FixedLabel(Utf8ToAnsi(s.name), kLabelWidth, kRowHeight));
-            auto box = MonitorCheckBox<ui::CheckBoxUI>();
-            box->SetName(PartName("StateBit", address, parts.stateList->GetCount()));
-            box->SetEnabled(false);  // only the monitor service sets it
-            row->Add(std::move(box));
-            parts.stateList->Add(std::move(row));
-            entry.stateRows.push_back(
-                {static_cast<uint16_t>(s.registerAddress), s.reference, s.testKind});
-        }
-    }
-
-    // 4. The value list, then the alarm row.
-    if (parts.valueList) {
-        auto addValueRow = [&](const std::string& name, int32_t reg,
-                               std::optional<std::string> code, bool isAlarm) {
-            const int index = static_cast<int>(entry.valueRows.size());
-            auto row = std::make_unique<MonitorListElement>();
-            row->registerAddress = reg;
-            row->typeCode = code;
-            row->SetFixedHeight(kRowHeight);
-            row->Add(FixedLabel(name, kLabelWidth, kRowHeight));
-            auto value = FixedLabel(" ", kLabelWidth, kRowHeight);
-            value->SetName(PartName("MonitorValue", address, index));
-            // A text longer than the column (an alarm's) ends in an ellipsis; its tooltip
-            // tells it whole.
-            value->SetTextStyle(ui::kTextLeft | ui::kTextVCenter | ui::kTextSingleLine |
-                                ui::kTextEndEllipsis);
-            row->Add(std::move(value));
-            auto box = MonitorCheckBox<PollCheckBox>();
-            box->SetName(PartName("MonitorPoll", address, index));
-            if (model) {
-                box->SetChanged([model, group, index](bool selected) {
-                    model->SetPolled(group->modelGroupId, index, selected);
-                });
-            }
-            row->Add(std::move(box));
-            parts.valueList->Add(std::move(row));
-            if (!isAlarm) group->trend->SetRowName(index, name);
-            entry.valueRows.push_back({static_cast<uint16_t>(reg), std::move(code), isAlarm});
-        };
-        for (const auto& m : db.monitorParams)
-            addValueRow(Utf8ToAnsi(m.name), m.registerAddress, Utf8ToAnsi(m.dataTypeCode), false);
-        if (!db.alarmWords.empty()) {
-            addValueRow(texts.alarmCaption, db.alarmWords.front().registerAddress, std::nullopt,
-                        true);
-            for (const auto& a : db.alarmWords)
-                entry.alarmTexts.emplace(a.number, Utf8ToAnsi(a.name));
-        }
-    }
-
-    // 5. The setting list.
-    if (parts.settingList) {
-        if (db.selfDef.empty()) return finish(2);
-        for (const auto& s : db.selfDef) {
-            auto row = std::make_unique<MonitorListElement>();
-            row->registerAddress = s.registerAddress;
-            row->typeCode = Utf8ToAnsi(s.dataTypeCode);
-            row->minValue = s.minimum;
-            row->maxValue = s.maximum;
-            row->SetFixedHeight(kSettingRowHeight);
-            row->Add(FixedLabel(Utf8ToAnsi(s.name), 0, kSettingNameHeight));
-            row->Add(FixedLabel("", 0, kSettingGapHeight));
-            const int index = parts.settingList->GetCount();
-            auto edit = std::make_unique<ui::EditUI>();
-            edit->SetName(PartName("Setting", address, index));
-            edit->SetBorderSize(1);
-            edit->SetBorderColor(kSettingEditBorder);
-            edit->SetFixedHeight(kRowHeight);
-            edit->SetFixedWidth(kSettingFieldWidth);
-            row->Add(std::move(edit));
-            auto write = std::make_unique<ui::ButtonUI>();
-            write->SetName(PartName("SettingWrite", address, index));
-            write->SetFixedHeight(kRowHeight);
-            write->SetFixedWidth(kSettingFieldWidth);
-            write->SetText(texts.writeCaption);
-            write->SetNormalImage("file='button_nor.bmp' fade='200'");
-            write->SetHotImage("file='button_over.bmp' fade='200'");
-            write->SetPushedImage("file='button_down.bmp' fade='200'");
-            if (commands.writeSetting) {
-                write->SetClickHandler([writeRow = commands.writeSetting, group,
-                                        r = row.get()](ui::ControlUI&) { writeRow(*group, *r); });
-            }
-            row->Add(std::move(write));
-            parts.settingList->Add(std::move(row));
-        }
-    }
-
-    // 6. The run-control bar: button i is bound to OperateWord record i.
-    if (parts.runBar) {
-        for (int record = 0; record < static_cast<int>(db.operateWords.size()); ++record) {
-            auto b = std::make_unique<ui::ButtonUI>();
-            b->ApplyAttributeList(kRunButtonAttributes);
-            b->SetText(Utf8ToAnsi(db.operateWords[record].caption));
-            b->SetName(PartName("RunCommand", address, parts.runBar->GetCount()));
-            if (commands.run) {
-                b->SetClickHandler(
-                    [run = commands.run, group, record](ui::ControlUI&) { run(*group, record); });
-            }
-            parts.runBar->Add(std::move(b));
-        }
-    }
-    return finish(1);
+    const int result =
+        FillGroup(parts, *device->database, group, address, model, texts, commands, entry);
+    if (model) group->modelGroupId = model->AddGroup(std::move(entry));
+    return result;
 }
 
 std::vector<InventerMonitorGroup*> MonitorGroups(ui::ContainerUI& area) {

@@ -37,8 +37,8 @@ void MonitorNet::DoEvent(ui::UiEvent& event) {
     ui::ContainerUI::DoEvent(event);
 }
 
-bool MonitorNet::MenuCommand(int command) {
-    if (command != kMonitorMenuClearArea) return false;
+bool MonitorNet::MenuCommand(std::string_view item) {
+    if (item != kMonitorMenuClearArea) return false;
     // The service walks its model under the device list lock; the groups go under it too.
     std::lock_guard<std::recursive_mutex> lock(project_.DeviceListLock());
     ClearMonitorArea();

@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "core/ChangeNotice.h"
 #include "data/ProjectState.h"
@@ -19,8 +20,8 @@
 namespace zmt {
 
 inline constexpr const char* kMonitorCardLayoutFile = "NetCardEx.xml";
-// The monitor area menu's command that removes every group.
-inline constexpr int kMonitorMenuClearArea = 3;
+// The item of the monitor area's menu ("MonitorAreaMenu.xml") that removes every group.
+inline constexpr std::string_view kMonitorMenuClearArea = "MenuClearMonitorArea";
 
 class MonitorNet : public DiagramContainer, public ui::ControlFactory {
     ZMT_UI_DECLARE_CLASS(MonitorNet)
@@ -34,8 +35,9 @@ class MonitorNet : public DiagramContainer, public ui::ControlFactory {
     std::unique_ptr<ui::ControlUI> CreateControl(std::string_view elementName) override;
     // Opens the area's menu at a point in the window's client coordinates (right click).
     void SetMenuOpener(std::function<void(ui::Point)> opener) { menuOpener_ = std::move(opener); }
-    // A command of the area's menu: 3 removes every group. True when it acted.
-    bool MenuCommand(int command);
+    // Runs the item of the area's menu named `item` ("MenuClearMonitorArea" removes every
+    // group). True when it acted.
+    bool MenuCommand(std::string_view item);
 
     // The monitor service's model (shared: the area may outlive the service).
     void SetModel(std::shared_ptr<MonitorModel> model) { model_ = std::move(model); }

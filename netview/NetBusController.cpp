@@ -26,7 +26,7 @@ bool NetBusController::CreateDevices(const CatalogEntry& entry, const std::vecto
     if (LoadDeviceDatabase(path, &loaded, error) != 1) return false;
     // 2. One device per address, each with its own copy, then its card.
     ProjectState& ctx = project_;
-    std::lock_guard<std::recursive_mutex> lock(ctx.DeviceListLock());
+    std::lock_guard<std::recursive_mutex> lock(ctx.Project().DeviceListLock());
     for (int address : addresses) {
         auto device = std::make_unique<ProjectDevice>();
         device->entry = entry;
@@ -34,7 +34,7 @@ bool NetBusController::CreateDevices(const CatalogEntry& entry, const std::vecto
         device->stationAddress = static_cast<uint32_t>(address);
         device->database->stationAddress = static_cast<uint32_t>(address);
         ProjectDevice& added = *device;
-        ctx.Devices().push_back(std::move(device));
+        ctx.Project().Devices().push_back(std::move(device));
         if (busView_) busView_->AddDeviceCard(added, address);
     }
     return true;
@@ -53,69 +53,64 @@ void NetBusController::ClearMonitorArea() {
     monitorArea_->NeedUpdate();
 }
 
-BusMenuAction NetBusController::DeviceMenuCommand(int command, ZMT_Inventer* card) {
-    switch (command) {
-        case kDeviceMenuStopMonitoring: {
-            // The current device's monitor group goes.
-            if (!monitorArea_) return BusMenuAction::None;
-            const int address = project_.CurrentDeviceAddress();
-            std::lock_guard<std::recursive_mutex> lock(project_.DeviceListLock());
-            if (auto* area = dynamic_cast<MonitorNet*>(monitorArea_)) {
-                area->RemoveMonitorGroup(address);
-                return BusMenuAction::None;
-            }
-            for (int i = kDiagramFixedChildren; i < monitorArea_->GetCount(); ++i) {
-                if (static_cast<int>(monitorArea_->GetItemAt(i)->GetRegisterAddr()) == address) {
-                    monitorArea_->RemoveAt(i);
-                    monitorArea_->NeedUpdate();
-                    break;
-                }
-            }
-            return BusMenuAction::None;
+void NetBusController::StopMonitoringCurrentDevice() {
+    if (!monitorArea_) return;
+    const int address = project_.CurrentDeviceAddress();
+    std::lock_guard<std::recursive_mutex> lock(project_.DeviceListLock());
+    if (auto* area = dynamic_cast<MonitorNet*>(monitorArea_)) {
+        area->RemoveMonitorGroup(address);
+        return;
+    }
+    for (int i = kDiagramFixedChildren; i < monitorArea_->GetCount(); ++i) {
+        if (static_cast<int>(monitorArea_->GetItemAt(i)->GetRegisterAddr()) == address) {
+            monitorArea_->RemoveAt(i);
+            monitorArea_->NeedUpdate();
+            return;
         }
-        case kDeviceMenuMonitor: {
-            // A group for the current device, unless it has one.
-            auto* area = dynamic_cast<MonitorNet*>(monitorArea_);
-            const int address = project_.CurrentDeviceAddress();
-            if (area && !area->IsMonitored(address)) area->AddMonitorGroup(1, address);
-            return BusMenuAction::None;
-        }
-        case kDeviceMenuOpenParameters:
-            return card ? BusMenuAction::OpenParameters : BusMenuAction::None;
-        case kDeviceMenuRemove:
-            return card ? BusMenuAction::RemoveDevice : BusMenuAction::None;
-        case kDeviceMenuDeviceManager:
-            return card ? BusMenuAction::OpenDeviceManager : BusMenuAction::None;
-        default:
-            // A command the device menu does not have.
-            return BusMenuAction::None;
     }
 }
 
-BusMenuAction NetBusController::BusAreaMenuCommand(int command) {
-    switch (command) {
-        case kBusMenuMonitorAll: {
-            // A group for every device that has none, in bus order.
-            auto* area = dynamic_cast<MonitorNet*>(monitorArea_);
-            if (!area) return BusMenuAction::None;
-            std::lock_guard<std::recursive_mutex> lock(project_.DeviceListLock());
-            std::vector<int> addresses;
-            for (const auto& d : project_.Devices())
-                addresses.push_back(static_cast<int>(d->stationAddress));
-            for (int address : addresses)
-                if (!area->IsMonitored(address)) area->AddMonitorGroup(1, address);
-            return BusMenuAction::None;
-        }
-        case kBusMenuStopMonitoringAll:
-            ClearMonitorArea();
-            return BusMenuAction::None;
-        case kBusMenuRemoveAll:
-            return BusMenuAction::RemoveAllDevices;
-        case kBusMenuSearchBus:
-            return BusMenuAction::SearchBus;
-        default:
-            return BusMenuAction::None;
+void NetBusController::MonitorCurrentDevice() {
+    auto* area = dynamic_cast<MonitorNet*>(monitorArea_);
+    const int address = project_.CurrentDeviceAddress();
+    if (area && !area->IsMonitored(address)) area->AddMonitorGroup(1, address);
+}
+
+void NetBusController::MonitorAllDevices() {
+    auto* area = dynamic_cast<MonitorNet*>(monitorArea_);
+    if (!area) return;
+    std::lock_guard<std::recursive_mutex> lock(project_.DeviceListLock());
+    std::vector<int> addresses;
+    for (const auto& d : project_.Devices())
+        addresses.push_back(static_cast<int>(d->stationAddress));
+    for (int address : addresses)
+        if (!area->IsMonitored(address)) area->AddMonitorGroup(1, address);
+}
+
+BusMenuAction NetBusController::DeviceMenuCommand(std::string_view item, ZMT_Inventer* card) {
+    if (item == kDeviceMenuStopMonitoring) {
+        StopMonitoringCurrentDevice();
+    } else if (item == kDeviceMenuMonitor) {
+        MonitorCurrentDevice();
+    } else if (card) {
+        // What needs the card is left to the main window.
+        if (item == kDeviceMenuOpenParameters) return BusMenuAction::OpenParameters;
+        if (item == kDeviceMenuRemove) return BusMenuAction::RemoveDevice;
+        if (item == kDeviceMenuDeviceManager) return BusMenuAction::OpenDeviceManager;
     }
+    return BusMenuAction::None;
+}
+
+BusMenuAction NetBusController::BusAreaMenuCommand(std::string_view item) {
+    if (item == kBusMenuMonitorAll)
+        MonitorAllDevices();
+    else if (item == kBusMenuStopMonitoringAll)
+        ClearMonitorArea();
+    else if (item == kBusMenuRemoveAll)
+        return BusMenuAction::RemoveAllDevices;
+    else if (item == kBusMenuSearchBus)
+        return BusMenuAction::SearchBus;
+    return BusMenuAction::None;
 }
 
 }  // namespace zmt

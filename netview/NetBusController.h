@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/ChangeNotice.h"
@@ -21,17 +22,18 @@ namespace ui {
 class ContainerUI;
 }
 
-// Commands of the device menu (an item's position + 3).
-inline constexpr int kDeviceMenuOpenParameters = 3;
-inline constexpr int kDeviceMenuMonitor = 4;
-inline constexpr int kDeviceMenuStopMonitoring = 5;
-inline constexpr int kDeviceMenuRemove = 6;
-inline constexpr int kDeviceMenuDeviceManager = 8;
-// Commands of the bus area menu.
-inline constexpr int kBusMenuMonitorAll = 3;
-inline constexpr int kBusMenuStopMonitoringAll = 4;
-inline constexpr int kBusMenuRemoveAll = 5;
-inline constexpr int kBusMenuSearchBus = 6;
+// The items of the device menu and of the bus area menu, by their names in the menus'
+// layouts ("DeviceMenu.xml", "NetBusAreaMenu.xml"): a menu runs the command of the item it
+// names, wherever the item stands in the menu.
+inline constexpr std::string_view kDeviceMenuOpenParameters = "MenuOpenParameters";
+inline constexpr std::string_view kDeviceMenuMonitor = "MenuMonitorDevice";
+inline constexpr std::string_view kDeviceMenuStopMonitoring = "MenuStopMonitoring";
+inline constexpr std::string_view kDeviceMenuRemove = "MenuRemoveDevice";
+inline constexpr std::string_view kDeviceMenuDeviceManager = "MenuDeviceManager";
+inline constexpr std::string_view kBusMenuMonitorAll = "MenuMonitorAll";
+inline constexpr std::string_view kBusMenuStopMonitoringAll = "MenuStopMonitoringAll";
+inline constexpr std::string_view kBusMenuRemoveAll = "MenuRemoveAllDevices";
+inline constexpr std::string_view kBusMenuSearchBus = "MenuSearchBus";
 
 inline constexpr const char* kDeviceMenuLayoutFile = "DeviceMenu.xml";
 inline constexpr const char* kBusAreaMenuLayoutFile = "NetBusAreaMenu.xml";
@@ -71,13 +73,20 @@ class NetBusController {
     // The folder set above (empty: the program's own).
     const std::string& ProgramFolderOverride() const { return programFolder_; }
 
-    // The device menu's command for `card`; the bus area menu's command.
-    BusMenuAction DeviceMenuCommand(int command, ZMT_Inventer* card);
-    BusMenuAction BusAreaMenuCommand(int command);
+    // Runs the device menu's item `item` (its name) for `card`; runs the bus area menu's
+    // item. An item the menu does not have does nothing.
+    BusMenuAction DeviceMenuCommand(std::string_view item, ZMT_Inventer* card);
+    BusMenuAction BusAreaMenuCommand(std::string_view item);
     // Removes every monitor group (children from 2 of the monitor area).
     void ClearMonitorArea();
 
   private:
+    // The current device's monitor group: added unless it has one; removed.
+    void MonitorCurrentDevice();
+    void StopMonitoringCurrentDevice();
+    // A group for every device that has none, in bus order.
+    void MonitorAllDevices();
+
     ProjectState& project_;
     NetBus* busView_ = nullptr;               // owned by the main window's control tree
     ui::ContainerUI* monitorArea_ = nullptr;  // owned by the main window's control tree

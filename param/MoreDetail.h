@@ -1,7 +1,7 @@
 #pragma once
 // The parameter detail window: code, limits, default and help text of one parameter,
-// modal over the main window. Its close control, OK and Cancel close it with 1, 2 and 3
-// (the caller stores that as the message box result).
+// modal over the main window. Its close control, OK and Cancel close it with 1, 2 and 3,
+// which showing it answers.
 
 #include "param/ParameterDetail.h"
 #include "ui/sdl/SkinWindow.h"

@@ -36,7 +36,9 @@ class PaintManager;
 class ParamCopyShell {
   public:
     virtual ~ParamCopyShell() = default;
-    virtual void ShowMessage(int textIndex, const std::string& detail = {}) = 0;
+    // Shows a numbered text (with a detail line) modally; answers the box's answer (1 closed,
+    // 2 OK, 3 Cancel).
+    virtual int ShowMessage(int textIndex, const std::string& detail = {}) = 0;
     // The save dialog for the report; nothing when cancelled.
     virtual std::optional<std::string> ChooseReportFile() = 0;
     virtual void Close() = 0;

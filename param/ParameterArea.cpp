@@ -44,41 +44,13 @@ void EnableChild(ui::ContainerUI* row, int child, bool enabled) {
 
 }  // namespace
 
-std::string FormatBatchSummary(const BatchSummary& s, int language) {
-    const bool cn = language == kLanguageChinese;
-    std::string text;
-    auto part = [&](int n, const char* en, const char* enPlural, const char* zh) {
-        if (!text.empty()) text += cn ? "，" : ", ";
-        if (cn) {
-            text += zh;
-            text += " " + std::to_string(n) + " 个";
-        } else {
-            text += std::to_string(n) + " " + (n == 1 ? en : enPlural);
-        }
-    };
-    if (s.write) part(s.written, "written", "written", "写入");
-    if (!s.write || s.read > 0) part(s.read, "read", "read", "读取");
-    if (s.exceptions > 0) part(s.exceptions, "exception", "exceptions", "异常");
-    if (s.noAnswer > 0) part(s.noAnswer, "no answer", "no answer", "无应答");
-    if (s.skipped > 0) part(s.skipped, "skipped", "skipped", "未写入（输入无效）");
-    if (s.cancelled > 0) part(s.cancelled, "cancelled", "cancelled", "已取消");
-    if (s.notSent > 0) part(s.notSent, "not sent", "not sent", "未发送");
-    if (s.notDone > 0) {
-        if (s.write)
-            part(s.notDone, "not written", "not written", "未写入");
-        else
-            part(s.notDone, "not read", "not read", "未读取");
-    }
-    return text;
-}
-
 ParameterArea::ParameterArea(ui::PaintManager& manager, Environment environment,
                              ParameterLayerThread* service)
     : manager_(manager),
       env_(std::move(environment)),
       service_(service),
       rows_(manager, env_.project),
-      sets_(*this) {
+      sets_(*this, env_, service_) {
     if (!service_) return;
     service_->SetRequestObserver(this);
     if (NoticePoster* notices = env_.notices) {
@@ -220,6 +192,13 @@ void ParameterArea::ShowMessage(int text) {
     if (env_.showMessage) env_.showMessage(text);
 }
 
+void ParameterArea::ShowMessageDetail(int text, const std::string& detail) {
+    if (env_.showMessageDetail)
+        env_.showMessageDetail(text, detail);
+    else
+        ShowMessage(text);
+}
+
 // --- checks and batch bookkeeping ---------------------------------------------------------------
 
 bool ParameterArea::LinkOpen() const {
@@ -250,23 +229,23 @@ void ParameterArea::SetStatus(const std::string& text) {
 }
 
 void ParameterArea::StartBatch(int maximum, bool write) {
-    maximum_ = maximum;
-    doneCount_ = 0;
-    summary_ = {};
-    summary_.write = write;
-    expected_.clear();
-    batchOpen_ = true;
-    silentStation_ = -1;
     // The batch's own mark: answers to an earlier batch's requests are never counted here.
-    batchOrigin_ = nextOrigin_;
-    nextOrigin_ =
-        nextOrigin_ == 0xFFFF ? kOriginParamBatchFirst : static_cast<uint16_t>(nextOrigin_ + 1);
-    if (service_) service_->SetRequestOrigin(batchOrigin_);
-    if (auto* progress = dynamic_cast<ui::ProgressUI*>(Find("ParamSettingProgress"))) {
-        progress->SetValue(0);
-        progress->SetMaxValue(maximum);
-    }
+    const uint16_t origin = batch_.Start(maximum, write);
+    if (service_) service_->SetRequestOrigin(origin);
+    ShowProgress(maximum);
     if (env_.bus) env_.bus->WorkMode().Set(ModeNormal);
+}
+
+void ParameterArea::ShowProgress(std::optional<int> maximum) {
+    auto* progress = dynamic_cast<ui::ProgressUI*>(Find("ParamSettingProgress"));
+    if (!progress) return;
+    progress->SetValue(batch_.DoneCount());
+    if (maximum) progress->SetMaxValue(*maximum);
+}
+
+void ParameterArea::Tally(int BatchSummary::*count, int rows) {
+    batch_.Tally(count, rows);
+    ShowProgress();
 }
 
 void ParameterArea::Send(int32_t type, int32_t rowIndex) {
@@ -363,28 +342,22 @@ void ParameterArea::StartRow(ListOption* row, int32_t message) {
 }
 
 void ParameterArea::OnRequestQueued(const CommFrame& request, int rows) {
-    expected_.push_back({request.macAddress, request.functionCode, request.RegisterAddress(),
-                         request.registerCount, rows});
+    batch_.Expect(request, rows);
 }
 
 void ParameterArea::OnRowSkipped(int rowIndex) {
     ui::ListUI* list = List();
     auto* row = list ? dynamic_cast<ListOption*>(list->GetItemAt(rowIndex)) : nullptr;
     if (row) row->SetBkColor(kRowColorSkipped);
-    ++summary_.skipped;
-    Count(1);
+    Tally(&BatchSummary::skipped, 1);
 }
 
 void ParameterArea::OnBatchRefused(uint32_t station, const std::string& deviceType) {
     // The batch ends before it began; the rows are usable again and the user learns why.
-    batchOpen_ = false;
-    expected_.clear();
-    maximum_ = 0;
-    doneCount_ = 0;
+    batch_.End();
     SetTransferButtons(true);
     ResetRows();
-    if (auto* progress = dynamic_cast<ui::ProgressUI*>(Find("ParamSettingProgress")))
-        progress->SetValue(0);
+    ShowProgress();
     const std::string s = std::to_string(station);
     const std::string page = env_.project ? env_.project->GetParamAreaDeviceType() : std::string();
     const bool cn = Language() == kLanguageChinese;
@@ -400,29 +373,22 @@ void ParameterArea::OnBatchRefused(uint32_t station, const std::string& deviceTy
     }
 }
 
-void ParameterArea::Count(int rows) {
-    doneCount_ += rows;
-    if (auto* progress = dynamic_cast<ui::ProgressUI*>(Find("ParamSettingProgress")))
-        progress->SetValue(doneCount_);
-}
-
 void ParameterArea::CheckComplete() {
-    if (!batchOpen_ || doneCount_ < maximum_) return;
-    batchOpen_ = false;
+    if (!batch_.Finish()) return;
     SetTransferButtons(true);
     ResetRows();
-    if (maximum_ == 0) {
+    if (batch_.Maximum() == 0) {
         SetStatus(Text(Language(), "No parameter is ticked.", "没有勾选任何参数。"));
         return;
     }
-    std::string status = FormatBatchSummary(summary_, Language());
-    if (silentStation_ >= 0 && env_.text)
-        status = WithNumber(env_.text(kTextStationNoAnswer), silentStation_) + " " + status;
+    std::string status = FormatBatchSummary(batch_.Summary(), Language());
+    if (batch_.SilentStation() >= 0 && env_.text)
+        status = WithNumber(env_.text(kTextStationNoAnswer), batch_.SilentStation()) + " " + status;
     SetStatus(status);
 }
 
 void ParameterArea::TakeBackRequests(int station) {
-    const uint16_t origin = batchOrigin_;
+    const uint16_t origin = batch_.Origin();
     const auto mine = [origin, station](const CommFrame& f) {
         return f.origin == origin &&
                (station < 0 || f.macAddress == static_cast<uint32_t>(station));
@@ -437,32 +403,19 @@ void ParameterArea::GiveUpStation(uint32_t station) {
     //    (a request the link is serving ends by itself; its answer is no longer awaited).
     TakeBackRequests(static_cast<int>(station));
     // 2. Its rows are counted as not read (not written).
-    int rows = 0;
-    for (auto it = expected_.begin(); it != expected_.end();) {
-        if (it->station != station) {
-            ++it;
-            continue;
-        }
-        rows += it->rows;
-        it = expected_.erase(it);
-    }
-    summary_.notDone += rows;
-    silentStation_ = static_cast<int>(station);
-    Count(rows);
+    batch_.GiveUpStation(station);
+    ShowProgress();
 }
 
 std::string ParameterArea::LinkLost() {
     sets_.CopyLinkLost();
-    if (!batchOpen_) return {};
+    if (!batch_.Running()) return {};
     // What the link had queued it answered as not sent; what never reached it is taken back.
     TakeBackRequests(-1);
-    int rows = 0;
-    for (const Expected& e : expected_) rows += e.rows;
-    expected_.clear();
-    summary_.notSent += rows;
-    Count(rows);
+    batch_.LinkLost();
+    ShowProgress();
     CheckComplete();
-    return FormatBatchSummary(summary_, Language());
+    return FormatBatchSummary(batch_.Summary(), Language());
 }
 
 // --- commands ---------------------------------------------------------------------------------
@@ -474,18 +427,13 @@ void ParameterArea::Cancel() {
     if (env_.bus) env_.bus->WorkMode().Set(ModeNormal);
     SetTransferButtons(true);
     ResetRows();
-    maximum_ = 0;
-    doneCount_ = 0;
-    batchOpen_ = false;
-    expected_.clear();
-    if (auto* progress = dynamic_cast<ui::ProgressUI*>(Find("ParamSettingProgress")))
-        progress->SetValue(0);
+    batch_.End();
+    ShowProgress();
 }
 
 void ParameterArea::OpenDevice(ProjectDevice* device) {
     const bool paused = !service_ || service_->Pause();
-    expected_.clear();
-    batchOpen_ = false;
+    batch_.Abandon();
     if (env_.project) OpenParameterArea(manager_, *env_.project, env_.text, device, RowCommands());
     if (service_) service_->Resume();
     rows_.ForgetOpenedGroups();  // the tree was built anew
@@ -528,16 +476,12 @@ void ParameterArea::CloseForDevice(int station) {
     if (station >= 0 && list->GetRegisterAddr() != static_cast<uint32_t>(station)) return;
     // Between a pause and a resume: no reply posted for the old rows touches the page.
     if (service_) service_->Pause();
-    expected_.clear();
-    batchOpen_ = false;
-    maximum_ = 0;
-    doneCount_ = 0;
+    batch_.End();
     CloseParameterArea(manager_, *env_.project, env_.text);
     if (service_) service_->Resume();
     rows_.ForgetOpenedGroups();
     SetTransferButtons(true);
-    if (auto* progress = dynamic_cast<ui::ProgressUI*>(Find("ParamSettingProgress")))
-        progress->SetValue(0);
+    ShowProgress();
     if (auto* all = dynamic_cast<ui::OptionUI*>(Find("SelectAllParameter")))
         all->Selected(false, false);
 }
@@ -545,7 +489,7 @@ void ParameterArea::CloseForDevice(int station) {
 void ParameterArea::MoveStation(uint32_t from, uint32_t to) {
     ui::ListUI* list = List();
     if (!list || !env_.project || list->GetRegisterAddr() != from || from == to) return;
-    if (batchOpen_) Cancel();
+    if (batch_.Running()) Cancel();
     MoveParameterArea(manager_, *env_.project, env_.text, to);
 }
 
@@ -559,7 +503,7 @@ void ParameterArea::JoinSelection() {
     ui::ListUI* list = List();
     if (!list) return;
     if (service_) service_->Pause();
-    expected_.clear();
+    batch_.ForgetRequests();
     list->SetDelayedDestroy(false);
     list->RemoveAll();
     list->SetScrollPos({0, 0});
@@ -615,13 +559,8 @@ void ParameterArea::DropTicked() {
         }
         ++i;
     }
-    expected_.clear();
-    maximum_ = list->GetCount();
-    doneCount_ = 0;
-    if (auto* progress = dynamic_cast<ui::ProgressUI*>(Find("ParamSettingProgress"))) {
-        progress->SetValue(0);
-        progress->SetMaxValue(maximum_);
-    }
+    batch_.SetRows(list->GetCount());
+    ShowProgress(batch_.Maximum());
     list->SetScrollPos({0, 0});
 }
 
@@ -653,31 +592,7 @@ void ParameterArea::OnKillFocus(ui::ControlUI* sender) {
     ValidateCellInput(cell, *code, row->Minimum(), row->Maximum());
 }
 
-// --- search and changed values ----------------------------------------------------------------
-
 // --- replies ----------------------------------------------------------------------------------
-
-bool ParameterArea::TakeExpected(const ParameterValueNotice& reply, Expected& out) {
-    const uint16_t address = reply.registerAddress;
-    for (auto it = expected_.begin(); it != expected_.end(); ++it) {
-        if (it->station != reply.station || it->first != address) continue;
-        // A request that was never sent is this batch's only when it carries its mark.
-        if (reply.functionCode == kFuncNoAnswer && reply.noAnswerReason != kNoAnswerTimeout &&
-            reply.origin != batchOrigin_)
-            continue;
-        const bool fits =
-            reply.functionCode == kFuncNoAnswer ||
-            (it->function == kFuncRead &&
-             (reply.functionCode == kFuncRead || reply.functionCode == kFuncReadException)) ||
-            (it->function == kFuncWrite &&
-             (reply.functionCode == kFuncWrite || reply.functionCode == kFuncWriteException));
-        if (!fits) continue;
-        out = *it;
-        expected_.erase(it);
-        return true;
-    }
-    return false;
-}
 
 void ParameterArea::ApplyReply(const ParameterValueNotice& reply) {
     // 1. Replies posted before the list was rebuilt, and replies of another station than
@@ -688,8 +603,8 @@ void ParameterArea::ApplyReply(const ParameterValueNotice& reply) {
     const uint16_t first = reply.registerAddress;
     // 2. A reply nobody in this batch waits for (a stale one, or a monitor poll) shows its
     //    value but is not counted.
-    Expected request{};
-    if (!TakeExpected(reply, request)) {
+    RunningBatch::Request request{};
+    if (!batch_.TakeAnswered(reply, request)) {
         if (reply.functionCode != kFuncRead && reply.functionCode != kFuncWrite) return;
         if (ListOption* row = rows_.RowAt(first)) {
             const bool single = reply.functionCode == kFuncWrite || reply.dataLength == 2;
@@ -711,14 +626,12 @@ void ParameterArea::ApplyReply(const ParameterValueNotice& reply) {
                 // A reply of another length than asked for keeps the register as it was.
                 rows_.ShowValue(row, reply.value, reply.dataLength == 2);
             }
-            summary_.read += request.rows;
-            Count(request.rows);
+            Tally(&BatchSummary::read, request.rows);
             break;
         }
         case kFuncWrite:
             if (ListOption* row = rows_.RowAt(first)) rows_.ShowValue(row, reply.value, true);
-            summary_.written += request.rows;
-            Count(request.rows);
+            Tally(&BatchSummary::written, request.rows);
             break;
         case kFuncReadException:
         case kFuncWriteException:
@@ -731,8 +644,7 @@ void ParameterArea::ApplyReply(const ParameterValueNotice& reply) {
                 return;
             }
             if (ListOption* row = rows_.RowAt(first)) row->SetBkColor(kRowColorException);
-            summary_.exceptions += request.rows;
-            Count(request.rows);
+            Tally(&BatchSummary::exceptions, request.rows);
             break;
         case kFuncNoAnswer: {
             // Unanswered (amber), or never sent (cancelled by another command, or the link
@@ -744,12 +656,11 @@ void ParameterArea::ApplyReply(const ParameterValueNotice& reply) {
                     row->SetBkColor(sent ? kRowColorNoAnswer : kRowColorSkipped);
             }
             if (reply.noAnswerReason == kNoAnswerCancelled)
-                summary_.cancelled += request.rows;
+                Tally(&BatchSummary::cancelled, request.rows);
             else if (reply.noAnswerReason == kNoAnswerLinkLost)
-                summary_.notSent += request.rows;
+                Tally(&BatchSummary::notSent, request.rows);
             else
-                summary_.noAnswer += request.rows;
-            Count(request.rows);
+                Tally(&BatchSummary::noAnswer, request.rows);
             // A station that leaves request after request unanswered, with nothing heard
             // from it, is not asked on: a timeout is no reason to try the rows one by one.
             if (reply.noAnswerReason == kNoAnswerTimeout &&

@@ -2,18 +2,15 @@
 // The parameter page of the main window and its commands: the five transfer buttons, the
 // row buttons, cancelling, taking rows from the tree and dropping ticked rows, the two
 // "select all" boxes, the validation of a value cell that loses the focus, and opening a
-// device's parameters. It keeps the current batch: how many rows it covers, which requests
-// are outstanding, and what came back; the replies the parameter service takes are applied
-// to the rows here, on the UI thread, in the order they arrived. When a batch ends the
-// status bar says what happened.
+// device's parameters. The replies the parameter service takes are applied to the rows
+// here, on the UI thread, in the order they arrived, and counted in the running batch
+// (`RunningBatch`); when the batch ends the status bar says what happened. Its parts: the
+// batch, the rows' display (`ParameterRowView`) and the set operations (`ParameterSets`).
 
-#include <atomic>
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
-#include <set>
 #include <string>
 #include <string_view>
 
@@ -24,8 +21,10 @@
 #include "param/ParameterFile.h"
 #include "param/ParameterImport.h"
 #include "param/ParameterLayerThread.h"
+#include "param/ParameterPage.h"
 #include "param/ParameterRowView.h"
 #include "param/ParameterSets.h"
+#include "param/RunningBatch.h"
 
 namespace zmt {
 
@@ -43,49 +42,15 @@ class PaintManager;
 class TreeNodeUI;
 }  // namespace ui
 
-// Which file dialog the parameter page asks for.
-enum class FileChoice { OpenParameters, SaveParameters };
-
 // Row colours (ARGB).
 inline constexpr uint32_t kRowColorException = 0xFFFF0000;  // opaque red
 inline constexpr uint32_t kRowColorNoAnswer = 0xFFFFC27A;   // amber
 inline constexpr uint32_t kRowColorSkipped = 0xFFFFF2A8;    // pale yellow
 
-// What happened in one batch.
-struct BatchSummary {
-    bool write = false;  // a write batch (else a read batch)
-    int read = 0;
-    int written = 0;
-    int exceptions = 0;
-    int noAnswer = 0;
-    int skipped = 0;
-    int cancelled = 0;  // taken out of the link's queue by another command (a run command)
-    int notSent = 0;    // left unsent when the link went away
-    int notDone = 0;    // not read (written): their station had stopped answering
-};
-// "273 read, 2 exceptions, 1 no answer" in the language of `language`.
-std::string FormatBatchSummary(const BatchSummary& summary, int language);
-
-class ParameterArea : public RequestObserver {
+class ParameterArea : public RequestObserver, private ParameterPage {
   public:
     // What the area works with besides its controls. The parts outlive the area.
-    struct Environment {
-        BusContext* bus = nullptr;             // queues, exchange thread, work mode
-        ProjectState* project = nullptr;       // devices, the parameter-area device
-        LinkContext* links = nullptr;          // the active link and its medium; may be null
-        std::function<std::string(int)> text;  // numbered texts of the language in use
-        std::function<int()> language;         // 1 English, 2 Chinese
-        std::function<void(int)> showMessage;  // shows a numbered text modally
-        // Shows a numbered text with a detail line (a file and the reason) modally.
-        std::function<void(int, const std::string&)> showMessageDetail;
-        // Where the parameter service's copy replies are posted (may be null).
-        NoticePoster* notices = nullptr;
-        // The file dialogs: the chosen path, nothing when cancelled.
-        std::function<std::optional<std::string>(FileChoice)> chooseFile;
-        // Open the copy and import windows modally; they return when the window is closed.
-        std::function<void()> openCopyWindow;
-        std::function<void()> openImportWindow;
-    };
+    using Environment = ParameterPageEnvironment;
     // `service` may be null (nothing is sent then).
     ParameterArea(ui::PaintManager& manager, Environment environment,
                   ParameterLayerThread* service);
@@ -104,7 +69,7 @@ class ParameterArea : public RequestObserver {
     // A click on the read, write or detail button of a parameter row.
     void OnRowCommand(ListOption& row, RowCommand command);
     // What the rows' buttons are bound to (the area's OnRowCommand).
-    RowCommandHandler RowCommands();
+    RowCommandHandler RowCommands() override;
     // An edit box inside a parameter row lost the focus: its text is checked.
     void OnKillFocus(ui::ControlUI* sender);
     // What the detail button opens (the detail window); given the row.
@@ -199,28 +164,25 @@ class ParameterArea : public RequestObserver {
     void OnBatchRefused(uint32_t station, const std::string& deviceType) override;
 
     // The batch.
-    bool TransferRunning() const;
-    int DoneCount() const { return doneCount_; }
-    int Maximum() const { return maximum_; }
-    const BatchSummary& Summary() const { return summary_; }
-    size_t OutstandingRequests() const { return expected_.size(); }
+    bool TransferRunning() const override;
+    int DoneCount() const { return batch_.DoneCount(); }
+    int Maximum() const { return batch_.Maximum(); }
+    const BatchSummary& Summary() const { return batch_.Summary(); }
+    size_t OutstandingRequests() const { return batch_.OutstandingRequests(); }
 
   private:
-    friend class ParameterSets;  // the area's parts work with its controls and environment
-    struct Expected {
-        uint32_t station;
-        int32_t function;  // 3 or 6
-        uint16_t first;
-        int count;  // registers
-        int rows;   // rows the request covers
-    };
+    // --- ParameterPage (what the set operations ask of the page) ---
+    ui::PaintManager& Controls() override { return manager_; }
+    bool LinkOpen() const override;
+    const LinkMedium& Medium() const override;
+    int Language() const override;
+    void ShowMessage(int text) override;
+    void ShowMessageDetail(int text, const std::string& detail) override;
+    void SetStatus(const std::string& text) override;
+    void RowsReplaced() override { rows_.ApplyFilter(); }
 
     ui::ListUI* List() const;
-    const LinkMedium& Medium() const;
-    int Language() const;
-    void ShowMessage(int text);
     ui::ControlUI* Find(std::string_view name) const;
-    bool LinkOpen() const;
     bool LinkOpenCheck();
     void StartBatch(int maximum, bool write);
     void StartAll(int32_t message);
@@ -229,10 +191,13 @@ class ParameterArea : public RequestObserver {
     void Send(int32_t type, int32_t rowIndex = 0);
     void SetTransferButtons(bool enabled);
     void ResetRows();
-    void Count(int rows);
+    // The progress bar shows the batch's rows done (of `maximum` when given).
+    void ShowProgress(std::optional<int> maximum = std::nullopt);
+    // Counts `rows` rows of the batch in one count of its summary, and shows the progress.
+    void Tally(int BatchSummary::*count, int rows);
+    // When every row of the batch is done: the buttons and rows are usable again and the
+    // status bar says what happened.
     void CheckComplete();
-    void SetStatus(const std::string& text);
-    bool TakeExpected(const ParameterValueNotice& reply, Expected& out);
     // The batch stops for `station`, which left its requests unanswered: what it still has
     // queued there is taken back and counted as not read (written).
     void GiveUpStation(uint32_t station);
@@ -246,15 +211,8 @@ class ParameterArea : public RequestObserver {
     std::function<void(ListOption*)> detailOpener_;
     std::function<bool()> linkProbe_;
 
-    // The current batch (UI thread only).
-    int maximum_ = 0;
-    int doneCount_ = 0;
-    bool batchOpen_ = false;
-    BatchSummary summary_;
-    std::deque<Expected> expected_;
-    uint16_t batchOrigin_ = kOriginNone;            // the mark of the batch's requests
-    uint16_t nextOrigin_ = kOriginParamBatchFirst;  // the next batch's
-    int silentStation_ = -1;                        // the station the batch stopped for (-1: none)
+    // The running batch (UI thread only).
+    RunningBatch batch_;
 
     // The rows' display and the filter.
     ParameterRowView rows_;

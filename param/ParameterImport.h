@@ -33,7 +33,7 @@ class ListUI;
 class PaintManager;
 }  // namespace ui
 
-// Results the window closes with (the message box result): its close button, OK (and
+// Results the window closes with (what opening it answers): its close button, OK (and
 // "Cancel", "Confirm"), "MessageBoxCancelBtn".
 inline constexpr int kImportClosed = 1;
 inline constexpr int kImportOk = 2;
@@ -49,8 +49,10 @@ inline constexpr const char* kNeverRead = "\xE2\x80\x94";  // an em dash
 class ParameterImportShell {
   public:
     virtual ~ParameterImportShell() = default;
-    virtual void ShowMessage(int textIndex, const std::string& detail = {}) = 0;
-    // Closes the window with the message box result `result`.
+    // Shows a numbered text (with a detail line) modally; answers the box's answer (1 closed,
+    // 2 OK, 3 Cancel).
+    virtual int ShowMessage(int textIndex, const std::string& detail = {}) = 0;
+    // Closes the window; `result` is what opening the window answers.
     virtual void Close(int result) = 0;
 };
 

@@ -8,8 +8,8 @@
 #include "data/ProjectState.h"
 #include "data/TextNumbers.h"
 #include "param/ListOption.h"
-#include "param/ParameterArea.h"
 #include "param/ParameterFileRules.h"
+#include "param/ParameterLayerThread.h"
 #include "ui/ComboUI.h"
 #include "ui/Controls.h"
 #include "ui/PaintManager.h"
@@ -24,7 +24,17 @@ constexpr size_t kCodesNamedInStatus = 8;
 
 }  // namespace
 
-ParameterSets::ParameterSets(ParameterArea& area) : area_(area) {}
+ParameterSets::ParameterSets(ParameterPage& page, const ParameterPageEnvironment& env,
+                             ParameterLayerThread* service)
+    : page_(page), env_(env), service_(service) {}
+
+ui::ListUI* ParameterSets::List() const {
+    return dynamic_cast<ui::ListUI*>(page_.Controls().FindControl("ParameterList"));
+}
+
+ui::ControlUI* ParameterSets::Find(std::string_view name) const {
+    return page_.Controls().FindControl(name);
+}
 
 void ParameterSets::CopyLinkLost() {
     if (copyTarget_) copyTarget_->LinkLost();
@@ -34,8 +44,8 @@ void ParameterSets::CopyLinkLost() {
 
 void ParameterSets::OpenCopy() {
     // 1. Every tree node of a listed parameter learns the value its row holds.
-    ui::ListUI* list = area_.List();
-    auto* tree = dynamic_cast<ui::TreeViewUI*>(area_.Find("ParamsettingTree"));
+    ui::ListUI* list = List();
+    auto* tree = dynamic_cast<ui::TreeViewUI*>(Find("ParamsettingTree"));
     if (list && tree) {
         for (int i = 0; i < list->GetCount(); ++i) {
             auto* row = dynamic_cast<ListOption*>(list->GetItemAt(i));
@@ -60,29 +70,29 @@ void ParameterSets::OpenCopy() {
         }
     }
     // 2.-3. The copy mode while the window is open.
-    if (area_.env_.bus) area_.env_.bus->WorkMode().Set(ModeParamCopy);
-    if (area_.env_.openCopyWindow) area_.env_.openCopyWindow();
+    if (env_.bus) env_.bus->WorkMode().Set(ModeParamCopy);
+    if (env_.openCopyWindow) env_.openCopyWindow();
     copyTarget_ = nullptr;
-    if (area_.env_.bus) area_.env_.bus->WorkMode().Set(ModeNormal);
+    if (env_.bus) env_.bus->WorkMode().Set(ModeNormal);
 }
 
 ParamCopyController::Environment ParameterSets::CopyEnvironment() {
     ParamCopyController::Environment env;
-    env.bus = area_.env_.bus;
-    env.project = area_.env_.project;
+    env.bus = env_.bus;
+    env.project = env_.project;
     env.linkClosedText = [this]() -> int {
-        return area_.LinkOpen() ? 0 : area_.Medium().copyNotOpenText;
+        return page_.LinkOpen() ? 0 : page_.Medium().copyNotOpenText;
     };
     env.clearServiceAndLink = [this] {
-        if (!area_.service_) return;
-        area_.service_->ClearReceiveQueue();
+        if (!service_) return;
+        service_->ClearReceiveQueue();
         // The copy's own requests go without an answer (a run started next would take a
         // cancellation of this one for its own); others' learn they were cancelled.
-        if (area_.env_.links)
-            if (LinkThread* link = area_.env_.links->ActiveLinkThread())
+        if (env_.links)
+            if (LinkThread* link = env_.links->ActiveLinkThread())
                 link->TransmitQueue().TakeOut(
                     [](const CommFrame& f) { return f.origin == kOriginParamCopy; });
-        area_.service_->ClearLinkQueue();
+        service_->ClearLinkQueue();
     };
     return env;
 }
@@ -96,12 +106,12 @@ void ParameterSets::ApplyCopyReply(const CopyReplyNotice& reply) {
 bool ParameterSets::WriteParameterFile(const std::string& path, std::string* error,
                                        ParameterFileSummary* summary) {
     fileState_.filePath = WithParameterExtension(path);
-    ui::ControlUI* tab = area_.Find("paramterArea");
+    ui::ControlUI* tab = Find("paramterArea");
     ParameterFileHeader header;
     header.macAddress = tab ? tab->GetRegisterAddr() : 0;
     // The rows the list shows, by their code labels.
     std::vector<std::string> rowCodes;
-    if (ui::ListUI* list = area_.List()) {
+    if (ui::ListUI* list = List()) {
         for (int i = 0; i < list->GetCount(); ++i) {
             auto* row = dynamic_cast<ListOption*>(list->GetItemAt(i));
             if (ui::ControlUI* code = row ? row->GetItemAt(kRowCode) : nullptr)
@@ -113,9 +123,9 @@ bool ParameterSets::WriteParameterFile(const std::string& path, std::string* err
     ParameterFileSummary& held = summary ? *summary : own;
     {
         // The device of the parameter tab; its values are written by the service thread.
-        std::lock_guard<std::recursive_mutex> lock(area_.env_.project->DeviceListLock());
+        std::lock_guard<std::recursive_mutex> lock(env_.project->DeviceListLock());
         const ProjectDevice* device = nullptr;
-        for (const auto& d : area_.env_.project->Devices()) {
+        for (const auto& d : env_.project->Devices()) {
             if (d->database && d->database->stationAddress == header.macAddress) {
                 device = d.get();
                 break;
@@ -133,67 +143,64 @@ bool ParameterSets::WriteParameterFile(const std::string& path, std::string* err
     // (or, as before, saved as a value the drive never gave), so the export stops and says
     // how many are unread.
     if (!held.unread.empty()) {
-        if (error) *error = DescribeUnread(held, area_.Language(), kCodesNamedInStatus);
+        if (error) *error = DescribeUnread(held, page_.Language(), kCodesNamedInStatus);
         return false;
     }
     return WriteFileAtomically(fileState_.filePath, text, error);
 }
 
 void ParameterSets::SaveParameters() {
-    ui::ControlUI* tab = area_.Find("paramterArea");
-    if (!tab || !area_.env_.project) return;
+    ui::ControlUI* tab = Find("paramterArea");
+    if (!tab || !env_.project) return;
     bool found = false;
     {
-        std::lock_guard<std::recursive_mutex> lock(area_.env_.project->DeviceListLock());
-        for (const auto& d : area_.env_.project->Devices())
+        std::lock_guard<std::recursive_mutex> lock(env_.project->DeviceListLock());
+        for (const auto& d : env_.project->Devices())
             found = found || (d->database && d->database->stationAddress == tab->GetRegisterAddr());
     }
     if (!found) {
-        area_.ShowMessage(kTextNoDeviceAtAddress);
+        page_.ShowMessage(kTextNoDeviceAtAddress);
         return;
     }
-    if (area_.TransferRunning()) {
-        area_.ShowMessage(kTextTransferRunning);
+    if (page_.TransferRunning()) {
+        page_.ShowMessage(kTextTransferRunning);
         return;
     }
     const std::optional<std::string> path =
-        area_.env_.chooseFile ? area_.env_.chooseFile(FileChoice::SaveParameters) : std::nullopt;
+        env_.chooseFile ? env_.chooseFile(FileChoice::SaveParameters) : std::nullopt;
     if (!path) return;
     std::string error;
     ParameterFileSummary summary;
     if (!WriteParameterFile(*path, &error, &summary)) {
         // A failed save is told; the previous file is untouched.
-        if (area_.env_.showMessageDetail)
-            area_.env_.showMessageDetail(kTextFileNotWritten, error);
-        else
-            area_.ShowMessage(kTextFileNotWritten);
+        page_.ShowMessageDetail(kTextFileNotWritten, error);
         return;
     }
     // How many parameters the file holds, and which values lie outside the database limits.
-    area_.SetStatus(
-        DescribeSave(summary, fileState_.filePath, area_.Language(), kCodesNamedInStatus));
+    page_.SetStatus(
+        DescribeSave(summary, fileState_.filePath, page_.Language(), kCodesNamedInStatus));
 }
 
 void ParameterSets::OpenParameterFile() {
-    if (area_.TransferRunning()) {
-        area_.ShowMessage(kTextTransferRunning);
+    if (page_.TransferRunning()) {
+        page_.ShowMessage(kTextTransferRunning);
         return;
     }
-    if (!area_.env_.project) return;
+    if (!env_.project) return;
     {
-        std::lock_guard<std::recursive_mutex> lock(area_.env_.project->DeviceListLock());
-        if (area_.env_.project->Devices().empty()) {
-            area_.ShowMessage(kTextProjectHasNoDevice);
+        std::lock_guard<std::recursive_mutex> lock(env_.project->DeviceListLock());
+        if (env_.project->Devices().empty()) {
+            page_.ShowMessage(kTextProjectHasNoDevice);
             return;
         }
     }
-    auto* tree = dynamic_cast<ui::TreeViewUI*>(area_.Find("ParamsettingTree"));
+    auto* tree = dynamic_cast<ui::TreeViewUI*>(Find("ParamsettingTree"));
     if (!tree || tree->GetCount() == 0) {
-        area_.ShowMessage(kTextNoParameterArea);
+        page_.ShowMessage(kTextNoParameterArea);
         return;
     }
     const std::optional<std::string> path =
-        area_.env_.chooseFile ? area_.env_.chooseFile(FileChoice::OpenParameters) : std::nullopt;
+        env_.chooseFile ? env_.chooseFile(FileChoice::OpenParameters) : std::nullopt;
     if (!path) {
         fileState_.filePath.clear();
         return;
@@ -204,7 +211,7 @@ void ParameterSets::OpenParameterFile() {
     ParameterFileState read;
     if (ReadParameterFile(*path, read, &error) != ParameterFileRead::Loaded) {
         // Nothing changed; the user learns why.
-        if (area_.env_.showMessageDetail) area_.env_.showMessageDetail(kTextFileNotRead, error);
+        page_.ShowMessageDetail(kTextFileNotRead, error);
         return;
     }
     read.filePath = fileState_.filePath;
@@ -214,10 +221,10 @@ void ParameterSets::OpenParameterFile() {
     std::string mismatch;
     bool typeDiffers = false;
     {
-        const uint32_t station = area_.List() ? area_.List()->GetRegisterAddr() : 0;
-        std::lock_guard<std::recursive_mutex> lock(area_.env_.project->DeviceListLock());
+        const uint32_t station = List() ? List()->GetRegisterAddr() : 0;
+        std::lock_guard<std::recursive_mutex> lock(env_.project->DeviceListLock());
         const ProjectDevice* device = nullptr;
-        for (const auto& d : area_.env_.project->Devices()) {
+        for (const auto& d : env_.project->Devices()) {
             if (d->database && d->database->stationAddress == station) {
                 device = d.get();
                 break;
@@ -225,33 +232,30 @@ void ParameterSets::OpenParameterFile() {
         }
         const std::string type = device ? device->entry.type : std::string();
         const std::string database = device ? device->entry.Database : std::string();
-        mismatch = DeviceTypeMismatch(fileState_, type, database, station, area_.Language());
+        mismatch = DeviceTypeMismatch(fileState_, type, database, station, page_.Language());
         typeDiffers = !device || fileState_.deviceType != type;
     }
     if (!mismatch.empty()) {
         const int text = typeDiffers ? kTextFileTypeNoMatch : kTextFileNoMatch;
-        if (area_.env_.showMessageDetail)
-            area_.env_.showMessageDetail(text, mismatch);
-        else
-            area_.ShowMessage(text);
+        page_.ShowMessageDetail(text, mismatch);
         return;
     }
-    if (area_.env_.openImportWindow) area_.env_.openImportWindow();
+    if (env_.openImportWindow) env_.openImportWindow();
     // "Confirm" rebuilt the list (not the tree): the search and "Changed only" hold for the
     // new rows too.
-    area_.rows_.ApplyFilter();
+    page_.RowsReplaced();
 }
 
 ParameterImportController::Environment ParameterSets::ImportEnvironment() {
     ParameterImportController::Environment env;
-    env.project = area_.env_.project;
+    env.project = env_.project;
     env.file = &fileState_;
     // The database of the device whose parameters are open (the file was checked to name
     // it): the file is applied only through that.
     std::string database = fileState_.databaseName;
-    if (ui::ListUI* list = area_.List(); list && area_.env_.project) {
-        std::lock_guard<std::recursive_mutex> lock(area_.env_.project->DeviceListLock());
-        for (const auto& d : area_.env_.project->Devices()) {
+    if (ui::ListUI* list = List(); list && env_.project) {
+        std::lock_guard<std::recursive_mutex> lock(env_.project->DeviceListLock());
+        for (const auto& d : env_.project->Devices()) {
             if (d->database && d->database->stationAddress == list->GetRegisterAddr()) {
                 database = d->entry.Database;
                 break;
@@ -260,11 +264,11 @@ ParameterImportController::Environment ParameterSets::ImportEnvironment() {
     }
     const std::string& folder = ui::PaintManager::GetInstancePath();
     env.databasePath = folder.empty() ? DatabasePath(database) : DatabasePath(folder, database);
-    env.language = area_.Language();
-    env.main = &area_.manager_;
-    env.service = area_.service_;
-    env.text = area_.env_.text;
-    env.rowCommand = area_.RowCommands();
+    env.language = page_.Language();
+    env.main = &page_.Controls();
+    env.service = service_;
+    env.text = env_.text;
+    env.rowCommand = page_.RowCommands();
     return env;
 }
 

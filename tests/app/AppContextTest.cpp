@@ -10,7 +10,6 @@ TEST(AppContext, FreshContextHasItsDefaults) {
     EXPECT_EQ(ctx.Links().GetCommCardType(), kCardRs485);
     EXPECT_EQ(ctx.Links().GetCommTimeout(), 100);
     EXPECT_EQ(ctx.Links().GetCommResendCount(), 1);
-    EXPECT_EQ(ctx.GetMessageBoxResult(), 0);
     EXPECT_EQ(ctx.GetLanguage(), kLanguageUnset);
     const CommSettings& s = ctx.Links().Settings();
     EXPECT_EQ(s.serial.comPort, 1);

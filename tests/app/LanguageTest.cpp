@@ -185,20 +185,25 @@ TEST(LanguageSwitchTest, AcceptedSwitchToEnglish) {
 TEST(SysMenuTest, CommandsChangeTheLanguageOnlyWhenItIsTheOther) {
     AppContext ctx;
     struct Case {
-        int language, command;
+        int language;
+        const char* item;
         SysMenuAction action;
         int after;
     };
     const Case cases[] = {
-        {1, 3, SysMenuAction::SwitchLanguage, 2}, {2, 3, SysMenuAction::None, 2},
-        {2, 4, SysMenuAction::SwitchLanguage, 1}, {1, 4, SysMenuAction::None, 1},
-        {1, 7, SysMenuAction::Quit, 1},           {1, 5, SysMenuAction::None, 1},
-        {1, 6, SysMenuAction::None, 1},           {0, 3, SysMenuAction::None, 0},
+        {1, "MenuChinese", SysMenuAction::SwitchLanguage, 2},
+        {2, "MenuChinese", SysMenuAction::None, 2},
+        {2, "MenuEnglish", SysMenuAction::SwitchLanguage, 1},
+        {1, "MenuEnglish", SysMenuAction::None, 1},
+        {1, "MenuExit", SysMenuAction::Quit, 1},
+        {1, "MenuSeparator", SysMenuAction::None, 1},
+        {1, "MenuVersion", SysMenuAction::None, 1},
+        {0, "MenuChinese", SysMenuAction::None, 0},
     };
     for (const Case& c : cases) {
         ctx.SetLanguage(c.language);
-        EXPECT_EQ(SysMenuCommand(ctx, c.command), c.action) << c.language << " " << c.command;
-        EXPECT_EQ(ctx.GetLanguage(), c.after) << c.language << " " << c.command;
+        EXPECT_EQ(SysMenuCommand(ctx, c.item), c.action) << c.language << " " << c.item;
+        EXPECT_EQ(ctx.GetLanguage(), c.after) << c.language << " " << c.item;
     }
 }
 
@@ -215,7 +220,7 @@ class MenuStandIns : public ui::ControlFactory {
 
 class SysMenuLayoutTest : public ::testing::TestWithParam<const char*> {};
 
-TEST_P(SysMenuLayoutTest, ItemsSitAtTheirPositionsAndTheActiveLanguageIsMarked) {
+TEST_P(SysMenuLayoutTest, TheItemsTheMenuActsOnAreThereAndTheActiveLanguageIsMarked) {
     ui::PaintManager::SetResourcePath(SkinFolder(GetParam()));
     ui::PaintManager menu;
     MenuStandIns factory;
@@ -227,12 +232,18 @@ TEST_P(SysMenuLayoutTest, ItemsSitAtTheirPositionsAndTheActiveLanguageIsMarked) 
     auto* list = dynamic_cast<ui::ListUI*>(menu.GetRoot());
     ASSERT_NE(list, nullptr);
     ASSERT_EQ(list->GetCount(), 5);
-    auto item = [&](int position) { return list->GetItemAt(position); };
-    EXPECT_EQ(menu.FindSubControlByName(item(kSysMenuChinese - 3), "SelectChinese")->GetClass(),
+    // The items are found by name, each a row of the menu's list.
+    auto item = [&](std::string_view name) {
+        ui::ControlUI* c = menu.FindControl(name);
+        EXPECT_NE(c, nullptr) << name;
+        EXPECT_GE(c ? list->GetItemIndex(c) : -1, 0) << name;
+        return c;
+    };
+    EXPECT_EQ(menu.FindSubControlByName(item(kSysMenuChinese), "SelectChinese")->GetClass(),
               "OptionUI");
-    EXPECT_EQ(menu.FindSubControlByName(item(kSysMenuEnglish - 3), "SelectEnglish")->GetClass(),
+    EXPECT_EQ(menu.FindSubControlByName(item(kSysMenuEnglish), "SelectEnglish")->GetClass(),
               "OptionUI");
-    EXPECT_EQ(item(kSysMenuExit - 3)->GetName(), "MenuExit");
+    item(kSysMenuExit);
 
     auto selected = [&](const char* name) {
         return static_cast<ui::OptionUI*>(menu.FindControl(name))->IsSelected();

@@ -5,7 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
+#include <atomic>
 #include <chrono>
+#include <memory>
+#include <thread>
 
 #include <cstdlib>
 #include <filesystem>
@@ -21,11 +24,14 @@
 #include "comm/NetLayerThread.h"
 #include "data/SqliteDb.h"
 #include "monitor/MonitorLayerThread.h"
+#include "monitor/MonitorNet.h"
 #include "netview/NetBus.h"
 #include "param/ParameterLayerThread.h"
+#include "ui/ListUI.h"
 #include "ui/automation/Answers.h"
 #include "ui/automation/AutomationServer.h"
 #include "ui/sdl/CairoPainter.h"
+#include "ui/sdl/LoopInternal.h"
 #include "ui/sdl/Menu.h"
 #include "ui/sdl/MessageLoop.h"
 
@@ -73,6 +79,36 @@ class StudioScreenTest : public ::testing::Test {
 
     static bool Pump(const std::function<bool()>& done) {
         return ui::MessageLoop::Instance().RunUntil(done, std::chrono::milliseconds(5000));
+    }
+
+    // Waits until the window named `name` opens (modal: it is looked for by a task posted
+    // into its own loop) and closes it; answers whether it opened.
+    static bool CloseWhenOpen(const std::string& name) {
+        struct Seen {
+            std::atomic<bool> closed{false};
+            std::atomic<bool> stop{false};
+        };
+        auto seen = std::make_shared<Seen>();
+        auto look = [seen, name] {
+            ui::WindowBase* top = ui::detail::TopWindow();
+            if (seen->closed || !top || top->GetName() != name) return;
+            seen->closed = true;
+            top->Close();
+        };
+        std::thread poster([seen, look] {
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+            while (!seen->stop && std::chrono::steady_clock::now() < deadline) {
+                ui::PostTask(look);
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            }
+        });
+        const bool closed = Pump([&] {
+            ui::WindowBase* top = ui::detail::TopWindow();
+            return seen->closed && (!top || top->GetName() != name);
+        });
+        seen->stop = true;
+        poster.join();
+        return closed;
     }
 
     static MainFrameWnd* window_;
@@ -137,7 +173,6 @@ TEST_F(StudioScreenTest, CaptionRightClickOpensTheSystemMenuAndOnlyOkSwitchesThe
         });
         EXPECT_EQ(ui::MenuObserver::Instance().ReceiverCount(), 0);
         EXPECT_FALSE(ui::automation::HasPendingAnswer());
-        EXPECT_EQ(App().GetMessageBoxResult(), answer);
         EXPECT_EQ(ui::MessageLoop::Instance().IsQuitPending(), quits) << answer;
         SqliteDb check;
         check.open(db.string(), SqliteDb::OpenMode::ReadOnly);
@@ -185,6 +220,75 @@ TEST_F(StudioScreenTest, TheDeviceAndBusAreaMenusRemoveDevices) {
     EXPECT_TRUE(Pump([&] { return view->CardCount() == 0; }));
     EXPECT_TRUE(App().Project().Devices().empty());
     EXPECT_EQ(ui::MenuObserver::Instance().ReceiverCount(), 0);
+}
+
+// Each item of the device menu and of the bus area menu runs its own command, found by the
+// item's name in the shipped layout; the table walks the items in another order than the
+// menus list them. An item that opens a window is seen by that window, which is closed.
+TEST_F(StudioScreenTest, EachItemOfTheBusMenusRunsItsOwnCommand) {
+    NetBusController& bus = window_->Controller().Bus();
+    NetBus* view = bus.BusView();
+    auto* monitor = dynamic_cast<MonitorNet*>(window_->MonitorArea());
+    auto* list = dynamic_cast<ui::ListUI*>(window_->Manager().FindControl("ParameterList"));
+    ASSERT_NE(view, nullptr);
+    ASSERT_NE(monitor, nullptr);
+    ASSERT_NE(list, nullptr);
+    const CatalogEntry entry{"Aurivo Drives", "AV600", "device_av600.png", "AV600.db",
+                             "1.00",          "COM",   "Inventer"};
+    std::string error;
+    bus.SetProgramFolder(BinDir());
+    ASSERT_TRUE(bus.CreateDevices(entry, {1, 2, 3}, &error)) << error;
+    window_->Controller().RenumberDeviceCards();
+    ASSERT_EQ(view->CardCount(), 3);
+    auto monitored = [&](std::vector<int> stations) {
+        std::vector<int> shown;
+        for (int s : {1, 2, 3})
+            if (monitor->IsMonitored(s)) shown.push_back(s);
+        return shown == stations;
+    };
+    enum Menu { kDevice, kBusArea };
+    struct Case {
+        Menu menu;
+        const char* item;
+        const char* opens;  // the window the item opens, or null
+        std::function<bool()> done;
+    } cases[] = {
+        {kDevice, "MenuMonitorDevice", nullptr, [&] { return monitored({2}); }},
+        {kBusArea, "MenuMonitorAll", nullptr,
+         [&] {
+             return monitored({1, 2, 3});
+         }},
+        {kDevice, "MenuStopMonitoring", nullptr,
+         [&] {
+             return monitored({1, 3});
+         }},
+        {kBusArea, "MenuStopMonitoringAll", nullptr, [&] { return monitored({}); }},
+        {kDevice, "MenuOpenParameters", nullptr,
+         [&] { return list->GetRegisterAddr() == 2 && list->GetCount() > 0; }},
+        {kDevice, "MenuDeviceManager", "DeviceManagerWnd", nullptr},
+        {kBusArea, "MenuSearchBus", "BusSearchWnd", nullptr},
+        {kDevice, "MenuRemoveDevice", nullptr,
+         [&] { return view->CardCount() == 2 && view->CardAt(1)->MacAddress() == 3; }},
+        {kBusArea, "MenuRemoveAllDevices", nullptr, [&] { return view->CardCount() == 0; }},
+    };
+    for (const Case& c : cases) {
+        ASSERT_EQ(ui::MenuObserver::Instance().ReceiverCount(), 0) << c.item;
+        if (c.menu == kDevice) {
+            ZMT_Inventer* card = view->CardAt(1);
+            ASSERT_NE(card, nullptr) << c.item;
+            App().Project().SelectCurrentDevice(card->MacAddress());
+            view->Menus()->OpenDeviceMenu(card, {300, 300});
+        } else {
+            view->Menus()->OpenBusAreaMenu({600, 500});
+        }
+        const std::string r = ui::automation::RunCommand(std::string("click MenuWnd/") + c.item);
+        EXPECT_NE(r.find("\"ok\":true"), std::string::npos) << c.item << ": " << r;
+        const bool done = c.opens ? CloseWhenOpen(c.opens) : Pump([&] {
+            return ui::MenuObserver::Instance().ReceiverCount() == 0 && c.done();
+        });
+        EXPECT_TRUE(done) << c.item;
+        EXPECT_EQ(ui::MenuObserver::Instance().ReceiverCount(), 0) << c.item;
+    }
 }
 
 TEST_F(StudioScreenTest, QuitButtonPostsTheQuitMessage) {

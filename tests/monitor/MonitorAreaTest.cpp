@@ -173,7 +173,7 @@ TEST(MonitorAreaTest, GroupsHangOnePerRowCentredUnderTheCardAndTheMenuClearsThem
     EXPECT_EQ(f.Group(0)->GetPos().top, 125 + 5);
     EXPECT_EQ(f.Group(1)->GetPos().top, 125 + 500 + 5);
 
-    EXPECT_FALSE(f.area.MenuCommand(kMonitorMenuClearArea + 1));
+    EXPECT_FALSE(f.area.MenuCommand("MenuSearchBus"));
     EXPECT_EQ(MonitorGroups(f.area).size(), 2u);
     EXPECT_TRUE(f.area.MenuCommand(kMonitorMenuClearArea));
     EXPECT_TRUE(MonitorGroups(f.area).empty());

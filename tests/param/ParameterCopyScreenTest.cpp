@@ -30,6 +30,7 @@
 #include "ui/automation/Answers.h"
 #include "ui/automation/AutomationServer.h"
 #include "ui/sdl/CairoPainter.h"
+#include "ui/sdl/LoopInternal.h"
 #include "ui/sdl/MessageLoop.h"
 
 extern "C" __attribute__((weak)) const char* __tsan_default_suppressions() {
@@ -278,7 +279,6 @@ TEST_F(ParameterCopyScreenTest, ExportChangeImportTheDifferenceAndWriteItBack) {
     ASSERT_TRUE(Pump([&] { return RowOf("F00.05")->GetRegister() == 2000; }));
 
     // Import: only F00.05 differs from the drive; it alone is taken over.
-    App().SetMessageBoxResult(0);
     ui::automation::SetPendingAnswer(base + ".parameters");
     ASSERT_TRUE(Ok(RunCommand("click OpenDataBase")));
     std::string differences;
@@ -298,7 +298,13 @@ TEST_F(ParameterCopyScreenTest, ExportChangeImportTheDifferenceAndWriteItBack) {
             RunCommand("click ParameterImportWnd/Confirm");
             return true;
         },
-        [&] { return Pump([&] { return App().GetMessageBoxResult() == 2; }); });
+        [&] {
+            // Confirmed: the window has closed after "Confirm" ran.
+            return Pump([&] {
+                const ui::WindowBase* top = ui::detail::TopWindow();
+                return !differences.empty() && !(top && top->GetName() == "ParameterImportWnd");
+            });
+        });
     ASSERT_TRUE(confirmed);
     EXPECT_NE(differences.find("\"1 / 273\""), std::string::npos) << differences;
     auto* list = dynamic_cast<ui::ListUI*>(Find("ParameterList"));

@@ -38,6 +38,7 @@
 #include "ui/Controls.h"
 #include "ui/automation/AutomationServer.h"
 #include "ui/sdl/CairoPainter.h"
+#include "ui/sdl/LoopInternal.h"
 #include "ui/sdl/Menu.h"
 #include "ui/sdl/MessageLoop.h"
 
@@ -277,14 +278,17 @@ TEST_F(ParameterScreenTest, ReadAllShowsTheDrivesValuesAndAWriteReachesIt) {
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
     });
-    const bool answered = Pump([&] { return App().GetMessageBoxResult() == kResultOk; });
+    // Answered: the box is gone once its OK button ran.
+    const bool answered = Pump([&] {
+        const ui::WindowBase* top = ui::detail::TopWindow();
+        return seen->done && !(top && top->GetName() == "MessageBox");
+    });
     seen->stop = true;
     poster.join();
     ASSERT_TRUE(answered);
     EXPECT_NE(seen->code.find("F00.05"), std::string::npos) << seen->code;
     EXPECT_NE(seen->help.find("keypad digital setting"), std::string::npos) << seen->help;
     EXPECT_NE(seen->closed.find("\"ok\":true"), std::string::npos) << seen->closed;
-    EXPECT_EQ(App().GetMessageBoxResult(), kResultOk);
 }
 
 // A drive that answers a little slowly, so that a read-all is still on its way when the user

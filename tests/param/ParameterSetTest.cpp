@@ -189,7 +189,10 @@ class ParameterSetTest : public ::testing::Test, public test::MainWindowFixture 
 // --- the copy -------------------------------------------------------------------------------
 
 struct CopyShell : ParamCopyShell {
-    void ShowMessage(int text, const std::string& = {}) override { shown.push_back(text); }
+    int ShowMessage(int text, const std::string& = {}) override {
+        shown.push_back(text);
+        return 2;  // OK
+    }
     std::optional<std::string> ChooseReportFile() override { return report; }
     void Close() override { ++closed; }
     std::vector<int> shown;
@@ -627,7 +630,10 @@ TEST(SkinCheckBoxes, EveryCheckBoxOfBothSkinsHasItsBoxAndItsTick) {
 // --- the import window ----------------------------------------------------------------------
 
 struct ImportShell : ParameterImportShell {
-    void ShowMessage(int text, const std::string& = {}) override { shown.push_back(text); }
+    int ShowMessage(int text, const std::string& = {}) override {
+        shown.push_back(text);
+        return 2;  // OK
+    }
     void Close(int result) override { closed.push_back(result); }
     std::vector<int> shown;
     std::vector<int> closed;

@@ -1,6 +1,6 @@
-// Popup menus: the command of an item is its position + 3 with separators counted, command 1
-// follows and closes every menu, Escape and command 2 close, right clicks are swallowed and
-// the top-left corner stays at the opening point.
+// Popup menus: the command of an item is its position + 3 with separators counted and names
+// the item, command 1 follows and closes every menu, Escape and command 2 close, right clicks
+// are swallowed and the top-left corner stays at the opening point.
 
 #include <SDL.h>
 #include <gtest/gtest.h>
@@ -16,14 +16,17 @@ namespace {
 
 class RecordingMenu : public MenuWnd {
   public:
-    RecordingMenu(WindowHandle owner, std::vector<int>* log) : MenuWnd(owner), log_(log) {}
+    RecordingMenu(WindowHandle owner, std::vector<int>* log, std::vector<std::string>* items)
+        : MenuWnd(owner), log_(log), items_(items) {}
     int Receive(const MenuCommand& cmd) override {
         log_->push_back(cmd.command);
+        items_->push_back(cmd.item);
         return MenuWnd::Receive(cmd);
     }
 
   private:
-    std::vector<int>* log_;  // outlives the menu (the test's)
+    std::vector<int>* log_;            // outlives the menu (the test's)
+    std::vector<std::string>* items_;  // likewise
 };
 
 class MenuTest : public ScreenTest {
@@ -39,7 +42,7 @@ class MenuTest : public ScreenTest {
         ScreenTest::TearDown();
     }
     RecordingMenu* Open(Point at) {
-        auto* menu = AdoptWindow(std::make_unique<RecordingMenu>(&owner_, &log_));
+        auto* menu = AdoptWindow(std::make_unique<RecordingMenu>(&owner_, &log_, &items_));
         menu->Init(nullptr, "menu.xml", "xml", at);
         EXPECT_TRUE(IsWindow(menu));
         PumpIdle();
@@ -47,6 +50,7 @@ class MenuTest : public ScreenTest {
     }
     LayoutWindow owner_{ScreenLayout("paint.xml")};
     std::vector<int> log_;
+    std::vector<std::string> items_;
 };
 
 TEST_F(MenuTest, ItemCommandsCountTheSeparatorThenCloseAll) {
@@ -56,12 +60,15 @@ TEST_F(MenuTest, ItemCommandsCountTheSeparatorThenCloseAll) {
     } cases[] = {{"first", 3}, {"second", 4}, {"third", 6}};
     for (const auto& c : cases) {
         log_.clear();
+        items_.clear();
         RecordingMenu* menu = Open({40, 40});
         WindowHandle handle = menu->GetHWND();
         ControlUI* item = menu->Manager().FindControl(c.item);
         ASSERT_NE(item, nullptr);
         menu->Manager().Click(item);
         EXPECT_EQ(log_, (std::vector<int>{c.command, kMenuCloseAll})) << c.item;
+        // The item's command names the item; closing names none.
+        EXPECT_EQ(items_, (std::vector<std::string>{c.item, ""})) << c.item;
         PumpUntil([&] { return !IsWindow(handle); });
         EXPECT_FALSE(IsWindow(handle));
         EXPECT_EQ(MenuObserver::Instance().ReceiverCount(), 0);
@@ -149,7 +156,7 @@ TEST_F(MenuTest, PressOutsideClosesWithoutCommand) {
 TEST_F(MenuTest, SystemMenuSizesItselfToTheTextsInsideItsItems) {
     for (const char* skin : {"EN", "CN"}) {
         PaintManager::SetResourcePath(std::string(ZMT_SKIN_ROOT) + "/" + skin);
-        auto* menu = AdoptWindow(std::make_unique<RecordingMenu>(&owner_, &log_));
+        auto* menu = AdoptWindow(std::make_unique<RecordingMenu>(&owner_, &log_, &items_));
         menu->Init(nullptr, "SysMenu.xml", "xml", {30, 30});
         ASSERT_TRUE(IsWindow(menu));
         WindowHandle handle = menu->GetHWND();
@@ -184,7 +191,7 @@ TEST_F(MenuTest, TheBusViewMenusDrawEveryWorkingItemAlike) {
     for (const char* skin : {"EN", "CN"}) {
         for (const char* file : {"DeviceMenu.xml", "NetBusAreaMenu.xml"}) {
             PaintManager::SetResourcePath(std::string(ZMT_SKIN_ROOT) + "/" + skin);
-            auto* menu = AdoptWindow(std::make_unique<RecordingMenu>(&owner_, &log_));
+            auto* menu = AdoptWindow(std::make_unique<RecordingMenu>(&owner_, &log_, &items_));
             menu->Init(nullptr, file, "xml", {30, 30});
             ASSERT_TRUE(IsWindow(menu)) << skin << " " << file;
             WindowHandle handle = menu->GetHWND();

@@ -1,4 +1,4 @@
-// The message box: the three buttons store 1, 2 and 3 in the context and close the box; the
+// The message box: the three buttons close the box, which answers 1, 2 and 3; the
 // text comes from the context's message texts with the number as error code, an unknown
 // number shows the resource error text; both skins have every control; an answer given in
 // advance closes the box at once; closing it from the window manager counts as the close
@@ -23,35 +23,34 @@ class MessageBoxTest : public ScreenTest, public ::testing::WithParamInterface<c
         App().SetMessageTexts({"", "First message", "Second message"});
     }
     // Runs `inBox` inside the box's modal loop, then shows text `index` (with `detail`);
-    // `shown` receives the text the box shows.
-    void Show(int index, std::function<void(WindowBase*)> inBox, const std::string& extra = {},
-              std::string* shown = nullptr) {
+    // `shown` receives the text the box shows. Answers the box's answer.
+    int Show(int index, std::function<void(WindowBase*)> inBox, const std::string& extra = {},
+             std::string* shown = nullptr) {
         PostTask([inBox, shown] {
             WindowBase* box = detail::TopWindow();
             ASSERT_NE(box, nullptr);
             if (shown) *shown = box->GetPaintManager()->FindControl("Edit_HelpShow")->GetText();
             inBox(box);
         });
-        ShowMessageBox(index, nullptr, extra);
+        return ShowMessageBox(index, nullptr, extra);
     }
 };
 
-TEST_P(MessageBoxTest, ButtonsStoreTheirResults) {
+TEST_P(MessageBoxTest, ButtonsAnswerTheirResults) {
     struct Case {
         const char* button;
         int result;
     } cases[] = {{"close_praph_btn", 1}, {"MessageBoxOKBtn", 2}, {"MessageBoxCancelBtn", 3}};
     for (const auto& c : cases) {
-        App().SetMessageBoxResult(0);
         std::string name;
-        Show(1, [&](WindowBase* box) {
+        const int answer = Show(1, [&](WindowBase* box) {
             name = box->GetName();
             PaintManager* pm = box->GetPaintManager();
             pm->DoLayout();
             pm->Click(pm->FindControl(c.button));
         });
         EXPECT_EQ(name, "MessageBox");
-        EXPECT_EQ(App().GetMessageBoxResult(), c.result) << c.button;
+        EXPECT_EQ(answer, c.result) << c.button;
         EXPECT_EQ(detail::TopWindow(), nullptr);
     }
 }
@@ -79,16 +78,13 @@ TEST_P(MessageBoxTest, ShowsTextAndNumberOrTheResourceError) {
 }
 
 TEST_P(MessageBoxTest, PendingAnswerAndWindowManagerClose) {
-    App().SetMessageBoxResult(2);
     automation::SetPendingAnswer("3");
-    ShowMessageBox(1, nullptr);
-    EXPECT_EQ(App().GetMessageBoxResult(), 3);
+    EXPECT_EQ(ShowMessageBox(1, nullptr), 3);
     EXPECT_FALSE(automation::HasPendingAnswer());
 
-    // An earlier "yes" must not survive a box closed by the window manager.
-    App().SetMessageBoxResult(2);
-    Show(1, [](WindowBase* box) { box->SendMessage(msg::kSysCommand, msg::kScClose); });
-    EXPECT_EQ(App().GetMessageBoxResult(), 1);
+    // A box closed by the window manager answers like its close control.
+    EXPECT_EQ(Show(1, [](WindowBase* box) { box->SendMessage(msg::kSysCommand, msg::kScClose); }),
+              1);
 }
 
 TEST_P(MessageBoxTest, AnswersAreReturnedAndKeysAnswer) {
@@ -97,16 +93,13 @@ TEST_P(MessageBoxTest, AnswersAreReturnedAndKeysAnswer) {
         int result;
     } cases[] = {{kKeyReturn, kResultOk}, {kKeyEscape, kResultCancel}};
     for (const auto& c : cases) {
-        App().SetMessageBoxResult(0);
-        Show(1, [&](WindowBase* box) { box->SendMessage(msg::kKeyDown, c.key); });
-        EXPECT_EQ(App().GetMessageBoxResult(), c.result);
+        EXPECT_EQ(Show(1, [&](WindowBase* box) { box->SendMessage(msg::kKeyDown, c.key); }),
+                  c.result);
     }
-    App().SetMessageBoxResult(0);
     int answer = 0;
     PostTask([] { static_cast<MessageBoxWnd*>(detail::TopWindow())->Answer(kResultCancel); });
     answer = ShowMessageBox(2, nullptr);
     EXPECT_EQ(answer, kResultCancel);
-    EXPECT_EQ(App().GetMessageBoxResult(), kResultCancel);
 }
 
 TEST_P(MessageBoxTest, QuestionsLookLikeQuestions) {
@@ -160,9 +153,7 @@ TEST_P(MessageBoxTest, ALongListShowsItsFirstLinesAndHowManyMore) {
 TEST_P(MessageBoxTest, BoxThatCannotBeShownAnswersNoAnswer) {
     // A skin without the box's layout: the window cannot be created.
     PaintManager::SetResourcePath(std::string(ZMT_SKIN_ROOT) + "/no-such-skin");
-    App().SetMessageBoxResult(kResultOk);  // an earlier "yes"
     EXPECT_EQ(ShowMessageBox(22, nullptr), kResultClosed);
-    EXPECT_EQ(App().GetMessageBoxResult(), kResultClosed);
 }
 
 INSTANTIATE_TEST_SUITE_P(Skins, MessageBoxTest, ::testing::Values("EN", "CN"));

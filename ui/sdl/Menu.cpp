@@ -265,7 +265,8 @@ void MenuWnd::ItemClicked(ControlUI* item) {
     if (position < 0) return;
     list_->SelectItem(position, false);
     WindowHandle self = GetHWND();
-    MenuObserver::Instance().Broadcast({position + kMenuFirstItemCommand, self});
+    MenuObserver::Instance().Broadcast(
+        {position + kMenuFirstItemCommand, self, element->GetName()});
     MenuObserver::Instance().Broadcast({kMenuCloseAll, self});
 }
 

@@ -1,17 +1,20 @@
 #pragma once
 // Popup menus. A MenuWnd is a topmost tool window built from a menu layout file in which
 // "Menu" elements are MenuList controls and "MenuElement" elements their items. Clicking a
-// plain item broadcasts, through the process-wide MenuObserver, the item's position in the
-// list plus 3 and then command 1; every open menu receives both in MenuReceiver::Receive,
-// the most recently opened first. Command 1 closes every menu, command 2 the menus whose
-// window lies below the window it names. A menu also closes on Escape and when the focus
-// goes to a window that is not a menu. Right clicks inside a menu are swallowed.
+// plain item broadcasts, through the process-wide MenuObserver, the item's command (its
+// position in the list plus 3) with the item's name, and then command 1; every open menu
+// receives both in MenuReceiver::Receive, the most recently opened first. Command 1 closes every
+// menu, command 2 the menus whose window lies below the window it names. A menu also closes on
+// Escape and when the focus goes to a window that is not a menu. Right clicks inside a menu are
+// swallowed.
 //
-// The system's menus derive from MenuWnd, act on their commands in Receive and then hand
-// the command to MenuWnd::Receive.
+// The system's menus derive from MenuWnd, act on the item a command names in Receive (by the
+// item's name in the layout, never by its position) and then hand the command to
+// MenuWnd::Receive.
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ui/ListUI.h"
@@ -26,8 +29,12 @@ inline constexpr int kMenuCloseBelow = 2;
 inline constexpr int kMenuFirstItemCommand = 3;
 
 struct MenuCommand {
+    MenuCommand() = default;
+    MenuCommand(int c, WindowHandle w, std::string name = {})
+        : command(c), window(w), item(std::move(name)) {}
     int command = 0;
     WindowHandle window = nullptr;  // the menu window that sent it
+    std::string item;               // an item's command: the clicked item's name
 };
 
 class MenuReceiver {
