@@ -26,7 +26,7 @@ bool NetBusController::CreateDevices(const CatalogEntry& entry, const std::vecto
     if (LoadDeviceDatabase(path, &loaded, error) != 1) return false;
     // 2. One device per address, each with its own copy, then its card.
     ProjectState& ctx = project_;
-    std::lock_guard<std::recursive_mutex> lock(ctx.Project().DeviceListLock());
+    std::lock_guard<std::recursive_mutex> lock(ctx.DeviceListLock());
     for (int address : addresses) {
         auto device = std::make_unique<ProjectDevice>();
         device->entry = entry;
@@ -34,7 +34,7 @@ bool NetBusController::CreateDevices(const CatalogEntry& entry, const std::vecto
         device->stationAddress = static_cast<uint32_t>(address);
         device->database->stationAddress = static_cast<uint32_t>(address);
         ProjectDevice& added = *device;
-        ctx.Project().Devices().push_back(std::move(device));
+        ctx.Devices().push_back(std::move(device));
         if (busView_) busView_->AddDeviceCard(added, address);
     }
     return true;

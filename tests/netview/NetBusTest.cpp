@@ -58,7 +58,7 @@ class NetBusTest : public ::testing::Test {
         if (withStateWord)
             d->database->stateWords.push_back({0x2000, "Running", 1, StateWordRecord::kTestEquals});
         bus->AddDeviceCard(*d, address);
-        context.Project().Devices().push_back(std::move(d));
+        context.Devices().push_back(std::move(d));
         pm.DoLayout();
         return bus->CardAt(bus->CardCount() - 1);
     }
@@ -229,12 +229,12 @@ TEST_F(NetBusTest, FocusHighlightsOneCardAndItsMonitorGroup) {
     EXPECT_EQ(cards[2]->GetBkColor(), kCardNormalColor);
     EXPECT_EQ(monitor->GetItemAt(2)->GetBkColor(), SelectedHighlight);
     EXPECT_EQ(monitor->GetItemAt(3)->GetBkColor(), kMonitorGroupNormalColor);
-    EXPECT_EQ(context.Project().CurrentDeviceAddress(), 5);
-    EXPECT_EQ(context.Project().CurrentDevice(), context.Project().Devices()[1].get());
+    EXPECT_EQ(context.CurrentDeviceAddress(), 5);
+    EXPECT_EQ(context.CurrentDevice(), context.Devices()[1].get());
     pm.Click(cards[2]);
     EXPECT_EQ(cards[1]->GetBkColor(), kCardNormalColor);
     EXPECT_EQ(monitor->GetItemAt(3)->GetBkColor(), SelectedHighlight);
-    EXPECT_EQ(context.Project().CurrentDeviceAddress(), 8);
+    EXPECT_EQ(context.CurrentDeviceAddress(), 8);
 }
 
 TEST_F(NetBusTest, RightClicksOpenTheMenusAndOnlyInverterCardsChangeTheCurrentDevice) {
@@ -247,17 +247,17 @@ TEST_F(NetBusTest, RightClicksOpenTheMenusAndOnlyInverterCardsChangeTheCurrentDe
     ASSERT_NE(servoCard, nullptr);
     EXPECT_EQ(servoCard->GetClass(), "ZMT_SERVO");
     pm.DoLayout();
-    context.Project().SelectCurrentDevice(1);
+    context.SelectCurrentDevice(1);
 
     pm.Click(servoCard, ui::MouseButton::Right);
     ASSERT_EQ(menus.deviceMenus.size(), 1u);
     EXPECT_EQ(menus.deviceMenus[0], servoCard);
-    EXPECT_EQ(context.Project().CurrentDeviceAddress(), 1);
+    EXPECT_EQ(context.CurrentDeviceAddress(), 1);
 
     pm.Click(inverter, ui::MouseButton::Right);
     ASSERT_EQ(menus.deviceMenus.size(), 2u);
     EXPECT_EQ(menus.deviceMenus[1], inverter);
-    EXPECT_EQ(context.Project().CurrentDeviceAddress(), 4);
+    EXPECT_EQ(context.CurrentDeviceAddress(), 4);
 
     // The free area and the PC open the bus area menu.
     const ui::Rect& r = bus->GetPos();
@@ -272,10 +272,10 @@ TEST_F(NetBusTest, DevicesOfOneTypeShareOneReadOfTheirDatabase) {
                        "1.00",          "COM",   "Inventer"};
     std::string error;
     ASSERT_TRUE(controller.CreateDevices(entry, {5, 6, 7}, &error)) << error;
-    ASSERT_EQ(context.Project().Devices().size(), 3u);
+    ASSERT_EQ(context.Devices().size(), 3u);
     ASSERT_EQ(bus->CardCount(), 3);
     for (int i = 0; i < 3; ++i) {
-        const ProjectDevice& d = *context.Project().Devices()[static_cast<size_t>(i)];
+        const ProjectDevice& d = *context.Devices()[static_cast<size_t>(i)];
         EXPECT_EQ(d.stationAddress, 5u + static_cast<unsigned>(i));
         EXPECT_EQ(d.database->stationAddress, d.stationAddress);
         EXPECT_EQ(bus->CardAt(i)->MacAddress(), 5 + i);
@@ -285,16 +285,16 @@ TEST_F(NetBusTest, DevicesOfOneTypeShareOneReadOfTheirDatabase) {
         EXPECT_EQ(first->group, d.database->groups.front().get());
         EXPECT_EQ(d.database->FindParameter(first->registerAddress), first);
     }
-    EXPECT_NE(context.Project().Devices()[0]->database->parameters.front().get(),
-              context.Project().Devices()[1]->database->parameters.front().get());
+    EXPECT_NE(context.Devices()[0]->database->parameters.front().get(),
+              context.Devices()[1]->database->parameters.front().get());
     EXPECT_EQ(bus->CardAt(0)->ProbeRegister(),
-              context.Project().Devices()[0]->database->stateWords.front().registerAddress);
+              context.Devices()[0]->database->stateWords.front().registerAddress);
 
     // A database that cannot be read: nothing at all, and the file is named.
     entry.Database = "Missing.db";
     EXPECT_FALSE(controller.CreateDevices(entry, {9}, &error));
     EXPECT_NE(error.find("Missing.db"), std::string::npos) << error;
-    EXPECT_EQ(context.Project().Devices().size(), 3u);
+    EXPECT_EQ(context.Devices().size(), 3u);
     EXPECT_EQ(bus->CardCount(), 3);
 }
 
@@ -303,7 +303,7 @@ TEST_F(NetBusTest, MenuCommandsLeaveRemovalToTheMainWindow) {
     auto group = std::make_unique<ui::ControlUI>();
     group->SetRegisterAddr(4);
     monitor->Add(std::move(group));
-    context.Project().SelectCurrentDevice(4);
+    context.SelectCurrentDevice(4);
     EXPECT_EQ(controller.DeviceMenuCommand(kDeviceMenuRemove, card), BusMenuAction::RemoveDevice);
     EXPECT_EQ(controller.DeviceMenuCommand(kDeviceMenuOpenParameters, card),
               BusMenuAction::OpenParameters);
