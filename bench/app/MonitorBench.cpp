@@ -40,6 +40,7 @@
 #include "app/StudioMain.h"
 #include "bench/app/BenchProgram.h"
 #include "core/BlockPlanner.h"
+#include "core/LineStats.h"
 #include "data/DeviceDatabaseLoader.h"
 #include "monitor/MonitorNet.h"
 #include "tests/comm/SimProcess.h"
@@ -216,6 +217,8 @@ int main() {
     const double lineRate = 1.0 / LineSeconds(firstReads);
     std::printf("line's own time of one sweep in blocks at %d baud (%zu exchanges): %.3f ms\n",
                 kBaud, firstReads.size(), LineSeconds(firstReads) * 1000);
+    std::printf("station 1 so far: %s\n",
+                FormatStationStats(App().Bus().Stats().Snapshot(1)).c_str());
 
     // 2. CPU while five drives are monitored, five values each.
     for (int s = 2; s <= 5; ++s) area->AddMonitorGroup(1, s);
