@@ -28,6 +28,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #ifdef ZMT_BENCH_LIBMODBUS
@@ -129,6 +130,7 @@ bool ModbusLoop(const std::string& port, const std::vector<Read>& reads, double 
         modbus_free(ctx);
         return false;
     }
+    modbus_flush(ctx);
     uint16_t words[kFrameMaxRegisters];
     uint64_t passes = 0, exchanges = 0, failed = 0;
     const double cpu0 = CpuSeconds();
@@ -239,6 +241,9 @@ int main() {
         for (const Read& r : SweepReads(g)) allReads.push_back(r);
 
     App().Links().Serial().Close();
+    // The answer to a read still on the line when the port closed is not the loop's: it
+    // passes before the loop starts (the program itself listens for 150 ms when it opens).
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
     std::printf("monitor: refresh %.1f Hz of %.1f Hz line limit (%.2f x)\n", rate, lineRate,
                 rate / lineRate);
     std::printf("monitor: CPU with five drives %.1f %% of one core, %.1f us per exchange\n", cpu,
