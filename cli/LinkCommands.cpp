@@ -502,7 +502,7 @@ std::optional<double> UsbRoundTripMs(const LinkOptions& o, const CommFrame& requ
     for (long i = 0; i < o.repeat; ++i) {
         const auto t = Clock::now();
         if (device->WritePacket(packet) != kUsbPacketSize) break;
-        if (device->WaitPacket(o.timeoutMs) != 1) continue;
+        if (device->WaitPacket(std::chrono::milliseconds(o.timeoutMs)) != 1) continue;
         uint8_t answer[kUsbPacketBytes];
         device->TakePacket(answer);
         ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t).count());

@@ -82,8 +82,8 @@ bool CanBackend::TakeCompanion(CommFrame& reply) {
     return true;
 }
 
-int CanBackend::WaitReceive(int32_t maxWaitMs) {
-    return VCI_WaitReceive(deviceType_, kDeviceIndex, kChannel, maxWaitMs);
+int CanBackend::WaitReceive(std::chrono::microseconds maxWait) {
+    return VCI_WaitReceiveUs(deviceType_, kDeviceIndex, kChannel, maxWait.count());
 }
 
 std::string CanBackend::Lost() {

@@ -24,7 +24,7 @@ class CanBackend : public LinkBackend {
 
     bool Send(const CommFrame& request) override;
     Received Receive(const CommFrame& request, CommFrame& reply) override;
-    int WaitReceive(int32_t maxWaitMs) override;
+    int WaitReceive(std::chrono::microseconds maxWait) override;
     bool TakeCompanion(CommFrame& reply) override;
     std::string Lost() override;
 

@@ -23,6 +23,8 @@ constexpr int kGuardGiveUpFactor = 5;
 constexpr auto kSlowMargin = std::chrono::milliseconds(20);
 // Earlier transmissions kept expected at most.
 constexpr size_t kMaxExpected = 64;
+// A wait for a deadline ends this much after it, so that the deadline has passed.
+constexpr auto kPastDeadline = std::chrono::microseconds(50);
 }  // namespace
 
 LinkThread::LinkThread(FrameQueue* replyQueue, std::unique_ptr<LinkBackend> backend,
@@ -136,7 +138,14 @@ void LinkThread::Notify(uint32_t senderThreadId, const ThreadMessage& message) {
 void LinkThread::HandleLoss(const std::string& reason) {
     std::vector<CommFrame> answers;
     // 1. A reply held for its settle time was complete: it is passed on. The request being
-    //    served otherwise can get no answer any more.
+    //    served otherwise can get no answer any more. The same for a reply behind it.
+    if (behind_) {
+        if (!behind_->disturbed)
+            PassBehind();
+        else
+            answers.push_back(MakeNoAnswerFrame(behind_->request, kNoAnswerLinkLost));
+        behind_.reset();
+    }
     if (holding_) {
         holding_ = false;
         PassOn(held_);
@@ -170,7 +179,9 @@ std::chrono::milliseconds LinkThread::LongestExchange() const {
     const auto settle =
         window + kGuardGiveUpFactor * std::max(guard, std::chrono::milliseconds(kLateGuardFloorMs));
     const int attempts = 1 + std::max<int32_t>(0, resendCount_.load());
-    return settle + attempts * (window + kGuardGiveUpFactor * guard);
+    // A read whose reply was disturbed while the next one went out is repeated after that
+    // one's exchange.
+    return settle + 2 * attempts * (window + kGuardGiveUpFactor * guard);
 }
 
 void LinkThread::KeepExpected(size_t answeredAttempt) {
@@ -373,6 +384,129 @@ void LinkThread::FinishSettle(Clock::time_point now, bool disturbed, bool second
     guardSilence_ = SettleTimeOf(station);
 }
 
+bool LinkThread::ServeNextDuringSettle(Clock::time_point now) {
+    const uint32_t station = current_.macAddress & 0xFF;
+    if (now < serveAt_) return false;
+    // Not while this hold lasts: bytes on their way (sending would drop them; they make the
+    // reply suspect anyway), or a reply that is not one to overlap.
+    if (behind_ || searchTiming_.load() || current_.functionCode != kFuncRead ||
+        attempts_.size() != 1 || extraAnswers_ != 0 || timing_[station].duplicates != 0 ||
+        backend_->BytesWaiting()) {
+        serveAt_ = Clock::time_point::max();
+        return false;
+    }
+    const auto until = heldAt_ + SettleTimeOf(station);
+    Clock::time_point later = Clock::time_point::max();
+    const auto fits = [&](const CommFrame& next) {
+        if (next.functionCode != kFuncRead) return false;
+        if ((next.macAddress & 0xFF) != station || next.registerCount != current_.registerCount)
+            return true;
+        // Its answer would look like a second answer: it must not come before `until`.
+        const auto earliest = backend_->EarliestReply(next);
+        if (earliest <= std::chrono::nanoseconds::zero()) return false;
+        if (now + earliest >= until) return true;
+        later = until - earliest;
+        return false;
+    };
+    // The oldest request only, and only when it fits.
+    bool first = true;
+    std::vector<CommFrame> taken;
+    Queue().TakeOut(
+        [&](const CommFrame& f) {
+            const bool take = first && fits(f);
+            first = false;
+            return take;
+        },
+        &taken);
+    if (taken.empty()) {
+        serveAt_ = later;
+        return false;
+    }
+    const CommFrame next = taken.front();
+    Behind b;
+    b.request = current_;
+    b.reply = held_;
+    b.companions = std::move(heldCompanions_);
+    b.sentAt = sentAt_;
+    b.heldAt = heldAt_;
+    b.until = until;
+    b.attempts = std::move(attempts_);
+    b.resendCounter = resendCounter_;
+    behind_ = std::move(b);
+    heldCompanions_.clear();
+    attempts_.clear();
+    holding_ = false;
+    lastTaken_ = true;
+    current_ = next;
+    lastNoise_ = LinkBackend::Received::Nothing;
+    if (LineStats* stats = stats_.load(std::memory_order_relaxed))
+        stats->Request(current_.macAddress);
+    Transmit();
+    resendCounter_ = 0;
+    return true;
+}
+
+bool LinkThread::JudgeForBehind(LinkBackend::Received r, const CommFrame& reply, bool early) {
+    if (!behind_ || behind_->disturbed || r == LinkBackend::Received::Nothing) return false;
+    const bool reply0 = r == LinkBackend::Received::Reply;
+    const bool fitsBehind = reply0 && ReplyAnswersRequest(behind_->request, reply);
+    const bool alone = !reply0 || backend_->ReplyCameAlone();
+    // The answer of the request being served, and nothing else, may come meanwhile.
+    if (reply0 && alone && !fitsBehind && !early && !holding_ && !suspect_) return false;
+    behind_->disturbed = true;
+    // One that can only be the request behind's: its station answered twice.
+    if ((fitsBehind && early) || ((!reply0 || !alone) && backend_->HeardAnswerTo(behind_->request)))
+        CountDuplicate(behind_->request.macAddress & 0xFF);
+    return fitsBehind && !early;
+}
+
+void LinkThread::PassBehind() {
+    const Behind& b = *behind_;
+    const uint32_t station = b.request.macAddress & 0xFF;
+    if (LineStats* stats = stats_.load(std::memory_order_relaxed)) {
+        const auto us = std::chrono::duration_cast<std::chrono::microseconds>(b.heldAt - b.sentAt);
+        stats->Answer(station, static_cast<uint32_t>(std::max<long long>(0, us.count())),
+                      (b.reply.functionCode & 0x80) != 0);
+    }
+    if (replyQueue_) {
+        CommFrame f = b.reply;
+        f.origin = b.request.origin;
+        replyQueue_->Push(f);  // a full queue drops it
+        for (CommFrame c : b.companions) {
+            c.origin = b.request.origin;
+            replyQueue_->Push(c);
+        }
+    }
+    behind_.reset();
+}
+
+void LinkThread::TakeBackBehind(Clock::time_point now) {
+    Behind b = std::move(*behind_);
+    behind_.reset();
+    current_ = b.request;
+    attempts_ = std::move(b.attempts);
+    resendCounter_ = b.resendCounter;
+    sentAt_ = b.sentAt;
+    answeredAttempt_ = 0;
+    extraAnswers_ = 0;
+    lastNoise_ = LinkBackend::Received::Nothing;
+    linkState_ = kLinkAwaitingReply;
+    held_ = b.reply;
+    heldCompanions_ = std::move(b.companions);
+    heldAt_ = b.heldAt;
+    if (!b.disturbed) {
+        // Its settle time is not over yet: listened past as before.
+        holding_ = true;
+        serveAt_ = Clock::time_point::max();
+        return;
+    }
+    // As for a reply disturbed in its settle time: repeated once the line is quiet.
+    guarding_ = true;
+    suspect_ = true;
+    guardStart_ = quietFrom_ = now;
+    guardSilence_ = SettleTimeOf(current_.macAddress & 0xFF);
+}
+
 void LinkThread::AwaitReply() {
     const uint32_t station = current_.macAddress & 0xFF;
     CommFrame reply = ZeroFrame();
@@ -382,6 +516,18 @@ void LinkThread::AwaitReply() {
     if (r == LinkBackend::Received::Corrupt || r == LinkBackend::Received::OtherStation)
         lastNoise_ = r;
     if (r == LinkBackend::Received::StationHeard) Heard(station);
+    // 0. A reply complete before it could have crossed the line is an earlier exchange's.
+    bool early = false;
+    if (r == LinkBackend::Received::Reply) {
+        const auto earliest = backend_->EarliestReply(current_);
+        early = earliest > std::chrono::nanoseconds::zero() && !attempts_.empty() &&
+                now < attempts_.front() + earliest;
+    }
+    // A read reply behind this request, in its settle time: what arrives that is not this
+    // request's answer disturbs it; once its time is over quiet it is passed on.
+    const bool ambiguous = JudgeForBehind(r, reply, early);
+    if (behind_ && !behind_->disturbed && now >= behind_->until && !backend_->BytesWaiting())
+        PassBehind();
     // 1. A reply listened past for its settle time: anything arriving makes it suspect.
     if (holding_) {
         if (r == LinkBackend::Received::Reply && 1 + extraAnswers_ < attempts_.size() &&
@@ -395,18 +541,24 @@ void LinkThread::AwaitReply() {
             heldAt_ = now;
         } else if (r != LinkBackend::Received::Nothing) {
             FinishSettle(now, true, r == LinkBackend::Received::Reply);
-        } else if (now - heldAt_ >= SettleTimeOf(station))
+        } else if (now - heldAt_ >= SettleTimeOf(station)) {
             FinishSettle(now, backend_->BytesWaiting(), false);
+        } else {
+            ServeNextDuringSettle(now);
+        }
         return;
     }
     if (r == LinkBackend::Received::Reply) {
-        // 2. A reply complete before it could have crossed the line is an earlier exchange's;
-        //    one that fits an earlier transmission better is that one's.
-        const auto earliest = backend_->EarliestReply(current_);
-        const bool early = earliest > std::chrono::nanoseconds::zero() && !attempts_.empty() &&
-                           now < attempts_.front() + earliest;
+        // 2. Early (above), or one that fits an earlier transmission better: that one's.
         if (early) CountLate(station);
-        // A suspect exchange takes nothing until it is repeated.
+        // A suspect exchange takes nothing until it is repeated; nor does one whose answer
+        // fits the request behind as well (both are repeated).
+        if (ambiguous && !suspect_) {
+            guarding_ = true;
+            suspect_ = true;
+            guardStart_ = now;
+            guardSilence_ = SettleTimeOf(station);
+        }
         if (early || suspect_ || !TakeAsCurrent(reply, now)) {
             if (guarding_) quietFrom_ = now;
             return;
@@ -418,6 +570,7 @@ void LinkThread::AwaitReply() {
             holding_ = true;
             held_ = reply;
             heldAt_ = now;
+            serveAt_ = now + backend_->FrameSilence();
             heldCompanions_.clear();
             while (backend_->TakeCompanion(reply)) heldCompanions_.push_back(reply);
             return;
@@ -498,20 +651,24 @@ void LinkThread::HearIdleLine() {
         CountLate(station);
 }
 
-int32_t LinkThread::AwaitWaitMs() const {
+std::chrono::microseconds LinkThread::AwaitWait() {
     const uint32_t station = current_.macAddress & 0xFF;
     Clock::time_point deadline;
-    if (holding_)
+    if (holding_) {
         deadline = heldAt_ + SettleTimeOf(station);
-    else if (guarding_)
+        // The next request may go out before.
+        if (!behind_ && Queue().HasFrames()) deadline = std::min(deadline, serveAt_);
+    } else if (guarding_)
         deadline = quietFrom_ + guardSilence_;
     else if (settling_)
         deadline = std::max(quietFrom_ + settleQuiet_, settleUntil_);
     else
         deadline = sentAt_ + ReplyWindowOf(station);
+    if (behind_ && !behind_->disturbed) deadline = std::min(deadline, behind_->until);
     const auto left = std::chrono::duration_cast<std::chrono::microseconds>(
-        deadline + std::chrono::microseconds(200) - Clock::now());  // just past it
-    return static_cast<int32_t>(std::clamp<long long>(left.count() / 1000 + 1, 0, kWorkerCycleMs));
+        deadline + kPastDeadline - Clock::now());  // just past it
+    return std::clamp<std::chrono::microseconds>(left, std::chrono::microseconds::zero(),
+                                                 std::chrono::milliseconds(kWorkerCycleMs));
 }
 
 std::string LinkWarningText(const LinkWarningNotice& n, bool chinese) {
@@ -561,8 +718,13 @@ void LinkThread::Run() {
             HandleLoss(lostReason_);
             break;
         }
-        // 1. Awaiting a reply: take it, or guard, or resend, or give up.
+        // 1. Awaiting a reply: take it, or guard, or resend, or give up. A request whose
+        //    reply went behind the one served meanwhile is served again once that one ends.
         if (linkState_ == kLinkAwaitingReply) AwaitReply();
+        if (linkState_ == kLinkIdle && behind_) {
+            TakeBackBehind(Clock::now());
+            continue;
+        }
         // 2. Idle: serve the next request, once the line is settled.
         if (linkState_ == kLinkIdle && Queue().HasFrames()) {
             if (settling_)
@@ -581,12 +743,14 @@ void LinkThread::Run() {
         //    a quit is seen within a cycle), else until a request or a quit wakes it.
         if (QuitRequested()) break;
         if (linkState_ == kLinkAwaitingReply || (settling_ && Queue().HasFrames())) {
-            const int32_t waitMs = AwaitWaitMs();
-            if (backend_->WaitReceive(waitMs) < 0) {
+            const std::chrono::microseconds wait = AwaitWait();
+            if (backend_->WaitReceive(wait) < 0) {
                 // A closed channel (the owner is closing it) waits for the quit; a lost one
                 // ends the loop.
                 CheckLost();
-                if (lostReason_.empty()) WaitForWork(waitMs);
+                if (lostReason_.empty())
+                    WaitForWork(static_cast<int>(
+                        std::chrono::ceil<std::chrono::milliseconds>(wait).count()));
             }
         } else if (!Queue().HasFrames()) {
             WaitForWork(kWaitForever);

@@ -22,6 +22,24 @@
 //   suspect: the reply is dropped and the request repeated (a resend) once the line is
 //   quiet. A station that answers twice is counted, waited for a whole reply timeout after
 //   each answer from then on, and told to the user once.
+//   The settle time is a time of listening, not of silence on our side: the next read may
+//   go out during it (after the frame silence the line needs) when nothing that answers it
+//   can be taken for a second answer to the read held. That is so when it goes to another
+//   station (the answer names its station), and when it asks its station for another number
+//   of registers (a read answer carries its byte count), except for an exception answer,
+//   which names neither. The held reply is still passed on only once its settle time has
+//   ended with nothing heard but the next read's own answer; bytes of anything else, or an
+//   answer that fits both reads (that exception, or one before the next read could have
+//   been answered), make it suspect as before: it is dropped and its read repeated (a
+//   resend) after the next read's exchange, and an answer that fits both is taken for
+//   neither, so the next read is repeated too. Because a reply is never passed on before its
+//   own settle time has ended quiet, no value is passed on that the rule above would have
+//   dropped. The same station with the same number of registers: the next read goes out
+//   only so late that its answer cannot come before the held reply's settle time ends.
+//   Only reads are overlapped (a write, and the request after it, wait the settle time as
+//   they are), only after a reply to the first transmission of its request, and never for a
+//   station that has answered twice. A repeated read is answered after the read that went
+//   out meanwhile.
 // - A reply complete sooner than the request and the shortest answer could have crossed
 //   the line belongs to something earlier and is dropped.
 // - Before the first request after the port opens, the line must have been silent for
@@ -41,6 +59,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -96,9 +115,9 @@ class LinkBackend {
     virtual bool Send(const CommFrame& request) = 0;
     // Takes what has arrived and looks for the reply to `request`.
     virtual Received Receive(const CommFrame& request, CommFrame& reply) = 0;
-    // Waits up to `maxWaitMs` for what may complete a reply: 1 there is, 0 not yet, -1 the
+    // Waits up to `maxWait` for what may complete a reply: 1 there is, 0 not yet, -1 the
     // channel is closed.
-    virtual int WaitReceive(int32_t maxWaitMs) = 0;
+    virtual int WaitReceive(std::chrono::microseconds maxWait) = 0;
     // After a Reply: further answers that came with it and are passed on too, in order.
     virtual bool TakeCompanion(CommFrame& /*reply*/) { return false; }
     // A line shared by answers that name no request (RS-485): every reply is listened past
@@ -106,6 +125,12 @@ class LinkBackend {
     virtual bool SharedLine() const { return false; }
     // Whether bytes have arrived that no Receive has delivered yet (part of a frame).
     virtual bool BytesWaiting() { return false; }
+    // After a Receive that found no reply: whether what it found would answer `earlier`
+    // (a request served before the one asked for).
+    // After a Reply, the same for what came before it.
+    virtual bool HeardAnswerTo(const CommFrame& /*earlier*/) { return false; }
+    // After a Reply: whether nothing came before it since the request was sent.
+    virtual bool ReplyCameAlone() { return true; }
     // The silence that ends a frame on the line (0: none that can be measured).
     virtual std::chrono::nanoseconds FrameSilence() const { return {}; }
     // The least time from the start of `request`'s transmission to a complete answer: the
@@ -194,7 +219,7 @@ class LinkThread : public BusParticipant {
     // or resend / give up once the guard's silence is complete.
     void AwaitReply();
     // How long the loop may wait before AwaitReply has something to decide.
-    int32_t AwaitWaitMs() const;
+    std::chrono::microseconds AwaitWait();
     std::chrono::milliseconds GuardTime() const;
     // Before the next request after an answered resend: drops what arrives until the
     // line has been silent for the guard time.
@@ -208,6 +233,17 @@ class LinkThread : public BusParticipant {
     // The reply held during its settle time is passed on; or, bytes came during it, the
     // exchange is repeated.
     void FinishSettle(Clock::time_point now, bool disturbed, bool secondAnswer);
+    // While a read reply is held: sends the next request now when the header's rule allows
+    // it, the held reply going behind it. False: not (yet); serveAt_ says when to look again.
+    bool ServeNextDuringSettle(Clock::time_point now);
+    // What the request being served received, judged for the reply behind it. Answers
+    // whether the received reply fits both requests (then it is taken for neither).
+    bool JudgeForBehind(LinkBackend::Received r, const CommFrame& reply, bool early);
+    // The reply behind, its settle time over and quiet: counted and passed on.
+    void PassBehind();
+    // The request being served has ended: the request behind becomes the one served again,
+    // holding its reply, or, disturbed, to be repeated once the line is quiet.
+    void TakeBackBehind(Clock::time_point now);
     void PassOn(CommFrame reply);
     // The last transmissions of a request that ended stay expected for the stale window.
     void KeepExpected(size_t answeredAttempt);
@@ -276,6 +312,18 @@ class LinkThread : public BusParticipant {
     size_t extraAnswers_ = 0;         // further attempts of the request answered meanwhile
     CommFrame held_ = ZeroFrame();
     std::vector<CommFrame> heldCompanions_;
+    // A read reply whose settle time runs on while the next request is served.
+    struct Behind {
+        CommFrame request = ZeroFrame();
+        CommFrame reply = ZeroFrame();
+        std::vector<CommFrame> companions;
+        Clock::time_point sentAt, heldAt, until;  // until: the end of its settle time
+        std::vector<Clock::time_point> attempts;
+        int32_t resendCounter = 0;
+        bool disturbed = false;  // something else was heard in its settle time
+    };
+    std::optional<Behind> behind_;
+    Clock::time_point serveAt_;  // while holding: when the next request may go out
     Clock::time_point heldAt_;
     Clock::time_point settleUntil_;  // the end of Settle's wait, beside the silence
     Clock::duration settleQuiet_{};  // the silence Settle waits for

@@ -37,8 +37,8 @@ int QrwTransport::Receive(uint8_t* buffer, uint32_t* length) {
     return 1;
 }
 
-int QrwTransport::WaitReceive(int32_t maxWaitMs) {
-    return QRW_WaitReceive(*port_, maxWaitMs);
+int QrwTransport::WaitReceive(std::chrono::microseconds maxWait) {
+    return QRW_WaitReceiveUs(*port_, maxWait.count());
 }
 
 int64_t QrwTransport::CharTimeNs() const {
@@ -103,7 +103,7 @@ int FindReply(const uint8_t* bytes, size_t length, const CommFrame& request, Com
         void EvaluateReplyCount(int32_t) override {}
         int Transmit(const uint8_t*, uint32_t) override { return 1; }
         int Receive(uint8_t*, uint32_t*) override { return 0; }
-        int WaitReceive(int32_t) override { return 0; }
+        int WaitReceive(std::chrono::microseconds) override { return 0; }
     } none;
     ModbusRtuCodec codec(none);
     codec.SetLastRegister(request);
@@ -136,6 +136,7 @@ int ModbusRtuCodec::TransmitFrame(const CommFrame& request) {
     //    an earlier request is no reply to this one.
     SetLastRegister(request);
     receivedLength_ = 0;
+    skippedLength_ = 0;
     unexamined_ = false;
     int32_t expected = 0;
     if (request.functionCode == kFuncRead) {
@@ -192,12 +193,26 @@ int ModbusRtuCodec::ReceiveReply(const CommFrame& request, CommFrame& reply) {
     size_t consumed = 0;
     const int r = FindReply(received_, receivedLength_, request, reply, &consumed);
     if (r == kRtuOk) {
+        // What came before the reply is kept aside for Holds.
+        skippedLength_ = consumed - ReplyBytes(reply);
+        std::memcpy(skipped_, received_, skippedLength_);
         // What came after the reply is kept: it may be a second answer.
         std::memmove(received_, received_ + consumed, receivedLength_ - consumed);
         receivedLength_ -= consumed;
         unexamined_ = receivedLength_ > 0;
     }
     return r;
+}
+
+size_t ModbusRtuCodec::ReplyBytes(const CommFrame& reply) {
+    switch (reply.functionCode) {
+        case kFuncRead:
+            return 5 + static_cast<size_t>(reply.dataLength);
+        case kFuncWrite:
+            return 8;
+        default:
+            return 5;
+    }
 }
 
 int ModbusRtuCodec::DecodeReply(const uint8_t* bytes, size_t length, CommFrame& reply) const {

@@ -11,6 +11,7 @@
 // (station, function, length and CRC agree, and a write echo repeats the register and the
 // value). A glitch byte before the reply (common at RS-485 turnaround) is skipped that way.
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -51,9 +52,9 @@ class SerialTransport {
     virtual int Transmit(const uint8_t* bytes, uint32_t length) = 0;
     // Non-blocking; 1 with *length set when a complete reply was copied into `buffer`.
     virtual int Receive(uint8_t* buffer, uint32_t* length) = 0;
-    // Waits up to `maxWaitMs` for a complete reply: 1 one is there, 0 not yet, -1 the
+    // Waits up to `maxWait` for a complete reply: 1 one is there, 0 not yet, -1 the
     // line is not open.
-    virtual int WaitReceive(int32_t maxWaitMs) = 0;
+    virtual int WaitReceive(std::chrono::microseconds maxWait) = 0;
     // One character's time on the line and the silence that ends a frame, in nanoseconds;
     // 0 where the line's time cannot be measured (a pseudo-terminal, a scripted line).
     virtual int64_t CharTimeNs() const { return 0; }
@@ -87,7 +88,7 @@ class QrwTransport : public SerialTransport {
     void EvaluateReplyCount(int32_t bytes) override;
     int Transmit(const uint8_t* bytes, uint32_t length) override;
     int Receive(uint8_t* buffer, uint32_t* length) override;
-    int WaitReceive(int32_t maxWaitMs) override;
+    int WaitReceive(std::chrono::microseconds maxWait) override;
     int64_t CharTimeNs() const override;
     int64_t FrameSilenceNs() const override;
     bool BytesWaiting() override;
@@ -126,6 +127,15 @@ class ModbusRtuCodec {
         lastRegisterLow_ = request.registerAddrLow & 0xFF;
     }
     uint32_t LastRegisterLow() const { return lastRegisterLow_; }
+    // Whether the bytes received since the request was sent and not yet taken, or those
+    // skipped before the reply taken last, hold an answer to `other` (another request).
+    bool Holds(const CommFrame& other) const {
+        CommFrame ignored = ZeroFrame();
+        return FindReply(received_, receivedLength_, other, ignored) == kRtuOk ||
+               FindReply(skipped_, skippedLength_, other, ignored) == kRtuOk;
+    }
+    // Whether bytes came before the reply taken last (since the request was sent).
+    bool SkippedBeforeReply() const { return skippedLength_ > 0; }
     // The first byte received since the request was sent and not yet taken (-1: none).
     int PendingFirstByte() const { return receivedLength_ > 0 ? received_[0] : -1; }
 
@@ -137,6 +147,10 @@ class ModbusRtuCodec {
     // Bytes received since the request was sent (a few replies' worth at most).
     uint8_t received_[2 * kRtuReceiveBuffer] = {};
     size_t receivedLength_ = 0;
+    uint8_t skipped_[2 * kRtuReceiveBuffer] = {};
+    size_t skippedLength_ = 0;
+    // The bytes a reply frame has on the line.
+    static size_t ReplyBytes(const CommFrame& reply);
     // Bytes came after the reply last taken (a second answer, say): the next ReceiveReply
     // looks at them even when the transport has nothing new.
     bool unexamined_ = false;

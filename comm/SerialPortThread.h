@@ -44,10 +44,14 @@ class RtuBackend : public LinkBackend {
                 return Received::Noise;
         }
     }
-    int WaitReceive(int32_t maxWaitMs) override { return transport_->WaitReceive(maxWaitMs); }
+    int WaitReceive(std::chrono::microseconds maxWait) override {
+        return transport_->WaitReceive(maxWait);
+    }
     // Answers on RS-485 name no request: a second one looks like the first.
     bool SharedLine() const override { return true; }
     bool BytesWaiting() override { return transport_->BytesWaiting(); }
+    bool HeardAnswerTo(const CommFrame& earlier) override { return codec_.Holds(earlier); }
+    bool ReplyCameAlone() override { return !codec_.SkippedBeforeReply(); }
     std::string Lost() override { return transport_->Lost(); }
     std::chrono::nanoseconds FrameSilence() const override {
         return std::chrono::nanoseconds(transport_->FrameSilenceNs());

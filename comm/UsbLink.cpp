@@ -66,6 +66,7 @@ bool UsbLink::Open() {
     link->SetReplyTimeout(settings_.commTimeoutMs);
     link->SetCardType(kCardUsb);
     link->SetResendCount(settings_.resendCount);
+    link->SetStats(&bus_.Stats());
     if (trace_) link->SetTrace(trace_);
     exchange->Attach(link.get());
     link->Start();

@@ -22,7 +22,9 @@ class UsbBackend : public LinkBackend {
 
     bool Send(const CommFrame& request) override;
     Received Receive(const CommFrame& request, CommFrame& reply) override;
-    int WaitReceive(int32_t maxWaitMs) override { return device_.WaitPacket(maxWaitMs); }
+    int WaitReceive(std::chrono::microseconds maxWait) override {
+        return device_.WaitPacket(maxWait);
+    }
     std::string Lost() override {
         return device_.Gone() ? "the " + device_.Describe() + " was unplugged" : std::string();
     }

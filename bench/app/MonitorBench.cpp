@@ -28,6 +28,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #ifdef ZMT_BENCH_LIBMODBUS
@@ -40,6 +41,7 @@
 #include "app/StudioMain.h"
 #include "bench/app/BenchProgram.h"
 #include "core/BlockPlanner.h"
+#include "core/LineStats.h"
 #include "data/DeviceDatabaseLoader.h"
 #include "monitor/MonitorNet.h"
 #include "tests/comm/SimProcess.h"
@@ -128,6 +130,7 @@ bool ModbusLoop(const std::string& port, const std::vector<Read>& reads, double 
         modbus_free(ctx);
         return false;
     }
+    modbus_flush(ctx);
     uint16_t words[kFrameMaxRegisters];
     uint64_t passes = 0, exchanges = 0, failed = 0;
     const double cpu0 = CpuSeconds();
@@ -216,6 +219,8 @@ int main() {
     const double lineRate = 1.0 / LineSeconds(firstReads);
     std::printf("line's own time of one sweep in blocks at %d baud (%zu exchanges): %.3f ms\n",
                 kBaud, firstReads.size(), LineSeconds(firstReads) * 1000);
+    std::printf("station 1 so far: %s\n",
+                FormatStationStats(App().Bus().Stats().Snapshot(1)).c_str());
 
     // 2. CPU while five drives are monitored, five values each.
     for (int s = 2; s <= 5; ++s) area->AddMonitorGroup(1, s);
@@ -236,6 +241,9 @@ int main() {
         for (const Read& r : SweepReads(g)) allReads.push_back(r);
 
     App().Links().Serial().Close();
+    // The answer to a read still on the line when the port closed is not the loop's: it
+    // passes before the loop starts (the program itself listens for 150 ms when it opens).
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
     std::printf("monitor: refresh %.1f Hz of %.1f Hz line limit (%.2f x)\n", rate, lineRate,
                 rate / lineRate);
     std::printf("monitor: CPU with five drives %.1f %% of one core, %.1f us per exchange\n", cpu,

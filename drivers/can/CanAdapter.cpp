@@ -11,8 +11,10 @@
 #include <net/if.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cstdlib>
@@ -333,10 +335,16 @@ uint32_t VCI_Transmit(uint32_t devType, uint32_t devIndex, uint32_t canIndex,
 }
 
 int VCI_WaitReceive(uint32_t devType, uint32_t devIndex, uint32_t canIndex, int32_t maxWaitMs) {
+    return VCI_WaitReceiveUs(devType, devIndex, canIndex, int64_t{maxWaitMs} * 1000);
+}
+
+int VCI_WaitReceiveUs(uint32_t devType, uint32_t devIndex, uint32_t canIndex, int64_t maxWaitUs) {
     auto a = Find(devType, devIndex);
     if (!a || canIndex != 0 || !a->started || a->lost.load()) return -1;
     pollfd p{a->fd, POLLIN, 0};
-    const int r = ::poll(&p, 1, maxWaitMs < 0 ? 0 : maxWaitMs);
+    const int64_t us = std::max<int64_t>(0, maxWaitUs);
+    const timespec ts{static_cast<time_t>(us / 1000000), static_cast<long>(us % 1000000) * 1000};
+    const int r = ::ppoll(&p, 1, &ts, nullptr);
     if (r < 0) return errno == EINTR ? 0 : -1;
     if (r == 0) return 0;
     if (p.revents & POLLIN) return 1;

@@ -81,6 +81,8 @@ uint32_t VCI_ReadErrInfo(uint32_t devType, uint32_t devIndex, uint32_t canIndex,
 // Waits up to `maxWaitMs` for a frame without taking it: 1 one is there, 0 not yet, -1 the
 // channel is not started.
 int VCI_WaitReceive(uint32_t devType, uint32_t devIndex, uint32_t canIndex, int32_t maxWaitMs);
+// The same with the wait in microseconds.
+int VCI_WaitReceiveUs(uint32_t devType, uint32_t devIndex, uint32_t canIndex, int64_t maxWaitUs);
 // 1 when the channel has gone away for good (the adapter unplugged, its interface gone or
 // down, the simulator's socket closed), with the reason in `reason` (may be null); every
 // transmit and wait on it then fails at once. 0 while it works, -1 when not started.

@@ -372,9 +372,13 @@ int QRW_Receive(int32_t port, QRW_Buffer* buffer, int32_t* count) {
 }
 
 int QRW_WaitReceive(int32_t port, int32_t maxWaitMs) {
+    return QRW_WaitReceiveUs(port, int64_t{maxWaitMs} * 1000);
+}
+
+int QRW_WaitReceiveUs(int32_t port, int64_t maxWaitUs) {
     auto p = FindPort(port);
     if (!p) return -1;
-    const auto deadline = Clock::now() + std::chrono::milliseconds(std::max<int32_t>(0, maxWaitMs));
+    const auto deadline = Clock::now() + std::chrono::microseconds(std::max<int64_t>(0, maxWaitUs));
     std::lock_guard<std::mutex> lock(p->mutex);
     for (;;) {
         if (p->fd < 0 || p->lost) return -1;

@@ -65,6 +65,8 @@ int QRW_Receive(int32_t port, QRW_Buffer* buffer, int32_t* count);
 // 0 when the time passed, -1 when the port is not open or its device is gone
 // (QRW_PortLost).
 int QRW_WaitReceive(int32_t port, int32_t maxWaitMs);
+// The same with the wait in microseconds.
+int QRW_WaitReceiveUs(int32_t port, int64_t maxWaitUs);
 // 1 when the device of open port `port` has gone away for good (the adapter unplugged,
 // the far end of a pseudo-terminal closed); every transmit and wait on it then fails at
 // once. 0 while it works, -1 when the port is not open.

@@ -35,10 +35,10 @@ class PacketDevice : public UsbDevice {
   public:
     explicit PacketDevice(UsbGoneCallback gone) : goneCallback_(std::move(gone)) {}
 
-    int WaitPacket(int32_t maxWaitMs) override {
+    int WaitPacket(std::chrono::microseconds maxWait) override {
         std::unique_lock<std::mutex> lock(mutex_);
         const auto ready = [this] { return !packets_.empty() || gone_ || cancelled_; };
-        if (maxWaitMs > 0) cv_.wait_for(lock, std::chrono::milliseconds(maxWaitMs), ready);
+        if (maxWait.count() > 0) cv_.wait_for(lock, maxWait, ready);
         if (!packets_.empty()) return 1;
         return (gone_ || cancelled_) ? -1 : 0;
     }

@@ -20,6 +20,7 @@
 // the reader's thread, with the device's description; it must return at once and must not
 // close the device.
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -55,9 +56,9 @@ class UsbDevice {
     // Sends one packet on the OUT endpoint within kUsbWriteTimeoutMs: kUsbPacketSize, or
     // negative when it did not go out.
     virtual int WritePacket(const uint8_t* packet) = 0;
-    // Waits up to `maxWaitMs` for a packet from the IN endpoint without taking it: 1 there
+    // Waits up to `maxWait` for a packet from the IN endpoint without taking it: 1 there
     // is one, 0 not yet, -1 the device is gone or closed.
-    virtual int WaitPacket(int32_t maxWaitMs) = 0;
+    virtual int WaitPacket(std::chrono::microseconds maxWait) = 0;
     // Takes the oldest packet that arrived: 1 with `packet` filled (kUsbPacketSize bytes),
     // 0 none, -1 the device is gone or closed.
     virtual int TakePacket(uint8_t* packet) = 0;

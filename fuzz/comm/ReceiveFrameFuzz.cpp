@@ -24,7 +24,7 @@ class OneReply : public zmt::SerialTransport {
         *length = static_cast<uint32_t>(n);
         return 1;
     }
-    int WaitReceive(int32_t) override { return 1; }
+    int WaitReceive(std::chrono::microseconds) override { return 1; }
 
   private:
     const uint8_t* data_;

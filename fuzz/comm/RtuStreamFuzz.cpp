@@ -31,7 +31,7 @@ class Deliveries : public zmt::SerialTransport {
         *length = static_cast<uint32_t>(n);
         return 1;
     }
-    int WaitReceive(int32_t) override { return at_ < length_ ? 1 : 0; }
+    int WaitReceive(std::chrono::microseconds) override { return at_ < length_ ? 1 : 0; }
     bool Done() const { return at_ >= length_; }
 
   private:

@@ -11,8 +11,10 @@
 #include <mutex>
 #include <optional>
 #include <regex>
+#include <set>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "comm/SerialPortThread.h"
@@ -327,6 +329,97 @@ TEST(HostileLink, ParamsReadPrintsNoWrongValue) {
 // attempt ends only when the guard gives up on the line, far later than a silent line's
 // guard. zmt-cli still waits for each block's own answer: the station is given up after two
 // blocks, each sent twice, and no block's answer is taken for the next block's.
+// Reads queued back to back, as the monitor sends a sweep: the next read may go out while
+// the reply before it is still listened past. A second answer to the earlier read heard
+// during the next one's exchange (from another station, or the same station asked for
+// another number of registers, or for the same number) still makes the earlier reply
+// suspect: no value of it is passed on, and the duplicates are counted.
+TEST(HostileLink, ASecondAnswerDuringTheNextReadIsNeverTaken) {
+    struct Overlap {
+        const char* name;
+        PeerBehaviour peer;
+        std::set<int> stations;
+        // The reads, in the order queued: station, first register, count.
+        std::vector<std::tuple<uint32_t, uint16_t, uint8_t>> reads;
+        bool duplicates;  // the peer answers twice
+    };
+    const std::vector<std::tuple<uint32_t, uint16_t, uint8_t>> otherStation = {
+        {1, 0x0100, 2}, {2, 0x0200, 2}, {1, 0x0110, 2}, {2, 0x0210, 2},
+        {1, 0x0120, 2}, {2, 0x0220, 2}, {1, 0x0130, 2}, {2, 0x0230, 2}};
+    const std::vector<std::tuple<uint32_t, uint16_t, uint8_t>> otherCount = {
+        {1, 0x0100, 1}, {1, 0x0200, 5}, {1, 0x0101, 1}, {1, 0x0205, 5},
+        {1, 0x0102, 1}, {1, 0x0210, 5}, {1, 0x0103, 1}, {1, 0x0215, 5}};
+    const std::vector<std::tuple<uint32_t, uint16_t, uint8_t>> sameShape = {
+        {1, 0x0100, 3}, {1, 0x0103, 3}, {1, 0x0106, 3}, {1, 0x0109, 3},
+        {1, 0x010C, 3}, {1, 0x010F, 3}, {1, 0x0112, 3}, {1, 0x0115, 3}};
+    const Overlap kOverlaps[] = {
+        {"normal, another station", Just(PeerKind::Normal), {1, 2}, otherStation, false},
+        {"normal, another count", Just(PeerKind::Normal), {1}, otherCount, false},
+        {"normal, same shape", Just(PeerKind::Normal), {1}, sameShape, false},
+        {"twice 2 ms apart, another station", Twice(2), {1, 2}, otherStation, true},
+        {"twice 3 ms apart, another count", Twice(3), {1}, otherCount, true},
+        {"twice 2 ms apart, same shape", Twice(2), {1}, sameShape, true},
+    };
+    for (const Overlap& c : kOverlaps) {
+        SCOPED_TRACE(c.name);
+        PeerBehaviour behaviour = c.peer;
+        behaviour.stations = c.stations;
+        HostilePeer peer(behaviour);
+        ASSERT_FALSE(peer.Path().empty());
+        ASSERT_EQ(QRW_OpenDevicePath(kPort, peer.Path(), 9600, 'N', 8, 1), 1)
+            << QRW_LastErrorText();
+        FrameQueue replies(kReplyQueueCapacity);
+        Waker waker;
+        replies.SetConsumerWaker(&waker);
+        Notices notices;
+        LineStats stats;
+        int answered = 0;
+        std::vector<int> answers(c.reads.size(), 0);
+        {
+            SerialPortThread link(&replies, nullptr, &notices);
+            link.SetPort(kPort);
+            link.SetReplyTimeout(kTimeoutMs);
+            link.SetResendCount(1);
+            link.SetStats(&stats);
+            ASSERT_EQ(link.Start(), 0);
+            for (const auto& [station, reg, count] : c.reads)
+                link.TransmitQueue().Push(MakeReadRequest(station, reg, count));
+            for (size_t n = 0; n < c.reads.size(); ++n) {
+                auto r = NextFrame(replies, waker, 20s);
+                ASSERT_TRUE(r) << n;
+                // Whose answer it is: its station and register name the read.
+                size_t which = c.reads.size();
+                for (size_t i = 0; i < c.reads.size(); ++i)
+                    if (std::get<0>(c.reads[i]) == r->macAddress &&
+                        std::get<1>(c.reads[i]) == r->RegisterAddress())
+                        which = i;
+                ASSERT_LT(which, c.reads.size()) << "a reply to no read";
+                ++answers[which];
+                if (r->functionCode == kFuncNoAnswer) continue;
+                const auto [station, reg, count] = c.reads[which];
+                ASSERT_EQ(r->functionCode, kFuncRead);
+                ASSERT_EQ(r->dataLength, 2 * count) << "another read's answer";
+                for (int i = 0; i < count; ++i)
+                    ASSERT_EQ(r->Word(i), HostilePeer::ValueOf(static_cast<uint16_t>(reg + i)))
+                        << "station " << station << " register " << reg + i
+                        << ": another request's value";
+                ++answered;
+            }
+        }
+        replies.SetConsumerWaker(nullptr);
+        QRW_CloseDevice(kPort);
+        for (size_t i = 0; i < answers.size(); ++i) EXPECT_EQ(answers[i], 1) << "read " << i;
+        uint64_t duplicates = 0;
+        for (int s : c.stations) duplicates += stats.Snapshot(s).duplicates;
+        if (c.duplicates) {
+            EXPECT_GT(duplicates, 0u);
+        } else {
+            EXPECT_EQ(duplicates, 0u);
+            EXPECT_EQ(answered, static_cast<int>(c.reads.size()));
+        }
+    }
+}
+
 TEST(HostileLink, ParamsReadWaitsOutAGuardThatGivesUp) {
     HostilePeer peer(Just(PeerKind::Flood));
     ASSERT_FALSE(peer.Path().empty());
@@ -366,8 +459,8 @@ TEST(HostileLink, AReplyFasterThanTheLineIsDropped) {
             pending_.erase(pending_.begin());
             return 1;
         }
-        int WaitReceive(int32_t ms) override {
-            const auto until = Clock::now() + std::chrono::milliseconds(ms);
+        int WaitReceive(std::chrono::microseconds wait) override {
+            const auto until = Clock::now() + wait;
             for (;;) {
                 {
                     std::lock_guard<std::mutex> lock(mutex_);

@@ -30,7 +30,7 @@ class ScriptedLine : public SerialTransport {
         *length = static_cast<uint32_t>(r.size());
         return 1;
     }
-    int WaitReceive(int32_t) override { return replies.empty() ? 0 : 1; }
+    int WaitReceive(std::chrono::microseconds) override { return replies.empty() ? 0 : 1; }
 
     int32_t expected = -1;
     std::vector<Bytes> sent;

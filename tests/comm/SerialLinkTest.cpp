@@ -228,7 +228,7 @@ TEST_F(SerialLinkTest, GlitchByteBeforeTheReplyIsSkipped) {
             pending_.clear();
             return 1;
         }
-        int WaitReceive(int32_t) override {
+        int WaitReceive(std::chrono::microseconds) override {
             std::lock_guard<std::mutex> lock(mutex_);
             return pending_.empty() ? 0 : 1;
         }
@@ -540,12 +540,12 @@ TEST_F(Rs485CardTest, ReplyFromAStationNoDriveCanHaveIsToldOncePerBurst) {
             pending_.clear();
             return 1;
         }
-        int WaitReceive(int32_t ms) override {
+        int WaitReceive(std::chrono::microseconds wait) override {
             {
                 std::lock_guard<std::mutex> lock(mutex_);
                 if (!pending_.empty()) return 1;
             }
-            std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+            std::this_thread::sleep_for(wait);
             return 0;
         }
 

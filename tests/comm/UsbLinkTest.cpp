@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "comm/UsbLink.h"
+#include "core/LineStats.h"
 #include "netview/ZMT_USBCard.h"
 #include "tests/comm/SimLinkFixture.h"
 
@@ -140,6 +141,25 @@ TEST_F(UsbLinkFixture, DamagedAnswersAreResentAndASilentStationTimesOut) {
     auto r = Exchange(MakeReadRequest(2, 0x20, 1));  // the link goes on
     ASSERT_TRUE(r);
     EXPECT_EQ(r->Word(0), 0x20);
+}
+
+TEST_F(UsbLinkFixture, TheLineStatisticsCountEveryExchange) {
+    // What the status bar and the bus view's tooltips show over USB: requests, answers,
+    // exceptions and timeouts per station.
+    StartSim({"--drive", "2:AV600"}, 60, 1);
+    ASSERT_TRUE(Exchange(MakeReadRequest(2, 0x000C, 1)));
+    ASSERT_TRUE(Exchange(MakeReadRequest(2, 0x7F00, 1)));  // an exception
+    auto t = Exchange(MakeReadRequest(9, 0x0102, 1));      // nobody at station 9
+    ASSERT_TRUE(t);
+    EXPECT_EQ(t->functionCode, kFuncNoAnswer);
+    const StationStats two = bus_.Stats().Snapshot(2);
+    EXPECT_EQ(two.requests, 2u);
+    EXPECT_EQ(two.answers, 2u);
+    EXPECT_EQ(two.exceptions, 1u);
+    EXPECT_GT(two.medianReplyUs, 0u);
+    const StationStats nine = bus_.Stats().Snapshot(9);
+    EXPECT_EQ(nine.requests, 1u);
+    EXPECT_EQ(nine.timeouts, 1u);
 }
 
 TEST_F(UsbLinkFixture, UnpluggingIsToldAtOnceAndPluggingBackConnectsAgain) {
