@@ -51,4 +51,5 @@ INSERT INTO Resource VALUES (41, 'DemoServos', 'ZMT伺服器', 'ZMT servo drives
 INSERT INTO Resource VALUES (42, 'DemoCustomDevices', '自定义设备', 'Custom devices');
 INSERT INTO Resource VALUES (43, 'DemoCardSelection', '通讯卡选择', 'Communication card selection');
 INSERT INTO Resource VALUES (44, 'DemoLeafDescription', '设备列表的示例行', 'Example row of the device list');
+INSERT INTO Resource VALUES (45, 'SearchTypeUnknown', '无法从该站的应答判断其设备型号。是否按搜索前所选的型号添加？', 'The device type of this station cannot be told from its answers. Add it as the type chosen for the search?');
 COMMIT;
