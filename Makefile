@@ -17,12 +17,14 @@ configure: deps
 	@cmake -S . -B build -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) $(CMAKE_FLAGS) >/dev/null
 
 build: configure
-	@cmake --build build -j $(JOBS)
+	@MAKELEVEL= cmake --build build -j $(JOBS)
 
 test: build
 	@ctest --test-dir build --output-on-failure -j $(JOBS)
 
-run: build
+# The program's own lines only: the build's output goes to build/build.log.
+run: configure
+	@scripts/build-quietly.sh $(JOBS)
 	@scripts/run.sh
 
 # AddressSanitizer + UndefinedBehaviorSanitizer over every test,

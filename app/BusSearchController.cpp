@@ -84,6 +84,16 @@ bool BusSearchController::Start() {
         env_.probeRegister ? env_.probeRegister(env_.types[static_cast<size_t>(type)])
                            : std::nullopt;
     o.reg = reg.value_or(kDefaultSearchRegister);
+    // Every type's identification register, each read once from each station found.
+    identities_.clear();
+    for (const CatalogEntry& t : env_.types) {
+        identities_.push_back(env_.identity ? env_.identity(t) : std::nullopt);
+        const auto& id = identities_.back();
+        if (!id) continue;
+        const auto r = static_cast<uint16_t>(id->registerAddress);
+        if (std::find(o.identify.begin(), o.identify.end(), r) == o.identify.end())
+            o.identify.push_back(r);
+    }
     typeIndex_ = type;
     found_.clear();
     if (ui::ControlUI* c = Find("SearchFound")) c->SetText("");
@@ -125,6 +135,8 @@ void BusSearchController::OnProgress(uint32_t asked, uint32_t total,
         for (const SearchAnswer& a : found_) {
             if (!list.empty()) list += "  ";
             list += std::to_string(a.station);
+            const int t = TypeOf(a);
+            if (t >= 0) list += " " + env_.types[static_cast<size_t>(t)].type;
             if (a.exception)
                 list +=
                     " (" + std::string(Text("exception ", "异常 ")) + std::to_string(a.code) + ")";
@@ -156,19 +168,63 @@ void BusSearchController::OnFinished(const SearchResult& result) {
     if (ui::ControlUI* c = Find("SearchAdd")) c->SetEnabled(any);
 }
 
+int BusSearchController::TypeOf(const SearchAnswer& answer) const {
+    int found = -1;
+    for (size_t i = 0; i < identities_.size() && i < env_.types.size(); ++i) {
+        const auto& id = identities_[i];
+        if (!id) continue;
+        const bool fits = std::find(answer.identity.begin(), answer.identity.end(),
+                                    std::pair<uint16_t, uint16_t>(
+                                        static_cast<uint16_t>(id->registerAddress),
+                                        static_cast<uint16_t>(id->value))) != answer.identity.end();
+        if (!fits) continue;
+        // Two catalog entries of one type name are one type; two types that both fit tell
+        // nothing.
+        if (found >= 0 && env_.types[static_cast<size_t>(found)].type != env_.types[i].type)
+            return -1;
+        if (found < 0) found = static_cast<int>(i);
+    }
+    return found;
+}
+
 void BusSearchController::AddFound() {
     if (Running() || typeIndex_ < 0 || typeIndex_ >= static_cast<int>(env_.types.size())) return;
-    std::vector<int> stations;
-    for (const SearchAnswer& a : found_)
-        if (!(env_.inProject && env_.inProject(a.station)))
-            stations.push_back(static_cast<int>(a.station));
-    if (stations.empty() || !env_.addDevices) return;
-    std::string error;
-    if (!env_.addDevices(env_.types[static_cast<size_t>(typeIndex_)], stations, &error)) {
-        SetStatus(error);
-        return;
+    if (!env_.addDevices) return;
+    // 1. Each station with the type it answered; one whose type cannot be told only when the
+    //    user takes the type chosen for the search.
+    const CatalogEntry& chosen = env_.types[static_cast<size_t>(typeIndex_)];
+    std::vector<std::pair<int, std::vector<int>>> byType;  // type index, its stations
+    size_t added = 0, leftOut = 0;
+    for (const SearchAnswer& a : found_) {
+        if (env_.inProject && env_.inProject(a.station)) continue;
+        int t = TypeOf(a);
+        if (t < 0) {
+            if (!env_.askType || !env_.askType(a.station, chosen.type)) {
+                ++leftOut;
+                continue;
+            }
+            t = typeIndex_;
+        }
+        auto it = std::find_if(byType.begin(), byType.end(),
+                               [t](const auto& entry) { return entry.first == t; });
+        if (it == byType.end()) it = byType.insert(byType.end(), {t, {}});
+        it->second.push_back(static_cast<int>(a.station));
     }
-    SetStatus(std::to_string(stations.size()) + Text(" devices added", " 个设备已添加"));
+    // 2. Through the wizard's creation, type by type.
+    for (const auto& [t, stations] : byType) {
+        std::string error;
+        if (!env_.addDevices(env_.types[static_cast<size_t>(t)], stations, &error)) {
+            SetStatus(error);
+            return;
+        }
+        added += stations.size();
+    }
+    if (added == 0 && leftOut == 0) return;
+    std::string status = std::to_string(added) + Text(" devices added", " 个设备已添加");
+    if (leftOut > 0)
+        status += Text(", ", "，") + std::to_string(leftOut) +
+                  Text(" of unknown type left out", " 个型号未知的设备未添加");
+    SetStatus(status);
     if (ui::ControlUI* c = Find("SearchAdd")) c->SetEnabled(false);
 }
 

@@ -2,9 +2,11 @@
 // What the bus search window does with its controls ("BusSearch.xml"), without a window
 // system: the device type, the station range and the timeout; "SearchStart" runs the
 // search over the open link with a progress bar and the answering stations listed as they
-// answer; "SearchAdd" puts the answering stations that are not in the project yet on the
-// bus as devices of the chosen type (the wizard's device creation); "SearchClose" cancels
-// a running search and closes.
+// answer; each answering station is asked for the identification register of every type
+// (its database's Identification table), and "SearchAdd" puts the answering stations that
+// are not in the project yet on the bus as devices of the type they answered (the wizard's
+// device creation); a station whose type cannot be told is added as the type chosen for the
+// search only when the user says so. "SearchClose" cancels a running search and closes.
 
 #include <functional>
 #include <memory>
@@ -14,6 +16,7 @@
 
 #include "comm/BackgroundSearch.h"
 #include "data/DeviceCatalog.h"
+#include "data/DeviceDatabase.h"
 #include "ui/Notify.h"
 #include "ui/PaintManager.h"
 
@@ -27,6 +30,11 @@ struct BusSearchEnv {
     // The register every device of a type answers (its first state word); nothing: the
     // type's database cannot tell, and 0x2000 is read.
     std::function<std::optional<uint16_t>(const CatalogEntry&)> probeRegister;
+    // The register and value that tell a device of the type; nothing: the type cannot be
+    // told by a search.
+    std::function<std::optional<DeviceIdentity>(const CatalogEntry&)> identity;
+    // Asks whether `station`, whose type cannot be told, is added as `typeName`.
+    std::function<bool(uint32_t station, const std::string& typeName)> askType;
     // Devices of `type` at `stations`; false with the reason in `error`.
     std::function<bool(const CatalogEntry& type, const std::vector<int>& stations,
                        std::string* error)>
@@ -60,6 +68,9 @@ class BusSearchController : public ui::NotifyReceiver {
 
     bool Running() const { return search_ && search_->Running(); }
     const std::vector<SearchAnswer>& Found() const { return found_; }
+    // The index into the offered types of the type `answer` identifies, -1 when none or
+    // more than one type fits.
+    int TypeOf(const SearchAnswer& answer) const;
 
   private:
     ui::ControlUI* Find(std::string_view name) const { return manager_.FindControl(name); }
@@ -79,6 +90,8 @@ class BusSearchController : public ui::NotifyReceiver {
     std::shared_ptr<BusSearchController*> alive_;
     std::vector<SearchAnswer> found_;
     int typeIndex_ = 0;  // the type the last search read
+    // Each offered type's identification, read when a search starts.
+    std::vector<std::optional<DeviceIdentity>> identities_;
 };
 
 }  // namespace zmt

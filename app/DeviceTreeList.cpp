@@ -1,5 +1,7 @@
 #include "app/DeviceTreeList.h"
 
+#include "data/TextNumbers.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -255,16 +257,16 @@ void DeviceTreeList::DoEvent(ui::UiEvent& event) {
     ui::ListUI::DoEvent(event);
 }
 
-void AddDemonstrationRows(DeviceTreeList& list) {
-    const std::string leafText = "Example row of the device list";
-    DeviceTreeList::Node* inverters = list.AddNode("ZMT变频器", "3", true, "", "");
+void AddDemonstrationRows(DeviceTreeList& list, const std::function<std::string(int)>& text) {
+    const std::string leafText = text(kTextDemoLeafDescription);
+    DeviceTreeList::Node* inverters = list.AddNode(text(kTextDemoInverters), "3", true, "", "");
     for (const char* name : {"MX31", "MX32"})
         list.AddNode(name, "2", false, "demo.png", leafText, inverters);
-    DeviceTreeList::Node* servos = list.AddNode("ZMT伺服器", "3", true, "", "");
+    DeviceTreeList::Node* servos = list.AddNode(text(kTextDemoServos), "3", true, "", "");
     for (int i = 0; i < 10; ++i) list.AddNode("7.5KW", "2", false, "demo.png", leafText, servos);
-    DeviceTreeList::Node* custom = list.AddNode("自定义设备", "4", true, "", "");
+    DeviceTreeList::Node* custom = list.AddNode(text(kTextDemoCustomDevices), "4", true, "", "");
     for (int i = 0; i < 10; ++i) list.AddNode("7.5KW", "2", false, "demo.png", leafText, custom);
-    list.AddNode("通讯卡选择", "4", true, "", "");
+    list.AddNode(text(kTextDemoCardSelection), "4", true, "", "");
 }
 
 }  // namespace zmt

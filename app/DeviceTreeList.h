@@ -84,7 +84,8 @@ class DeviceTreeList : public ui::ListUI {
     std::function<void(ui::Point)> menuOpener_;
 };
 
-// Fills the list with the wizard's demonstration rows.
-void AddDemonstrationRows(DeviceTreeList& list);
+// Fills the list with the wizard's demonstration rows; `text` gives the numbered texts of
+// the program's language (the folders' names and the leaves' description).
+void AddDemonstrationRows(DeviceTreeList& list, const std::function<std::string(int)>& text);
 
 }  // namespace zmt

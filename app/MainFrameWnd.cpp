@@ -312,16 +312,23 @@ void MainFrameWnd::OpenBusSearch() {
             e.kind = group->name;
             env.types.push_back(std::move(e));
         }
-    // 2. Each type's first state word, from its database.
-    env.probeRegister = [](const CatalogEntry& type) -> std::optional<uint16_t> {
+    // 2. Each type's first state word and its identification, from its database.
+    const auto typeDatabase = [](const CatalogEntry& type) -> std::unique_ptr<DeviceDatabase> {
         const std::string& folder = ui::PaintManager::GetInstancePath();
         const std::string path =
             folder.empty() ? DatabasePath(type.Database) : DatabasePath(folder, type.Database);
         ProjectDevice probe;
-        if (path.empty() || LoadDeviceDatabase(path, &probe, nullptr) != 1 ||
-            probe.database->stateWords.empty())
-            return std::nullopt;
-        return static_cast<uint16_t>(probe.database->stateWords.front().registerAddress);
+        if (path.empty() || LoadDeviceDatabase(path, &probe, nullptr) != 1) return nullptr;
+        return std::move(probe.database);
+    };
+    env.probeRegister = [typeDatabase](const CatalogEntry& type) -> std::optional<uint16_t> {
+        const auto db = typeDatabase(type);
+        if (!db || db->stateWords.empty()) return std::nullopt;
+        return static_cast<uint16_t>(db->stateWords.front().registerAddress);
+    };
+    env.identity = [typeDatabase](const CatalogEntry& type) -> std::optional<DeviceIdentity> {
+        const auto db = typeDatabase(type);
+        return db ? db->identity : std::nullopt;
     };
     // 3. Devices through the wizard's creation, numbered like the wizard's.
     env.addDevices = [this](const CatalogEntry& type, const std::vector<int>& stations,

@@ -156,11 +156,16 @@ void NewProjectController::Notify(ui::Notification& msg) {
     ui::ControlUI* sender = msg.sender;
     if (msg.type == ui::notify::kWindowInit) {
         if (auto* list = dynamic_cast<DeviceTreeList*>(Find("friends")))
-            AddDemonstrationRows(*list);
+            AddDemonstrationRows(*list, [this](int n) { return Context().MessageText(n); });
         return;
     }
     if (!sender) return;
     const std::string& name = sender->GetName();
+    // Enter in an address field confirms, like "NewProjectOK".
+    if (msg.type == ui::notify::kReturn) {
+        Confirm();
+        return;
+    }
     if (msg.type == ui::notify::kClick) {
         if (name == "closebtn") {
             BuildInto("ProjectType", {});

@@ -59,6 +59,18 @@ std::optional<CommFrame> BackgroundSearch::Exchange(const CommFrame& request, in
         request.macAddress, Clock::now() + std::chrono::milliseconds(timeoutMs + kQueueMarginMs));
 }
 
+void BackgroundSearch::Identify(SearchAnswer& answer, const Options& options) {
+    for (uint16_t reg : options.identify) {
+        if (cancel_.load()) return;
+        const std::optional<CommFrame> reply =
+            Exchange(MakeReadRequest(answer.station, reg, 1), options.timeoutMs);
+        // Only a read reply of this station for this register tells a value.
+        if (reply && reply->macAddress == answer.station && reply->functionCode == kFuncRead &&
+            reply->RegisterAddress() == reg && reply->dataLength >= 2)
+            answer.identity.emplace_back(reg, reply->Word(0));
+    }
+}
+
 bool BackgroundSearch::Start(const Options& options, Progress progress, Finished finished) {
     if (running_.load() || !link_ || !bus_.Exchange()) return false;
     Join();
@@ -75,9 +87,12 @@ bool BackgroundSearch::Start(const Options& options, Progress progress, Finished
             options.first, options.last, options.reg,
             [&](const CommFrame& request) { return Exchange(request, options.timeoutMs); },
             [&](uint32_t asked, uint32_t total, const SearchAnswer* answer) {
-                if (progress)
-                    progress(asked, total,
-                             answer ? std::optional<SearchAnswer>(*answer) : std::nullopt);
+                std::optional<SearchAnswer> told;
+                if (answer) {
+                    told = *answer;
+                    if (!answer->exception) Identify(*told, options);
+                }
+                if (progress) progress(asked, total, told);
                 return !cancel_.load();
             });
         // The link's own timing again.

@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <thread>
+#include <vector>
 
 #include "comm/BusSearch.h"
 #include "comm/LinkThread.h"
@@ -24,6 +25,9 @@ class BackgroundSearch {
         uint32_t last = kSearchLastStation;
         uint16_t reg = 0x2000;
         int32_t timeoutMs = 30;
+        // Read from each station that answers (one register each), so that its type can be
+        // told (SearchAnswer::identity).
+        std::vector<uint16_t> identify;
     };
     // Called on the search's thread after each station (`answer` set when it answered),
     // and once at the end with the result.
@@ -48,6 +52,8 @@ class BackgroundSearch {
   private:
     class Listener;
     std::optional<CommFrame> Exchange(const CommFrame& request, int32_t timeoutMs);
+    // Reads `options.identify` from the station of `answer` into its identity.
+    void Identify(SearchAnswer& answer, const Options& options);
 
     BusContext& bus_;
     LinkThread* link_;  // not owned

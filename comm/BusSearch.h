@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "core/CommFrame.h"
@@ -20,6 +21,9 @@ struct SearchAnswer {
     uint32_t station = 0;
     bool exception = false;  // answered with an exception (its code in `code`)
     uint8_t code = 0;
+    // The identification registers the station answered after it was found, each with the
+    // value it gave (registers it refused or left unanswered are not listed).
+    std::vector<std::pair<uint16_t, uint16_t>> identity;
 };
 
 struct SearchResult {

@@ -28,6 +28,7 @@ std::unique_ptr<DeviceDatabase> CloneDeviceDatabase(const DeviceDatabase& from) 
     to->selectList = from.selectList;
     to->selfDef = from.selfDef;
     to->stationAddress = from.stationAddress;
+    to->identity = from.identity;
     // Records first, remembering where each one went; then the groups point at the copies.
     std::unordered_map<const ParameterRecord*, ParameterRecord*> copies;
     copies.reserve(from.parameters.size());

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -94,6 +95,13 @@ struct SelfDefRecord {
     std::string dataTypeCode;
 };
 
+// The register a drive of the type answers with the type's code: a bus search reads it to
+// tell the types of the stations it finds apart.
+struct DeviceIdentity {
+    int32_t registerAddress = 0;
+    int32_t value = 0;
+};
+
 struct DeviceDatabase {
     std::vector<AlarmWordRecord> alarmWords;
     std::vector<MonitorParamRecord> monitorParams;
@@ -105,6 +113,8 @@ struct DeviceDatabase {
     // Every ParameterRecord, each exactly once, in table order; groups point into it.
     std::vector<std::unique_ptr<ParameterRecord>> parameters;
     uint32_t stationAddress = 0;  // bus address of the device this copy belongs to
+    // Nothing for a database without an Identification table.
+    std::optional<DeviceIdentity> identity;
 
     // The first record with this register address, or null.
     ParameterRecord* FindParameter(int32_t registerAddress) const;

@@ -306,6 +306,19 @@ void LoadSelectList(SqliteDb& db, DeviceDatabase& out, LoadBudget& budget,
     }
 }
 
+// The first row of the Identification table, when the database has one.
+void LoadIdentity(SqliteDb& db, DeviceDatabase& out, LoadBudget& budget) {
+    if (!HasTable(db, "Identification")) return;
+    BoundedTable t(db, "Identification", budget.totalBytes);
+    if (t.rowCount() < 1) return;
+    t.selectRow(0);
+    const int32_t reg = t.intCell(0);
+    const int32_t value = t.intCell(1);
+    // A register and a value that a Modbus read can carry, else the type cannot be told.
+    if (reg < 0 || reg > 0xFFFF || value < 0 || value > 0xFFFF) return;
+    out.identity = DeviceIdentity{reg, value};
+}
+
 }  // namespace
 
 const std::string& ProgramFolder() {
@@ -384,6 +397,7 @@ int LoadDeviceDatabase(const std::string& path, ProjectDevice* device, std::stri
         LoadParameters(db, *database, budget, texts);
         if (tables == DatabaseTables::All) LoadSelfDef(db, *database, budget, texts);
         LoadSelectList(db, *database, budget, texts);
+        LoadIdentity(db, *database, budget);
         db.close();
     } catch (const std::exception& e) {
         if (error) *error = path + ": " + e.what();

@@ -51,6 +51,15 @@ inline constexpr int kTextImportEntriesRefused = 37;
 inline constexpr int kTextStationNoAnswer = 38;
 // The open link's device went away and the link was closed (its detail names the device).
 inline constexpr int kTextLinkLost = 39;
+// The new-project wizard's demonstration list: its four folders and its leaves' description.
+inline constexpr int kTextDemoInverters = 40;
+inline constexpr int kTextDemoServos = 41;
+inline constexpr int kTextDemoCustomDevices = 42;
+inline constexpr int kTextDemoCardSelection = 43;
+inline constexpr int kTextDemoLeafDescription = 44;
+// A station found by the bus search whose type cannot be told (its detail names the station
+// and the type chosen for the search): add it as that type?
+inline constexpr int kTextSearchTypeUnknown = 45;
 
 // Text `text` with `number` in place of its "%d".
 inline std::string WithNumber(std::string text, long number) {

@@ -899,6 +899,10 @@ INSERT INTO SelfDef VALUES (5, 'Torque setpoint', 8451, 0, 2000, 0, '0.1');
 -- Chinese texts: the Chinese program shows these in place of the English field named by
 -- (TableName, RowId, Field); RowId is the value of the row's first column. A field
 -- without a row here is shown as it is. Only the texts change, never a number.
+-- The register every drive of this type answers with its type code, so that a bus search
+-- can tell the types apart.
+CREATE TABLE Identification (Register INTEGER, Value INTEGER);
+INSERT INTO Identification VALUES (12288, 600);
 CREATE TABLE ChineseText (TableName TEXT, RowId INTEGER, Field TEXT, Chinese TEXT);
 INSERT INTO ChineseText VALUES ('OverView', 0, 'GroupName', '基本参数');
 INSERT INTO ChineseText VALUES ('OverView', 1, 'GroupName', '启停控制');

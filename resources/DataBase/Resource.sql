@@ -46,4 +46,10 @@ INSERT INTO Resource VALUES (36, 'DevicesSkipped', '以下设备的数据库无�
 INSERT INTO Resource VALUES (37, 'ImportEntriesRefused', '参数文件中的以下条目与设备数据库不符，已被舍弃；其余条目照常导入：', 'These entries of the parameter file do not fit the device''s database and were left out; the other entries are imported:');
 INSERT INTO Resource VALUES (38, 'StationNoAnswer', '站 %d 无应答。', 'Station %d does not answer.');
 INSERT INTO Resource VALUES (39, 'LinkLost', '连接的设备已断开，连接已关闭。请检查设备后重新连接：', 'The device of the connection went away, so the connection was closed. Check the device, then connect again:');
+INSERT INTO Resource VALUES (40, 'DemoInverters', 'ZMT变频器', 'ZMT inverters');
+INSERT INTO Resource VALUES (41, 'DemoServos', 'ZMT伺服器', 'ZMT servo drives');
+INSERT INTO Resource VALUES (42, 'DemoCustomDevices', '自定义设备', 'Custom devices');
+INSERT INTO Resource VALUES (43, 'DemoCardSelection', '通讯卡选择', 'Communication card selection');
+INSERT INTO Resource VALUES (44, 'DemoLeafDescription', '设备列表的示例行', 'Example row of the device list');
+INSERT INTO Resource VALUES (45, 'SearchTypeUnknown', '无法从该站的应答判断其设备型号。是否按搜索前所选的型号添加？', 'The device type of this station cannot be told from its answers. Add it as the type chosen for the search?');
 COMMIT;

@@ -219,6 +219,8 @@ Drive::Drive(int station, std::shared_ptr<const DeviceDatabase> database)
     }
     if (!db.alarmWords.empty())
         Map(static_cast<uint16_t>(db.alarmWords.front().registerAddress), Kind::AlarmWord, 0);
+    // The type's code at its identification register.
+    if (db.identity) Map(static_cast<uint16_t>(db.identity->registerAddress), Kind::Identity, 0);
     for (const auto& m : db.monitorParams) {
         const std::string n = Lower(m.name);
         Quantity q = Quantity::Zero;
@@ -568,6 +570,8 @@ uint16_t Drive::ReadOne(const Register& reg, uint16_t address) const {
                           reg.index % ScopeRegisters::kBlockSamples;
             return i < scope_.recorded ? scope_.samples[channel][i] : 0;
         }
+        case Kind::Identity:
+            return static_cast<uint16_t>(db_->identity ? db_->identity->value : 0);
     }
     return 0;
 }
@@ -611,7 +615,8 @@ Answer Drive::Write(uint16_t address, uint16_t value, int64_t nowUs) {
         case Kind::ScopeSetting:
             return WriteScope(address, value);
         default:
-            return Answer::IllegalAddress;  // monitor values, words and samples are read-only
+            return Answer::IllegalAddress;  // monitor values, words, samples and the type code are
+                                            // read-only
     }
 }
 

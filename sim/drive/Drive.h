@@ -97,7 +97,8 @@ class Drive {
         StateWord,
         AlarmWord,
         ScopeSetting,
-        ScopeSamples
+        ScopeSamples,
+        Identity
     };
     struct Register {
         Kind kind;

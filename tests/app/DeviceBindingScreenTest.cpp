@@ -196,6 +196,35 @@ TEST(DeviceBindingScreenTest, AMovedStationTakesItsPagesAndTheProjectAlong) {
     EXPECT_EQ(studio.program.Quit(app), 0);
 }
 
+// A station another card holds is refused in the device manager with a message, and both
+// cards keep their own stations.
+TEST(DeviceBindingScreenTest, TheDeviceManagerRefusesATakenStation) {
+    StudioOnSim studio("taken", "1-2:AV600");
+    ASSERT_TRUE(studio.Started());
+    LineClient& app = studio.app;
+    AddDevice(app, 1);
+    AddDevice(app, 2);
+
+    MenuCommand(app, "ZMT_INVENTER#0", "MenuDeviceManager");
+    ASSERT_TRUE(app.WaitFor("windows", "\"name\":\"DeviceManagerWnd\""));
+    ASSERT_TRUE(Ok(app.Send("settext DeviceManagerWnd/CurrentMac 2")));
+    ASSERT_TRUE(Ok(app.Send("notify textchanged DeviceManagerWnd/CurrentMac")));
+    app.Send("answer 2");
+    ASSERT_TRUE(Ok(app.Send("click DeviceManagerWnd/JoinNet")));
+    ASSERT_TRUE(app.WaitFor("windows", "\"name\":\"MessageBox\""));
+    EXPECT_NE(app.Send("text MessageBox/Edit_HelpShow").find("already in use"), std::string::npos);
+    app.Send("click MessageBox/MessageBoxOKBtn");
+    ASSERT_TRUE(app.WaitFor("windows", "\"name\":\"MessageBox\"", false));
+    EXPECT_NE(app.Send("text DeviceManagerWnd/CurrentMac").find("\"1\""), std::string::npos);
+    app.Send("click DeviceManagerWnd/CancelOperate");
+    ASSERT_TRUE(app.WaitFor("windows", "\"name\":\"DeviceManagerWnd\"", false));
+
+    const std::string tree = app.Send("tree UIMainFrame");
+    EXPECT_EQ(Occurrences(tree, "-  1  -"), 1) << tree.substr(0, 600);
+    EXPECT_EQ(Occurrences(tree, "-  2  -"), 1);
+    EXPECT_EQ(studio.program.Quit(app), 0);
+}
+
 // Text that is no value is never written by a setting row: "abc" and an empty field leave
 // the drive's acceleration time as it was (read back through the parameter page), and the
 // row says why; a value typed afterwards reaches the drive.

@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "tests/app/ProgramProcess.h"
@@ -63,6 +64,50 @@ TEST(WizardScreenTest, TheWizardPutsInvertersAndAServoOnTheBusView) {
     EXPECT_EQ(Occurrences(client.Send("tree UIMainFrame"), kCardClass), 4);
 
     EXPECT_EQ(program.Quit(client), 0) << "the program did not quit cleanly";
+}
+
+// Enter in an address field confirms like "OK", and the demonstration list's folders
+// follow the program's language.
+TEST(WizardScreenTest, EnterConfirmsAndTheListSpeaksTheProgramsLanguage) {
+    const std::string bin = std::getenv("ZMT_BIN_DIR") ? std::getenv("ZMT_BIN_DIR") : ZMT_BIN_DIR;
+    struct Case {
+        const char* language;  // the language choice the program starts with
+        const char* folder;    // the first folder of the list
+        const char* other;     // the other language's folder, never shown
+    };
+    for (const Case& c :
+         {Case{"1", "ZMT inverters", "ZMT变频器"}, Case{"2", "ZMT变频器", "ZMT inverters"}}) {
+        SCOPED_TRACE(c.language);
+        const fs::path config = fs::temp_directory_path() /
+                                ("zmt-wizard-cfg-" + std::to_string(getpid()) + "-" + c.language);
+        fs::create_directories(config / "zmt-drive-studio");
+        std::ofstream(config / "zmt-drive-studio" / "language") << c.language << "\n";
+        const std::string socketPath =
+            (fs::temp_directory_path() /
+             ("zmt-wizard-" + std::to_string(getpid()) + "-" + c.language + ".sock"))
+                .string();
+        zmt::test::ProgramProcess program(bin + "/zmt-studio", socketPath,
+                                          {"XDG_CONFIG_HOME=" + config.string()});
+        ASSERT_TRUE(program.Started());
+        LineClient client;
+        ASSERT_TRUE(client.Connect(socketPath));
+
+        client.Send("click NewProject");
+        ASSERT_TRUE(client.WaitFor("windows", "\"name\":\"NewProject\""));
+        const std::string wizard = client.Send("tree NewProject");
+        EXPECT_NE(wizard.find(c.folder), std::string::npos);
+        EXPECT_EQ(wizard.find(c.other), std::string::npos);
+
+        client.Send("settext NewProject/StartAddress 7");
+        EXPECT_NE(client.Send("key NewProject/StartAddress {ENTER}").find("\"ok\":true"),
+                  std::string::npos);
+        ASSERT_TRUE(client.WaitFor("windows", "\"name\":\"NewProject\"", false));
+        const std::string tree = client.Send("tree UIMainFrame");
+        EXPECT_EQ(Occurrences(tree, kCardClass), 1) << tree.substr(0, 400);
+
+        EXPECT_EQ(program.Quit(client), 0) << "the program did not quit cleanly";
+        fs::remove_all(config);
+    }
 }
 
 }  // namespace
