@@ -87,6 +87,7 @@ class MenuWnd : public SkinWindow, public MenuReceiver, public ControlFactory {
 
     std::string GetSkinFile() const override { return xmlFile_; }
     std::string_view GetWindowClassName() const override { return "MenuWnd"; }
+    x11::PopupRole GetPopupRole() const override { return x11::PopupRole::Menu; }
     ControlFactory* GetControlFactory() override { return this; }
     std::unique_ptr<ControlUI> CreateControl(std::string_view elementName) override;
     void Notify(Notification& msg) override;

@@ -24,6 +24,7 @@ class ComboDropWnd : public SkinWindow {
     ComboDropWnd(WindowHandle owner, ComboUI* combo) : owner_(owner), combo_(combo) {}
     std::string GetSkinFile() const override { return {}; }
     std::string_view GetWindowClassName() const override { return "ComboDropWnd"; }
+    x11::PopupRole GetPopupRole() const override { return x11::PopupRole::DropDown; }
 
     // True while the combo is still part of its window.
     bool ComboAlive() const {
@@ -97,6 +98,7 @@ class ToolTipWnd : public SkinWindow {
     explicit ToolTipWnd(std::string text) : text_(std::move(text)) {}
     std::string GetSkinFile() const override { return {}; }
     std::string_view GetWindowClassName() const override { return "ToolTipWnd"; }
+    x11::PopupRole GetPopupRole() const override { return x11::PopupRole::ToolTip; }
 
   protected:
     intptr_t OnCreateMessage() override {

@@ -171,6 +171,8 @@ bool WindowBase::Create(WindowHandle owner, std::string_view name, uint32_t styl
     if ((flags & SDL_WINDOW_RESIZABLE) && !(SDL_GetWindowFlags(native_) & SDL_WINDOW_RESIZABLE))
         SDL_SetWindowResizable(native_, SDL_TRUE);
     destroyed_ = false;
+    // Before it is first mapped, so the window manager places and stacks it as the owner's.
+    if (owner_ && owner_->native_) x11::SetPopupRole(native_, owner_->native_, GetPopupRole());
     detail::RegisterWindow(this);
     SDL_SetWindowHitTest(native_, HitTestCallback, this);
     if (PaintManager* pm = GetPaintManager()) {

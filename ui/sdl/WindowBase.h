@@ -20,6 +20,7 @@
 
 #include "ui/Geometry.h"
 #include "ui/Messages.h"
+#include "ui/sdl/X11Glue.h"
 
 struct SDL_Window;
 struct SDL_Surface;
@@ -152,6 +153,9 @@ class WindowBase {
     void SetRegionCorner(Size corner);
     // Whether the window is created as a shaped window where the display supports it.
     virtual bool WantsShape() const { return false; }
+    // What the window is to its owner's window (a drop-down, a menu, a tooltip): such a
+    // window is marked as the owner's for the window manager, which keeps it above the owner.
+    virtual x11::PopupRole GetPopupRole() const { return x11::PopupRole::Normal; }
 
   private:
     friend class MessageLoop;

@@ -95,4 +95,31 @@ bool FlushAndCheckQueued(void* sdlWindow) {
     return false;
 }
 
+void SetPopupRole(void* sdlWindow, void* ownerSdlWindow, PopupRole role) {
+#if defined(SDL_VIDEO_DRIVER_X11)
+    if (role == PopupRole::Normal || !sdlWindow || !ownerSdlWindow) return;
+    SDL_SysWMinfo self, owner;
+    SDL_VERSION(&self.version);
+    SDL_VERSION(&owner.version);
+    if (!SDL_GetWindowWMInfo(static_cast<SDL_Window*>(sdlWindow), &self) ||
+        !SDL_GetWindowWMInfo(static_cast<SDL_Window*>(ownerSdlWindow), &owner) ||
+        self.subsystem != SDL_SYSWM_X11 || owner.subsystem != SDL_SYSWM_X11)
+        return;
+    Display* d = self.info.x11.display;
+    const Window w = self.info.x11.window;
+    XSetTransientForHint(d, w, owner.info.x11.window);
+    const char* typeName = role == PopupRole::DropDown ? "_NET_WM_WINDOW_TYPE_DROPDOWN_MENU"
+                           : role == PopupRole::Menu   ? "_NET_WM_WINDOW_TYPE_POPUP_MENU"
+                                                       : "_NET_WM_WINDOW_TYPE_TOOLTIP";
+    Atom type = XInternAtom(d, typeName, False);
+    XChangeProperty(d, w, XInternAtom(d, "_NET_WM_WINDOW_TYPE", False), XA_ATOM, 32,
+                    PropModeReplace, reinterpret_cast<unsigned char*>(&type), 1);
+    XFlush(d);
+#else
+    (void)sdlWindow;
+    (void)ownerSdlWindow;
+    (void)role;
+#endif
+}
+
 }  // namespace zmt::ui::x11
