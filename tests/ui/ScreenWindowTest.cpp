@@ -220,6 +220,76 @@ void PushText(WindowBase& w, const char* text, bool composing) {
     SDL_PushEvent(&ev);
 }
 
+// The combo's value follows the arrows, Home, End, a letter and the wheel: on the combo
+// itself, and while its drop-down list is open (the list has the keyboard then and shows
+// the new item); Return closes the list and keeps the value.
+TEST_F(WindowTest, ComboKeysAndWheelWithTheListOpenOrNot) {
+    LayoutWindow w(ScreenLayout("dialog.xml"));
+    ASSERT_TRUE(w.Create(nullptr, "Dialog", style::kPopup | style::kVisible, 0, {0, 0, 300, 200}));
+    PumpIdle();
+    PaintManager& pm = w.Manager();
+    auto* combo = static_cast<ComboUI*>(pm.FindControl("combo"));
+    pm.DoLayout();
+    pm.SetFocus(combo);
+    struct Step {
+        SDL_Keycode key;
+        int wheel;  // notches when key is 0 (positive: up)
+        int want;
+    };
+    auto run = [&](WindowBase& target, const std::vector<Step>& steps) {
+        for (const Step& s : steps) {
+            SCOPED_TRACE(testing::Message() << "key " << s.key << " wheel " << s.wheel);
+            if (s.key) {
+                PushKey(target, s.key);
+            } else {
+                const Rect& r = combo->GetPos();
+                SDL_Event move{};
+                move.type = SDL_MOUSEMOTION;
+                move.motion.windowID = SDL_GetWindowID(w.GetNativeWindow());
+                move.motion.x = (r.left + r.right) / 2;
+                move.motion.y = (r.top + r.bottom) / 2;
+                SDL_PushEvent(&move);
+                SDL_Event wheel{};
+                wheel.type = SDL_MOUSEWHEEL;
+                wheel.wheel.windowID = move.motion.windowID;
+                wheel.wheel.y = s.wheel;
+                SDL_PushEvent(&wheel);
+            }
+            PumpIdle();
+            EXPECT_EQ(combo->GetCurSel(), s.want);
+        }
+    };
+    // Closed.
+    run(w, {{SDLK_DOWN, 0, 0},
+            {SDLK_DOWN, 0, 1},
+            {SDLK_HOME, 0, 0},
+            {SDLK_t, 0, 1},
+            {SDLK_o, 0, 0},
+            {0, -1, 1},
+            {0, 1, 0},
+            {0, 3, 0}});
+    // Open: the keys reach the list's window.
+    pm.Click(combo);
+    WindowBase* drop = nullptr;
+    PumpUntil([&] {
+        for (WindowBase* x : detail::AllWindows())
+            if (x->GetWindowClassName() == "ComboDropWnd") drop = x;
+        return drop != nullptr;
+    });
+    ASSERT_NE(drop, nullptr);
+    WindowHandle dropHandle = drop->GetHWND();
+    auto* list = static_cast<ListUI*>(drop->GetPaintManager()->GetRoot()->GetInterface("List"));
+    ASSERT_NE(list, nullptr);
+    run(*drop, {{SDLK_END, 0, 1}, {SDLK_UP, 0, 0}, {SDLK_t, 0, 1}});
+    EXPECT_TRUE(IsWindow(dropHandle));
+    EXPECT_EQ(list->GetCurSel(), 1);
+    PushKey(*drop, SDLK_RETURN);
+    PumpUntil([&] { return !IsWindow(dropHandle); });
+    EXPECT_FALSE(IsWindow(dropHandle));
+    EXPECT_EQ(combo->GetCurSel(), 1);
+    w.DestroyWindow();
+}
+
 TEST_F(WindowTest, EditSelectionClipboardAndImeComposition) {
     LayoutWindow w(ScreenLayout("dialog.xml"));
     ASSERT_TRUE(w.Create(nullptr, "Dialog", style::kPopup | style::kVisible, 0, {0, 0, 300, 200}));

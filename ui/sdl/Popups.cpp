@@ -1,5 +1,7 @@
-// The combo box's drop-down list: a topmost pop-up under the combo with one element per item;
-// a click selects the item in the combo and closes the list, as do Escape and a focus loss.
+// The combo box's drop-down list: a pop-up under the combo with one element per item, kept
+// above the combo's window by the window manager (it is that window's drop-down); a click
+// selects the item in the combo and closes the list, as do Return, Escape and a focus loss.
+// The arrows, Home, End and letters go on changing the combo's value while the list is open.
 // Tooltips: a control's tooltip text appears beside the pointer after it rested on the
 // control for a moment, and goes on a press, when the pointer leaves or moves elsewhere.
 
@@ -63,8 +65,22 @@ class ComboDropWnd : public SkinWindow {
     }
 
     intptr_t HandleMessage(uint32_t id, uintptr_t wParam, intptr_t lParam) override {
-        if (id == msg::kKeyDown && static_cast<int>(wParam) == kKeyEscape) {
-            Close();
+        if (id == msg::kKeyDown) {
+            const int key = static_cast<int>(wParam);
+            if (key == kKeyEscape || key == kKeyReturn || key == kKeySpace || key == kKeyTab) {
+                Close();
+                return 0;
+            }
+            // The other keys are the combo's (arrows, Home, End, a letter): they change
+            // its value while the list is open, and the list shows the new item.
+            if (ComboAlive()) {
+                UiEvent ev;
+                ev.type = EventType::KeyDown;
+                ev.sender = combo_;
+                ev.key = key;
+                combo_->DoEvent(ev);
+                ShowSelection();
+            }
             return 0;
         }
         if (id == msg::kKillFocus) {
@@ -75,6 +91,15 @@ class ComboDropWnd : public SkinWindow {
         }
         if (id == msg::kNcHitTest) return msg::kHtClient;
         return SkinWindow::HandleMessage(id, wParam, lParam);
+    }
+
+    // The list highlights the combo's item (after the combo's value changed).
+    void ShowSelection() {
+        if (!list_ || !ComboAlive()) return;
+        const int sel = combo_->GetCurSel();
+        if (sel < 0 || sel == list_->GetCurSel()) return;
+        list_->SelectItem(sel, false);
+        list_->EnsureVisible(sel);
     }
 
   private:
