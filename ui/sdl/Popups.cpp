@@ -228,7 +228,7 @@ void InstallPopupHandlers() {
                 wr.top + pos.bottom + height};
         // On the screen: above the combo when there is no room below it, and inside the
         // screen's sides.
-        Rect screen = owner->GetDisplayBounds();
+        Rect screen = owner->WorkAreaAt({rc.left, rc.top});
         if (rc.bottom > screen.bottom && wr.top + pos.top - height >= screen.top)
             rc = {rc.left, wr.top + pos.top - height, rc.right, wr.top + pos.top};
         int shift = std::min(0, screen.right - rc.right);

@@ -306,6 +306,17 @@ Rect WindowBase::GetWorkArea() const {
     return {L(r.x), L(r.y), L(r.x + r.w), L(r.y + r.h)};
 }
 
+Rect WindowBase::WorkAreaAt(Point pt) const {
+    SDL_Point p{static_cast<int>(pt.x * scale_), static_cast<int>(pt.y * scale_)};
+    int index = SDL_GetPointDisplayIndex(&p);
+    if (index < 0) index = native_ ? SDL_GetWindowDisplayIndex(native_) : 0;
+    if (index < 0) index = 0;
+    SDL_Rect r{0, 0, 1024, 768};
+    if (SDL_GetDisplayUsableBounds(index, &r) != 0) SDL_GetDisplayBounds(index, &r);
+    auto L = [this](int v) { return static_cast<int>(v / scale_); };
+    return {L(r.x), L(r.y), L(r.x + r.w), L(r.y + r.h)};
+}
+
 void WindowBase::CenterWindow() {
     if (!native_) return;
     Rect me = GetWindowRect();

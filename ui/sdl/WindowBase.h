@@ -117,6 +117,9 @@ class WindowBase {
     bool IsMinimized() const;
     // The work area of the display the window is on (the primary display when none).
     Rect GetWorkArea() const;
+    // The work area of the display that holds the screen point `pt` (the nearest display
+    // when none does).
+    Rect WorkAreaAt(Point pt) const;
     Rect GetDisplayBounds() const;
 
     // Sends a message now (on the UI thread) and answers HandleMessage's result.
