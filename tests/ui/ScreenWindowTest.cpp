@@ -167,6 +167,34 @@ TEST_F(WindowTest, MaximiseAndRestoreSwapTheZoomButtons) {
     EXPECT_FALSE(MessageLoop::Instance().IsQuitPending());
 }
 
+// The main window's zoom buttons follow its state as a secondary window's do, and a window
+// that starts as large as the work area (the main window at 1280x800) restores to a
+// smaller size, or restoring it would change nothing the user can see.
+TEST_F(WindowTest, EveryKindOfWindowRestoresVisiblyFromMaximised) {
+    for (WindowKind kind : {WindowKind::Secondary, WindowKind::Main}) {
+        SCOPED_TRACE(kind == WindowKind::Main ? "main" : "secondary");
+        LayoutWindow w(ScreenLayout("dialog.xml"), kind);
+        ASSERT_TRUE(
+            w.Create(nullptr, "Window", style::kPopup | style::kVisible, 0, {0, 0, 300, 200}));
+        const Rect area = w.GetWorkArea();
+        w.SetWindowPos(area);
+        PumpIdle();
+        w.SendMessage(msg::kSysCommand, msg::kScMaximize);
+        EXPECT_TRUE(w.IsZoomed());
+        EXPECT_TRUE(w.Manager().FindControl("restorebtn")->IsOwnVisible());
+        EXPECT_FALSE(w.Manager().FindControl("maxbtn")->IsOwnVisible());
+        w.SendMessage(msg::kSysCommand, msg::kScRestore);
+        EXPECT_FALSE(w.IsZoomed());
+        EXPECT_TRUE(w.Manager().FindControl("maxbtn")->IsOwnVisible());
+        const Rect r = w.GetWindowRect();
+        EXPECT_LT(r.Width(), area.Width());
+        EXPECT_LT(r.Height(), area.Height());
+        EXPECT_GE(r.Width(), 200);  // the layout's smallest size
+        w.DestroyWindow();
+        PumpIdle();
+    }
+}
+
 TEST_F(WindowTest, EditTypingAndComboDropDownThroughInput) {
     LayoutWindow w(ScreenLayout("dialog.xml"));
     ASSERT_TRUE(w.Create(nullptr, "Dialog", style::kPopup | style::kVisible, 0, {0, 0, 300, 200}));

@@ -462,6 +462,17 @@ void WindowBase::Zoom(bool zoom) {
         SendMessage(msg::kGetMinMaxInfo, 0, reinterpret_cast<intptr_t>(&info));
         if (info.maxSize.cx <= 0 || info.maxSize.cy <= 0) return;
         restoreRect_ = GetWindowRect();
+        // A window as large as the work area would look the same restored: it is restored
+        // to four fifths of it (never below its smallest size), centred.
+        const Rect area = GetWorkArea();
+        if (restoreRect_.Width() >= area.Width() && restoreRect_.Height() >= area.Height()) {
+            const Size min = MinimumSize();
+            const int w = std::max(min.cx, area.Width() * 4 / 5);
+            const int h = std::max(min.cy, area.Height() * 4 / 5);
+            const int x = area.left + (area.Width() - w) / 2,
+                      y = area.top + (area.Height() - h) / 2;
+            restoreRect_ = {x, y, x + w, y + h};
+        }
         zoomed_ = true;
         zoomReplaced_ = 0;
         zoomRect_ = {info.maxPosition.x, info.maxPosition.y, info.maxPosition.x + info.maxSize.cx,
