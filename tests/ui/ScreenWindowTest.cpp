@@ -433,6 +433,43 @@ TEST_F(WindowTest, DesktopWindowResizesAndCaptionDoubleClickZooms) {
     PumpIdle();
 }
 
+// A press on the caption arrives as a click (it no longer hands the window to the window
+// manager at once): a double click zooms and restores, a single click neither zooms nor
+// moves the window.
+TEST_F(WindowTest, CaptionClicksZoomOnDoubleAndNeverMoveTheWindow) {
+    LayoutWindow w(ScreenLayout("dialog.xml"));
+    ASSERT_TRUE(w.Create(nullptr, "Dialog", style::kPopup | style::kVisible, 0, {0, 0, 300, 200}));
+    w.SetWindowPos({40, 50, 340, 250});
+    PumpIdle();
+    const Rect before = w.GetWindowRect();
+    auto press = [&](int clicks) {
+        SDL_Event ev{};
+        ev.type = SDL_MOUSEBUTTONDOWN;
+        ev.button.windowID = SDL_GetWindowID(w.GetNativeWindow());
+        ev.button.button = SDL_BUTTON_LEFT;
+        ev.button.clicks = static_cast<Uint8>(clicks);
+        ev.button.x = 10;  // over the caption's label
+        ev.button.y = 10;
+        SDL_PushEvent(&ev);
+        SDL_Event up = ev;
+        up.type = SDL_MOUSEBUTTONUP;
+        SDL_PushEvent(&up);
+        PumpIdle();
+    };
+    press(1);
+    EXPECT_FALSE(w.IsZoomed());
+    EXPECT_EQ(w.GetWindowRect(), before);
+    press(2);
+    EXPECT_TRUE(w.IsZoomed());
+    EXPECT_TRUE(w.Manager().FindControl("restorebtn")->IsVisible());
+    press(1);
+    press(2);
+    EXPECT_FALSE(w.IsZoomed());
+    EXPECT_EQ(w.GetWindowRect(), before);
+    w.DestroyWindow();
+    PumpIdle();
+}
+
 TEST_F(WindowTest, ToolTipStaysOnTheScreenAtItsEdges) {
     // The window's button sits at the screen's right edge, its caption at the bottom edge.
     LayoutWindow w(ScreenLayout("dialog.xml"));

@@ -24,5 +24,10 @@ bool FlushAndCheckQueued(void* sdlWindow);
 // _NET_WM_WINDOW_TYPE says what it is (a drop-down list, a pop-up menu, a tooltip). Nothing
 // happens off X11 or with no owner.
 void SetPopupRole(void* sdlWindow, void* ownerSdlWindow, PopupRole role);
+// Hands the move of `sdlWindow` to the window manager while the left button is held; the
+// move counts from the screen point (`rootX`, `rootY`), where the button went down
+// (_NET_WM_MOVERESIZE). False off X11 or when
+// no window manager runs on the window's display: the caller moves the window itself.
+bool StartWindowMove(void* sdlWindow, int rootX, int rootY);
 
 }  // namespace zmt::ui::x11
