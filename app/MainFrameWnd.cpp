@@ -215,6 +215,11 @@ void MainFrameWnd::OpenDeviceParameters(uint32_t station) {
 }
 
 void MainFrameWnd::Notify(ui::Notification& msg) {
+    // The caption's maximise and restore buttons zoom the window as the caption's double
+    // click does; the controller leaves them to the window.
+    if (msg.type == ui::notify::kClick && msg.sender &&
+        (msg.sender->GetName() == "maxbtn" || msg.sender->GetName() == "restorebtn"))
+        ui::SkinWindow::Notify(msg);
     controller_.Notify(msg);
 }
 

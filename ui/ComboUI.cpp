@@ -1,5 +1,7 @@
 #include "ui/ComboUI.h"
 
+#include <algorithm>
+
 #include "ui/Notify.h"
 #include "ui/PaintManager.h"
 #include "ui/UiThread.h"
@@ -96,6 +98,26 @@ const std::string& ComboUI::GetText() const {
     return kEmpty;
 }
 
+bool ComboUI::SelectByInitial(int key) {
+    // A letter or digit selects the next item whose text starts with it (either case),
+    // after the selected one and round to the first.
+    const bool letter = key >= 'A' && key <= 'Z';
+    if (!letter && !(key >= '0' && key <= '9')) return false;
+    const int count = GetCount();
+    for (int step = 1; step <= count; ++step) {
+        const int index = ((curSel_ < 0 ? -1 : curSel_) + step) % count;
+        const std::string& text = GetItemAt(index)->GetText();
+        if (text.empty()) continue;
+        int first = static_cast<unsigned char>(text[0]);
+        if (letter && first >= 'a' && first <= 'z') first -= 'a' - 'A';
+        if (first == key) {
+            if (index != curSel_) SelectItem(index);
+            return true;
+        }
+    }
+    return true;  // no item starts with it: the key is still the combo's
+}
+
 bool ComboUI::Activate() {
     if (!ControlUI::Activate()) return false;
     Notify(notify::kDropDown);
@@ -144,9 +166,15 @@ void ComboUI::DoEvent(UiEvent& event) {
                     Activate();
                     return;
                 default:
+                    if (SelectByInitial(event.key)) return;
                     break;
             }
             break;
+        case EventType::ScrollWheel:
+            // The wheel steps through the items like the arrow keys (up: the previous one).
+            if (!IsEnabled() || GetCount() == 0 || event.wheelDelta == 0) return;
+            SelectItem(std::clamp(curSel_ - event.wheelDelta, 0, GetCount() - 1));
+            return;
         default:
             break;
     }

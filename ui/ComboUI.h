@@ -2,7 +2,8 @@
 // A drop-down list. Its children are the items (usually list label elements); they are not
 // laid out inside the combo but shown by the back end's drop-down when the combo is
 // activated. Selecting an item sends "itemselect" (wParam new index, lParam old index) and
-// the combo shows the item's text.
+// the combo shows the item's text. The arrows, Home, End, a letter (the next item starting
+// with it) and the wheel change the selection, with the drop-down open or not.
 
 #include <functional>
 
@@ -45,6 +46,10 @@ class ComboUI : public ContainerUI {
 
     const Rect& GetDropBoxSize() const { return dropBox_; }
     const ImageAttr& GetNormalImage() const { return normalImage_; }
+
+    // Selects the next item whose text starts with the letter or digit `key` (a Key code);
+    // false for any other key.
+    bool SelectByInitial(int key);
 
   private:
     void Reindex();

@@ -1,6 +1,7 @@
 // Popup menus: the command of an item is its position + 3 with separators counted and names
 // the item, command 1 follows and closes every menu, Escape and command 2 close, right clicks
-// are swallowed and the top-left corner stays at the opening point.
+// are swallowed and every menu stays inside the work area (leftwards or upwards from the
+// point near an edge).
 
 #include <SDL.h>
 #include <gtest/gtest.h>
@@ -75,19 +76,80 @@ TEST_F(MenuTest, ItemCommandsCountTheSeparatorThenCloseAll) {
     }
 }
 
-TEST_F(MenuTest, OpensAtThePointEvenNearTheEdge) {
-    Rect area = owner_.GetWorkArea();
-    Point near{area.right - 5, area.bottom - 5};
-    RecordingMenu* menu = Open(near);
-    Rect r = menu->GetWindowRect();
-    EXPECT_EQ(r.left, near.x);
-    EXPECT_EQ(r.top, near.y);
-    EXPECT_GE(r.Height(), 3 * 26 + 1);
-    WindowHandle handle = menu->GetHWND();
-    menu->SendMessage(msg::kKeyDown, kKeyEscape);
-    PumpUntil([&] { return !IsWindow(handle); });
-    EXPECT_FALSE(IsWindow(handle));
+// A menu opened near the right or bottom edge opens leftwards or upwards from the point, so
+// every item can be reached; elsewhere its top-left corner is the point.
+TEST_F(MenuTest, StaysInsideTheWorkAreaNearEveryEdge) {
+    const Rect area = owner_.WorkAreaAt({0, 0});
+    struct Case {
+        const char* where;
+        Point at;
+        bool leftwards, upwards;
+    } cases[] = {
+        {"inside", {area.left + 10, area.top + 10}, false, false},
+        {"right edge", {area.right - 5, area.top + 10}, true, false},
+        {"bottom edge", {area.left + 10, area.bottom - 5}, false, true},
+        {"bottom right corner", {area.right - 5, area.bottom - 5}, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.where);
+        RecordingMenu* menu = Open(c.at);
+        Rect r = menu->GetWindowRect();
+        EXPECT_GE(r.Height(), 3 * 26 + 1);
+        EXPECT_GE(r.left, area.left);
+        EXPECT_GE(r.top, area.top);
+        EXPECT_LE(r.right, area.right);
+        EXPECT_LE(r.bottom, area.bottom);
+        EXPECT_EQ(c.leftwards ? r.right : r.left, c.at.x);
+        EXPECT_EQ(c.upwards ? r.bottom : r.top, c.at.y);
+        WindowHandle handle = menu->GetHWND();
+        menu->SendMessage(msg::kKeyDown, kKeyEscape);
+        PumpUntil([&] { return !IsWindow(handle); });
+        EXPECT_FALSE(IsWindow(handle));
+    }
     EXPECT_TRUE(log_.empty());
+}
+
+// The placement itself: a submenu that has no room right of its parent goes left of it, and
+// a menu larger than the room left on both sides is shifted inside.
+TEST(MenuPlacement, FlipsThenShiftsInside) {
+    const Rect area{0, 0, 800, 600};
+    struct Case {
+        const char* what;
+        Point at;
+        Size size;
+        int flipRight;
+        Rect want;
+    } cases[] = {
+        {"fits", {100, 100}, {150, 200}, 100, {100, 100, 250, 300}},
+        {"submenu flips left of its parent", {750, 100}, {150, 200}, 600, {450, 100, 600, 300}},
+        {"upwards from the point", {100, 500}, {150, 200}, 100, {100, 300, 250, 500}},
+        {"no room above: shifted down inside", {100, 150}, {150, 580}, 100, {100, 0, 250, 580}},
+        {"no room left: shifted right inside", {700, 100}, {150, 200}, 100, {0, 100, 150, 300}},
+        {"opened outside the area", {-40, 900}, {150, 200}, -40, {0, 400, 150, 600}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(PlaceMenu(c.at, c.size, area, c.flipRight), c.want);
+    }
+}
+
+// A submenu of a menu near the right edge opens on the left of its parent menu.
+TEST_F(MenuTest, SubmenuNearTheRightEdgeOpensOnTheLeft) {
+    const Rect area = owner_.WorkAreaAt({0, 0});
+    RecordingMenu* menu = Open({area.right - 5, area.top + 20});
+    WindowHandle top = menu->GetHWND();
+    menu->Manager().Click(menu->Manager().FindControl("more"));
+    MenuWnd* sub = nullptr;
+    PumpUntil([&] {
+        for (WindowBase* w : detail::AllWindows())
+            if (w != top && dynamic_cast<MenuWnd*>(w)) sub = static_cast<MenuWnd*>(w);
+        return sub != nullptr;
+    });
+    ASSERT_NE(sub, nullptr);
+    EXPECT_EQ(sub->GetWindowRect().right, menu->GetWindowRect().left);
+    EXPECT_GE(sub->GetWindowRect().left, area.left);
+    MenuObserver::Instance().Broadcast({kMenuCloseAll, nullptr});
+    PumpUntil([&] { return !IsWindow(top); });
 }
 
 TEST_F(MenuTest, RightClickSwallowedAndCommandTwoClosesMenusBelow) {

@@ -167,6 +167,34 @@ TEST_F(WindowTest, MaximiseAndRestoreSwapTheZoomButtons) {
     EXPECT_FALSE(MessageLoop::Instance().IsQuitPending());
 }
 
+// The main window's zoom buttons follow its state as a secondary window's do, and a window
+// that starts as large as the work area (the main window at 1280x800) restores to a
+// smaller size, or restoring it would change nothing the user can see.
+TEST_F(WindowTest, EveryKindOfWindowRestoresVisiblyFromMaximised) {
+    for (WindowKind kind : {WindowKind::Secondary, WindowKind::Main}) {
+        SCOPED_TRACE(kind == WindowKind::Main ? "main" : "secondary");
+        LayoutWindow w(ScreenLayout("dialog.xml"), kind);
+        ASSERT_TRUE(
+            w.Create(nullptr, "Window", style::kPopup | style::kVisible, 0, {0, 0, 300, 200}));
+        const Rect area = w.GetWorkArea();
+        w.SetWindowPos(area);
+        PumpIdle();
+        w.SendMessage(msg::kSysCommand, msg::kScMaximize);
+        EXPECT_TRUE(w.IsZoomed());
+        EXPECT_TRUE(w.Manager().FindControl("restorebtn")->IsOwnVisible());
+        EXPECT_FALSE(w.Manager().FindControl("maxbtn")->IsOwnVisible());
+        w.SendMessage(msg::kSysCommand, msg::kScRestore);
+        EXPECT_FALSE(w.IsZoomed());
+        EXPECT_TRUE(w.Manager().FindControl("maxbtn")->IsOwnVisible());
+        const Rect r = w.GetWindowRect();
+        EXPECT_LT(r.Width(), area.Width());
+        EXPECT_LT(r.Height(), area.Height());
+        EXPECT_GE(r.Width(), 200);  // the layout's smallest size
+        w.DestroyWindow();
+        PumpIdle();
+    }
+}
+
 TEST_F(WindowTest, EditTypingAndComboDropDownThroughInput) {
     LayoutWindow w(ScreenLayout("dialog.xml"));
     ASSERT_TRUE(w.Create(nullptr, "Dialog", style::kPopup | style::kVisible, 0, {0, 0, 300, 200}));
@@ -218,6 +246,76 @@ void PushText(WindowBase& w, const char* text, bool composing) {
     std::strncpy(dst, text, SDL_TEXTINPUTEVENT_TEXT_SIZE - 1);
     ev.text.windowID = SDL_GetWindowID(w.GetNativeWindow());
     SDL_PushEvent(&ev);
+}
+
+// The combo's value follows the arrows, Home, End, a letter and the wheel: on the combo
+// itself, and while its drop-down list is open (the list has the keyboard then and shows
+// the new item); Return closes the list and keeps the value.
+TEST_F(WindowTest, ComboKeysAndWheelWithTheListOpenOrNot) {
+    LayoutWindow w(ScreenLayout("dialog.xml"));
+    ASSERT_TRUE(w.Create(nullptr, "Dialog", style::kPopup | style::kVisible, 0, {0, 0, 300, 200}));
+    PumpIdle();
+    PaintManager& pm = w.Manager();
+    auto* combo = static_cast<ComboUI*>(pm.FindControl("combo"));
+    pm.DoLayout();
+    pm.SetFocus(combo);
+    struct Step {
+        SDL_Keycode key;
+        int wheel;  // notches when key is 0 (positive: up)
+        int want;
+    };
+    auto run = [&](WindowBase& target, const std::vector<Step>& steps) {
+        for (const Step& s : steps) {
+            SCOPED_TRACE(testing::Message() << "key " << s.key << " wheel " << s.wheel);
+            if (s.key) {
+                PushKey(target, s.key);
+            } else {
+                const Rect& r = combo->GetPos();
+                SDL_Event move{};
+                move.type = SDL_MOUSEMOTION;
+                move.motion.windowID = SDL_GetWindowID(w.GetNativeWindow());
+                move.motion.x = (r.left + r.right) / 2;
+                move.motion.y = (r.top + r.bottom) / 2;
+                SDL_PushEvent(&move);
+                SDL_Event wheel{};
+                wheel.type = SDL_MOUSEWHEEL;
+                wheel.wheel.windowID = move.motion.windowID;
+                wheel.wheel.y = s.wheel;
+                SDL_PushEvent(&wheel);
+            }
+            PumpIdle();
+            EXPECT_EQ(combo->GetCurSel(), s.want);
+        }
+    };
+    // Closed.
+    run(w, {{SDLK_DOWN, 0, 0},
+            {SDLK_DOWN, 0, 1},
+            {SDLK_HOME, 0, 0},
+            {SDLK_t, 0, 1},
+            {SDLK_o, 0, 0},
+            {0, -1, 1},
+            {0, 1, 0},
+            {0, 3, 0}});
+    // Open: the keys reach the list's window.
+    pm.Click(combo);
+    WindowBase* drop = nullptr;
+    PumpUntil([&] {
+        for (WindowBase* x : detail::AllWindows())
+            if (x->GetWindowClassName() == "ComboDropWnd") drop = x;
+        return drop != nullptr;
+    });
+    ASSERT_NE(drop, nullptr);
+    WindowHandle dropHandle = drop->GetHWND();
+    auto* list = static_cast<ListUI*>(drop->GetPaintManager()->GetRoot()->GetInterface("List"));
+    ASSERT_NE(list, nullptr);
+    run(*drop, {{SDLK_END, 0, 1}, {SDLK_UP, 0, 0}, {SDLK_t, 0, 1}});
+    EXPECT_TRUE(IsWindow(dropHandle));
+    EXPECT_EQ(list->GetCurSel(), 1);
+    PushKey(*drop, SDLK_RETURN);
+    PumpUntil([&] { return !IsWindow(dropHandle); });
+    EXPECT_FALSE(IsWindow(dropHandle));
+    EXPECT_EQ(combo->GetCurSel(), 1);
+    w.DestroyWindow();
 }
 
 TEST_F(WindowTest, EditSelectionClipboardAndImeComposition) {
@@ -331,6 +429,43 @@ TEST_F(WindowTest, DesktopWindowResizesAndCaptionDoubleClickZooms) {
     captionPress();
     EXPECT_FALSE(w.IsZoomed());
     EXPECT_TRUE(w.Manager().FindControl("maxbtn")->IsVisible());
+    w.DestroyWindow();
+    PumpIdle();
+}
+
+// A press on the caption arrives as a click (it no longer hands the window to the window
+// manager at once): a double click zooms and restores, a single click neither zooms nor
+// moves the window.
+TEST_F(WindowTest, CaptionClicksZoomOnDoubleAndNeverMoveTheWindow) {
+    LayoutWindow w(ScreenLayout("dialog.xml"));
+    ASSERT_TRUE(w.Create(nullptr, "Dialog", style::kPopup | style::kVisible, 0, {0, 0, 300, 200}));
+    w.SetWindowPos({40, 50, 340, 250});
+    PumpIdle();
+    const Rect before = w.GetWindowRect();
+    auto press = [&](int clicks) {
+        SDL_Event ev{};
+        ev.type = SDL_MOUSEBUTTONDOWN;
+        ev.button.windowID = SDL_GetWindowID(w.GetNativeWindow());
+        ev.button.button = SDL_BUTTON_LEFT;
+        ev.button.clicks = static_cast<Uint8>(clicks);
+        ev.button.x = 10;  // over the caption's label
+        ev.button.y = 10;
+        SDL_PushEvent(&ev);
+        SDL_Event up = ev;
+        up.type = SDL_MOUSEBUTTONUP;
+        SDL_PushEvent(&up);
+        PumpIdle();
+    };
+    press(1);
+    EXPECT_FALSE(w.IsZoomed());
+    EXPECT_EQ(w.GetWindowRect(), before);
+    press(2);
+    EXPECT_TRUE(w.IsZoomed());
+    EXPECT_TRUE(w.Manager().FindControl("restorebtn")->IsVisible());
+    press(1);
+    press(2);
+    EXPECT_FALSE(w.IsZoomed());
+    EXPECT_EQ(w.GetWindowRect(), before);
     w.DestroyWindow();
     PumpIdle();
 }

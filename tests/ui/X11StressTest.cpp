@@ -1,15 +1,24 @@
 // The back end on a real X server with a window manager (run by run-under-xvfb.sh): tooltips,
 // menus and message boxes come and go in a loop while another thread keeps posting work to
 // the loop, as the bus services do. No X error may end the program, and none may happen.
+// The program itself, on the same display, opens every drop-down list of every dialog: each
+// one is on top of the window manager's stacking order, above its dialog.
 
 #include <SDL.h>
 #include <gtest/gtest.h>
+#include <spawn.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
+#include <string>
 #include <thread>
 #include <vector>
+
+#include "X11Stacking.h"
+#include "tests/app/ProgramProcess.h"
 
 #include "ScreenTestUtil.h"
 #include "app/AppContext.h"
@@ -177,6 +186,110 @@ TEST(X11Stress, PopupsComeAndGoWhileWorkersPost) {
     EXPECT_EQ(x11::ErrorCount(), errorsBefore);
     w.DestroyWindow();
     PumpIdle();
+}
+
+std::string Joined(const std::vector<std::string>& names) {
+    std::string out;
+    for (const auto& n : names) out += (out.empty() ? "" : " < ") + n;
+    return out;
+}
+
+TEST(X11Stress, EveryDropDownOfEveryDialogOpensOnTopOfItsDialog) {
+    ZMT_REQUIRE_X11_WITH_WINDOW_MANAGER();
+    namespace fs = std::filesystem;
+    const fs::path dir = fs::temp_directory_path() / ("zmt-x11-drops-" + std::to_string(getpid()));
+    fs::create_directories(dir);
+    const std::string socket = (dir / "app.sock").string();
+    // The program on this display (not the offscreen one the other program tests use).
+    std::vector<std::string> args{ZMT_STUDIO_PATH, "--automation", socket};
+    std::vector<std::string> env{"XDG_CONFIG_HOME=" + dir.string(), "SDL_VIDEODRIVER=x11"};
+    for (char** e = environ; *e; ++e) {
+        const std::string kv(*e);
+        if (kv.rfind("XDG_CONFIG_HOME=", 0) != 0 && kv.rfind("SDL_VIDEODRIVER=", 0) != 0)
+            env.push_back(kv);
+    }
+    std::vector<char*> argv, envp;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    for (auto& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    pid_t pid = -1;
+    ASSERT_EQ(posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), envp.data()), 0);
+    struct Stop {
+        pid_t pid;
+        fs::path dir;
+        ~Stop() {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, nullptr, 0);
+            std::error_code ec;
+            fs::remove_all(dir, ec);
+        }
+    } stop{pid, dir};
+    zmt::test::LineClient app;
+    ASSERT_TRUE(app.Connect(socket));
+
+    struct Dialog {
+        std::vector<std::string> open;  // the commands that open it
+        std::string window;
+        std::vector<std::string> combos;  // "click X" runs before the next combos
+        std::string close;
+    } dialogs[] = {
+        {{"click NewProject"},
+         "NewProject",
+         {"CompanyName", "DeviceType", "SoftwareVersion", "Combo_CommType"},
+         "CancelNewProject"},
+        {{"click 485NetCard"},
+         "NetSettingWnd",
+         {"Combo_SelectedCom", "Combo_selectedBaudRate", "Combo_Parity", "Combo_DataBit",
+          "Combo_StopBit", "click CanlinkSetting", "Combo_CanlinkSelectedCom",
+          "Combo_CanlinkselectedBaudRate"},
+         "Config_Cancel"},
+        {{"rclick NetBus", "click MenuWnd/MenuSearchBus"},
+         "BusSearchWnd",
+         {"SearchDeviceType"},
+         "SearchClose"},
+    };
+    using zmt::test::Ok;
+    const std::string shown = ",\"visible\":true";
+    for (const Dialog& dialog : dialogs) {
+        SCOPED_TRACE(dialog.window);
+        for (const std::string& command : dialog.open) {
+            if (command.rfind("click MenuWnd/", 0) == 0)
+                ASSERT_TRUE(app.WaitFor("windows", "\"name\":\"MenuWnd\""));
+            ASSERT_TRUE(Ok(app.Send(command))) << command;
+        }
+        ASSERT_TRUE(app.WaitFor("windows", "\"name\":\"" + dialog.window + "\""));
+        for (const std::string& combo : dialog.combos) {
+            if (combo.rfind("click ", 0) == 0) {
+                ASSERT_TRUE(Ok(app.Send("click " + dialog.window + "/" + combo.substr(6))));
+                app.Send("wait 50");
+                continue;
+            }
+            SCOPED_TRACE(combo);
+            ASSERT_TRUE(Ok(app.Send("click " + dialog.window + "/" + combo)));
+            ASSERT_TRUE(app.WaitFor("windows", "\"name\":\"ComboDrop\""));
+            // On top of everything the server shows, above its dialog, once the window
+            // manager has mapped it.
+            std::vector<std::string> order;
+            auto onTop = [&] {
+                order = StackingOrder();
+                auto at = [&](const std::string& n) {
+                    for (size_t i = order.size(); i-- > 0;)
+                        if (order[i] == n) return static_cast<int>(i);
+                    return -1;
+                };
+                return !order.empty() && order.back() == "ComboDrop" && at(dialog.window) >= 0 &&
+                       at(dialog.window) < at("ComboDrop");
+            };
+            const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+            while (!onTop() && std::chrono::steady_clock::now() < until) app.Send("wait 20");
+            EXPECT_TRUE(onTop()) << "bottom to top: " << Joined(order);
+            ASSERT_TRUE(Ok(app.Send("click ComboDrop/ListLabelElementUI#0")));
+            ASSERT_TRUE(app.WaitFor("windows", "\"name\":\"ComboDrop\"", false));
+        }
+        ASSERT_TRUE(Ok(app.Send("click " + dialog.window + "/" + dialog.close)));
+        ASSERT_TRUE(app.WaitFor("windows", "\"name\":\"" + dialog.window + "\"", false));
+    }
 }
 
 }  // namespace

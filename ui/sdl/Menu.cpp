@@ -206,11 +206,23 @@ void MenuWnd::OnCreate() {
     if (root->GetFixedWidth() > 0) width = root->GetFixedWidth();
     if (root->GetFixedHeight() > 0) height = root->GetFixedHeight();
     width = std::max(width, kMenuMinWidth);
-    Rect area = GetWorkArea();
+    Rect area = WorkAreaAt(point_);
     width = std::min(width, area.Width());
     height = std::min(height, area.Height());
-    // The top-left corner stays at the opening point, even near the screen's edges.
-    SetWindowPos({point_.x, point_.y, point_.x + width, point_.y + height});
+    // Whole on the screen: a menu opened near the right or bottom edge opens leftwards or
+    // upwards (a submenu on the other side of its parent menu).
+    int flipRight = point_.x;
+    if (ownerElement_ && IsWindow(menuOwner_)) flipRight = menuOwner_->GetWindowRect().left;
+    SetWindowPos(PlaceMenu(point_, {width, height}, area, flipRight));
+}
+
+Rect PlaceMenu(Point at, Size size, const Rect& area, int flipRight) {
+    int x = at.x, y = at.y;
+    if (x + size.cx > area.right) x = flipRight - size.cx;
+    if (y + size.cy > area.bottom) y = at.y - size.cy;
+    x = std::max(std::min(x, area.right - size.cx), area.left);
+    y = std::max(std::min(y, area.bottom - size.cy), area.top);
+    return {x, y, x + size.cx, y + size.cy};
 }
 
 void MenuWnd::Notify(Notification& msg) {

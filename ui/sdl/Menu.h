@@ -86,7 +86,8 @@ class MenuWnd : public SkinWindow, public MenuReceiver, public ControlFactory {
     explicit MenuWnd(WindowHandle owner = nullptr);
     ~MenuWnd() override;
 
-    // Opens the menu with its top-left corner at `screenPt`. `ownerElement` is the item a
+    // Opens the menu with its top-left corner at `screenPt`, or left of it or above it where
+    // it would leave the screen (PlaceMenu). `ownerElement` is the item a
     // submenu opens from (null for a top-level menu); `resourceType` is "xml". The menu is
     // adopted by the message loop and goes away when it closes.
     void Init(MenuElement* ownerElement, std::string xmlFile, std::string_view resourceType,
@@ -94,6 +95,7 @@ class MenuWnd : public SkinWindow, public MenuReceiver, public ControlFactory {
 
     std::string GetSkinFile() const override { return xmlFile_; }
     std::string_view GetWindowClassName() const override { return "MenuWnd"; }
+    x11::PopupRole GetPopupRole() const override { return x11::PopupRole::Menu; }
     ControlFactory* GetControlFactory() override { return this; }
     std::unique_ptr<ControlUI> CreateControl(std::string_view elementName) override;
     void Notify(Notification& msg) override;
@@ -117,6 +119,13 @@ class MenuWnd : public SkinWindow, public MenuReceiver, public ControlFactory {
     MenuList* list_ = nullptr;
     bool registered_ = false;
 };
+
+// Where a menu of `size` that opens at `at` goes so that all of it lies inside `area` (the
+// work area of the display it opens on): where it would cross the right edge it opens to
+// the left instead, its right edge at `flipRight` (the opening point for a menu, the left
+// edge of the parent menu for a submenu); where it would cross the bottom it opens upwards
+// from `at`; what still does not fit is shifted inside (the top-left corner first).
+Rect PlaceMenu(Point at, Size size, const Rect& area, int flipRight);
 
 // Opens a plain menu (no commands of its own) from `xmlFile` at `screenPt`.
 MenuWnd* OpenMenu(WindowHandle owner, const std::string& xmlFile, Point screenPt);

@@ -1,5 +1,7 @@
-// The combo box's drop-down list: a topmost pop-up under the combo with one element per item;
-// a click selects the item in the combo and closes the list, as do Escape and a focus loss.
+// The combo box's drop-down list: a pop-up under the combo with one element per item, kept
+// above the combo's window by the window manager (it is that window's drop-down); a click
+// selects the item in the combo and closes the list, as do Return, Escape and a focus loss.
+// The arrows, Home, End and letters go on changing the combo's value while the list is open.
 // Tooltips: a control's tooltip text appears beside the pointer after it rested on the
 // control for a moment, and goes on a press, when the pointer leaves or moves elsewhere.
 
@@ -24,6 +26,7 @@ class ComboDropWnd : public SkinWindow {
     ComboDropWnd(WindowHandle owner, ComboUI* combo) : owner_(owner), combo_(combo) {}
     std::string GetSkinFile() const override { return {}; }
     std::string_view GetWindowClassName() const override { return "ComboDropWnd"; }
+    x11::PopupRole GetPopupRole() const override { return x11::PopupRole::DropDown; }
 
     // True while the combo is still part of its window.
     bool ComboAlive() const {
@@ -62,8 +65,22 @@ class ComboDropWnd : public SkinWindow {
     }
 
     intptr_t HandleMessage(uint32_t id, uintptr_t wParam, intptr_t lParam) override {
-        if (id == msg::kKeyDown && static_cast<int>(wParam) == kKeyEscape) {
-            Close();
+        if (id == msg::kKeyDown) {
+            const int key = static_cast<int>(wParam);
+            if (key == kKeyEscape || key == kKeyReturn || key == kKeySpace || key == kKeyTab) {
+                Close();
+                return 0;
+            }
+            // The other keys are the combo's (arrows, Home, End, a letter): they change
+            // its value while the list is open, and the list shows the new item.
+            if (ComboAlive()) {
+                UiEvent ev;
+                ev.type = EventType::KeyDown;
+                ev.sender = combo_;
+                ev.key = key;
+                combo_->DoEvent(ev);
+                ShowSelection();
+            }
             return 0;
         }
         if (id == msg::kKillFocus) {
@@ -74,6 +91,15 @@ class ComboDropWnd : public SkinWindow {
         }
         if (id == msg::kNcHitTest) return msg::kHtClient;
         return SkinWindow::HandleMessage(id, wParam, lParam);
+    }
+
+    // The list highlights the combo's item (after the combo's value changed).
+    void ShowSelection() {
+        if (!list_ || !ComboAlive()) return;
+        const int sel = combo_->GetCurSel();
+        if (sel < 0 || sel == list_->GetCurSel()) return;
+        list_->SelectItem(sel, false);
+        list_->EnsureVisible(sel);
     }
 
   private:
@@ -97,6 +123,7 @@ class ToolTipWnd : public SkinWindow {
     explicit ToolTipWnd(std::string text) : text_(std::move(text)) {}
     std::string GetSkinFile() const override { return {}; }
     std::string_view GetWindowClassName() const override { return "ToolTipWnd"; }
+    x11::PopupRole GetPopupRole() const override { return x11::PopupRole::ToolTip; }
 
   protected:
     intptr_t OnCreateMessage() override {
@@ -201,7 +228,7 @@ void InstallPopupHandlers() {
                 wr.top + pos.bottom + height};
         // On the screen: above the combo when there is no room below it, and inside the
         // screen's sides.
-        Rect screen = owner->GetDisplayBounds();
+        Rect screen = owner->WorkAreaAt({rc.left, rc.top});
         if (rc.bottom > screen.bottom && wr.top + pos.top - height >= screen.top)
             rc = {rc.left, wr.top + pos.top - height, rc.right, wr.top + pos.top};
         int shift = std::min(0, screen.right - rc.right);

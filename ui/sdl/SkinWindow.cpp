@@ -112,7 +112,7 @@ intptr_t SkinWindow::HandleMessage(uint32_t id, uintptr_t wParam, intptr_t lPara
             }
             bool wasZoomed = IsZoomed();
             intptr_t r = DefWindowProc(id, wParam, lParam);
-            if (kind_ == WindowKind::Secondary && wasZoomed != IsZoomed()) UpdateZoomButtons();
+            if (wasZoomed != IsZoomed()) UpdateZoomButtons();
             return r;
         }
         default:
@@ -147,7 +147,7 @@ void SkinWindow::UpdateRegion() {
 }
 
 void SkinWindow::OnZoomChanged() {
-    if (kind_ == WindowKind::Secondary) UpdateZoomButtons();
+    UpdateZoomButtons();
 }
 
 void SkinWindow::UpdateZoomButtons() {

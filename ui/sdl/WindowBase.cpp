@@ -80,10 +80,17 @@ unsigned ModsFromSdl(uint16_t m) {
     return out;
 }
 
+// A window moved by the pointer follows it once it went this far (device pixels) from the
+// press on the caption.
+constexpr int kDragThreshold = 4;
+
 SDL_HitTestResult HitTestToSdl(int ht) {
     switch (ht) {
         case msg::kHtCaption:
-            return SDL_HITTEST_DRAGGABLE;
+            // The press arrives as a click: the window takes double clicks and starts the
+            // move only once the pointer is dragged (a move the window manager started on
+            // a quick click went on after the release and made the window jump).
+            return SDL_HITTEST_NORMAL;
         case msg::kHtLeft:
             return SDL_HITTEST_RESIZE_LEFT;
         case msg::kHtRight:
@@ -171,6 +178,8 @@ bool WindowBase::Create(WindowHandle owner, std::string_view name, uint32_t styl
     if ((flags & SDL_WINDOW_RESIZABLE) && !(SDL_GetWindowFlags(native_) & SDL_WINDOW_RESIZABLE))
         SDL_SetWindowResizable(native_, SDL_TRUE);
     destroyed_ = false;
+    // Before it is first mapped, so the window manager places and stacks it as the owner's.
+    if (owner_ && owner_->native_) x11::SetPopupRole(native_, owner_->native_, GetPopupRole());
     detail::RegisterWindow(this);
     SDL_SetWindowHitTest(native_, HitTestCallback, this);
     if (PaintManager* pm = GetPaintManager()) {
@@ -304,6 +313,17 @@ Rect WindowBase::GetWorkArea() const {
     return {L(r.x), L(r.y), L(r.x + r.w), L(r.y + r.h)};
 }
 
+Rect WindowBase::WorkAreaAt(Point pt) const {
+    SDL_Point p{static_cast<int>(pt.x * scale_), static_cast<int>(pt.y * scale_)};
+    int index = SDL_GetPointDisplayIndex(&p);
+    if (index < 0) index = native_ ? SDL_GetWindowDisplayIndex(native_) : 0;
+    if (index < 0) index = 0;
+    SDL_Rect r{0, 0, 1024, 768};
+    if (SDL_GetDisplayUsableBounds(index, &r) != 0) SDL_GetDisplayBounds(index, &r);
+    auto L = [this](int v) { return static_cast<int>(v / scale_); };
+    return {L(r.x), L(r.y), L(r.x + r.w), L(r.y + r.h)};
+}
+
 void WindowBase::CenterWindow() {
     if (!native_) return;
     Rect me = GetWindowRect();
@@ -405,6 +425,46 @@ void WindowBase::CaptionPressed() {
     captionPressPt_ = {gx, gy};
 }
 
+bool WindowBase::CaptionButtonDown(Point client, int clicks, Point device) {
+    if (!native_ || !IsDesktopWindow() ||
+        SendMessage(msg::kNcHitTest, 0, msg::PackPoint(client)) != msg::kHtCaption)
+        return false;
+    captionDrag_ = false;
+    if (clicks >= 2) {
+        SendMessage(msg::kSysCommand, IsZoomed() ? msg::kScRestore : msg::kScMaximize);
+        return true;
+    }
+    captionDrag_ = true;
+    captionDragSelf_ = false;
+    // Screen positions from the event (the global pointer state may lag behind it).
+    SDL_GetWindowPosition(native_, &captionDragWindow_.x, &captionDragWindow_.y);
+    captionDragFrom_ = {captionDragWindow_.x + device.x, captionDragWindow_.y + device.y};
+    return true;
+}
+
+void WindowBase::CaptionDragMotion(bool buttonHeld, Point device) {
+    if (!captionDrag_ || !native_) return;
+    if (!buttonHeld) {
+        captionDrag_ = false;
+        return;
+    }
+    int wx = 0, wy = 0;
+    SDL_GetWindowPosition(native_, &wx, &wy);
+    const int gx = wx + device.x, gy = wy + device.y;
+    const int dx = gx - captionDragFrom_.x, dy = gy - captionDragFrom_.y;
+    if (!captionDragSelf_) {
+        if (std::abs(dx) <= kDragThreshold && std::abs(dy) <= kDragThreshold) return;
+        // The window manager moves the window from here on, as it moves its own windows,
+        // counting from the press so the window keeps to the pointer.
+        if (x11::StartWindowMove(native_, captionDragFrom_.x, captionDragFrom_.y)) {
+            captionDrag_ = false;
+            return;
+        }
+        captionDragSelf_ = true;
+    }
+    SDL_SetWindowPosition(native_, captionDragWindow_.x + dx, captionDragWindow_.y + dy);
+}
+
 void WindowBase::Moved() {
     if (!native_ || !IsDesktopWindow() || IsMinimized()) return;
     Rect r = GetWindowRect();
@@ -449,6 +509,17 @@ void WindowBase::Zoom(bool zoom) {
         SendMessage(msg::kGetMinMaxInfo, 0, reinterpret_cast<intptr_t>(&info));
         if (info.maxSize.cx <= 0 || info.maxSize.cy <= 0) return;
         restoreRect_ = GetWindowRect();
+        // A window as large as the work area would look the same restored: it is restored
+        // to four fifths of it (never below its smallest size), centred.
+        const Rect area = GetWorkArea();
+        if (restoreRect_.Width() >= area.Width() && restoreRect_.Height() >= area.Height()) {
+            const Size min = MinimumSize();
+            const int w = std::max(min.cx, area.Width() * 4 / 5);
+            const int h = std::max(min.cy, area.Height() * 4 / 5);
+            const int x = area.left + (area.Width() - w) / 2,
+                      y = area.top + (area.Height() - h) / 2;
+            restoreRect_ = {x, y, x + w, y + h};
+        }
         zoomed_ = true;
         zoomReplaced_ = 0;
         zoomRect_ = {info.maxPosition.x, info.maxPosition.y, info.maxPosition.x + info.maxSize.cx,
@@ -686,6 +757,7 @@ void WindowBase::HandleNativeEvent(const void* sdlEvent) {
         case SDL_MOUSEMOTION:
             // A drag of the window has ended once the pointer moves in it with no button held.
             if (reachPending_ && !(e.motion.state & SDL_BUTTON_LMASK)) KeepReachable();
+            CaptionDragMotion(e.motion.state & SDL_BUTTON_LMASK, {e.motion.x, e.motion.y});
             SendMessage(msg::kMouseMove, 0, msg::PackPoint({L(e.motion.x), L(e.motion.y)}));
             if (native_ && pm) TrackToolTip(this, pm);
             break;
@@ -693,6 +765,7 @@ void WindowBase::HandleNativeEvent(const void* sdlEvent) {
             HideToolTip();
             Point p{L(e.button.x), L(e.button.y)};
             if (e.button.button == SDL_BUTTON_LEFT) {
+                if (CaptionButtonDown(p, e.button.clicks, {e.button.x, e.button.y})) break;
                 SendMessage(e.button.clicks >= 2 ? msg::kLButtonDblClk : msg::kLButtonDown, 0,
                             msg::PackPoint(p));
             } else if (e.button.button == SDL_BUTTON_RIGHT) {
@@ -709,9 +782,13 @@ void WindowBase::HandleNativeEvent(const void* sdlEvent) {
         }
         case SDL_MOUSEBUTTONUP: {
             Point p{L(e.button.x), L(e.button.y)};
-            if (e.button.button == SDL_BUTTON_LEFT)
+            if (e.button.button == SDL_BUTTON_LEFT && captionDrag_) {
+                // The press was the caption's: the drag (if any) ends where it is.
+                captionDrag_ = false;
+                if (captionDragSelf_) KeepReachable();
+            } else if (e.button.button == SDL_BUTTON_LEFT) {
                 SendMessage(msg::kLButtonUp, 0, msg::PackPoint(p));
-            else if (e.button.button == SDL_BUTTON_RIGHT)
+            } else if (e.button.button == SDL_BUTTON_RIGHT)
                 SendMessage(msg::kRButtonUp, 0, msg::PackPoint(p));
             break;
         }

@@ -20,6 +20,7 @@
 
 #include "ui/Geometry.h"
 #include "ui/Messages.h"
+#include "ui/sdl/X11Glue.h"
 
 struct SDL_Window;
 struct SDL_Surface;
@@ -116,6 +117,9 @@ class WindowBase {
     bool IsMinimized() const;
     // The work area of the display the window is on (the primary display when none).
     Rect GetWorkArea() const;
+    // The work area of the display that holds the screen point `pt` (the nearest display
+    // when none does).
+    Rect WorkAreaAt(Point pt) const;
     Rect GetDisplayBounds() const;
 
     // Sends a message now (on the UI thread) and answers HandleMessage's result.
@@ -152,6 +156,9 @@ class WindowBase {
     void SetRegionCorner(Size corner);
     // Whether the window is created as a shaped window where the display supports it.
     virtual bool WantsShape() const { return false; }
+    // What the window is to its owner's window (a drop-down, a menu, a tooltip): such a
+    // window is marked as the owner's for the window manager, which keeps it above the owner.
+    virtual x11::PopupRole GetPopupRole() const { return x11::PopupRole::Normal; }
 
   private:
     friend class MessageLoop;
@@ -162,6 +169,11 @@ class WindowBase {
     // Main and secondary windows (not tooltips, menus or drop-downs).
     bool IsDesktopWindow() const;
     void CaptionPressed();
+    // A left press at `client` (`device`: the same point in device pixels): true when it
+    // fell on the caption and was taken (a double click zooms, a single one may start a drag).
+    bool CaptionButtonDown(Point client, int clicks, Point device);
+    // The pointer moved to `device` (window coordinates, device pixels).
+    void CaptionDragMotion(bool buttonHeld, Point device);
     void Moved();
     void KeepReachable();
     // Selection, clipboard and caret keys of the focused edit box; true when handled.
@@ -181,6 +193,12 @@ class WindowBase {
     int zoomReplaced_ = 0;            // times it was put back there since
     uint32_t captionPressTicks_ = 0;  // the last press on the caption (double clicks)
     Point captionPressPt_;
+    // A press on the caption that may become a drag: where the pointer and the window were
+    // (device pixels, screen coordinates), and whether the window follows the pointer itself
+    // (no window manager took the move).
+    bool captionDrag_ = false;
+    bool captionDragSelf_ = false;
+    Point captionDragFrom_, captionDragWindow_;
     Size minSize_;
     bool reachPending_ = false;  // moved: check that the caption can still be reached
     float scale_ = 1.0f;
