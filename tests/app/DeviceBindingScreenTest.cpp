@@ -209,7 +209,6 @@ TEST(DeviceBindingScreenTest, TheDeviceManagerRefusesATakenStation) {
     ASSERT_TRUE(app.WaitFor("windows", "\"name\":\"DeviceManagerWnd\""));
     ASSERT_TRUE(Ok(app.Send("settext DeviceManagerWnd/CurrentMac 2")));
     ASSERT_TRUE(Ok(app.Send("notify textchanged DeviceManagerWnd/CurrentMac")));
-    app.Send("answer 2");
     ASSERT_TRUE(Ok(app.Send("click DeviceManagerWnd/JoinNet")));
     ASSERT_TRUE(app.WaitFor("windows", "\"name\":\"MessageBox\""));
     EXPECT_NE(app.Send("text MessageBox/Edit_HelpShow").find("already in use"), std::string::npos);

@@ -119,8 +119,9 @@ TEST(ShippedResourcesTest, EveryTextInBothLanguagesEnglishSelected) {
     // file not written, not read, and an import whose database cannot be read;
     // 34-36: a project not loaded, not saved, and its devices left out; 37: entries of a
     // parameter file left out of an import; 38: a station that does not answer, 39: a link
-    // whose device went away.
-    ASSERT_EQ(english.texts.size(), 39u);
+    // whose device went away; 40-44: the wizard's demonstration list; 45: a station found
+    // by the bus search whose type cannot be told.
+    ASSERT_EQ(english.texts.size(), 45u);
     ASSERT_EQ(chinese.texts.size(), english.texts.size());
     for (int n = 1; n <= static_cast<int>(english.texts.size()); ++n) {
         EXPECT_FALSE(ResourceText(english, n).empty()) << n;
@@ -177,6 +178,12 @@ TEST(ShippedResourcesTest, EveryNamedTextIsTheRowOfItsKey) {
         {kTextImportEntriesRefused, "ImportEntriesRefused"},
         {kTextStationNoAnswer, "StationNoAnswer"},
         {kTextLinkLost, "LinkLost"},
+        {kTextDemoInverters, "DemoInverters"},
+        {kTextDemoServos, "DemoServos"},
+        {kTextDemoCustomDevices, "DemoCustomDevices"},
+        {kTextDemoCardSelection, "DemoCardSelection"},
+        {kTextDemoLeafDescription, "DemoLeafDescription"},
+        {kTextSearchTypeUnknown, "SearchTypeUnknown"},
     };
     SqliteDb db;
     db.open(DatabasePath(bin, "Resource.db"), SqliteDb::OpenMode::ReadOnly);

@@ -254,8 +254,9 @@ TEST(X11Stress, EveryDropDownOfEveryDialogOpensOnTopOfItsDialog) {
     for (const Dialog& dialog : dialogs) {
         SCOPED_TRACE(dialog.window);
         for (const std::string& command : dialog.open) {
-            if (command.rfind("click MenuWnd/", 0) == 0)
+            if (command.rfind("click MenuWnd/", 0) == 0) {
                 ASSERT_TRUE(app.WaitFor("windows", "\"name\":\"MenuWnd\""));
+            }
             ASSERT_TRUE(Ok(app.Send(command))) << command;
         }
         ASSERT_TRUE(app.WaitFor("windows", "\"name\":\"" + dialog.window + "\""));
