@@ -133,7 +133,9 @@ std::string SettingNotWrittenText(int station, const std::string& setting, const
 
 void ValidateSettingRow(ui::ControlUI* edit) {
     auto* row = edit ? dynamic_cast<MonitorListElement*>(edit->GetParent()) : nullptr;
-    if (!row || !row->typeCode || !IsKnownDataTypeCode(*row->typeCode)) return;
+    // Only the row's edit field: its other controls (the Write button) lose the focus too.
+    if (!row || row->GetItemAt(kSettingRowEditChild) != edit) return;
+    if (!row->typeCode || !IsKnownDataTypeCode(*row->typeCode)) return;
     EditCell cell(edit);
     ValidateCellInput(&cell, *row->typeCode, row->minValue, row->maxValue);
 }

@@ -257,6 +257,10 @@ TEST(DeviceBindingScreenTest, ASettingRowNeverWritesTextThatIsNoValue) {
     }
     ASSERT_TRUE(Ok(app.Send("settext Setting1_1 3.0")));
     ASSERT_TRUE(Ok(app.Send("click SettingWrite1_1")));
+    // The focus leaving the button checks the field, never the button's caption.
+    ASSERT_TRUE(Ok(app.Send("notify killfocus SettingWrite1_1")));
+    EXPECT_EQ(app.Send("text SettingWrite1_1").find("Input Error"), std::string::npos);
+    EXPECT_NE(app.Send("text Setting1_1").find("3.0"), std::string::npos);
     EXPECT_NE(readBack().find("\"3.0\""), std::string::npos);
     ASSERT_TRUE(Ok(app.Send("click DisConnectDevice")));
     EXPECT_EQ(studio.program.Quit(app), 0);
