@@ -193,6 +193,21 @@ TEST(DriveSim, StateFileKeepsParametersAcrossARestart) {
     EXPECT_EQ(before.str(), after.str());
 }
 
+// How long a ramp took, bounded by the exchanges that saw it: it began between the sending
+// of its command and the command's answer, and ended after the last read that saw it
+// running was sent and before the first read that saw it done was answered. A loaded
+// machine widens the bounds; it never moves them past the true time.
+struct RampBounds {
+    Clock::time_point commandSent, commandAnswered;
+    Clock::time_point lastBusySent{}, firstDoneAnswered{};
+    double Shortest() const {
+        return std::chrono::duration<double>(lastBusySent - commandAnswered).count();
+    }
+    double Longest() const {
+        return std::chrono::duration<double>(firstDoneAnswered - commandSent).count();
+    }
+};
+
 TEST(DriveSim, RunRampsToTheSetpointAndStopRampsDown) {
     test::SimProcess sim(kPlant);
     Master m(sim.PtyPath());
@@ -201,31 +216,56 @@ TEST(DriveSim, RunRampsToTheSetpointAndStopRampsDown) {
     ASSERT_EQ(m.Write(1, kDecelTime, 5), 0);   // 0.5 s back
     EXPECT_EQ(m.Get(1, kStateWord), kReady);
 
-    const auto start = Clock::now();
+    // Polls `done` (a read) until it holds, keeping the ramp's bounds.
+    const auto ramp = [&](RampBounds& b, const std::function<bool(int&)>& done) {
+        return WaitFor(
+            [&] {
+                const auto sent = Clock::now();
+                int value = 0;
+                const bool over = done(value);
+                if (over) {
+                    b.firstDoneAnswered = Clock::now();
+                } else {
+                    b.lastBusySent = sent;
+                }
+                return over;
+            },
+            3s);
+    };
+
+    RampBounds up;
+    up.commandSent = Clock::now();
     ASSERT_EQ(m.Write(1, kCommand, kCmdForward), 0);
+    up.commandAnswered = Clock::now();
+    up.lastBusySent = up.commandAnswered;
     int word = m.Get(1, kStateWord);
     EXPECT_EQ(word & (kRunning | kForward | kReady | kAtSpeed), kRunning | kForward | kReady);
     int last = 0;
     bool rising = true;
-    ASSERT_TRUE(WaitFor(
-        [&] {
-            const int f = m.Get(1, kOutputFrequency);
-            rising = rising && f >= last;
-            last = f;
-            return f == 5000;
-        },
-        3s));
-    const double took = std::chrono::duration<double>(Clock::now() - start).count();
+    ASSERT_TRUE(ramp(up, [&](int& f) {
+        f = m.Get(1, kOutputFrequency);
+        rising = rising && f >= last;
+        last = f;
+        return f == 5000;
+    }));
     EXPECT_TRUE(rising);
-    EXPECT_NEAR(took, 1.0, 0.1);
+    EXPECT_LE(up.Shortest(), 1.0 + 0.1);
+    EXPECT_GE(up.Longest(), 1.0 - 0.1);
     EXPECT_NE(m.Get(1, kStateWord) & kAtSpeed, 0);
     EXPECT_NEAR(m.Get(1, 0x1003), 380, 1);     // output voltage at rated frequency
     EXPECT_NEAR(m.Get(1, 0x1004), 5130, 150);  // DC bus, 0.1 V
 
+    RampBounds down;
+    down.commandSent = Clock::now();
     ASSERT_EQ(m.Write(1, kCommand, kCmdStop), 0);
-    const auto stop = Clock::now();
-    ASSERT_TRUE(WaitFor([&] { return (m.Get(1, kStateWord) & kRunning) == 0; }, 3s));
-    EXPECT_NEAR(std::chrono::duration<double>(Clock::now() - stop).count(), 0.5, 0.1);
+    down.commandAnswered = Clock::now();
+    down.lastBusySent = down.commandAnswered;
+    ASSERT_TRUE(ramp(down, [&](int& w) {
+        w = m.Get(1, kStateWord);
+        return (w & kRunning) == 0;
+    }));
+    EXPECT_LE(down.Shortest(), 0.5 + 0.1);
+    EXPECT_GE(down.Longest(), 0.5 - 0.1);
     EXPECT_EQ(m.Get(1, kOutputFrequency), 0);
     EXPECT_EQ(m.Get(1, kStateWord), kReady);
 }
