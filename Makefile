@@ -33,20 +33,20 @@ sanitize: asan tsan
 
 asan: deps
 	@cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DZMT_SANITIZE=address $(CMAKE_FLAGS) >/dev/null
-	@cmake --build build-asan -j $(JOBS)
+	@MAKELEVEL= cmake --build build-asan -j $(JOBS)
 	@ASAN_OPTIONS=fast_unwind_on_malloc=0:malloc_context_size=64 \
 		LSAN_OPTIONS=suppressions=$(CURDIR)/scripts/lsan.supp \
 		ctest --test-dir build-asan --output-on-failure -j $(JOBS)
 
 tsan: deps
 	@cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=Debug -DZMT_SANITIZE=thread $(CMAKE_FLAGS) >/dev/null
-	@cmake --build build-tsan -j $(JOBS)
+	@MAKELEVEL= cmake --build build-tsan -j $(JOBS)
 	@ctest --test-dir build-tsan --output-on-failure -j $(JOBS) -L threads
 
 # Short libFuzzer run of every fuzz target (clang), FUZZ_SECONDS each.
 fuzz: deps
 	@CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=Debug -DZMT_FUZZ=ON $(CMAKE_FLAGS) >/dev/null
-	@cmake --build build-fuzz -j $(JOBS)
+	@MAKELEVEL= cmake --build build-fuzz -j $(JOBS)
 	@scripts/run-fuzz.sh build-fuzz/bin $(FUZZ_SECONDS)
 
 bench: build
