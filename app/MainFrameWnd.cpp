@@ -1,5 +1,7 @@
 #include "app/MainFrameWnd.h"
 
+#include "app/LocalFileDialog.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
@@ -151,13 +153,15 @@ void MainFrameWnd::CreateScopePage() {
     env.showText = [this](const std::string& text) { ShowText(text, "Oscilloscope"); };
     env.language = [] { return App().GetLanguage(); };
     env.pickFile = [this](bool save, ScopePage::FileKind kind) {
-        ui::FileDialogOptions o;
+        const bool chinese = App().GetLanguage() == kLanguageChinese;
+        ui::FileDialogOptions o = LocalFileDialog(App().GetLanguage());
         o.mode = save ? ui::FileDialogMode::Save : ui::FileDialogMode::Open;
         const bool png = kind == ScopePage::FileKind::Png;
         o.filter = png ? "*.png" : "*.csv";
         o.defaultExtension = png ? "png" : "csv";
         o.defaultName = png ? "waveforms.png" : "waveforms.csv";
-        o.title = save ? (png ? "Export PNG" : "Save run") : "Open run";
+        o.title = chinese ? (save ? (png ? "导出 PNG" : "保存波形") : "打开波形")
+                          : (save ? (png ? "Export PNG" : "Save run") : "Open run");
         return ui::ShowFileDialog(GetHWND(), o);
     };
     env.savePng = [this](ui::ChartUI& chart, const std::string& path, std::string* error) {
@@ -284,7 +288,7 @@ void MainFrameWnd::OpenNewProject() {
 }
 
 std::optional<std::string> MainFrameWnd::AskProjectPath(ProjectDialog dialog) {
-    ui::FileDialogOptions options;
+    ui::FileDialogOptions options = LocalFileDialog(App().GetLanguage());
     const bool save = dialog == ProjectDialog::Save;
     const bool chinese = App().GetLanguage() == kLanguageChinese;
     options.mode = save ? ui::FileDialogMode::Save : ui::FileDialogMode::Open;

@@ -15,6 +15,7 @@ std::string SkinLanguageName() {
 
 NetSettingWnd::NetSettingWnd(LinkContext& links) : ui::SkinWindow(ui::WindowKind::Secondary) {
     NetSettingController::Hooks hooks;
+    hooks.chinese = App().GetLanguage() == kLanguageChinese;
     hooks.ask = [this](int n) { return ShowMessageBox(n, this); };
     hooks.tell = [this](const std::string& text) {
         auto* box = ui::AdoptWindow(std::make_unique<MessageBoxWnd>());

@@ -1,5 +1,7 @@
 #include "app/ParameterWindows.h"
 
+#include "app/LocalFileDialog.h"
+
 #include "app/AppContext.h"
 #include "app/MessageBox.h"
 #include "param/ParameterArea.h"
@@ -68,7 +70,7 @@ int RunParameterImportWindow(ui::WindowBase* owner, ParameterImportController::E
 
 std::optional<std::string> ChooseParameterFile(ui::WindowBase* owner, FileChoice choice,
                                                int language) {
-    ui::FileDialogOptions options;
+    ui::FileDialogOptions options = LocalFileDialog(language);
     const bool save = choice == FileChoice::SaveParameters;
     options.mode = save ? ui::FileDialogMode::Save : ui::FileDialogMode::Open;
     const bool cn = language == kLanguageChinese;
@@ -80,7 +82,7 @@ std::optional<std::string> ChooseParameterFile(ui::WindowBase* owner, FileChoice
 }
 
 std::optional<std::string> ChooseReportFile(ui::WindowBase* owner, int language) {
-    ui::FileDialogOptions options;
+    ui::FileDialogOptions options = LocalFileDialog(language);
     options.mode = ui::FileDialogMode::Save;
     options.title = language == kLanguageChinese ? "保存复制报告" : "Save copy report";
     options.filter = "*.txt";

@@ -1,5 +1,7 @@
 #include "app/TrendWnd.h"
 
+#include "app/LocalFileDialog.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -95,7 +97,7 @@ void TrendWnd::Notify(ui::Notification& msg) {
     } else if (name == "TrendWhole") {
         if (chart_) chart_->ResetView();
     } else if (name == "TrendExport") {
-        ui::FileDialogOptions options;
+        ui::FileDialogOptions options = LocalFileDialog(App().GetLanguage());
         options.mode = ui::FileDialogMode::Save;
         options.title = msg.sender->GetText();
         options.filter = "*.csv";

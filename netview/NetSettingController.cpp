@@ -1,5 +1,7 @@
 #include "netview/NetSettingController.h"
 
+#include <tuple>
+
 #include <cstdio>
 #include <filesystem>
 #include <iterator>
@@ -45,9 +47,25 @@ bool InList(int index, const T (&)[N]) {
     return index >= 0 && static_cast<size_t>(index) < N;
 }
 
-std::string PortItemText(const SerialPortEntry& e) {
+// A port as the list shows it. A pin's description is the program's own ("pinned by
+// ZMT_SERIAL_PORTS", "pinned in FILE") and follows the language; an adapter's comes from
+// the device and is shown as it is.
+std::string PortItemText(const SerialPortEntry& e, bool chinese) {
     std::string text = "COM" + std::to_string(e.number) + " \u2014 " + e.path;
-    if (!e.description.empty()) text += " (" + e.description + ")";
+    std::string description = e.description;
+    if (chinese && e.pinned) {
+        for (const auto& [english, before, after] :
+             {std::tuple<const char*, const char*, const char*>{"pinned by ", "由 ", " 固定"},
+              {"pinned in ", "在 ", " 中固定"}}) {
+            const std::string prefix = english;
+            if (description.rfind(prefix, 0) == 0) {
+                description = before + description.substr(prefix.size()) + after;
+                break;
+            }
+        }
+    }
+    if (!description.empty())
+        text += chinese ? "（" + description + "）" : " (" + description + ")";
     return text;
 }
 
@@ -111,9 +129,9 @@ void NetSettingController::FillPortList() {
     combo->RemoveAll();
     for (const SerialPortEntry& e : hooks_.listPorts()) {
         auto item = std::make_unique<ui::ListLabelElementUI>();
-        item->SetText(PortItemText(e));
+        item->SetText(PortItemText(e, hooks_.chinese));
         item->SetUserData(std::to_string(e.number));
-        item->SetToolTip(PortItemText(e));
+        item->SetToolTip(PortItemText(e, hooks_.chinese));
         combo->Add(std::move(item));
     }
 }

@@ -42,6 +42,8 @@ class NetSettingController : public ui::NotifyReceiver {
         std::function<void()> close;
         // The serial ports (default: the machine's, with the user's pins).
         std::function<std::vector<SerialPortEntry>()> listPorts;
+        // The port list's own words (where a pin comes from) in Chinese.
+        bool chinese = false;
     };
 
     // `manager` holds the built layout; `links` and `manager` outlive the controller.

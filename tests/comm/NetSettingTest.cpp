@@ -62,6 +62,7 @@ class SettingsWindow {
         manager.AttachDialog(std::move(root));
         manager.SetClientSize({480, 430});
         NetSettingController::Hooks hooks;
+        hooks.chinese = language == "CN";
         hooks.ask = [this](int n) {
             asked.push_back(n);
             return answer;
@@ -69,8 +70,9 @@ class SettingsWindow {
         hooks.tell = [this](const std::string& t) { told.push_back(t); };
         hooks.close = [this] { ++closed; };
         hooks.listPorts = [] {
-            return std::vector<SerialPortEntry>{{1, "/dev/ttyUSB0", "FTDI FT232R", false},
-                                                {3, "/dev/pts/7", "pinned", true}};
+            return std::vector<SerialPortEntry>{
+                {1, "/dev/ttyUSB0", "FTDI FT232R", false},
+                {3, "/dev/pts/7", "pinned by ZMT_SERIAL_PORTS", true}};
         };
         controller = std::make_unique<NetSettingController>(manager, links, hooks, user.Path(),
                                                             skinCopy.Path());
@@ -160,7 +162,18 @@ TEST(NetSettingWindow, PortListNamesTheDeviceAndSelectsTheCardsPort) {
     ui::ComboUI* ports = w.Combo("Combo_SelectedCom");
     ASSERT_EQ(ports->GetCount(), 2);
     EXPECT_EQ(ports->GetItemAt(0)->GetText(), "COM1 \u2014 /dev/ttyUSB0 (FTDI FT232R)");
+    EXPECT_EQ(ports->GetItemAt(1)->GetText(),
+              "COM3 \u2014 /dev/pts/7 (pinned by ZMT_SERIAL_PORTS)");
     EXPECT_EQ(ports->GetCurSel(), 1);
+    // The Chinese window says where a pin comes from in Chinese; an adapter's own
+    // description stays as the device gives it.
+    SettingsWindow chinese("CN");
+    chinese.Open();
+    ui::ComboUI* cnPorts = chinese.Combo("Combo_SelectedCom");
+    ASSERT_EQ(cnPorts->GetCount(), 2);
+    EXPECT_EQ(cnPorts->GetItemAt(0)->GetText(), "COM1 \u2014 /dev/ttyUSB0（FTDI FT232R）");
+    EXPECT_EQ(cnPorts->GetItemAt(1)->GetText(),
+              "COM3 \u2014 /dev/pts/7（由 ZMT_SERIAL_PORTS 固定）");
     EXPECT_EQ(w.links.Settings().serial.comPort, 3);
     // A port the machine does not have: the first one is selected and taken.
     SettingsWindow other;

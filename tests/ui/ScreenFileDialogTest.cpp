@@ -100,5 +100,31 @@ TEST_F(FileDialogTest, OpenPicksAnExistingFileSaveAddsTheExtension) {
     EXPECT_EQ(ShowFileDialog(nullptr, open), std::nullopt);
 }
 
+// The dialog speaks its caller's language: its caption, name label, buttons and the refusal
+// of a missing file come from the options.
+TEST_F(FileDialogTest, ItsWordsAreTheCallersLanguage) {
+    FileDialogOptions open;
+    open.folder = dir_;
+    open.texts.open = "打开";
+    open.texts.name = "名称：";
+    open.texts.ok = "确定";
+    open.texts.cancel = "取消";
+    open.texts.noSuchFile = "文件不存在：";
+    std::vector<std::string> seen;
+    PostTask([&seen] {
+        PaintManager* pm = detail::TopWindow()->GetPaintManager();
+        for (const char* name : {"fd_title", "fd_name_label", "fd_ok", "fd_cancel"})
+            seen.push_back(pm->FindControl(name)->GetText());
+        pm->FindControl("fd_name")->SetText("missing.parameters");
+        pm->DoLayout();
+        pm->Click(pm->FindControl("fd_ok"));
+        seen.push_back(pm->FindControl("fd_status")->GetText());
+        pm->Click(pm->FindControl("fd_cancel"));
+    });
+    EXPECT_EQ(ShowFileDialog(nullptr, open), std::nullopt);
+    EXPECT_EQ(seen, (std::vector<std::string>{"打开", "名称：", "确定", "取消",
+                                              "文件不存在：missing.parameters"}));
+}
+
 }  // namespace
 }  // namespace zmt::ui::test

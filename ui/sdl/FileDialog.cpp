@@ -74,14 +74,14 @@ constexpr const char* kFileDialogLayout = R"(<?xml version="1.0" encoding="utf-8
       <List name="fd_list" bordercolor="#FFD0D7DE" bordersize="1" vscrollbar="true" />
     </VerticalLayout>
     <HorizontalLayout height="36" inset="12,4,12,4" childpadding="6">
-      <Label text="Name:" width="56" />
+      <Label name="fd_name_label" width="56" />
       <Edit name="fd_name" />
       <Label name="fd_filter" width="150" textcolor="#FF777777" textpadding="6,0,0,0" endellipsis="true" />
     </HorizontalLayout>
     <HorizontalLayout height="50" inset="12,10,12,12" childpadding="10">
       <Label name="fd_status" textcolor="#FFB03030" />
-      <Button name="fd_ok" width="92" text="OK" textcolor="#FFFFFFFF" bkcolor="#FF2D6BA9" hotbkcolor="#FF3B7DBE" />
-      <Button name="fd_cancel" width="92" text="Cancel" />
+      <Button name="fd_ok" width="92" textcolor="#FFFFFFFF" bkcolor="#FF2D6BA9" hotbkcolor="#FF3B7DBE" />
+      <Button name="fd_cancel" width="92" />
     </HorizontalLayout>
   </VerticalLayout>
 </Window>
@@ -106,8 +106,12 @@ class FileDialogWnd : public SkinWindow {
         list_ = static_cast<ListUI*>(paintManager_.FindControl("fd_list"));
         if (list_) list_->GetHeader()->SetVisible(false);  // one column, no header
         std::string title = options_.title;
-        if (title.empty()) title = options_.mode == FileDialogMode::Open ? "Open" : "Save";
+        const FileDialogOptions::Texts& t = options_.texts;
+        if (title.empty()) title = options_.mode == FileDialogMode::Open ? t.open : t.save;
         Set("fd_title", title);
+        Set("fd_name_label", t.name);
+        Set("fd_ok", t.ok);
+        Set("fd_cancel", t.cancel);
         Set("fd_filter", options_.filter);
         Set("fd_name", options_.defaultName);
         std::error_code ec;
@@ -161,7 +165,7 @@ class FileDialogWnd : public SkinWindow {
         std::error_code ec;
         fs::path p = fs::weakly_canonical(fs::path(folder.empty() ? "/" : folder), ec);
         if (ec || !fs::is_directory(p, ec)) {
-            Set("fd_status", "Not a folder: " + folder);
+            Set("fd_status", options_.texts.notAFolder + folder);
             return;
         }
         folder_ = p.string();
@@ -192,11 +196,11 @@ class FileDialogWnd : public SkinWindow {
             if (!options_.defaultExtension.empty() && !p.has_extension())
                 p += "." + options_.defaultExtension;
             if (!fs::is_directory(p.parent_path(), ec)) {
-                Set("fd_status", "Not a folder: " + p.parent_path().string());
+                Set("fd_status", options_.texts.notAFolder + p.parent_path().string());
                 return;
             }
         } else if (!fs::is_regular_file(p, ec)) {
-            Set("fd_status", "No such file: " + p.filename().string());
+            Set("fd_status", options_.texts.noSuchFile + p.filename().string());
             return;
         }
         result_ = p.string();

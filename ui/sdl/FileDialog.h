@@ -21,6 +21,16 @@ struct FileDialogOptions {
     std::string filter = "*";      // glob pattern(s) separated by ';', e.g. "*.parameters"
     std::string defaultName;       // proposed name for Save
     std::string defaultExtension;  // appended on Save when the typed name has none ("parameters")
+    // The dialog's own words, in the caller's language.
+    struct Texts {
+        std::string open = "Open";  // the caption without a title
+        std::string save = "Save";
+        std::string name = "Name:";
+        std::string ok = "OK";
+        std::string cancel = "Cancel";
+        std::string notAFolder = "Not a folder: ";
+        std::string noSuchFile = "No such file: ";
+    } texts;
 };
 
 std::optional<std::string> ShowFileDialog(WindowHandle owner, const FileDialogOptions& options);
