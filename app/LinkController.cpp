@@ -188,10 +188,12 @@ void LinkController::LinkLost(const LinkLostNotice& lost) {
     if (link.Close()) Closed();
     const std::string batch = parameters_.LinkLost();
     // 2. Say why, once: the status bar keeps it in view, the box names the device.
-    std::string status = context_.MessageText(kTextLinkLost) + " " + lost.reason;
+    //    The device is named in no language; the English reason is for the logs.
+    const std::string& device = lost.device.empty() ? lost.reason : lost.device;
+    std::string status = context_.MessageText(kTextLinkLost) + " " + device;
     if (!batch.empty()) status += " (" + batch + ")";
     if (ui::ControlUI* s = Find("StatusText")) s->SetText(status);
-    shell_.ShowMessageWithDetail(kTextLinkLost, lost.reason);
+    shell_.ShowMessageWithDetail(kTextLinkLost, device);
 }
 
 }  // namespace zmt

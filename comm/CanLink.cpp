@@ -132,6 +132,8 @@ bool CanLink::Open() {
     auto link = MakeParticipant<CanThread>(bus_.ReplyQueue(), deviceType, notices_);
     link->SetReplyTimeout(settings_.commTimeoutMs);
     link->SetCardType(kCardCan);
+    link->SetDeviceName("CAN " +
+                        (settings_.adapter.empty() ? std::string("can0") : settings_.adapter));
     link->SetResendCount(settings_.resendCount);
     link->SetStats(&bus_.Stats());
     if (trace_) link->SetTrace(trace_);

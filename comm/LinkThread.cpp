@@ -164,7 +164,8 @@ void LinkThread::HandleLoss(const std::string& reason) {
     for (const CommFrame& f : queued) answers.push_back(MakeNoAnswerFrame(f, kNoAnswerLinkLost));
     Answer(answers);
     // 3. Told once.
-    if (NoticePoster* notices = notices_.load()) notices->Post(LinkLostNotice{cardType_, reason});
+    if (NoticePoster* notices = notices_.load())
+        notices->Post(LinkLostNotice{cardType_, reason, deviceName_});
 }
 
 std::chrono::milliseconds LinkThread::GuardTime() const {

@@ -192,6 +192,9 @@ class LinkThread : public BusParticipant {
     // The card type the news of a lost channel names (kCardRs485, kCardCan, kCardUsb).
     // Set by the owning link before Start.
     void SetCardType(int type) { cardType_ = type; }
+    // The device the link serves, as the user knows it (told with a lost channel); set
+    // before Start.
+    void SetDeviceName(std::string name) { deviceName_ = std::move(name); }
     // A request delivered once the channel is lost is answered at once as not sent.
     void Notify(uint32_t senderThreadId, const ThreadMessage& message) override;
     // Where the link counts per station (null: nowhere). Set before the link serves
@@ -276,6 +279,7 @@ class LinkThread : public BusParticipant {
     std::atomic<bool> exited_{false};
     std::atomic<bool> searchTiming_{false};
     std::atomic<int> cardType_{0};
+    std::string deviceName_;  // set before the thread starts, read by it
     std::mutex lostMutex_;    // protects goneReason_, and orders lost_ against Notify's queueing
     std::string goneReason_;  // told by ChannelGone
     std::atomic<bool> gone_{false};  // ChannelGone was called

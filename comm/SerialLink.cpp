@@ -50,6 +50,7 @@ bool SerialLink::Open() {
     auto link = MakeParticipant<SerialPortThread>(bus_.ReplyQueue(), nullptr, notices_);
     link->SetReplyTimeout(settings_.commTimeoutMs);
     link->SetCardType(kCardRs485);
+    link->SetDeviceName("COM" + std::to_string(port) + " (" + QRW_DevicePath(port) + ")");
     link->SetResendCount(settings_.resendCount);
     link->SetPort(port);
     link->SetStats(&bus_.Stats());

@@ -38,7 +38,8 @@ void UsbLink::DeviceWentAway(const std::string& what) {
             return;
         }
     }
-    if (NoticePoster* notices = notices_.load()) notices->Post(LinkLostNotice{kCardUsb, reason});
+    if (NoticePoster* notices = notices_.load())
+        notices->Post(LinkLostNotice{kCardUsb, reason, DeviceName()});
 }
 
 bool UsbLink::Open() {
@@ -65,6 +66,7 @@ bool UsbLink::Open() {
     auto link = MakeParticipant<USBThread>(bus_.ReplyQueue(), *device, notices_.load());
     link->SetReplyTimeout(settings_.commTimeoutMs);
     link->SetCardType(kCardUsb);
+    link->SetDeviceName(DeviceName());
     link->SetResendCount(settings_.resendCount);
     link->SetStats(&bus_.Stats());
     if (trace_) link->SetTrace(trace_);

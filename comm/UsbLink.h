@@ -67,6 +67,10 @@ class UsbLink : public Link {
     UsbOpenFailure LastFailure() const { return lastFailure_; }
 
   private:
+    // The device as the user knows it: "USB" and the device setting.
+    std::string DeviceName() const {
+        return settings_.device.empty() ? std::string("USB 0804:0201") : "USB " + settings_.device;
+    }
     // On the device's reader thread.
     void DeviceWentAway(const std::string& what);
 

@@ -109,7 +109,10 @@ struct CopyReplyNotice {
 // per link.
 struct LinkLostNotice {
     int cardType = 0;
-    std::string reason;
+    std::string reason;  // why, in English (for logs and the command-line tool)
+    // The device as the user knows it, in no language ("COM1 (/dev/ttyUSB0)", "CAN can0",
+    // "USB sim:/tmp/usb.sock"); the program shows it beside its own text.
+    std::string device;
 };
 
 // A station misbehaves on the line, told once per station and link: it keeps answering

@@ -330,8 +330,9 @@ TEST(ConnectScreenTest, UsbDeviceChosenOnTheSettingsPage) {
     EXPECT_EQ(control.Send("unplug"), "ok");
     ASSERT_TRUE(app.WaitFor("windows", "\"name\":\"MessageBox\""));
     const std::string told = app.Send("text MessageBox/Edit_HelpShow");
-    EXPECT_NE(told.find(usbSocket), std::string::npos) << told;
-    EXPECT_NE(told.find("unplugged"), std::string::npos) << told;
+    // The device by its setting, in no language; the link's English reason stays out.
+    EXPECT_NE(told.find("USB " + usbSocket), std::string::npos) << told;
+    EXPECT_EQ(told.find("unplugged"), std::string::npos) << told;
     app.Send("click MessageBox/MessageBoxOKBtn");
     ASSERT_TRUE(app.WaitFor("windows", "\"name\":\"MessageBox\"", false));
     EXPECT_TRUE(BecomesEnabled(app, "ConnectDevice"));

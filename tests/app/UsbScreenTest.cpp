@@ -188,7 +188,8 @@ TEST(UsbScreenTest, UnpluggedDuringReadAllIsToldOnceAndTheBatchEnds) {
     })) << "open "
         << App().UsbCard()->IsOpen() << ", progress " << progress->GetValue();
     const std::string status = pm.FindControl("StatusText")->GetText();
-    EXPECT_NE(status.find("unplugged"), std::string::npos) << status;
+    EXPECT_NE(status.find("went away"), std::string::npos) << status;
+    EXPECT_NE(status.find("USB sim:"), std::string::npos) << status;
     EXPECT_NE(status.find("not sent"), std::string::npos) << status;
     EXPECT_TRUE(pm.FindControl("ConnectDevice")->IsEnabled());
 
