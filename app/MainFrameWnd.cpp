@@ -1,15 +1,16 @@
 #include "app/MainFrameWnd.h"
 
-#include "app/LocalFileDialog.h"
-
 #include <cstdio>
 #include <cstdlib>
+#include <map>
+#include <memory>
 #include <mutex>
 
 #include "app/AppContext.h"
 #include "app/BusSearchWnd.h"
 #include "app/BusViewAdapters.h"
 #include "app/DeviceManagerWnd.h"
+#include "app/LocalFileDialog.h"
 #include "app/MessageBox.h"
 #include "app/NetSettingWnd.h"
 #include "app/NewProject.h"
@@ -321,14 +322,19 @@ void MainFrameWnd::OpenBusSearch() {
             e.kind = group->name;
             env.types.push_back(std::move(e));
         }
-    // 2. Each type's first state word and its identification, from its database.
-    const auto typeDatabase = [](const CatalogEntry& type) -> std::unique_ptr<DeviceDatabase> {
+    // 2. Each type's first state word and its identification, from its database: each
+    //    file is read once while the window is open, however often the search starts.
+    auto loaded = std::make_shared<std::map<std::string, std::shared_ptr<DeviceDatabase>>>();
+    const auto typeDatabase = [loaded](const CatalogEntry& type) {
+        auto [it, fresh] = loaded->try_emplace(type.Database);
+        if (!fresh) return it->second;
         const std::string& folder = ui::PaintManager::GetInstancePath();
         const std::string path =
             folder.empty() ? DatabasePath(type.Database) : DatabasePath(folder, type.Database);
         ProjectDevice probe;
-        if (path.empty() || LoadDeviceDatabase(path, &probe, nullptr) != 1) return nullptr;
-        return std::move(probe.database);
+        if (!path.empty() && LoadDeviceDatabase(path, &probe, nullptr) == 1)
+            it->second = std::move(probe.database);
+        return it->second;
     };
     env.probeRegister = [typeDatabase](const CatalogEntry& type) -> std::optional<uint16_t> {
         const auto db = typeDatabase(type);

@@ -1,8 +1,7 @@
 #include "app/ParameterWindows.h"
 
-#include "app/LocalFileDialog.h"
-
 #include "app/AppContext.h"
+#include "app/LocalFileDialog.h"
 #include "app/MessageBox.h"
 #include "param/ParameterArea.h"
 #include "ui/ListUI.h"

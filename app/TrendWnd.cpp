@@ -1,13 +1,12 @@
 #include "app/TrendWnd.h"
 
-#include "app/LocalFileDialog.h"
-
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <sstream>
 
+#include "app/LocalFileDialog.h"
 #include "core/FileAccess.h"
 #include "ui/UiEvent.h"
 #include "ui/sdl/FileDialog.h"

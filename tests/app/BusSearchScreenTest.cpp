@@ -20,22 +20,13 @@ namespace fs = std::filesystem;
 using zmt::test::LineClient;
 using zmt::test::Ok;
 
-struct Folder {
-    fs::path dir;
-    explicit Folder(const std::string& tag)
-        : dir(fs::temp_directory_path() / ("zmt-search-" + tag + std::to_string(getpid()))) {
-        fs::create_directories(dir);
-    }
-    ~Folder() {
-        std::error_code ec;
-        fs::remove_all(dir, ec);
-    }
-    std::string operator/(const std::string& name) const { return (dir / name).string(); }
+// A folder of its own per test (the program's sockets, its settings, saved projects).
+struct Folder : zmt::test::ScratchFolder {
+    explicit Folder(const std::string& tag) : ScratchFolder("zmt-search-" + tag) {}
 };
 
 std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    return zmt::test::ReadWholeFile(path);
 }
 
 // An AV600 database that cannot tell its type (no Identification table).

@@ -27,22 +27,12 @@ using zmt::test::Ok;
 const std::string kCard = "\"class\": \"ZMT_INVENTER\"";
 
 // A folder of its own per test (the program's sockets, its settings, saved projects).
-struct Folder {
-    fs::path dir;
-    explicit Folder(const std::string& tag)
-        : dir(fs::temp_directory_path() / ("zmt-binding-" + tag + std::to_string(getpid()))) {
-        fs::create_directories(dir);
-    }
-    ~Folder() {
-        std::error_code ec;
-        fs::remove_all(dir, ec);
-    }
-    std::string operator/(const std::string& name) const { return (dir / name).string(); }
+struct Folder : zmt::test::ScratchFolder {
+    explicit Folder(const std::string& tag) : ScratchFolder("zmt-binding-" + tag) {}
 };
 
 std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    return zmt::test::ReadWholeFile(path);
 }
 
 // The wizard puts one device of `kind` ("InventerProject" or "ServoProject") at `station`,
