@@ -16,6 +16,7 @@
 #include "param/ParameterArea.h"
 #include "ui/Controls.h"
 #include "ui/Layouts.h"
+#include "ui/ListUI.h"
 
 namespace zmt {
 
@@ -333,7 +334,11 @@ void MainFrameController::SwitchFont() {
     const ui::FontInfo* font = manager_.GetFont(id);
     if (!font) return;
     manager_.SetDefaultFont(*font);
-    if (ui::ControlUI* root = manager_.GetRoot()) root->NeedUpdate();
+    if (ui::ControlUI* root = manager_.GetRoot()) {
+        ui::FitListsToText(*root);  // texts of the default font are wider or narrower now
+        if (auto* area = dynamic_cast<MonitorNet*>(monitorNet_)) area->FitGroupsToText();
+        root->NeedUpdate();
+    }
 }
 
 void MainFrameController::RenumberDeviceCards() {

@@ -411,7 +411,24 @@ int AddMonitorGroup(ui::ContainerUI& area, int kind, int address, ProjectState& 
     const int result =
         FillGroup(parts, *device->database, group, address, model, texts, commands, entry);
     if (model) group->modelGroupId = model->AddGroup(std::move(entry));
+    FitGroupToText(*group);
     return result;
+}
+
+void FitGroupToText(InventerMonitorGroup& group) {
+    const MonitorGroupParts parts = PartsOf(&group);
+    int listsGrown = 0;
+    for (ui::ListUI* list :
+         {static_cast<ui::ListUI*>(parts.stateList), static_cast<ui::ListUI*>(parts.valueList)})
+        if (list) listsGrown = std::max(listsGrown, list->FitColumnsToText());
+    const int settingsGrown = parts.settingList ? parts.settingList->FitColumnsToText(true) : 0;
+    ui::ControlUI* lists = ChildWithUserData(&group, 0, "MonitorListGroup");
+    if (lists) {
+        if (group.baseListsWidth < 0) group.baseListsWidth = lists->GetFixedWidth();
+        if (group.baseListsWidth > 0) lists->SetFixedWidth(group.baseListsWidth + listsGrown);
+    }
+    if (group.baseWidth < 0) group.baseWidth = group.GetFixedWidth();
+    if (group.baseWidth > 0) group.SetFixedWidth(group.baseWidth + listsGrown + settingsGrown);
 }
 
 std::vector<InventerMonitorGroup*> MonitorGroups(ui::ContainerUI& area) {

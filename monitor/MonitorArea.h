@@ -91,6 +91,10 @@ class InventerMonitorGroup : public ui::HorizontalLayoutUI {
     // The polled values of the last five minutes (shared: a trend window may outlive the
     // group).
     std::shared_ptr<MonitorTrend> trend = std::make_shared<MonitorTrend>();
+    // Widths of the list column and the group as the layout built them (see
+    // FitGroupToText); -1 until the first fit.
+    int baseListsWidth = -1;
+    int baseWidth = -1;
 
   private:
     Pressed pressed_;
@@ -133,6 +137,10 @@ struct MonitorGroupParts {
     ui::ContainerUI* trendBar = nullptr;  // child 4, user data "TrendGroup"
 };
 MonitorGroupParts PartsOf(ui::ControlUI* group);
+
+// Widens the group's lists so that their names, values and setting fields fit in the
+// current fonts, and the group by what they grew (after its build and after a font switch).
+void FitGroupToText(InventerMonitorGroup& group);
 
 // Builds a group for station `address` from the project's device of that address and
 // appends it to `area`: 1 built (or no such device: an empty group), 2 the device has no

@@ -65,6 +65,11 @@ bool MonitorNet::IsMonitored(int address) {
     return false;
 }
 
+void MonitorNet::FitGroupsToText() {
+    for (InventerMonitorGroup* g : MonitorGroups(*this)) FitGroupToText(*g);
+    NeedUpdate();
+}
+
 void MonitorNet::ClearMonitorArea() {
     zmt::ClearMonitorArea(*this, model_.get());
     NeedUpdate();

@@ -58,6 +58,8 @@ class MonitorNet : public DiagramContainer, public ui::ControlFactory {
     // Whether a group of station `address` is shown.
     bool IsMonitored(int address);
     void ClearMonitorArea();
+    // The fonts changed: every group fits its texts again.
+    void FitGroupsToText();
     bool RemoveMonitorGroup(int address);
     // The group of station `from` follows its drive to `to`; takes the device list lock.
     bool MoveMonitorGroup(int from, int to);

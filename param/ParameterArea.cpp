@@ -377,6 +377,7 @@ void ParameterArea::CheckComplete() {
     if (!batch_.Finish()) return;
     SetTransferButtons(true);
     ResetRows();
+    rows_.FitColumns();  // the values read may be wider than the column
     if (batch_.Maximum() == 0) {
         SetStatus(Text(Language(), "No parameter is ticked.", "没有勾选任何参数。"));
         return;

@@ -2,6 +2,7 @@
 
 #include <mutex>
 #include <string_view>
+#include <vector>
 
 #include "data/CellFormat.h"
 #include "data/DeviceDatabase.h"
@@ -14,6 +15,14 @@
 
 namespace zmt {
 
+namespace {
+// The value cells' width when every text fits (the rows are built at this width), and the
+// most they grow to for a long choice (it keeps the row's buttons in view at 1280 pixels;
+// the choice's whole text is the cell's tooltip).
+constexpr int kValueCellMinWidth = 180;
+constexpr int kValueCellMaxWidth = 260;
+}  // namespace
+
 ParameterRowView::ParameterRowView(ui::PaintManager& manager, ProjectState* project)
     : manager_(manager), project_(project) {}
 
@@ -24,6 +33,41 @@ ui::ListUI* ParameterRowView::List() const {
 void ParameterRowView::ListRebuilt() {
     openedBySearch_.clear();  // the tree was built anew
     ApplyFilter();
+    FitColumns();
+}
+
+void ParameterRowView::FitColumns() {
+    ui::ListUI* list = List();
+    if (!list) return;
+    // The value cells are as wide as the widest choice of a drop-down needs in the current
+    // font (never narrower than the row's own width), all alike so the column stays even.
+    int width = kValueCellMinWidth;
+    std::vector<ui::ControlUI*> cells;
+    for (int i = 0; i < list->GetCount(); ++i) {
+        auto* row = dynamic_cast<ListOption*>(list->GetItemAt(i));
+        ui::ControlUI* cell = row ? row->GetItemAt(kRowValue) : nullptr;
+        if (!cell) continue;
+        cells.push_back(cell);
+        auto* combo = dynamic_cast<ui::ComboUI*>(cell);
+        if (!combo) continue;
+        const ui::Rect& pad = combo->GetTextPadding();
+        for (int k = 0; k < combo->GetCount(); ++k) {
+            const ui::ControlUI* item = combo->GetItemAt(k);
+            if (!item) continue;
+            const ui::Size text =
+                manager_.MeasureText(item->GetText(), combo->GetFont(), 0, ui::kTextSingleLine);
+            width =
+                std::max(width, std::min(text.cx + pad.left + pad.right + 4, kValueCellMaxWidth));
+        }
+    }
+    for (ui::ControlUI* cell : cells) {
+        if (cell->GetFixedWidth() != width) cell->SetFixedWidth(width);
+        if (auto* combo = dynamic_cast<ui::ComboUI*>(cell)) {
+            for (int k = 0; k < combo->GetCount(); ++k)
+                if (ui::ControlUI* item = combo->GetItemAt(k)) item->SetFixedWidth(width);
+        }
+    }
+    list->FitColumnsToText();
 }
 
 namespace {

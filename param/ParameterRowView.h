@@ -26,8 +26,11 @@ class ParameterRowView {
 
     // The search text (kept in lower case) and "Changed only"; applied at once.
     void SetFilter(std::string text, bool changedOnly);
-    // The rows (and the tree) were built anew: the filter is applied to them.
+    // The rows (and the tree) were built anew: the filter is applied to them and the
+    // columns fit their texts.
     void ListRebuilt();
+    // The columns widen to the names, values and notes the rows show in the current font.
+    void FitColumns();
     // The tree was built anew: the groups the search opened are forgotten.
     void ForgetOpenedGroups() { openedBySearch_.clear(); }
     void ApplyFilter();

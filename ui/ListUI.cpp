@@ -384,6 +384,76 @@ int ListUI::GetColumnsWidth() const {
     return static_cast<int>(std::min<long long>(width, kMaxLayoutValue * 16LL));
 }
 
+namespace {
+
+// Width a shown label needs for its single-line text, with the 5 pixels each side a row
+// leaves around a label (ListContainerElementUI::PlaceInColumns) and its text padding.
+int LabelNeeds(const PaintManager& manager, ControlUI* c) {
+    if (!c || !c->IsOwnVisible() || !c->GetInterface("Label") || c->GetInterface("Button") ||
+        c->GetInterface("Edit") || c->GetText().empty())
+        return 0;
+    const Size text =
+        manager.MeasureText(c->GetText(), c->GetFont(), 0, c->GetTextStyle() | kTextSingleLine);
+    return text.cx + c->GetTextPadding().left + c->GetTextPadding().right + 10;
+}
+
+}  // namespace
+
+int ListUI::FitColumnsToText(bool growList) {
+    PaintManager* manager = GetManager();
+    if (!manager) return 0;
+    int grown = 0;
+    for (int col = 0; col < header_->GetCount(); ++col) {
+        auto* item = dynamic_cast<ListHeaderItemUI*>(header_->GetItemAt(col));
+        if (!item || item->GetFixedWidth() <= 0) continue;
+        if (item->GetBaseWidth() <= 0) item->SetBaseWidth(item->GetFixedWidth());
+        int need = 0;
+        if (!item->GetText().empty()) {
+            const Size text = manager->MeasureText(item->GetText(), item->GetFont(), 0,
+                                                   item->GetTextStyle() | kTextSingleLine);
+            need = text.cx + item->GetTextPadding().left + item->GetTextPadding().right +
+                   item->GetSepWidth() + 10;
+        }
+        bool holdsText = need > 0;
+        for (int row = 0; row < body_->GetCount(); ++row) {
+            auto* element = dynamic_cast<ContainerUI*>(body_->GetItemAt(row));
+            if (!element || !element->IsOwnVisible() || col >= element->GetCount()) continue;
+            ControlUI* cell = element->GetItemAt(col);
+            const int n = LabelNeeds(*manager, cell);
+            holdsText = holdsText || n > 0;
+            need = std::max(need, n);
+            // A control of fixed width (a value cell, a button) needs that width.
+            if (cell && cell->IsOwnVisible() && cell->GetFixedWidth() > 0 &&
+                (cell->GetInterface("Button") || cell->GetInterface("Edit") ||
+                 cell->GetInterface("Combo")))
+                need = std::max(need, cell->GetFixedWidth() + 10);
+        }
+        if (!holdsText) continue;
+        const int width = std::max(
+            item->GetBaseWidth(), std::min(need, std::max(kMaxFittedColumn, item->GetBaseWidth())));
+        if (width != item->GetFixedWidth()) item->SetFixedWidth(width);
+        grown += width - item->GetBaseWidth();
+    }
+    if (growList) {
+        if (baseListWidth_ < 0) baseListWidth_ = GetFixedWidth();
+        if (baseListWidth_ > 0 && GetFixedWidth() != baseListWidth_ + grown)
+            SetFixedWidth(baseListWidth_ + grown);
+    }
+    NeedUpdate();
+    return grown;
+}
+
+void FitListsToText(ControlUI& root) {
+    if (auto* list = dynamic_cast<ListUI*>(&root)) {
+        list->FitColumnsToText();
+        return;
+    }
+    if (auto* container = dynamic_cast<ContainerUI*>(&root)) {
+        for (int i = 0; i < container->GetCount(); ++i)
+            if (ControlUI* child = container->GetItemAt(i)) FitListsToText(*child);
+    }
+}
+
 Rect ListUI::GetColumnRect(int column) const {
     ControlUI* item = header_->GetItemAt(column);
     if (!item) return {};

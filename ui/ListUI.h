@@ -29,10 +29,15 @@ class ListHeaderItemUI : public ButtonUI {
     void SetDragable(bool on) { dragable_ = on; }
     int GetSepWidth() const { return sepWidth_; }
     void SetSepWidth(int width) { sepWidth_ = width; }
+    // The width the column had before its first fit to its texts (ListUI::FitColumnsToText);
+    // 0 until then.
+    int GetBaseWidth() const { return baseWidth_; }
+    void SetBaseWidth(int width) { baseWidth_ = width; }
 
   private:
     bool InGrip(Point pt) const;
     bool dragable_ = true;
+    int baseWidth_ = 0;
     int sepWidth_ = 0;
     int dragStartX_ = -1;  // pointer x where a drag of the separator began; -1 = none
     int dragStartWidth_ = 0;
@@ -158,6 +163,15 @@ class ListUI : public VerticalLayoutUI {
     // Width the header's columns need (fixed widths, minimum widths of stretching columns,
     // paddings, gaps and the header's inset); the rows are at least this wide.
     int GetColumnsWidth() const;
+    // Widens each column of fixed width that holds text so that the header's text, the
+    // text of every shown label in that column of the rows and every shown button, edit
+    // or combo of fixed width fit in the current fonts; a
+    // column never becomes narrower than its width before the first fit, nor wider than
+    // kMaxFittedColumn. When `growList` is set, a list of fixed width grows (and shrinks
+    // back) by what its columns grew. Call it after the rows' texts or the fonts changed.
+    // Answers how many pixels the columns grew in all over their first widths.
+    static constexpr int kMaxFittedColumn = 480;
+    int FitColumnsToText(bool growList = false);
 
     Size GetScrollPos() const override;
     Size GetScrollRange() const override;
@@ -194,6 +208,7 @@ class ListUI : public VerticalLayoutUI {
     ListHeaderUI* header_ = nullptr;  // child 0, owned by this list
     ListBodyUI* body_ = nullptr;      // child 1, owned by this list
     int curSel_ = -1;
+    int baseListWidth_ = -1;  // the list's fixed width before its first growing fit
     Color itemTextColor_ = 0xFF000000;
     Color itemBkColor_ = 0;
     Color selectedItemBkColor_ = 0xFFC1E3FF;
@@ -207,5 +222,9 @@ class ListUI : public VerticalLayoutUI {
 
 // Finds the list that `control` belongs to by walking its parents; nullptr when none.
 ListUI* OwningList(ControlUI* control);
+
+// Fits the columns of every list in the tree under `root` to their texts (see
+// ListUI::FitColumnsToText), after the fonts changed.
+void FitListsToText(ControlUI& root);
 
 }  // namespace zmt::ui

@@ -17,6 +17,7 @@
 #include <future>
 #include <memory>
 #include <regex>
+#include <set>
 #include <string>
 #include <thread>
 
@@ -289,6 +290,59 @@ TEST_F(ParameterScreenTest, ReadAllShowsTheDrivesValuesAndAWriteReachesIt) {
     EXPECT_NE(seen->code.find("F00.05"), std::string::npos) << seen->code;
     EXPECT_NE(seen->help.find("keypad digital setting"), std::string::npos) << seen->help;
     EXPECT_NE(seen->closed.find("\"ok\":true"), std::string::npos) << seen->closed;
+}
+
+// In either font, the list's columns widen to what the rows show: no name, value or note
+// of a row is cut once the values are read, and a font switch fits them again.
+TEST_F(ParameterScreenTest, NoRowTextIsCutInEitherFont) {
+    OpenParameters();
+    StartReadAll();
+    ASSERT_TRUE(Pump([&] { return Find("ReadAllParam")->IsEnabled(); })) << LineState();
+    auto* list = dynamic_cast<ui::ListUI*>(Find("ParameterList"));
+    std::set<std::string> rowTexts;
+    for (int i = 0; i < list->GetCount(); ++i) {
+        auto* row = dynamic_cast<ListOption*>(list->GetItemAt(i));
+        for (int c = 0; row && c < row->GetCount(); ++c)
+            if (row->GetItemAt(c)->GetInterface("Label"))
+                rowTexts.insert(row->GetItemAt(c)->GetText());
+    }
+    ASSERT_TRUE(rowTexts.count("Main and auxiliary combination"));
+    const int normalSize = window_->Manager().GetDefaultFont().size;
+    for (const char* font : {"normal", "large"}) {
+        if (std::string(font) == "large") {
+            ASSERT_TRUE(Clicked("fontswitch"));
+            ASSERT_TRUE(
+                Pump([&] { return window_->Manager().GetDefaultFont().size > normalSize; }));
+        }
+        const std::string cuts = Ask(socket_, "cuts");
+        ASSERT_NE(cuts.find("\"ok\":true"), std::string::npos) << cuts;
+        static const std::regex kCutText(R"re("text":"((?:[^"\\]|\\.)*)")re");
+        for (auto it = std::sregex_iterator(cuts.begin(), cuts.end(), kCutText);
+             it != std::sregex_iterator(); ++it)
+            EXPECT_FALSE(rowTexts.count((*it)[1].str())) << font << ": " << (*it)[1].str();
+    }
+    // The value cells are wide enough for the choice the drive holds.
+    for (int i = 0; i < list->GetCount(); ++i) {
+        auto* combo = dynamic_cast<ui::ComboUI*>(
+            dynamic_cast<ListOption*>(list->GetItemAt(i))->GetItemAt(kRowValue));
+        if (!combo || combo->GetText().size() > 26) continue;  // longer ones may be cut
+        const ui::Size text =
+            window_->Manager().MeasureText(combo->GetText(), combo->GetFont(), 0, 0);
+        const ui::Rect& pad = combo->GetTextPadding();
+        EXPECT_LE(text.cx, combo->GetFixedWidth() - pad.left - pad.right) << combo->GetText();
+    }
+    // The station's monitor group, built in the large font: no name of a state, value or
+    // setting is cut ("Heat-sink temperature", "Frequency setpoint").
+    MonitorNet* monitor = window_->Controller().MonitorAreaCommands().Area();
+    ASSERT_NE(monitor, nullptr);
+    ASSERT_EQ(monitor->AddMonitorGroup(1, 1), 1);
+    ASSERT_TRUE(Clicked("MonitorArea"));
+    ASSERT_TRUE(Pump([&] { return window_->Controller().ShownPage().load() == 2; }));
+    const std::string cuts = Ask(socket_, "cuts");
+    ASSERT_NE(cuts.find("\"ok\":true"), std::string::npos) << cuts;
+    for (const char* name : {"Heat-sink temperature", "Frequency setpoint", "Running"})
+        EXPECT_EQ(cuts.find(std::string("\"") + name + "\""), std::string::npos) << cuts;
+    EXPECT_EQ(cuts.find("MonitorName"), std::string::npos) << cuts;
 }
 
 // A drive that answers a little slowly, so that a read-all is still on its way when the user

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <functional>
 #include <future>
+#include <map>
 #include <sstream>
 #include <vector>
 
@@ -24,6 +25,7 @@
 #include "ui/PaintManager.h"
 #include "ui/automation/Answers.h"
 #include "ui/automation/CommandParser.h"
+#include "ui/preview/TextCuts.h"
 #include "ui/preview/TreeDump.h"
 #include "ui/sdl/LoopInternal.h"
 #include "ui/sdl/MessageLoop.h"
@@ -136,6 +138,26 @@ std::string RunCommand(const std::string& rawLine) {
         for (char c : tree)
             if (c != '\n') flat.push_back(c);
         return Ok("\"window\":\"" + JsonEscape(w->GetName()) + "\",\"tree\":" + flat);
+    }
+    if (cmd == "cuts") {
+        // The single-line texts the window's shown controls cut, as laid out now.
+        WindowBase* w = !a.name.empty() ? FindWindowNamed(a.name) : detail::TopWindow();
+        if (!w) return Err(!a.name.empty() ? "no window named " + a.name : "no window");
+        PaintManager* pm = w->GetPaintManager();
+        if (!pm || !pm->GetRoot()) return Err("the window has no controls");
+        pm->DoLayout();
+        std::map<std::string, preview::CutText> cuts;
+        preview::CollectShownCutTexts(*pm, cuts);
+        std::string out = "\"cuts\":[";
+        bool first = true;
+        for (const auto& [key, cut] : cuts) {
+            if (!first) out += ",";
+            first = false;
+            out += "{\"control\":\"" + JsonEscape(cut.control) + "\",\"text\":\"" +
+                   JsonEscape(cut.text) + "\",\"needs\":" + std::to_string(cut.needed.cx) +
+                   ",\"has\":" + std::to_string(cut.available.cx) + "}";
+        }
+        return Ok(out + "]");
     }
     if (cmd == "answer") {
         SetPendingAnswer(a.arg);

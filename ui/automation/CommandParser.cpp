@@ -155,7 +155,7 @@ ParsedCommand ParseCommand(const std::string& rawLine) {
     if (v.empty()) {
         c.error = "empty command";
     } else if (v == "windows") {
-    } else if (v == "tree") {
+    } else if (v == "tree" || v == "cuts") {
         c.name = TakeRest(line, pos);
     } else if (v == "answer") {
         c.arg = TakeRest(line, pos);

@@ -13,6 +13,7 @@
 #include "ui/Layouts.h"
 #include "ui/Markup.h"
 #include "ui/automation/AutomationServer.h"
+#include "ui/preview/TextCuts.h"
 #include "ui/preview/TreeDump.h"
 #include "ui/sdl/Menu.h"
 #include "ui/sdl/MessageLoop.h"
@@ -58,67 +59,14 @@ class PreviewWnd : public SkinWindow {
     std::string layout_;
 };
 
-// Every control under `c` in tree order, the raw tree (a list's header and body included).
-void Walk(ControlUI* c, const std::function<void(ControlUI*)>& visit) {
-    if (!c) return;
-    visit(c);
-    if (auto* container = static_cast<ContainerUI*>(c->GetInterface("Container")))
-        for (int i = 0; i < container->ContainerUI::GetCount(); ++i)
-            Walk(container->ContainerUI::GetItemAt(i), visit);
-}
-
-bool InsideCombo(ControlUI* c) {
-    for (ControlUI* p = c->GetParent(); p; p = p->GetParent())
-        if (p->GetInterface("Combo")) return true;
-    return false;
-}
-
-// How the automation names `c` when it has no name: its class and position in tree order.
-std::string SpecOf(ControlUI* root, ControlUI* c) {
-    if (!c->GetName().empty()) return c->GetName();
-    int index = 0;
-    bool found = false;
-    Walk(root, [&](ControlUI* x) {
-        if (found || x->GetClass() != c->GetClass()) return;
-        if (x == c)
-            found = true;
-        else
-            ++index;
-    });
-    return std::string(c->GetClass()) + "#" + std::to_string(index);
-}
-
-void CheckShownTexts(PaintManager& manager, std::map<std::string, CutText>& cuts) {
-    ControlUI* root = manager.GetRoot();
-    Walk(root, [&](ControlUI* c) {
-        auto* label = static_cast<LabelUI*>(c->GetInterface("Label"));
-        if (!label || !c->IsVisible() || c->GetText().empty()) return;
-        if (c->GetInterface("Edit") || c->GetInterface("Progress") || c->GetInterface("Text"))
-            return;
-        if (InsideCombo(c)) return;
-        const unsigned style = c->GetTextStyle();
-        if (style & (kTextWordBreak | kTextEndEllipsis)) return;
-        if (c->GetText().find('\n') != std::string::npos) return;
-        const std::string plain =
-            label->IsShowHtml() ? MarkupPlainText(c->GetText()) : c->GetText();
-        const Size need = manager.MeasureText(plain, c->GetFont(), 0, style | kTextSingleLine);
-        const Rect room = c->GetPos().Deflate(c->GetTextPadding());
-        // One pixel of rounding is not a cut.
-        if (need.cx <= room.Width() + 1 && need.cy <= room.Height() + 1) return;
-        const std::string spec = SpecOf(root, c);
-        cuts.emplace(spec + "\n" + c->GetText(),
-                     CutText{spec, c->GetText(), need, {room.Width(), room.Height()}});
-    });
-}
-
 }  // namespace
 
 std::vector<CutText> FindCutTexts(PaintManager& manager) {
     std::map<std::string, CutText> cuts;
     manager.DoLayout();
-    CheckShownTexts(manager, cuts);
+    CollectShownCutTexts(manager, cuts);
     std::vector<TabLayoutUI*> tabs;
-    Walk(manager.GetRoot(), [&](ControlUI* c) {
+    WalkTree(manager.GetRoot(), [&](ControlUI* c) {
         if (auto* t = static_cast<TabLayoutUI*>(c->GetInterface("TabLayout"))) tabs.push_back(t);
     });
     for (TabLayoutUI* tab : tabs) {
@@ -127,7 +75,7 @@ std::vector<CutText> FindCutTexts(PaintManager& manager) {
             if (page == shown) continue;
             tab->SelectItem(page);
             manager.DoLayout();
-            CheckShownTexts(manager, cuts);
+            CollectShownCutTexts(manager, cuts);
         }
         tab->SelectItem(shown);
         manager.DoLayout();

@@ -9,6 +9,7 @@
 #include "ui/Geometry.h"
 #include "ui/Notify.h"
 #include "ui/PaintManager.h"
+#include "ui/preview/TextCuts.h"
 
 namespace zmt::ui::preview {
 
@@ -21,14 +22,6 @@ struct ScreenOptions {
     std::vector<std::pair<std::string, std::string>> texts;  // control name, text to set
     int fontId = -1;         // the window's default font becomes this font of the layout
     bool checkText = false;  // report texts their controls cut (on every page of every tab)
-};
-
-// One text its control cuts: what the control shows and how much room the text needs.
-struct CutText {
-    std::string control;  // name, else CLASS#N as the automation names it
-    std::string text;
-    Size needed;     // the text's size in the control's font
-    Size available;  // the control less its text padding
 };
 
 // Creates the elements the library's own windows know beyond the builder's classes (the
