@@ -94,7 +94,11 @@ void LinkController::ShowLinkState() {
         LinkSettingsText(link.Medium(), settings) + " \xE2\x80\x94 " +
         context_.MessageText(open ? kTextLinkConnected : kTextLinkNotConnected);
     if (ui::ControlUI* label = Find("LinkText")) {
-        if (label->GetText() != text) label->SetText(text);
+        // The label is as wide as its text: the status bar lays out anew.
+        if (label->GetText() != text) {
+            label->SetText(text);
+            label->NeedParentUpdate();
+        }
         label->SetToolTip(LinkDeviceText(link.Medium(), settings));
     }
     if (ui::ControlUI* dot = Find("LinkDot")) {
@@ -199,7 +203,10 @@ void LinkController::ShowStatusStatistics() {
         text = StationStatsShortText(station, s, context_.GetLanguage());
         full = StationStatsText(station, s, context_.GetLanguage());
     }
-    if (status->GetText() != text) status->SetText(text);
+    if (status->GetText() != text) {
+        status->SetText(text);
+        status->NeedParentUpdate();  // as wide as its text
+    }
     if (status->GetToolTip() != full) status->SetToolTip(full);
 }
 
