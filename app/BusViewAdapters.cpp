@@ -5,6 +5,7 @@
 
 #include "app/AppContext.h"
 
+#include "data/DeviceDatabase.h"
 #include "data/ProjectDevice.h"
 #include "data/ProjectState.h"
 #include "netview/NetBus.h"
@@ -41,6 +42,65 @@ void BusViewScanCards::SetOnlineFlag(int index, int flag) {
 
 void BusViewScanCards::ShowOnline(int index, bool online) {
     if (ZMT_Inventer* card = view_.CardAt(index)) card->ShowOnlineBar(online);
+}
+
+int BusViewScanCards::AlarmRegister(int index) const {
+    const ZMT_Inventer* card = view_.CardAt(index);
+    return card ? card->AlarmRegister() : -1;
+}
+
+std::string StationStatsShortText(uint32_t station, const StationStats& s, int language) {
+    char median[32] = "-";
+    if (s.answers > 0) std::snprintf(median, sizeof median, "%.1f ms", s.medianReplyUs / 1000.0);
+    const auto n = [](uint64_t v) { return std::to_string(v); };
+    const bool cn = language == kLanguageChinese;
+    std::string text =
+        cn ? "站 " + std::to_string(station) + "：请求 " + n(s.requests) + "，应答 " +
+                 n(s.answers) + "，超时 " + n(s.timeouts) + "，应答时间 " + median
+           : "Station " + std::to_string(station) + ": requests " + n(s.requests) + ", answers " +
+                 n(s.answers) + ", timeouts " + n(s.timeouts) + ", median reply " + median;
+    const struct {
+        uint64_t count;
+        const char* en;
+        const char* zh;
+    } others[] = {{s.exceptions, "exceptions", "异常"},
+                  {s.crcErrors, "CRC errors", "校验错误"},
+                  {s.wrongStation, "wrong station", "错站应答"},
+                  {s.duplicates, "duplicate answers", "重复应答"},
+                  {s.lateAnswers, "late answers", "迟到应答"}};
+    for (const auto& o : others) {
+        if (o.count == 0) continue;
+        text += cn ? std::string("，") + o.zh + " " + n(o.count)
+                   : std::string(", ") + o.en + " " + n(o.count);
+    }
+    return text;
+}
+
+void ShowStationAlarm(NetBus& view, ProjectState& project, const StationHeardNotice& heard) {
+    if (heard.count == 0) return;
+    for (int i = 0; i < view.CardCount(); ++i) {
+        ZMT_Inventer* card = view.CardAt(i);
+        if (!card || card->MacAddress() != static_cast<int>(heard.station)) continue;
+        const int offset = card->AlarmRegister() - heard.registerAddress;
+        if (card->AlarmRegister() < 0 || offset < 0 || offset >= heard.count) continue;
+        const int code = heard.words[offset];
+        // The alarm's text from the device's own table, in the program's language.
+        std::string text;
+        if (code != 0) {
+            std::lock_guard<std::recursive_mutex> lock(project.DeviceListLock());
+            for (const auto& d : project.Devices()) {
+                if (d->stationAddress != heard.station || !d->database) continue;
+                for (const AlarmWordRecord& a : d->database->alarmWords) {
+                    if (a.registerAddress == card->AlarmRegister() && a.number == code) {
+                        text = a.name;
+                        break;
+                    }
+                }
+                break;
+            }
+        }
+        card->SetFault(code, text);
+    }
 }
 
 std::string StationStatsText(uint32_t station, const StationStats& s, int language) {

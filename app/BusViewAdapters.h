@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "core/ChangeNotice.h"
 #include "core/LineStats.h"
 
 #include "comm/OnlineScan.h"
@@ -27,6 +28,7 @@ class BusViewScanCards : public ScanCards {
     int OnlineFlag(int index) const override;
     void SetOnlineFlag(int index, int flag) override;
     void ShowOnline(int index, bool online) override;
+    int AlarmRegister(int index) const override;
 
   private:
     NetBus& view_;
@@ -36,8 +38,16 @@ class BusViewScanCards : public ScanCards {
 // UI language (kLanguageEnglish or kLanguageChinese).
 std::string StationStatsText(uint32_t station, const StationStats& s, int language);
 
+// The same in brief, for the status bar: requests, answers, timeouts and the median
+// reply time, and only those of the other counts that are not 0.
+std::string StationStatsShortText(uint32_t station, const StationStats& s, int language);
+
 // Every card's tooltip from `stats`; a card whose station was never asked keeps its own.
 void ShowCardStatistics(NetBus& view, const LineStats& stats, int language);
+
+// A read answered by `heard.station` that covers its device's alarm code: the cards of the
+// station show the fault (with the alarm's text from the device's table) or its end.
+void ShowStationAlarm(NetBus& view, ProjectState& project, const StationHeardNotice& heard);
 
 // One device card for the device manager. A new station address is taken only within the
 // card's range and when no other device of the project has it; the card's device moves

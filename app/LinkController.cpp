@@ -5,9 +5,16 @@
 #include "app/MainFrameController.h"
 #include "comm/Link.h"
 #include "data/TextNumbers.h"
+#include "netview/DeviceCards.h"
 #include "netview/NetBus.h"
 
 namespace zmt {
+
+namespace {
+// The status bar's dot: an open link, a closed one.
+constexpr ui::Color kLinkOpenColor = 0xFF3FBF6F;
+constexpr ui::Color kLinkClosedColor = 0xFF8C99A6;
+}  // namespace
 
 LinkController::LinkController(ui::PaintManager& manager, MainFrameShell& shell,
                                AppContext& context, ParameterAreaController& parameters,
@@ -43,9 +50,61 @@ void LinkController::AttachBusView(NetBus& view) {
             context_.Bus().WorkMode().Get() == ModeSampling)
             return;
         scan_->Tick(*scanCards_);
-        // With the online bars, the line statistics of the cards and the current device.
+        // With the online bars, the line statistics of the cards.
         if (scan_->Phase() == kScanPhaseProbe) ShowLineStatistics(view);
     });
+    view.SetStateTexts(
+        {context_.MessageText(kTextCardOnline), context_.MessageText(kTextCardOffline),
+         context_.MessageText(kTextCardNotConnected), context_.MessageText(kTextCardChecking),
+         context_.MessageText(kTextCardFault)});
+}
+
+void LinkController::StationHeard(const StationHeardNotice& heard) {
+    if (scanCards_) OnlineScan::StationHeard(*scanCards_, heard.station);
+    // A notice that was on its way when the link closed says nothing of the drive now.
+    if (view_ && CurrentCardConnected()) ShowStationAlarm(*view_, context_.Project(), heard);
+}
+
+void LinkController::StationSilent(const StationSilentNotice& silent) {
+    if (scan_ && scanCards_ && CurrentCardConnected())
+        scan_->StationSilent(*scanCards_, silent.station);
+}
+
+void LinkController::ShowCardsLinkClosed() {
+    if (!view_) return;
+    for (int i = 0; i < view_->CardCount(); ++i) {
+        if (ZMT_Inventer* card = view_->CardAt(i)) {
+            card->SetFault(0, {});
+            card->ShowState(CardState::NotConnected);
+        }
+    }
+}
+
+void LinkController::ShowCardsChecking() {
+    if (!view_) return;
+    for (int i = 0; i < view_->CardCount(); ++i)
+        if (ZMT_Inventer* card = view_->CardAt(i)) card->ShowState(CardState::Checking);
+}
+
+void LinkController::ShowLinkState() {
+    const Link& link = context_.Links().Active();
+    const bool open = IsOpen(link);
+    const CommSettings& settings = context_.Links().Settings();
+    const std::string text =
+        LinkSettingsText(link.Medium(), settings) + " \xE2\x80\x94 " +
+        context_.MessageText(open ? kTextLinkConnected : kTextLinkNotConnected);
+    if (ui::ControlUI* label = Find("LinkText")) {
+        // The label is as wide as its text: the status bar lays out anew.
+        if (label->GetText() != text) {
+            label->SetText(text);
+            label->NeedParentUpdate();
+        }
+        label->SetToolTip(LinkDeviceText(link.Medium(), settings));
+    }
+    if (ui::ControlUI* dot = Find("LinkDot")) {
+        const ui::Color color = open ? kLinkOpenColor : kLinkClosedColor;
+        if (dot->GetBkColor() != color) dot->SetBkColor(color);
+    }
 }
 
 bool LinkController::CurrentCardConnected() const {
@@ -75,6 +134,8 @@ void LinkController::ShowCardType() {
         ui::ControlUI* label = Find(labelName);
         if (label && label->GetText() != name) label->SetText(name);
     }
+    // The settings may have changed with the card type: the status bar names them.
+    ShowLinkState();
 }
 
 void LinkController::OpenNetSettings() {
@@ -109,39 +170,65 @@ void LinkController::ConnectDevice() {
     if (ui::ControlUI* c = Find("DisConnectDevice")) c->SetEnabled(true);
     // 4. The online scan, from the first card on, over the link just opened; its probes wait
     //    in the bus view's probe queue. Over a medium without probes none goes out: the bars
-    //    show what the answers to other requests tell.
+    //    show what the answers to other requests tell. Every card checks its station anew.
     const bool probes = medium.probes;
     scan_ = std::make_unique<OnlineScan>(
         context_.Bus().RequestQueue(), [&link, probes] { return !probes || link.LinkBusy(); },
         view_ ? &view_->ProbeQueue() : nullptr);
+    scan_->SetBlockProbes(medium.readsBlocks);
     scan_->Reset();
+    ShowCardsChecking();
     if (view_) manager_.SetTimer(view_, kScanTimerId, medium.scanPeriodMs);
+    // 5. The status bar: the link, and its statistics on every page.
+    ShowLinkState();
+    if (ui::ControlUI* stats = Find("LineStatsText"))
+        manager_.SetTimer(stats, kStatusStatsTimerId, kStatusStatsPeriodMs);
 }
 
 void LinkController::ShowLineStatistics(NetBus& view) {
-    const LineStats& stats = context_.Bus().Stats();
-    ShowCardStatistics(view, stats, context_.GetLanguage());
+    ShowCardStatistics(view, context_.Bus().Stats(), context_.GetLanguage());
+    ShowStatusStatistics();
+}
+
+void LinkController::ShowStatusStatistics() {
     ui::ControlUI* status = Find("LineStatsText");
-    const int current = context_.Project().CurrentDeviceAddress();
-    if (!status || current < 0 || !stats.Asked(static_cast<uint32_t>(current))) return;
-    const auto station = static_cast<uint32_t>(current);
-    const std::string text =
-        StationStatsText(station, stats.Snapshot(station), context_.GetLanguage());
-    if (status->GetText() != text) status->SetText(text);
+    if (!status) return;
+    const LineStats& stats = context_.Bus().Stats();
+    const int page = pageStation_ ? pageStation_() : context_.Project().CurrentDeviceAddress();
+    // A station never asked has nothing to show (the text of another would mislead).
+    std::string text, full;
+    if (page >= 0 && stats.Asked(static_cast<uint32_t>(page))) {
+        const auto station = static_cast<uint32_t>(page);
+        const StationStats s = stats.Snapshot(station);
+        text = StationStatsShortText(station, s, context_.GetLanguage());
+        full = StationStatsText(station, s, context_.GetLanguage());
+    }
+    if (status->GetText() != text) {
+        status->SetText(text);
+        status->NeedParentUpdate();  // as wide as its text
+    }
+    if (status->GetToolTip() != full) status->SetToolTip(full);
 }
 
 void LinkController::Closed() {
     if (ui::ControlUI* c = Find("DisConnectDevice")) c->SetEnabled(false);
     if (ui::ControlUI* c = Find("ConnectDevice")) c->SetEnabled(true);
     if (view_) manager_.KillTimer(view_);
-    // Nothing answers a closed link: every card shows offline, no probe stays queued.
+    // Nothing answers a closed link: every card says so, no probe stays queued.
     if (scanCards_) {
         for (int i = 0; i < scanCards_->Count(); ++i) {
             scanCards_->SetOnlineFlag(i, 0);
             if (scanCards_->IsInverter(i)) scanCards_->ShowOnline(i, false);
         }
     }
+    ShowCardsLinkClosed();
     if (scan_) scan_->Reset();
+    // The status bar: the link closed; the statistics stay as they were last.
+    if (ui::ControlUI* stats = Find("LineStatsText")) {
+        ShowStatusStatistics();
+        manager_.KillTimer(stats, kStatusStatsTimerId);
+    }
+    ShowLinkState();
 }
 
 void LinkController::DisconnectDevice() {

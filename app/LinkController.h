@@ -8,6 +8,7 @@
 // the commands, the notices and the bus view.
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -24,6 +25,10 @@ class MainFrameShell;
 class NetBus;
 class ParameterAreaController;
 enum class UsbOpenText;
+
+// The status bar's statistics timer (on "LineStatsText") and its period.
+inline constexpr int kStatusStatsTimerId = 1;
+inline constexpr int kStatusStatsPeriodMs = 500;
 
 class LinkController {
   public:
@@ -44,6 +49,11 @@ class LinkController {
     void SetScanCards(ScanCards* cards) { scanCards_ = cards; }
     ScanCards* Cards() const { return scanCards_; }
 
+    // A station answered: its cards are online, and a read of its alarm code tells whether
+    // the drive has tripped. A request to a station went unanswered: its cards go offline.
+    void StationHeard(const StationHeardNotice& heard);
+    void StationSilent(const StationSilentNotice& silent);
+
     // "485NetCard": the settings window, only while the chosen medium's link is closed.
     void OpenNetSettings();
     // "ConnectDevice" and "DisConnectDevice" for the chosen medium.
@@ -61,9 +71,19 @@ class LinkController {
     int LinkClosedText() const;
     // Names the chosen medium (RS-485, CAN, USB) on the communication cards.
     void ShowCardType();
-    // The line statistics in the cards' tooltips and, for the current device, in the status
-    // bar ("LineStatsText"); refreshed with every show phase of the online scan.
+    // The line statistics in the cards' tooltips (refreshed with every show phase of the
+    // online scan) and in the status bar.
     void ShowLineStatistics(NetBus& view);
+    // The status bar's line statistics ("LineStatsText", the full text in its tooltip) of
+    // the station of the page shown; refreshed on a timer of its own while a link is open,
+    // whatever the page, and when the page changes.
+    void ShowStatusStatistics();
+    // Answers the station of the page shown (the parameter page's, the monitor page's);
+    // -1: none. Without it the current device's.
+    void SetPageStation(std::function<int()> station) { pageStation_ = std::move(station); }
+    // The open link in the status bar: the dot's colour and "COM1 19200 8N1 — connected"
+    // ("LinkDot", "LinkText"; the device behind it in the tooltip).
+    void ShowLinkState();
     // A bus search runs: the online scan waits (its probes would get the search's timing).
     // A link lost while a search used it is closed once the search has let go of it.
     void SetSearching(bool searching);
@@ -76,6 +96,12 @@ class LinkController {
     void Closed();
     ui::ControlUI* Find(std::string_view name) const { return manager_.FindControl(name); }
 
+    // Every card's state: not connected while the link is closed, checking until its
+    // first probe (or answer) after a connect.
+    void ShowCardsLinkClosed();
+    void ShowCardsChecking();
+
+    std::function<int()> pageStation_;
     ui::PaintManager& manager_;
     MainFrameShell& shell_;
     AppContext& context_;

@@ -57,6 +57,29 @@ MainFrameController::MainFrameController(ui::PaintManager& manager, MainFrameShe
       projects_(std::make_unique<ProjectCommands>(*this, Context())),
       language_(std::make_unique<LanguageSwitch>(*this, Context())) {
     InstallOwnCommands();
+    links_.SetPageStation([this] { return PageStation(); });
+}
+
+int MainFrameController::PageStation() const {
+    ProjectState& project = Context().Project();
+    const int current = project.CurrentDeviceAddress();
+    switch (shownPage_.load()) {
+        case kPageParameters: {
+            // The station whose parameters the page shows (0: none open).
+            const int shown = project.GetParamAreaAddress();
+            return shown > 0 ? shown : current;
+        }
+        case kPageMonitor: {
+            // The current device when it is monitored, else the first group's station.
+            auto* area = dynamic_cast<MonitorNet*>(monitorNet_);
+            if (!area || area->IsMonitored(current)) return current;
+            if (area->GetCount() > kMonitorAreaGroupsFrom)
+                return static_cast<int>(area->GetItemAt(kMonitorAreaGroupsFrom)->GetRegisterAddr());
+            return current;
+        }
+        default:
+            return current;
+    }
 }
 
 MainFrameController::~MainFrameController() = default;
@@ -209,6 +232,9 @@ void MainFrameController::Notify(ui::Notification& msg) {
         if (killFocusCommand_) killFocusCommand_(sender);
     } else if (msg.type == ui::notify::kTextChanged) {
         RunNamedCommand(sender, ui::notify::kTextChanged);
+    } else if (msg.type == ui::notify::kTimer && msg.wParam == kStatusStatsTimerId &&
+               sender->GetName() == "LineStatsText") {
+        links_.ShowStatusStatistics();
     }
     // "itemactivate", "itemclick", "return" and the rest are not the main window's.
 }
@@ -245,9 +271,9 @@ void MainFrameController::ApplyNotice(const ChangeNotice& notice) {
     std::visit(NoticeHandlers{
                    [this](const StationHeardNotice& heard) {
                        bus_.Apply(heard);
-                       if (ScanCards* cards = links_.Cards())
-                           OnlineScan::StationHeard(*cards, heard.station);
+                       links_.StationHeard(heard);
                    },
+                   [this](const StationSilentNotice& silent) { links_.StationSilent(silent); },
                    [this](const ParameterValueNotice& value) { parameterArea_.Apply(value); },
                    [this](const MonitorRowNotice& row) { monitorArea_.Apply(row); },
                    [this](const SamplingNotice& sampling) { samplingArea_.Apply(sampling); },
@@ -323,6 +349,8 @@ void MainFrameController::SwitchTab(int index) {
     if (!tabs->SelectItem(index)) return;
     shownPage_ = index;
     if (pageShown_) pageShown_();
+    // The statistics are the new page's station's.
+    links_.ShowStatusStatistics();
     const bool fileCommands = index == kPageParameters;
     if (ui::ControlUI* c = Find("OpenDataBase")) c->SetEnabled(fileCommands);
     if (ui::ControlUI* c = Find("SaveParameters")) c->SetEnabled(fileCommands);

@@ -3,9 +3,9 @@
 // control factory of "MainWindow.xml", the command dispatch of every notification of the
 // main layout, tab switching, the font switch, exit through the open-link guard, the
 // device-removal messages; the project commands (ProjectCommands), the language switch
-// (LanguageSwitch) and connecting (LinkController) are its own controllers, owned here. The window (MainFrameWnd) owns one
-// controller and gives it a MainFrameShell for what needs a native window: quitting,
-// minimising, message boxes and the modal windows of other areas.
+// (LanguageSwitch) and connecting (LinkController) are its own controllers, owned here. The window
+// (MainFrameWnd) owns one controller and gives it a MainFrameShell for what needs a native window:
+// quitting, minimising, message boxes and the modal windows of other areas.
 
 #include <atomic>
 #include <chrono>
@@ -200,6 +200,9 @@ class MainFrameController : public ui::NotifyReceiver, public ui::ControlFactory
 
   private:
     AppContext& Context() const;
+    // The station of the page shown: the parameter page's, the monitor page's (the current
+    // device when it is monitored, else the first group's), else the current device.
+    int PageStation() const;
     void OnClick(ui::ControlUI* sender);
     void RunNamedCommand(ui::ControlUI* sender, std::string_view type);
     void InstallOwnCommands();

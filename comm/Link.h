@@ -42,6 +42,14 @@ struct LinkMedium {
 // The description of `cardType`'s medium; an unknown type is RS-485's, like the link
 // context's choice.
 const LinkMedium& MediumOf(int cardType);
+// The link of `medium` with `settings` in a few words, the same in every language:
+// "COM1 19200 8N1", "CAN sim 500 kbit/s", "CAN can0 1000 kbit/s", "USB 0804:0201",
+// "USB sim" (a simulated adapter or device is "sim", whatever its socket).
+std::string LinkSettingsText(const LinkMedium& medium, const CommSettings& settings);
+// The device behind the link, for a tooltip: the serial port's device path, the CAN
+// adapter or USB device setting in full; empty when there is nothing more to say.
+std::string LinkDeviceText(const LinkMedium& medium, const CommSettings& settings);
+
 // Every medium by index, in the order the open-link guard asks them.
 inline constexpr int kMediaCount = 3;
 const LinkMedium& MediumAt(int index);

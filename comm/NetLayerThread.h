@@ -4,8 +4,9 @@
 // frame names the station that stayed silent and never marks it online. Replies that
 // arrive in other work modes are dropped, not kept to be counted later.
 //
-// Each station heard is posted as a StationHeardNotice; the UI thread applies it to the
-// bus view. Without a poster the replies are taken and dropped.
+// Each station heard is posted as a StationHeardNotice (a read's answer with its words),
+// each request that went unanswered as a StationSilentNotice; the UI thread applies them
+// to the bus view. Without a poster the replies are taken and dropped.
 
 #include <atomic>
 #include <cstdint>

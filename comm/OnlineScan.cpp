@@ -11,10 +11,28 @@ OnlineScan::OnlineScan(FrameQueue* requestQueue, std::function<bool()> linkBusy,
     }
 }
 
+namespace {
+
+// A read of `count` registers from `reg` at `station`, marked as the scan's.
+CommFrame ProbeFrame(uint32_t station, uint16_t reg, int count) {
+    CommFrame f = ZeroFrame();
+    f.macAddress = station;
+    f.functionCode = 3;
+    f.registerAddrHigh = reg >> 8;
+    f.registerAddrLow = reg & 0xFF;
+    f.registerCount = static_cast<uint8_t>(count);
+    f.dataLength = 0;
+    f.origin = kOriginNetwork;
+    return f;
+}
+
+}  // namespace
+
 void OnlineScan::Reset() {
     probeQueue_->Clear();
     phase_ = kScanPhaseProbe;
     lastProbed_ = 0;
+    asked_.reset();
 }
 
 void OnlineScan::Tick(ScanCards& cards) {
@@ -33,21 +51,23 @@ void OnlineScan::Probe(ScanCards& cards) {
     if (!probeQueue_->Pop(probe)) {
         for (int i = 0; i < cards.Count(); ++i) {
             if (!cards.IsInverter(i)) continue;
-            CommFrame f = ZeroFrame();
-            f.macAddress = cards.Station(i);
-            f.functionCode = 3;
             const uint16_t reg = cards.ProbeRegister(i);
-            f.registerAddrHigh = reg >> 8;
-            f.registerAddrLow = reg & 0xFF;
-            f.registerCount = 1;
-            f.dataLength = 0;
-            f.origin = kOriginNetwork;
-            if (!probeQueue_->Push(f)) break;
+            const int alarm = cards.AlarmRegister(i);
+            const int span = alarm - static_cast<int>(reg);
+            const bool together =
+                alarm >= 0 && (alarm == reg || (blockProbes_ && span > 0 &&
+                                                span < static_cast<int>(kFrameMaxRegisters)));
+            if (!probeQueue_->Push(ProbeFrame(cards.Station(i), reg, together ? span + 1 : 1)))
+                break;
+            if (alarm >= 0 && !together &&
+                !probeQueue_->Push(ProbeFrame(cards.Station(i), static_cast<uint16_t>(alarm), 1)))
+                break;
         }
         if (!probeQueue_->Pop(probe)) return;
     }
     // 2. Its card goes offline until an answer arrives; the probe goes out.
     lastProbed_ = probe.macAddress;
+    if (probe.macAddress < asked_.size()) asked_.set(probe.macAddress);
     for (int i = 0; i < cards.Count(); ++i) {
         if (cards.IsInverter(i) && cards.Station(i) == probe.macAddress) {
             cards.SetOnlineFlag(i, 0);
@@ -59,7 +79,18 @@ void OnlineScan::Probe(ScanCards& cards) {
 
 void OnlineScan::Show(ScanCards& cards) {
     for (int i = 0; i < cards.Count(); ++i) {
-        if (cards.IsInverter(i)) cards.ShowOnline(i, cards.OnlineFlag(i) != 0);
+        if (!cards.IsInverter(i)) continue;
+        const bool online = cards.OnlineFlag(i) != 0;
+        // Not asked yet and not heard: nothing is known of the station.
+        if (!online && !Asked(cards.Station(i))) continue;
+        cards.ShowOnline(i, online);
+    }
+}
+
+void OnlineScan::StationSilent(ScanCards& cards, uint32_t station) {
+    if (station < asked_.size()) asked_.set(station);
+    for (int i = 0; i < cards.Count(); ++i) {
+        if (cards.Station(i) == station) cards.SetOnlineFlag(i, 0);
     }
 }
 

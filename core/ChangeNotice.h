@@ -15,8 +15,19 @@
 
 namespace zmt {
 
-// A station answered (any reply but a timeout frame), in normal work mode.
+// A station answered (any reply but a timeout frame), in normal work mode. A read's
+// answer carries its registers (`count` words from `registerAddress`), so what they tell
+// of the drive (its alarm code) reaches the bus view whoever asked.
 struct StationHeardNotice {
+    uint32_t station = 0;
+    uint16_t registerAddress = 0;
+    uint8_t count = 0;  // words read; 0 for any other answer
+    uint16_t words[10] = {};
+};
+
+// A request to a station went unanswered at every attempt (a link's timeout frame), in
+// normal work mode.
+struct StationSilentNotice {
     uint32_t station = 0;
 };
 
@@ -126,9 +137,10 @@ struct LinkWarningNotice {
     int32_t timeoutMs = 0;
 };
 
-using ChangeNotice = std::variant<StationHeardNotice, ParameterValueNotice, LinkTextNotice,
-                                  MonitorRowNotice, CommandRefusedNotice, SamplingNotice,
-                                  CopyReplyNotice, LinkLostNotice, LinkWarningNotice>;
+using ChangeNotice =
+    std::variant<StationHeardNotice, ParameterValueNotice, LinkTextNotice, MonitorRowNotice,
+                 CommandRefusedNotice, SamplingNotice, CopyReplyNotice, LinkLostNotice,
+                 LinkWarningNotice, StationSilentNotice>;
 
 class NoticePoster {
   public:

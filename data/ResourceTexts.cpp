@@ -10,7 +10,10 @@
 namespace zmt {
 
 namespace {
+constexpr int kIdColumn = 0;
 constexpr int kChineseColumn = 2;
+// The highest text number taken (a bad row cannot make the table huge).
+constexpr int kMaxTextNumber = 10000;
 constexpr int kEnglishColumn = 3;
 }  // namespace
 
@@ -47,12 +50,16 @@ bool LoadResourceTexts(const std::string& path, ResourceTexts& out, std::string*
             loaded.language = language;
         }
 
-        // 2. One text per row, numbered from 1 in the table's row order.
+        // 2. One text per row, numbered by the row's Id (from 1); a number without a row
+        //    holds the error text, a row numbered outside 1..kMaxTextNumber is left out.
         SqliteTable resources = db.loadTable("Select * from Resource");
-        loaded.texts.reserve(static_cast<size_t>(resources.rowCount()));
         for (int r = 0; r < resources.rowCount(); ++r) {
             resources.selectRow(r);
-            loaded.texts.push_back(Utf8ToAnsi(resources.textCell(column)));
+            const int id = resources.intCell(kIdColumn);
+            if (id < 1 || id > kMaxTextNumber) continue;
+            if (loaded.texts.size() < static_cast<size_t>(id))
+                loaded.texts.resize(static_cast<size_t>(id), kTextResourceError);
+            loaded.texts[static_cast<size_t>(id) - 1] = Utf8ToAnsi(resources.textCell(column));
         }
         db.close();
     } catch (const std::exception& e) {

@@ -60,6 +60,16 @@ inline constexpr int kTextDemoLeafDescription = 44;
 // A station found by the bus search whose type cannot be told (its detail names the station
 // and the type chosen for the search): add it as that type?
 inline constexpr int kTextSearchTypeUnknown = 45;
+// A device card's state in words: its station answers, stays silent, the link is closed,
+// the card waits for its first probe, the drive has tripped.
+inline constexpr int kTextCardOnline = 50;
+inline constexpr int kTextCardOffline = 51;
+inline constexpr int kTextCardNotConnected = 52;
+inline constexpr int kTextCardChecking = 53;
+inline constexpr int kTextCardFault = 54;
+// The status bar after the open link's settings ("COM1 19200 8N1 — connected").
+inline constexpr int kTextLinkConnected = 55;
+inline constexpr int kTextLinkNotConnected = 56;
 
 // Text `text` with `number` in place of its "%d".
 inline std::string WithNumber(std::string text, long number) {

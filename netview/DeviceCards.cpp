@@ -53,6 +53,9 @@ ZMT_UI_DEFINE_CLASS(ZMT_Inventer) {
                 return true;
             },
             [](C& c) { return std::to_string(c.GetOnlineFlag()); }, ui::kPropInTree)
+        .State<C>("state", ui::PropType::Text,
+                  [](C& c) { return std::string(CardStateName(c.State())); })
+        .State<C>("fault", ui::PropType::Text, [](C& c) { return c.FaultText(); })
         .Int<C>("probetimeout", &C::SetProbeTimeoutMs, &C::ProbeTimeoutMs, 1, 60000)
         .Int<C>("timeoutcount", &C::SetTimeoutCount, &C::TimeoutCount, 1, 1000)
         .Int<C>("probereg", &C::SetProbeRegister, &C::ProbeRegister, 0, 0xFFFF)
@@ -113,17 +116,97 @@ ui::ControlUI* ZMT_Inventer::AddAt(std::unique_ptr<ui::ControlUI> control, int i
 void ZMT_Inventer::SetOnline(int value) {
     if (onlineFlag_.load() == value) return;
     onlineFlag_.store(value);
-    ui::ControlUI* child = GetItemAt(kCardProgressChild);
-    if (child && child->GetClass() == "ProgressUI")
-        static_cast<ui::ProgressUI*>(child)->SetValue(value == 1 ? 100 : 0);
+    ShowState(value == 1 ? CardState::Online : CardState::Offline);
 }
 
 void ZMT_Inventer::ShowOnlineBar(bool online) {
+    ShowState(online ? CardState::Online : CardState::Offline);
+}
+
+const char* CardStateName(CardState state) {
+    switch (state) {
+        case CardState::Checking:
+            return "checking";
+        case CardState::Online:
+            return "online";
+        case CardState::Offline:
+            return "offline";
+        case CardState::Fault:
+            return "fault";
+        case CardState::NotConnected:
+            break;
+    }
+    return "notconnected";
+}
+
+void ZMT_Inventer::ShowState(CardState state) {
+    if (state == CardState::Online && faultCode_ != 0) state = CardState::Fault;
+    if (state == CardState::Fault && faultCode_ == 0) state = CardState::Online;
+    const bool changed = state != state_;
+    state_ = state;
+    static const CardStateTexts kDefaultTexts;
+    auto* bus = dynamic_cast<NetBus*>(GetParent());
+    const CardStateTexts& texts = bus ? bus->StateTexts() : kDefaultTexts;
+    std::string words;
+    ui::Color color = kCardIdleColor;
+    switch (state) {
+        case CardState::NotConnected:
+            words = texts.notConnected;
+            break;
+        case CardState::Checking:
+            words = texts.checking;
+            break;
+        case CardState::Online:
+            words = texts.online;
+            color = kCardOnlineColor;
+            break;
+        case CardState::Offline:
+            words = texts.offline;
+            color = kCardOfflineColor;
+            break;
+        case CardState::Fault:
+            words =
+                faultText_.empty() ? texts.fault + " " + std::to_string(faultCode_) : faultText_;
+            color = kCardFaultColor;
+            break;
+    }
+    // 1. The bar: full while the station answers, in the state's colour.
     ui::ControlUI* child = GetItemAt(kCardProgressChild);
-    if (!child || child->GetClass() != "ProgressUI") return;
-    auto* bar = static_cast<ui::ProgressUI*>(child);
-    const int value = online ? 100 : 0;
-    if (bar->GetValue() != value) bar->SetValue(value);
+    if (child && child->GetClass() == "ProgressUI") {
+        auto* bar = static_cast<ui::ProgressUI*>(child);
+        const bool answers = state == CardState::Online || state == CardState::Fault;
+        const int value = answers ? 100 : 0;
+        if (bar->GetValue() != value) bar->SetValue(value);
+        if (answers && bar->GetForeColor() != color) bar->SetForeColor(color);
+    }
+    // 2. The words.
+    ui::ControlUI* caption = GetItemAt(kCardStateChild);
+    if (caption && caption->GetName() == kCardStateName) {
+        if (caption->GetText() != words) caption->SetText(words);
+        if (caption->GetTextColor() != color) caption->SetTextColor(color);
+    }
+    // 3. A tripped card turns the fault colour (its border, and its background unless it is
+    //    the focused card).
+    if (!changed) return;
+    const bool fault = state == CardState::Fault;
+    SetBorderColor(fault ? kCardFaultColor : kCardBorderColor);
+    SetBorderSize(fault ? kCardFaultBorderSize : 1);
+    if (GetBkColor() != SelectedHighlight) SetBkColor(NormalBkColor());
+}
+
+void ZMT_Inventer::SetFault(int code, std::string text) {
+    if (code == faultCode_ && text == faultText_) return;
+    faultCode_ = code;
+    faultText_ = std::move(text);
+    // An answering card shows the fault (or its end) at once.
+    if (state_ == CardState::Online || state_ == CardState::Fault) {
+        state_ = CardState::Checking;  // so the colours are set again
+        ShowState(CardState::Online);
+    }
+}
+
+ui::Color ZMT_Inventer::NormalBkColor() const {
+    return state_ == CardState::Fault ? kCardFaultBkColor : kCardNormalColor;
 }
 
 void ZMT_Inventer::SetDeviceType(std::string type, std::string picture, std::string database) {

@@ -50,9 +50,14 @@ int NetBus::AddDeviceCard(const ProjectDevice& device, int address) {
     card->SetPadding(kDeviceCardPadding);
     // 4. What the device is, and its picture.
     card->SetDeviceType(device.entry.type, device.entry.Picture, device.entry.Database);
-    // 5. The online scan reads the first state word (servo cards are never probed).
+    // 5. The online scan reads the first state word (servo cards are never probed), and
+    //    the first alarm word tells a trip.
     if (!card->IsServo() && device.database && !device.database->stateWords.empty())
         card->SetProbeRegister(device.database->stateWords.front().registerAddress);
+    if (device.database && !device.database->alarmWords.empty())
+        card->SetAlarmRegister(device.database->alarmWords.front().registerAddress);
+    // 6. No link is open before a connect: the card says so.
+    card->ShowState(CardState::NotConnected);
     return 1;
 }
 
@@ -64,7 +69,7 @@ void NetBus::HighlightCard(ZMT_Inventer* focused) {
             project_.SelectCurrentDevice(card->MacAddress());
             card->SetBkColor(SelectedHighlight);
         } else {
-            card->SetBkColor(kCardNormalColor);
+            card->SetBkColor(card->NormalBkColor());
         }
     }
     if (!monitorArea_ || !focused) return;
@@ -73,6 +78,12 @@ void NetBus::HighlightCard(ZMT_Inventer* focused) {
         const bool same = static_cast<int>(group->GetRegisterAddr()) == focused->MacAddress();
         group->SetBkColor(same ? SelectedHighlight : kMonitorGroupNormalColor);
     }
+}
+
+void NetBus::SetStateTexts(CardStateTexts texts) {
+    stateTexts_ = std::move(texts);
+    for (int i = 0; i < CardCount(); ++i)
+        if (ZMT_Inventer* card = CardAt(i)) card->ShowState(card->State());
 }
 
 void NetBus::DoEvent(ui::UiEvent& event) {

@@ -65,6 +65,9 @@ class NetBus : public DiagramContainer, public ui::ControlFactory {
     // One tick of the online scan (run on the scan timer's event).
     void SetScanTick(std::function<void()> tick) { scanTick_ = std::move(tick); }
     ProjectState& Project() const { return project_; }
+    // The words of the cards' states, in the program's language; the cards show them anew.
+    void SetStateTexts(CardStateTexts texts);
+    const CardStateTexts& StateTexts() const { return stateTexts_; }
 
   protected:
     bool IsMeasuredItem(ui::ControlUI* item) const override;
@@ -76,6 +79,7 @@ class NetBus : public DiagramContainer, public ui::ControlFactory {
     BusViewMenus* menus_ = nullptr;           // not owned; outlives the view
     ui::ContainerUI* monitorArea_ = nullptr;  // not owned; a sibling in the same tree
     std::function<void()> scanTick_;
+    CardStateTexts stateTexts_;
 };
 
 }  // namespace zmt

@@ -1,6 +1,6 @@
 -- The program's numbered texts in Chinese and English, and the selected language.
--- A text's number is its row's position in the Resource table (from 1): never reorder
--- or remove rows, only append.
+-- A text's number is its row's Id (from 1): never renumber or remove rows, only add; a
+-- number without a row shows the program's error text.
 BEGIN;
 CREATE TABLE Language (LanguageIndex INTEGER, LanguageId TEXT, Selected INTEGER);
 INSERT INTO Language VALUES (1, 'ID_ENGLISH', 1);
@@ -52,4 +52,11 @@ INSERT INTO Resource VALUES (42, 'DemoCustomDevices', '自定义设备', 'Custom
 INSERT INTO Resource VALUES (43, 'DemoCardSelection', '通讯卡选择', 'Communication card selection');
 INSERT INTO Resource VALUES (44, 'DemoLeafDescription', '设备列表的示例行', 'Example row of the device list');
 INSERT INTO Resource VALUES (45, 'SearchTypeUnknown', '无法从该站的应答判断其设备型号。是否按搜索前所选的型号添加？', 'The device type of this station cannot be told from its answers. Add it as the type chosen for the search?');
+INSERT INTO Resource VALUES (50, 'CardOnline', '在线', 'Online');
+INSERT INTO Resource VALUES (51, 'CardOffline', '离线', 'Offline');
+INSERT INTO Resource VALUES (52, 'CardNotConnected', '未连接', 'Not connected');
+INSERT INTO Resource VALUES (53, 'CardChecking', '检测中…', 'Checking…');
+INSERT INTO Resource VALUES (54, 'CardFault', '故障', 'Fault');
+INSERT INTO Resource VALUES (55, 'LinkConnected', '已连接', 'connected');
+INSERT INTO Resource VALUES (56, 'LinkNotConnected', '未连接', 'not connected');
 COMMIT;

@@ -10,10 +10,12 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/app/ProgramProcess.h"
@@ -125,21 +127,75 @@ std::string Join(const std::vector<int>& v) {
     return s;
 }
 
-// Connects, watches 1-3 come online and 2 go offline and back, disconnects, quits.
-void WatchTheScan(LineClient& app, const std::string& controlSocket) {
-    std::vector<int> seen;
+// What the cards say, in bus order, each followed by a space ("online offline ...").
+std::string CardStates(const std::string& tree) {
+    std::string states;
+    const std::string marker = "\"state\": \"";
+    for (size_t at = tree.find(marker); at != std::string::npos; at = tree.find(marker, at + 1)) {
+        const size_t from = at + marker.size();
+        states += tree.substr(from, tree.find('"', from) - from) + " ";
+    }
+    return states;
+}
+
+// Waits until the cards say `want` and their bars are `bars`.
+bool CardsBecome(LineClient& app, const std::string& want, const std::vector<int>& bars,
+                 std::string* seen) {
+    return app.WaitUntil(
+        "tree UIMainFrame",
+        [&](const std::string& tree) {
+            *seen = CardStates(tree) + "| " + Join(OnlineBars(tree));
+            return CardStates(tree) == want && OnlineBars(tree) == bars;
+        },
+        20);
+}
+
+// The text of the main window's control `name` ("" when there is none).
+std::string TextOf(LineClient& app, const std::string& name) {
+    const std::string reply = app.Send("text " + name);
+    const std::string marker = "\"text\":\"";
+    const size_t at = reply.find(marker);
+    if (at == std::string::npos) return {};
+    return reply.substr(at + marker.size(), reply.rfind('"') - at - marker.size());
+}
+
+// Connects, watches 1-3 come online and 2 go offline and back, 3 trip, disconnects. The
+// status bar names the link `link` ("COM1 115200 8N1") and whether it is connected; the
+// cards say what is known in words: not connected, online, offline, the fault.
+void WatchTheScan(LineClient& app, const std::string& controlSocket, const std::string& link) {
+    const std::string dash = " \xE2\x80\x94 ";
+    std::string seen;
+    EXPECT_EQ(CardStates(app.Send("tree UIMainFrame")),
+              "notconnected notconnected notconnected notconnected ");
+    EXPECT_EQ(TextOf(app, "LinkText"), link + dash + "not connected");
     ASSERT_TRUE(Ok(app.Send("click ConnectDevice")));
-    EXPECT_TRUE(BarsBecome(app, {100, 100, 100, 0}, &seen)) << Join(seen);
+    EXPECT_TRUE(CardsBecome(app, "online online online offline ", {100, 100, 100, 0}, &seen))
+        << seen;
+    EXPECT_EQ(TextOf(app, "LinkText"), link + dash + "connected");
+    EXPECT_EQ(TextOf(app, "StateCaption"), "Online");  // the first card's words
 
     LineClient control;
     ASSERT_TRUE(control.Connect(controlSocket));
     EXPECT_EQ(control.Send("silence 2"), "ok");
-    EXPECT_TRUE(BarsBecome(app, {100, 0, 100, 0}, &seen)) << Join(seen);
+    EXPECT_TRUE(CardsBecome(app, "online offline online offline ", {100, 0, 100, 0}, &seen))
+        << seen;
     EXPECT_EQ(control.Send("revive 2"), "ok");
-    EXPECT_TRUE(BarsBecome(app, {100, 100, 100, 0}, &seen)) << Join(seen);
+    EXPECT_TRUE(CardsBecome(app, "online online online offline ", {100, 100, 100, 0}, &seen))
+        << seen;
+
+    // Station 3 trips with a heat-sink overheat (alarm 12): its card turns the fault colour
+    // with the fault's text; it still answers.
+    EXPECT_EQ(control.Send("trip 3 12"), "ok");
+    EXPECT_TRUE(CardsBecome(app, "online online fault offline ", {100, 100, 100, 0}, &seen))
+        << seen;
+    const std::string tree = app.Send("tree UIMainFrame");
+    EXPECT_NE(tree.find("\"fault\": \"Heat-sink overheat\""), std::string::npos);
 
     ASSERT_TRUE(Ok(app.Send("click DisConnectDevice")));
-    EXPECT_TRUE(BarsBecome(app, {0, 0, 0, 0}, &seen)) << Join(seen);
+    EXPECT_TRUE(CardsBecome(app, "notconnected notconnected notconnected notconnected ",
+                            {0, 0, 0, 0}, &seen))
+        << seen;
+    EXPECT_EQ(TextOf(app, "LinkText"), link + dash + "not connected");
 }
 
 // Waits until the main window's control `name` has `flag` ("enabled", "visible") set, or
@@ -210,7 +266,7 @@ TEST(ConnectScreenTest, Rs485CardsFollowTheStationsThatAnswer) {
     app.Send("click DeviceManagerWnd/CancelOperate");
     ASSERT_TRUE(app.WaitFor("windows", "\"name\":\"DeviceManagerWnd\"", false));
 
-    WatchTheScan(app, plant.control);
+    WatchTheScan(app, plant.control, "COM1 115200 8N1");
     EXPECT_EQ(program.Quit(app), 0);
 }
 
@@ -236,11 +292,73 @@ TEST(ConnectScreenTest, CanCardsFollowTheStationsOverTheSimulatedAdapter) {
     ASSERT_TRUE(app.WaitFor("windows", "\"name\":\"NetSettingWnd\"", false));
     EXPECT_TRUE(app.WaitFor("text BusCardLabel", "\"CAN\""));
 
-    WatchTheScan(app, plant.control);
+    WatchTheScan(app, plant.control, "CAN sim 500 kbit/s");
     // A parameter over CAN.
     ASSERT_TRUE(Ok(app.Send("click ConnectDevice")));
     ReadARowOfTheFirstCard(app);
     EXPECT_EQ(program.Quit(app), 0);
+}
+
+// The requests the status bar counts for the station it names ("Station 1: requests 33,
+// ..."): the station and the count, or {-1, -1}.
+std::pair<int, int> StatusStatistics(LineClient& app) {
+    const std::string text = TextOf(app, "LineStatsText");
+    int station = -1, requests = -1;
+    if (std::sscanf(text.c_str(), "Station %d: requests %d", &station, &requests) != 2)
+        return {-1, -1};
+    return {station, requests};
+}
+
+// The status bar's line statistics belong to the station of the page shown and keep up
+// with the line on every page: the parameter page of station 1 shows station 1's, also
+// while station 2 is the current device, and a read of all of its parameters counts every
+// exchange there (they stood still off the bus page, where only the online scan refreshed
+// them).
+TEST(ConnectScreenTest, TheStatusBarCountsThePageStationsExchangesOnEveryPage) {
+    SimulatedPlant rs485("stats");
+    ASSERT_TRUE(rs485.Started());
+    LineClient& app = rs485.app;
+    AddFourInverters(app);
+    PickTheLine(app, rs485.sim);
+    ASSERT_TRUE(Ok(app.Send("click ConnectDevice")));
+    std::vector<int> seen;
+    ASSERT_TRUE(BarsBecome(app, {100, 100, 100, 0}, &seen)) << Join(seen);
+
+    // Station 1's parameters, then station 2 the current device: the bus page names it.
+    ASSERT_TRUE(Ok(app.Send("rclick ZMT_INVENTER#0")));
+    ASSERT_TRUE(app.WaitFor("windows", "\"name\":\"MenuWnd\""));
+    app.Send("click MenuWnd/MenuOpenParameters");
+    ASSERT_TRUE(app.WaitFor("windows", "\"name\":\"MenuWnd\"", false));
+    ASSERT_TRUE(app.WaitFor("text Value_F00.12", "\"ok\":true"));
+    ASSERT_TRUE(Ok(app.Send("click hallswitch")));
+    ASSERT_TRUE(Ok(app.Send("click ZMT_INVENTER#1")));
+    ASSERT_TRUE(app.WaitUntil("wait 20", [&](const std::string&) {
+        return StatusStatistics(app).first == 2;
+    })) << TextOf(app, "LineStatsText");
+
+    // The parameter page: station 1's statistics.
+    ASSERT_TRUE(Ok(app.Send("click paramterArea")));
+    std::pair<int, int> before;
+    ASSERT_TRUE(app.WaitUntil("wait 20", [&](const std::string&) {
+        before = StatusStatistics(app);
+        return before.first == 1;
+    })) << TextOf(app, "LineStatsText");
+
+    // Read all: every exchange of the read counts, while the page stays.
+    ASSERT_TRUE(Ok(app.Send("click ReadAllParam")));
+    ASSERT_TRUE(app.WaitUntil("text StatusText", [](const std::string& reply) {
+        return reply.find(" read\"") != std::string::npos;
+    })) << TextOf(app, "StatusText");
+    std::pair<int, int> after;
+    EXPECT_TRUE(app.WaitUntil("wait 20",
+                              [&](const std::string&) {
+                                  after = StatusStatistics(app);
+                                  return after.first == 1 && after.second >= before.second + 20;
+                              }))
+        << "before: " << before.second << ", now: " << TextOf(app, "LineStatsText");
+    ASSERT_TRUE(Ok(app.Send("click hallswitch")));
+    ASSERT_TRUE(Ok(app.Send("click DisConnectDevice")));
+    EXPECT_EQ(rs485.program.Quit(app), 0);
 }
 
 // An oscilloscope run has the line to itself: while it samples the scan sends no probe, so

@@ -5,6 +5,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "data/DeviceCatalog.h"
 #include "data/DeviceDatabaseLoader.h"
@@ -69,14 +70,23 @@ TEST(ResourceTextsTest, NumberingFromOne) {
     TempDir dir;
     const std::string path = dir.File("r.db");
     MakeDatabase(path, ResourceSql("INSERT INTO Language VALUES (1, 'ID_ENGLISH', 1);", 26) +
-                           "INSERT INTO Resource VALUES (0, 'bom', '', '\xEF\xBB\xBF"
-                           "with mark');");
+                           "INSERT INTO Resource VALUES (27, 'bom', '', '\xEF\xBB\xBF"
+                           "with mark');"
+                           // Numbered by Id, not by row: a gap, a row out of order, and rows
+                           // whose number is none.
+                           "INSERT INTO Resource VALUES (31, 'gap', '', 'after a gap');"
+                           "INSERT INTO Resource VALUES (29, 'back', '', 'out of order');"
+                           "INSERT INTO Resource VALUES (0, 'zero', '', 'zero');"
+                           "INSERT INTO Resource VALUES (-3, 'neg', '', 'negative');"
+                           "INSERT INTO Resource VALUES (99999999, 'far', '', 'far');");
     ResourceTexts texts;
     ASSERT_TRUE(LoadResourceTexts(path, texts));
     EXPECT_EQ(ResourceText(texts, 1), "english 1");
     EXPECT_EQ(ResourceText(texts, 26), "english 26");
     EXPECT_EQ(ResourceText(texts, 27), "with mark");
-    for (int bad : {0, -1, 28, 1000})
+    EXPECT_EQ(ResourceText(texts, 29), "out of order");
+    EXPECT_EQ(ResourceText(texts, 31), "after a gap");
+    for (int bad : {0, -1, 28, 30, 32, 1000, 99999999})
         EXPECT_EQ(ResourceText(texts, bad), "Resource Database Error!");
 
     ResourceTexts chinese;
@@ -104,6 +114,16 @@ TEST(ResourceTextsTest, UnreadableDatabaseIsExplainedInEnglish) {
     EXPECT_EQ(texts.texts, std::vector<std::string>{"previous"});
 }
 
+// The numbers of the rows of the Resource table at `path`.
+std::vector<int> TextNumbersOf(const std::string& path) {
+    SqliteDb db;
+    db.open(path, SqliteDb::OpenMode::ReadOnly);
+    std::vector<int> numbers;
+    for (SqliteQuery q = db.query("SELECT Id FROM Resource"); !q.atEnd(); q.next())
+        numbers.push_back(q.intColumn(0));
+    return numbers;
+}
+
 TEST(ShippedResourcesTest, EveryTextInBothLanguagesEnglishSelected) {
     const std::string bin = test::BinDir();
     if (bin.empty()) GTEST_SKIP() << "ZMT_BIN_DIR not set";
@@ -120,10 +140,12 @@ TEST(ShippedResourcesTest, EveryTextInBothLanguagesEnglishSelected) {
     // 34-36: a project not loaded, not saved, and its devices left out; 37: entries of a
     // parameter file left out of an import; 38: a station that does not answer, 39: a link
     // whose device went away; 40-44: the wizard's demonstration list; 45: a station found
-    // by the bus search whose type cannot be told.
-    ASSERT_EQ(english.texts.size(), 45u);
+    // by the bus search whose type cannot be told; 50-54: a device card's state, 55-56: the
+    // open link's state in the status bar. A text's number is its row's Id.
+    const std::vector<int> numbers = TextNumbersOf(path);
+    ASSERT_EQ(numbers.size(), 52u);
     ASSERT_EQ(chinese.texts.size(), english.texts.size());
-    for (int n = 1; n <= static_cast<int>(english.texts.size()); ++n) {
+    for (int n : numbers) {
         EXPECT_FALSE(ResourceText(english, n).empty()) << n;
         EXPECT_FALSE(ResourceText(chinese, n).empty()) << n;
         EXPECT_NE(ResourceText(english, n), ResourceText(chinese, n)) << n;
@@ -184,6 +206,13 @@ TEST(ShippedResourcesTest, EveryNamedTextIsTheRowOfItsKey) {
         {kTextDemoCardSelection, "DemoCardSelection"},
         {kTextDemoLeafDescription, "DemoLeafDescription"},
         {kTextSearchTypeUnknown, "SearchTypeUnknown"},
+        {kTextCardOnline, "CardOnline"},
+        {kTextCardOffline, "CardOffline"},
+        {kTextCardNotConnected, "CardNotConnected"},
+        {kTextCardChecking, "CardChecking"},
+        {kTextCardFault, "CardFault"},
+        {kTextLinkConnected, "LinkConnected"},
+        {kTextLinkNotConnected, "LinkNotConnected"},
     };
     SqliteDb db;
     db.open(DatabasePath(bin, "Resource.db"), SqliteDb::OpenMode::ReadOnly);
