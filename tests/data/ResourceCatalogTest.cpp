@@ -120,8 +120,10 @@ TEST(ShippedResourcesTest, EveryTextInBothLanguagesEnglishSelected) {
     // 34-36: a project not loaded, not saved, and its devices left out; 37: entries of a
     // parameter file left out of an import; 38: a station that does not answer, 39: a link
     // whose device went away; 40-44: the wizard's demonstration list; 45: a station found
-    // by the bus search whose type cannot be told.
-    ASSERT_EQ(english.texts.size(), 45u);
+    // by the bus search whose type cannot be told; 46-69 kept free; 70-73: the copy
+    // window's refused stations (its message and two headings) and a stopped run; 74: a
+    // "Write all" after an import, which wrote only the imported and typed values.
+    ASSERT_EQ(english.texts.size(), 74u);
     ASSERT_EQ(chinese.texts.size(), english.texts.size());
     for (int n = 1; n <= static_cast<int>(english.texts.size()); ++n) {
         EXPECT_FALSE(ResourceText(english, n).empty()) << n;
@@ -184,12 +186,18 @@ TEST(ShippedResourcesTest, EveryNamedTextIsTheRowOfItsKey) {
         {kTextDemoCardSelection, "DemoCardSelection"},
         {kTextDemoLeafDescription, "DemoLeafDescription"},
         {kTextSearchTypeUnknown, "SearchTypeUnknown"},
+        {kTextCopyStationsRefused, "CopyStationsRefused"},
+        {kTextCopyOtherType, "CopyOtherType"},
+        {kTextCopyNoDevice, "CopyNoDevice"},
+        {kTextCopyStopped, "CopyStopped"},
+        {kTextWroteImportedOnly, "WroteImportedOnly"},
     };
     SqliteDb db;
     db.open(DatabasePath(bin, "Resource.db"), SqliteDb::OpenMode::ReadOnly);
     std::map<int, std::string> keys;
     for (SqliteQuery q = db.query("SELECT Id, Name FROM Resource"); !q.atEnd(); q.next()) {
-        keys[q.intColumn(0)] = q.textColumn(1);
+        // Rows kept free for later texts hold the place of their numbers only.
+        if (q.textColumn(1) != "Reserved") keys[q.intColumn(0)] = q.textColumn(1);
     }
     std::set<int> named;
     for (const auto& n : kNamed) {
