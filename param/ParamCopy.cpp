@@ -108,6 +108,7 @@ void ParamCopyController::Fill(ui::ListUI* mainList) {
         shown->SetText(value);
         shown->SetFixedWidth(kCopyValueWidth);
         shown->SetAttribute("align", "right");
+        shown->SetAttribute("textpadding", "0,0,10,0");  // clear of the scroll bar
         shown->SetAttribute("endellipsis", "true");
         shown->SetMouseEnabled(false);
         element->Add(std::move(shown));

@@ -77,7 +77,7 @@ INSERT INTO Resource VALUES (66, 'Reserved', '（保留）', '(reserved)');
 INSERT INTO Resource VALUES (67, 'Reserved', '（保留）', '(reserved)');
 INSERT INTO Resource VALUES (68, 'Reserved', '（保留）', '(reserved)');
 INSERT INTO Resource VALUES (69, 'Reserved', '（保留）', '(reserved)');
-INSERT INTO Resource VALUES (70, 'CopyStationsRefused', '以下站号未加入复制目标，因为它们不是所复制参数的设备型号；该范围内的其他站号已加入：', 'These stations were not added, since they do not hold the device type whose parameters are copied; every other station of the range was added:');
+INSERT INTO Resource VALUES (70, 'CopyStationsRefused', '以下站号未加入；该范围内的其他站号均已加入：', 'These stations were not added; every other station of the range was:');
 INSERT INTO Resource VALUES (71, 'CopyOtherType', '其他设备型号：', 'Another device type:');
 INSERT INTO Resource VALUES (72, 'CopyNoDevice', '项目中没有该站号的设备：', 'No device of the project:');
 INSERT INTO Resource VALUES (73, 'CopyStopped', '复制已被用户停止，尚未发出的请求不再发送。', 'The copy was stopped by the user; the requests not yet sent were not sent.');
