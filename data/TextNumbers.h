@@ -70,6 +70,14 @@ inline constexpr int kTextCardFault = 54;
 // The status bar after the open link's settings ("COM1 19200 8N1 — connected").
 inline constexpr int kTextLinkConnected = 55;
 inline constexpr int kTextLinkNotConnected = 56;
+// The copy window: stations of an address range that were not added (its detail lists them
+// under the two headings that follow), and the report's line when the user stops a run.
+inline constexpr int kTextCopyStationsRefused = 70;
+inline constexpr int kTextCopyOtherType = 71;  // heading: stations of another device type
+inline constexpr int kTextCopyNoDevice = 72;   // heading: addresses without a device
+inline constexpr int kTextCopyStopped = 73;
+// "Write all" after an import: what it wrote and how many rows (%d) it left as they are.
+inline constexpr int kTextWroteImportedOnly = 74;
 
 // Text `text` with `number` in place of its "%d".
 inline std::string WithNumber(std::string text, long number) {

@@ -76,11 +76,25 @@ class ParameterRowBase : public ui::ListContainerElementUI, public CellRow {
     mutable RowValueCell cell_;
 };
 
+// Where the value a parameter row holds came from. A row's value cell starts empty and its
+// register holds the parameter's default: such a value nobody meant is never written.
+enum class RowValueOrigin {
+    None,      // nothing known: never read, never imported (the cell is empty until typed in)
+    Read,      // the drive's, read (or echoed by a write)
+    Imported,  // taken from a parameter file by the import's "Confirm", not yet written
+};
+
 class ListOption : public ParameterRowBase {
   public:
     ListOption() : ParameterRowBase(kRowValue) {}
     std::string_view GetClass() const override { return "ListOptionUI"; }
     void* GetInterface(std::string_view name) override;
+
+    RowValueOrigin ValueOrigin() const { return origin_; }
+    void SetValueOrigin(RowValueOrigin origin) { origin_ = origin; }
+
+  private:
+    RowValueOrigin origin_ = RowValueOrigin::None;
 };
 
 class ParameterInputItem : public ParameterRowBase {

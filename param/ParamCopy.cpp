@@ -6,8 +6,9 @@
 
 #include "core/BusContext.h"
 #include "core/CommFrame.h"
-#include "data/TextNumbers.h"
+#include "data/ParameterText.h"
 #include "data/ProjectState.h"
+#include "data/TextNumbers.h"
 #include "param/ParameterFile.h"
 #include "ui/Controls.h"
 #include "ui/ListUI.h"
@@ -23,6 +24,27 @@ constexpr const char* kRunButtons[] = {"AddressAddButton", "AddressDecButton",
 // The decimal value of a text box as the C library reads it (0 without digits).
 long long DecimalOf(const ui::ControlUI* edit) {
     return edit ? std::strtoll(edit->GetText().c_str(), nullptr, 10) : 0;
+}
+
+// Station addresses a range may name.
+constexpr long long kFirstStation = 1;
+constexpr long long kLastStation = 247;
+// Width of the value column of "CopyParamDest" and the height of its elements.
+constexpr int kCopyValueWidth = 150;
+constexpr int kCopyElementHeight = 26;
+
+// "3, 5-9, 12" for ascending addresses.
+std::string Ranges(const std::vector<long long>& addresses) {
+    std::string out;
+    for (size_t i = 0; i < addresses.size();) {
+        size_t j = i;
+        while (j + 1 < addresses.size() && addresses[j + 1] == addresses[j] + 1) ++j;
+        if (!out.empty()) out += ", ";
+        out += std::to_string(addresses[i]);
+        if (j > i) out += (j == i + 1 ? ", " : "-") + std::to_string(addresses[j]);
+        i = j + 1;
+    }
+    return out;
 }
 
 }  // namespace
@@ -42,6 +64,18 @@ ui::ListUI* ParamCopyController::ListOf(const char* name) const {
 void ParamCopyController::Fill(ui::ListUI* mainList) {
     ui::ListUI* dest = ListOf("CopyParamDest");
     if (!dest || !mainList) return;
+    // The open device's database tells how each value reads.
+    const ProjectDevice* device = nullptr;
+    std::unique_lock<std::recursive_mutex> lock;
+    if (env_.project) {
+        lock = std::unique_lock<std::recursive_mutex>(env_.project->DeviceListLock());
+        for (const auto& d : env_.project->Devices()) {
+            if (d->database && d->database->stationAddress == mainList->GetRegisterAddr()) {
+                device = d.get();
+                break;
+            }
+        }
+    }
     for (int i = 0; i < mainList->GetCount(); ++i) {
         auto* row = dynamic_cast<ui::ContainerUI*>(mainList->GetItemAt(i));
         if (!row || row->GetClass() != "ListOptionUI") continue;
@@ -49,11 +83,35 @@ void ParamCopyController::Fill(ui::ListUI* mainList) {
         if (!check || !check->IsSelected()) continue;
         ui::ControlUI* code = row->GetItemAt(1);
         ui::ControlUI* name = row->GetItemAt(2);
-        auto element = std::make_unique<ui::ListLabelElementUI>();
-        element->SetText((code ? code->GetText() : std::string()) + "  " +
-                         (name ? name->GetText() : std::string()));
+        const std::string codeText = code ? code->GetText() : std::string();
+        const std::string text = codeText + "  " + (name ? name->GetText() : std::string());
+        const int32_t raw = row->GetRegister();
+        std::string value = std::to_string(raw);
+        const ParameterRecord* record =
+            device ? device->database->FindParameter(static_cast<int32_t>(row->GetRegisterAddr()))
+                   : nullptr;
+        if (record) value = ParameterValueText(*device->database, *record, raw);
+        // The element: the parameter and, at the right, the value that will be written.
+        auto element = std::make_unique<ui::ListContainerElementUI>();
+        element->SetText(text);
+        element->SetToolTip(text + "  = " + value);
+        element->SetFixedHeight(kCopyElementHeight);
         element->SetRegisterAddr(row->GetRegisterAddr());
-        element->SetRegister(row->GetRegister());
+        element->SetRegister(raw);
+        auto label = std::make_unique<ui::LabelUI>();
+        label->SetText(text);
+        label->SetAttribute("endellipsis", "true");
+        label->SetMouseEnabled(false);
+        element->Add(std::move(label));
+        auto shown = std::make_unique<ui::LabelUI>();
+        shown->SetName("CopyValue_" + codeText);
+        shown->SetText(value);
+        shown->SetFixedWidth(kCopyValueWidth);
+        shown->SetAttribute("align", "right");
+        shown->SetAttribute("textpadding", "0,0,10,0");  // clear of the scroll bar
+        shown->SetAttribute("endellipsis", "true");
+        shown->SetMouseEnabled(false);
+        element->Add(std::move(shown));
         dest->Add(std::move(element));
     }
 }
@@ -87,27 +145,35 @@ void ParamCopyController::AddAddressRange() {
     const long long start = DecimalOf(Find("StartAddressEdit"));
     const long long end = DecimalOf(Find("EndAddressEdit"));
     if (end < start) return;
+    if (start < kFirstStation || end > kLastStation) {
+        shell_.ShowMessage(kTextAddressOutOfRange);
+        return;
+    }
     ProjectState& project = *env_.project;
+    // Every station of the open device's type is added; the others are listed, by reason.
+    std::vector<long long> noDevice;
+    std::string otherType;
     for (long long k = start; k <= end; ++k) {
-        // The range stops at the first address without a device of the open device's type
-        // (the scan is bounded by the devices, at most one per address).
-        const ProjectDevice* device = nullptr;
+        std::string type;
+        bool found = false;
         {
             std::lock_guard<std::recursive_mutex> lock(project.DeviceListLock());
             for (const auto& d : project.Devices()) {
                 if (d->database && d->database->stationAddress == k) {
-                    device = d.get();
+                    found = true;
+                    type = d->entry.type;
                     break;
                 }
             }
-            if (device && device->entry.type != project.GetParamAreaDeviceType()) {
-                shell_.ShowMessage(kTextOtherDeviceType);
-                return;
+            if (found && type != project.GetParamAreaDeviceType()) {
+                otherType +=
+                    (otherType.empty() ? "" : ", ") + std::to_string(k) + " (" + type + ")";
+                continue;
             }
         }
-        if (!device) {
-            shell_.ShowMessage(kTextNoDeviceAtAddress);
-            return;
+        if (!found) {
+            noDevice.push_back(k);
+            continue;
         }
         bool listed = false;
         for (int i = 0; i < addresses->GetCount() && !listed; ++i)
@@ -118,6 +184,15 @@ void ParamCopyController::AddAddressRange() {
         element->SetRegisterAddr(static_cast<uint32_t>(k));
         addresses->Add(std::move(element));
     }
+    if (otherType.empty() && noDevice.empty()) return;
+    std::string detail;
+    if (!otherType.empty())
+        detail += Text(kTextCopyOtherType, "Another device type:") + " " + otherType;
+    if (!noDevice.empty()) {
+        if (!detail.empty()) detail += "\n";
+        detail += Text(kTextCopyNoDevice, "No device of the project:") + " " + Ranges(noDevice);
+    }
+    shell_.ShowMessage(kTextCopyStationsRefused, detail);
 }
 
 void ParamCopyController::RemoveSelectedAddress() {
@@ -347,17 +422,32 @@ void ParamCopyController::ClearBus() {
 }
 
 void ParamCopyController::CancelRun() {
+    if (phase_ != Phase::Writing && phase_ != Phase::ReadingBack) {
+        CloseWindow();
+        return;
+    }
+    // The run stops: nothing more goes out, and what it still waited for is counted as
+    // cancelled; the report keeps every line and closes with the stop and the summary.
     ClearBus();
-    if (ui::ControlUI* output = Find("ErrorOutput")) output->SetText("");
-    if (auto* progress = dynamic_cast<ui::ProgressUI*>(Find("ParamCopyProgress")))
-        progress->SetValue(0);
-    copyDoneCount_ = 0;
+    const size_t open = phase_ == Phase::Writing ? writes_.size() : reads_.size();
+    summary_.cancelled += static_cast<int>(open);
+    for (size_t i = 0; i < open; ++i) Advance();
     writes_.clear();
     reads_.clear();
     confirmed_.clear();
-    queued_ = 0;
-    phase_ = Phase::Idle;
-    SetRunButtons(true);
+    Append(Text(kTextCopyStopped,
+                "The copy was stopped by the user; the requests not yet sent "
+                "were not sent.") +
+           "\n");
+    Finish();
+}
+
+std::string ParamCopyController::Text(int number, const char* english) const {
+    if (env_.text) {
+        std::string text = env_.text(number);
+        if (!text.empty()) return text;
+    }
+    return english;
 }
 
 void ParamCopyController::CloseWindow() {

@@ -53,6 +53,9 @@ class ParamCopyController {
         std::function<int()> linkClosedText;
         // Clears the parameter service's ReceiveQueue and the active link's TransmitQueue.
         std::function<void()> clearServiceAndLink;
+        // The numbered texts of the program's language (the refusals and the stop line);
+        // unset: the English texts built in.
+        std::function<std::string(int)> text;
     };
     enum class Phase { Idle, Writing, ReadingBack, Done };
 
@@ -62,18 +65,25 @@ class ParamCopyController {
 
     // After the layout is built: one "CopyParamDest" element for every ticked row of the
     // main list `mainList` (code and name joined by two blanks, its register address and
-    // its raw value).
+    // its raw value). The element shows the value that will be written as the user reads
+    // it (the choice's text, or the number and its unit) in its label "CopyValue_CODE".
     void Fill(ui::ListUI* mainList);
     void Notify(ui::Notification& msg);
 
     // The window's commands.
+    // Every station of the range that holds a device of the open device's type is added
+    // (once); the others are not, and one message lists them with the reason (another
+    // type, no device). An address outside 1-247 refuses the range.
     void AddAddressRange();
     void RemoveSelectedAddress();
     void RemoveAllAddresses();
     void RemoveSelection();  // "CancelCopy"
     void StartCopy();        // "Button_ParamCopy"
-    void CancelRun();        // "Button_ParamCopyCancel"
-    void CloseWindow();      // the close button
+    // "Button_ParamCopyCancel": while a run goes on it stops the run (what is still queued
+    // is not sent, counted as cancelled) and keeps the report, which closes with the stop
+    // and the summary; with no run going on it closes the window.
+    void CancelRun();
+    void CloseWindow();  // the close button
     void SaveReport();
     // Writes the report (the text of "ErrorOutput") to `path` (".txt" appended when it has
     // no such ending). False with the reason in `error`.
@@ -109,6 +119,7 @@ class ParamCopyController {
     // Whether a no-answer frame's request went out at all (not cancelled, the link not lost).
     static bool SentAtAll(const CopyReplyNotice& reply);
     void CountUnsent(const CopyReplyNotice& reply, const Pending& p, bool readBack);
+    std::string Text(int number, const char* english) const;
 
     ui::PaintManager& manager_;
     ParamCopyShell& shell_;

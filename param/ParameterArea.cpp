@@ -291,19 +291,42 @@ void ParameterArea::StartAll(int32_t message) {
     if (!LinkOpenCheck()) return;
     ui::ListUI* list = List();
     const int count = list ? list->GetCount() : 0;
-    if (list) {
-        for (int i = 0; i < count; ++i) {
-            auto* row = dynamic_cast<ui::ContainerUI*>(list->GetItemAt(i));
-            if (!row) continue;
-            if (ui::OptionUI* check = CheckOf(row)) {
-                check->Selected(true, false);
-                check->SetEnabled(false);
-            }
-            EnableChild(row, kRowReadButton, false);
-            EnableChild(row, kRowWriteButton, false);
-        }
+    const bool write = message == ParameterLayerThread::kMsgWriteSelected;
+    // After an import the page holds the file's values beside values read long before, or
+    // never: "Write all" then writes only what the user meant, the imported values and
+    // what was typed since; the other rows are left as they are.
+    bool imported = false;
+    for (int i = 0; write && i < count && !imported; ++i) {
+        auto* row = dynamic_cast<ListOption*>(list->GetItemAt(i));
+        imported = row && row->ValueOrigin() == RowValueOrigin::Imported;
     }
-    StartBatch(count, message == ParameterLayerThread::kMsgWriteSelected);
+    int taken = 0;
+    for (int i = 0; i < count; ++i) {
+        auto* row = dynamic_cast<ui::ContainerUI*>(list->GetItemAt(i));
+        if (!row) continue;
+        bool take = true;
+        if (imported) {
+            auto* option = dynamic_cast<ListOption*>(row);
+            const RowWriteKind kind = option ? WriteKindOf(*option) : RowWriteKind::Nothing;
+            take = kind == RowWriteKind::Imported || kind == RowWriteKind::Typed;
+        }
+        if (ui::OptionUI* check = CheckOf(row)) {
+            check->Selected(take, false);
+            check->SetEnabled(false);
+        }
+        if (take) ++taken;
+        EnableChild(row, kRowReadButton, false);
+        EnableChild(row, kRowWriteButton, false);
+    }
+    batchNote_.clear();
+    if (imported && env_.text) {
+        batchNote_ = WithNumber(env_.text(kTextWroteImportedOnly), count - taken);
+        if (batchNote_.empty())
+            batchNote_ = WithNumber(
+                "Only the imported and typed values were written; %d rows were left as they are.",
+                count - taken);
+    }
+    StartBatch(taken, write);
     SetTransferButtons(false);
     Send(message);
     CheckComplete();
@@ -383,6 +406,7 @@ void ParameterArea::CheckComplete() {
         return;
     }
     std::string status = FormatBatchSummary(batch_.Summary(), Language());
+    if (!batchNote_.empty()) status += " " + batchNote_;
     if (batch_.SilentStation() >= 0 && env_.text)
         status = WithNumber(env_.text(kTextStationNoAnswer), batch_.SilentStation()) + " " + status;
     SetStatus(status);
@@ -536,6 +560,9 @@ void ParameterArea::JoinSelection() {
                     row->SetRegisterAddr(node->GetRegisterAddr());
                     auto* added = static_cast<ListOption*>(list->Add(std::move(row)));
                     BuildParameterRow(added, *device->database, *record, texts, RowCommands());
+                    // A value read before stays with its parameter.
+                    if (record->valueRead)
+                        rows_.ShowValue(added, static_cast<uint16_t>(record->value), true);
                 }
             }
         }

@@ -117,7 +117,10 @@ class ParameterArea : public RequestObserver, private ParameterPage {
     // "ParamChangedOnly" is ticked).
     int ChangedCount() const { return rows_.ChangedCount(); }
 
-    // Transfer commands.
+    // Transfer commands. A write never sends a row whose cell holds nothing (a value never
+    // read, imported nor typed; skipped). While rows hold imported values not yet written,
+    // "Write all" writes only those and what the user typed; the other rows are left as
+    // they are, and the summary says how many.
     void ReadAll() { StartAll(ParameterLayerThread::kMsgReadSelected); }
     void WriteAll() { StartAll(ParameterLayerThread::kMsgWriteSelected); }
     void ReadSelected() { StartSelected(ParameterLayerThread::kMsgReadSelected); }
@@ -213,6 +216,8 @@ class ParameterArea : public RequestObserver, private ParameterPage {
 
     // The running batch (UI thread only).
     RunningBatch batch_;
+    // What the batch's summary adds (a "Write all" after an import says what it left out).
+    std::string batchNote_;
 
     // The rows' display and the filter.
     ParameterRowView rows_;

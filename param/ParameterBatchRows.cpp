@@ -18,12 +18,38 @@ BatchRow RowOf(ListOption& row, int index, bool write) {
     r.index = index;
     r.registerAddress = static_cast<uint16_t>(row.GetRegisterAddr());
     if (write) {
-        // A cell that holds a message or no valid input for its code is not written.
+        // A cell that holds a message, no valid input for its code, or nothing at all (a
+        // value never read, imported nor typed) is not written.
         const int32_t value = ParseCellValue(&row, &r.valid);
+        r.valid = r.valid && WriteKindOf(row) != RowWriteKind::Nothing;
         r.value = static_cast<uint16_t>(value & 0xFFFF);
     }
     return r;
 }
+
+}  // namespace
+
+RowWriteKind WriteKindOf(ListOption& row) {
+    ValueCell* cell = row.Cell();
+    if (!cell) return RowWriteKind::Nothing;
+    // An empty cell holds nothing, whatever its code would make of it.
+    const bool holds = cell->IsDropDown() ? cell->GetCurSel() >= 0 : !cell->GetText().empty();
+    bool valid = false;
+    const int32_t value = ParseCellValue(&row, &valid);
+    if (!holds || !valid) return RowWriteKind::Nothing;
+    // The program fills a cell only with the row's register; anything else was typed.
+    switch (row.ValueOrigin()) {
+        case RowValueOrigin::None:
+            return RowWriteKind::Typed;
+        case RowValueOrigin::Read:
+            return value == row.GetRegister() ? RowWriteKind::Drive : RowWriteKind::Typed;
+        case RowValueOrigin::Imported:
+            return value == row.GetRegister() ? RowWriteKind::Imported : RowWriteKind::Typed;
+    }
+    return RowWriteKind::Nothing;
+}
+
+namespace {
 
 ParameterBatch Empty(ui::ListUI& list) {
     ParameterBatch batch;

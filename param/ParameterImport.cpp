@@ -316,29 +316,42 @@ void ParameterImportController::Confirm() {
         env_.main ? dynamic_cast<ui::ListUI*>(env_.main->FindControl("ParameterList")) : nullptr;
     ui::ListUI* list = List();
     if (main && list && temporary_) {
-        // The service must not apply a reply to a row while the list is rebuilt.
+        // The service must not apply a reply to a row while the list changes.
         if (env_.service) env_.service->Pause();
-        main->SetDelayedDestroy(false);
-        main->RemoveAll();
-        main->SetScrollPos({0, 0});
         const RowButtonTexts texts = RowButtonTextsOf(env_.text);
         for (int i = 0; i < list->GetCount(); ++i) {
             auto* row = dynamic_cast<ParameterRowBase*>(list->GetItemAt(i));
             // Rows the filter hides are not taken.
             if (!row || !row->IsOwnVisible()) continue;
+            // The file's value, or what the user typed over it in this window.
+            bool valid = false;
+            const int32_t typed = ParseCellValue(row, &valid);
+            const int32_t value = valid ? typed : row->GetRegister();
+            // 1. The page keeps every row; its rows of the parameter take the value.
+            bool onPage = false;
+            for (int m = 0; m < main->GetCount(); ++m) {
+                auto* option = dynamic_cast<ListOption*>(main->GetItemAt(m));
+                if (!option || option->GetRegisterAddr() != row->GetRegisterAddr()) continue;
+                option->SetRegister(value);
+                option->SetValueOrigin(RowValueOrigin::Imported);
+                option->SetBkColor(kRowColorImported);
+                ShowCellValue(option, kRowValue);
+                onPage = true;
+            }
+            if (onPage) continue;
+            // 2. A parameter the page does not list joins it at the end.
             for (const auto& record : temporary_->database->parameters) {
                 if (record->registerAddress != static_cast<int32_t>(row->GetRegisterAddr()))
                     continue;
                 auto option = std::make_unique<ListOption>();
                 option->SetRegisterAddr(static_cast<unsigned>(record->registerAddress));
-                // The file's value, or what the user typed over it in this window.
-                bool valid = false;
-                const int32_t typed = ParseCellValue(row, &valid);
-                option->SetRegister(valid ? typed : row->GetRegister());
+                option->SetRegister(value);
                 option->SetFixedHeight(kParameterRowHeight);
                 auto* added = static_cast<ListOption*>(main->Add(std::move(option)));
                 BuildParameterRow(added, *temporary_->database, *record, texts, env_.rowCommand);
                 added->SetDataTypeCode(row->GetDataTypeCode());
+                added->SetValueOrigin(RowValueOrigin::Imported);
+                added->SetBkColor(kRowColorImported);
                 ShowCellValue(added, kRowValue);
             }
         }

@@ -12,6 +12,11 @@
 // Beside each file value the row shows the value last read from that device ("—" when never
 // read) and marks the rows that differ; "ShowDifferencesOnly" hides the others, and
 // "Confirm" takes only the rows shown, so it takes over exactly what differs.
+//
+// "Confirm" keeps every row of the main list: the rows of the imported parameters take the
+// file's values (marked as imported), a parameter the list lacks joins it at the end, and
+// the other rows keep what they held. "Write all" then writes only the imported values and
+// what the user types (param/ParameterArea.h).
 
 #include <functional>
 #include <map>
@@ -43,6 +48,8 @@ inline constexpr int kImportCancel = 3;
 inline constexpr int kInputRowDriveValue = 3;
 // Background of an import row whose file value differs from the drive's (ARGB).
 inline constexpr uint32_t kImportRowDiffers = 0xFFFFE8C2;
+// Background of a row of the main list that holds an imported value not yet written (ARGB).
+inline constexpr uint32_t kRowColorImported = 0xFFDDEBFA;
 // What the drive column shows for a value never read.
 inline constexpr const char* kNeverRead = "\xE2\x80\x94";  // an em dash
 

@@ -196,7 +196,10 @@ ListOption* ParameterRowView::RowAt(uint16_t address) const {
 }
 
 void ParameterRowView::ShowValue(ListOption* row, uint16_t value, bool storeRegister) {
-    if (storeRegister) row->SetRegister(value);
+    if (storeRegister) {
+        row->SetRegister(value);
+        row->SetValueOrigin(RowValueOrigin::Read);
+    }
     row->SetBkColor(0);
     MarkChanged(row);
     ValueCell* cell = row->Cell();

@@ -80,6 +80,7 @@ ParamCopyController::Environment ParameterSets::CopyEnvironment() {
     ParamCopyController::Environment env;
     env.bus = env_.bus;
     env.project = env_.project;
+    env.text = env_.text;
     env.linkClosedText = [this]() -> int {
         return page_.LinkOpen() ? 0 : page_.Medium().copyNotOpenText;
     };

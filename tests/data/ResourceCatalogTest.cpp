@@ -141,9 +141,11 @@ TEST(ShippedResourcesTest, EveryTextInBothLanguagesEnglishSelected) {
     // parameter file left out of an import; 38: a station that does not answer, 39: a link
     // whose device went away; 40-44: the wizard's demonstration list; 45: a station found
     // by the bus search whose type cannot be told; 50-54: a device card's state, 55-56: the
-    // open link's state in the status bar. A text's number is its row's Id.
+    // open link's state in the status bar; 70-73: the copy window's refused stations (its
+    // message and two headings) and a stopped run; 74: a "Write all" after an import, which
+    // wrote only the imported and typed values. A text's number is its row's Id.
     const std::vector<int> numbers = TextNumbersOf(path);
-    ASSERT_EQ(numbers.size(), 52u);
+    ASSERT_EQ(numbers.size(), 57u);
     ASSERT_EQ(chinese.texts.size(), english.texts.size());
     for (int n : numbers) {
         EXPECT_FALSE(ResourceText(english, n).empty()) << n;
@@ -213,13 +215,17 @@ TEST(ShippedResourcesTest, EveryNamedTextIsTheRowOfItsKey) {
         {kTextCardFault, "CardFault"},
         {kTextLinkConnected, "LinkConnected"},
         {kTextLinkNotConnected, "LinkNotConnected"},
+        {kTextCopyStationsRefused, "CopyStationsRefused"},
+        {kTextCopyOtherType, "CopyOtherType"},
+        {kTextCopyNoDevice, "CopyNoDevice"},
+        {kTextCopyStopped, "CopyStopped"},
+        {kTextWroteImportedOnly, "WroteImportedOnly"},
     };
     SqliteDb db;
     db.open(DatabasePath(bin, "Resource.db"), SqliteDb::OpenMode::ReadOnly);
     std::map<int, std::string> keys;
-    for (SqliteQuery q = db.query("SELECT Id, Name FROM Resource"); !q.atEnd(); q.next()) {
+    for (SqliteQuery q = db.query("SELECT Id, Name FROM Resource"); !q.atEnd(); q.next())
         keys[q.intColumn(0)] = q.textColumn(1);
-    }
     std::set<int> named;
     for (const auto& n : kNamed) {
         EXPECT_EQ(keys[n.number], n.key) << n.number;

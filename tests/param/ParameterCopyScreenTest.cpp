@@ -21,8 +21,10 @@
 #include "SimProcess.h"
 #include "app/AppContext.h"
 #include "app/MainFrameWnd.h"
+#include "app/ParameterWindows.h"
 #include "app/StudioMain.h"
 #include "data/DeviceDatabaseLoader.h"
+#include "data/TextNumbers.h"
 #include "netview/ZMT_485NetCard.h"
 #include "param/ListOption.h"
 #include "param/ParameterArea.h"
@@ -256,6 +258,136 @@ TEST_F(ParameterCopyScreenTest, CopyToTwoStationsWithASilentOneAndARefusedValue)
     EXPECT_EQ(RowOf("F00.05")->GetRegister(), 1234);
 }
 
+// A range that holds a station of another type adds every station of the open device's
+// type and lists the other; the list of parameters shows their values; "Cancel" during the
+// run stops it and keeps the report, and once the run has ended it closes the window.
+TEST_F(ParameterCopyScreenTest, ARangePastAnotherTypeAStoppedRunAndCancelClosing) {
+    {
+        std::string error;
+        for (auto [station, type] : {std::pair<uint32_t, const char*>{4, "AV200"}, {5, "AV600"}}) {
+            auto device = std::make_unique<ProjectDevice>();
+            device->entry.type = type;
+            device->entry.Database = std::string(type) + ".db";
+            ASSERT_EQ(LoadDeviceDatabase(test::BinDir() + "/DataBase/" + type + ".db", device.get(),
+                                         &error),
+                      1)
+                << error;
+            device->stationAddress = station;
+            device->database->stationAddress = station;
+            App().Project().Devices().push_back(std::move(device));
+        }
+    }
+    ParameterArea* area = window_->Parameters();
+    area->OpenDevice(App().Project().CurrentDevice());
+    ASSERT_TRUE(Ok(ui::automation::RunCommand("click paramterArea")));
+    ASSERT_TRUE(Pump([&] { return Find("Write_F00.05")->IsVisible(); }));
+    ASSERT_TRUE(Ok(ui::automation::RunCommand("settext Value_F00.05 12.34")));
+    ASSERT_TRUE(Ok(ui::automation::RunCommand("click Write_F00.05")));
+    ASSERT_TRUE(
+        Pump([&] { return RowOf("F00.05")->GetRegister() == 1234 && area->DoneCount() >= 2; }));
+    for (const char* code : {"F00.05", "F00.10"})
+        ASSERT_TRUE(Ok(ui::automation::RunCommand(std::string("click Tick_") + code)));
+    // Station 5 holds no drive on the line: its writes wait out their timeouts, so the run
+    // is still going when "Cancel" is clicked.
+    struct Script {
+        std::atomic<int> step{0};
+        std::atomic<bool> stop{false};
+        std::string refusal, destinations, value, report, afterStop;  // UI thread
+        bool stoppedWhile = false;  // the run went on when "Cancel" was clicked
+    };
+    auto script = std::make_shared<Script>();
+    const std::string stopped = App().MessageText(kTextCopyStopped);
+    auto run = [script] {
+        using ui::automation::RunCommand;
+        switch (script->step.load()) {
+            case 0:
+                if (!Ok(RunCommand("settext ParamCopyWnd/StartAddressEdit 2"))) return;
+                RunCommand("settext ParamCopyWnd/EndAddressEdit 5");
+                RunCommand("click ParamCopyWnd/AddressAddButton");
+                script->step = 1;
+                return;
+            case 1: {
+                // The refusal names station 4 and its type.
+                const std::string text = RunCommand("text MessageBox/Edit_HelpShow");
+                if (!Ok(text)) return;
+                script->refusal = text;
+                Screenshot("MessageBox", "param-copy-refused");
+                RunCommand("click MessageBox/MessageBoxOKBtn");
+                script->step = 2;
+                return;
+            }
+            case 2:
+                if (Ok(RunCommand("text MessageBox/Edit_HelpShow"))) return;
+                script->value = RunCommand("text ParamCopyWnd/CopyValue_F00.05");
+                // The destinations, read from the window's tree with the range fields empty.
+                RunCommand("settext ParamCopyWnd/StartAddressEdit");
+                RunCommand("settext ParamCopyWnd/EndAddressEdit");
+                for (char c : RunCommand("tree ParamCopyWnd"))
+                    if (c != ' ') script->destinations.push_back(c);
+                if (!Ok(RunCommand("click ParamCopyWnd/Button_ParamCopy"))) return;
+                script->step = 3;
+                return;
+            case 3: {
+                // The run goes on: the copy window's controller says so.
+                auto* copy = dynamic_cast<ParamCopyWnd*>(ui::detail::TopWindow());
+                if (!copy) return;
+                const auto phase = copy->Controller().GetPhase();
+                if (phase == ParamCopyController::Phase::Idle) return;
+                script->stoppedWhile = phase != ParamCopyController::Phase::Done;
+                RunCommand("click ParamCopyWnd/Button_ParamCopyCancel");
+                script->step = 4;
+                return;
+            }
+            case 4: {
+                const std::string text = RunCommand("text ParamCopyWnd/ErrorOutput");
+                if (text.find("cancelled") == std::string::npos) return;
+                script->report = text;
+                if (auto* copy = dynamic_cast<ParamCopyWnd*>(ui::detail::TopWindow()))
+                    script->afterStop =
+                        copy->Controller().GetPhase() == ParamCopyController::Phase::Done
+                            ? "done"
+                            : "not done";
+                Screenshot("ParamCopyWnd", "param-copy-stopped");
+                RunCommand("click ParamCopyWnd/Button_ParamCopyCancel");
+                script->step = 5;
+                return;
+            }
+            default:
+                return;
+        }
+    };
+    std::thread poster([script, run] {
+        const auto deadline = std::chrono::steady_clock::now() + kWait;
+        while (!script->stop && std::chrono::steady_clock::now() < deadline) {
+            ui::PostTask(run);
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    });
+    ASSERT_TRUE(Ok(ui::automation::RunCommand("click ParamCopyButton")));
+    // The second "Cancel" closed the window: the modal loop of the copy has returned.
+    const bool closed = Pump([&] {
+        const ui::WindowBase* top = ui::detail::TopWindow();
+        return script->step == 5 && !(top && top->GetName() == "ParamCopyWnd");
+    });
+    script->stop = true;
+    poster.join();
+    ASSERT_TRUE(closed) << "step " << script->step;
+    EXPECT_EQ(App().Bus().WorkMode().Get(), ModeNormal);
+    EXPECT_NE(script->refusal.find("4 (AV200)"), std::string::npos) << script->refusal;
+    // 2, 3 and 5 were added; 4 was not.
+    for (const char* added : {"\"text\":\"2\"", "\"text\":\"3\"", "\"text\":\"5\""})
+        EXPECT_NE(script->destinations.find(added), std::string::npos) << script->destinations;
+    EXPECT_EQ(script->destinations.find("\"text\":\"4\""), std::string::npos)
+        << script->destinations;
+    EXPECT_NE(script->value.find("12.34"), std::string::npos) << script->value;
+    // The stopped run kept its report, which closes with the stop and the summary, and the
+    // window stayed open, ready for another run.
+    EXPECT_NE(script->report.find("3 stations, 2 parameters"), std::string::npos) << script->report;
+    EXPECT_NE(script->report.find(stopped), std::string::npos) << script->report;
+    EXPECT_TRUE(script->stoppedWhile);
+    EXPECT_EQ(script->afterStop, "done");
+}
+
 TEST_F(ParameterCopyScreenTest, ExportChangeImportTheDifferenceAndWriteItBack) {
     using ui::automation::RunCommand;
     ParameterArea* area = window_->Parameters();
@@ -307,13 +439,17 @@ TEST_F(ParameterCopyScreenTest, ExportChangeImportTheDifferenceAndWriteItBack) {
         });
     ASSERT_TRUE(confirmed);
     EXPECT_NE(differences.find("\"1 / 273\""), std::string::npos) << differences;
+    // The page keeps all its rows; F00.05 holds the file's value.
     auto* list = dynamic_cast<ui::ListUI*>(Find("ParameterList"));
-    ASSERT_TRUE(Pump([&] { return list->GetCount() == 1; }));
+    EXPECT_EQ(list->GetCount(), 273);
     EXPECT_EQ(RowOf("F00.05")->GetRegister(), saved);
 
-    // Written back, the drive holds the file's value again.
+    // "Write all" writes the imported value alone (the other rows hold what was read before
+    // the import); the drive holds the file's value again.
     ASSERT_TRUE(Ok(RunCommand("click WriteAllParam")));
     ASSERT_TRUE(Pump([&] { return Find("ReadAllParam")->IsEnabled() && area->DoneCount() == 1; }));
+    EXPECT_EQ(area->Maximum(), 1);
+    EXPECT_EQ(area->Summary().written, 1);
     RowOf("F00.05")->SetRegister(0);
     ASSERT_TRUE(Ok(RunCommand("click Read_F00.05")));
     ASSERT_TRUE(Pump([&] { return RowOf("F00.05")->GetRegister() == saved; }));

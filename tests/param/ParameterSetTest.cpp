@@ -189,10 +189,12 @@ class ParameterSetTest : public ::testing::Test, public test::MainWindowFixture 
 // --- the copy -------------------------------------------------------------------------------
 
 struct CopyShell : ParamCopyShell {
-    int ShowMessage(int text, const std::string& = {}) override {
+    int ShowMessage(int text, const std::string& detail = {}) override {
         shown.push_back(text);
+        if (!detail.empty()) details.push_back(detail);
         return 2;  // OK
     }
+    std::vector<std::string> details;
     std::optional<std::string> ChooseReportFile() override { return report; }
     void Close() override { ++closed; }
     std::vector<int> shown;
@@ -235,25 +237,40 @@ TEST_F(ParamCopyTest, TheLayoutHasEveryNamedControl) {
         EXPECT_NE(window.Find(name), nullptr) << name;
 }
 
-TEST_F(ParamCopyTest, AddressRangesAddEachDeviceOnceAndStopAtAGap) {
+// A range adds every station of the open device's type, past stations of another type and
+// addresses without a device, which one message lists by reason.
+TEST_F(ParamCopyTest, AddressRangesAddEveryStationOfTheTypeAndListTheOthers) {
+    for (uint32_t s : {7u, 8u}) context.Project().Devices().push_back(MakeDevice(s));
+    context.Project().Devices().push_back(MakeDevice(12, "AV200"));
+    std::vector<std::string> details;
     struct Case {
         std::vector<std::pair<int, int>> ranges;
         std::vector<uint32_t> added;
         std::vector<int> texts;
+        std::string detail;
     };
     const Case cases[] = {
-        {{{3, 5}}, {3, 4, 5}, {}},
-        {{{5, 3}}, {}, {}},
-        {{{3, 5}, {3, 5}}, {3, 4, 5}, {}},
-        {{{1, 3}}, {1}, {kTextNoDeviceAtAddress}},  // no device at 2: 1 stays, stops there
-        {{{5, 7}}, {5}, {kTextOtherDeviceType}},    // 6 is an AV200
+        {{{3, 5}}, {3, 4, 5}, {}, ""},
+        {{{5, 3}}, {}, {}, ""},
+        {{{3, 5}, {3, 5}}, {3, 4, 5}, {}, ""},
+        {{{1, 3}}, {1, 3}, {kTextCopyStationsRefused}, "No device of the project: 2"},
+        // 6 is an AV200: 7 and 8 are added all the same.
+        {{{5, 8}}, {5, 7, 8}, {kTextCopyStationsRefused}, "Another device type: 6 (AV200)"},
+        {{{4, 14}},
+         {4, 5, 7, 8},
+         {kTextCopyStationsRefused},
+         "Another device type: 6 (AV200), 12 (AV200)\nNo device of the project: 9-11, 13, 14"},
+        {{{0, 3}}, {}, {kTextAddressOutOfRange}, ""},
+        {{{240, 248}}, {}, {kTextAddressOutOfRange}, ""},
     };
     for (const Case& c : cases) {
         copy.RemoveAllAddresses();
         shell.shown.clear();
+        shell.details.clear();
         for (auto [start, end] : c.ranges) AddRange(start, end);
         EXPECT_EQ(Destinations(), c.added);
         EXPECT_EQ(shell.shown, c.texts);
+        EXPECT_EQ(shell.details.empty() ? "" : shell.details.back(), c.detail);
     }
 }
 
@@ -261,6 +278,7 @@ TEST_F(ParamCopyTest, ThreeStationsAndFourParametersQueueTwelveWritesStationBySt
     // The tick and the values of rows 0, 1 (a choice), 10 (F01.00) and 12 (F01.02).
     for (int r : {0, 1, 10, 12}) Tick(r);
     Row(0)->SetRegister(11);
+    Row(1)->SetRegister(1);
     Row(10)->SetRegister(44);
     Row(12)->SetRegister(66);
     copy.Fill(MainList());
@@ -268,12 +286,16 @@ TEST_F(ParamCopyTest, ThreeStationsAndFourParametersQueueTwelveWritesStationBySt
     ASSERT_EQ(dest->GetCount(), 4);
     EXPECT_EQ(dest->GetItemAt(0)->GetText(), "F00.00  Parameter F00.00");
     EXPECT_EQ(dest->GetItemAt(3)->GetRegisterAddr(), 0x0102u);
+    // Each shows the value it will write: the number, or the choice's text.
+    EXPECT_EQ(window.Find("CopyValue_F00.00")->GetText(), "11");
+    EXPECT_EQ(window.Find("CopyValue_F00.01")->GetText(), "Terminals");
+    EXPECT_EQ(window.Find("CopyValue_F01.02")->GetText(), "66");
     AddRange(3, 5);
     copy.StartCopy();
     const std::vector<CommFrame> sent = Requests();
     ASSERT_EQ(sent.size(), 12u);
     const uint16_t addresses[] = {0x0000, 0x0001, 0x0100, 0x0102};
-    const uint16_t values[] = {11, 7, 44, 66};
+    const uint16_t values[] = {11, 1, 44, 66};
     for (size_t i = 0; i < sent.size(); ++i) {
         EXPECT_EQ(sent[i].macAddress, 3 + i / 4) << i;
         EXPECT_EQ(sent[i].functionCode, kFuncWrite);
@@ -436,19 +458,34 @@ TEST_F(ParamCopyTest, EmptyListsClosedLinkCancelAndClose) {
     copy.StartCopy();
     EXPECT_EQ(shell.shown, std::vector<int>{kTextSerialNotOpen});
     EXPECT_TRUE(Requests().empty());
-    // Cancel empties the report, the queue and re-enables the buttons.
+    // Cancel during a run stops it: nothing more goes out, the report keeps its lines and
+    // closes with the stop and the summary, and the buttons are usable again.
     linkOpen = true;
+    context.Bus().WorkMode().Set(ModeParamCopy);
     copy.StartCopy();
     EXPECT_FALSE(RunButtonsEnabled());
+    const std::vector<CommFrame> writes = Requests();
+    ASSERT_EQ(writes.size(), 1u);
     copy.CancelRun();
+    Deliver(Reply(writes[0], kFuncWrite, 7));  // the answer to what was on the line
     EXPECT_TRUE(Requests().empty());
     EXPECT_TRUE(RunButtonsEnabled());
-    EXPECT_EQ(copy.Report(), "");
-    EXPECT_EQ(copy.CopyDoneCount(), 0);
-    // Closing returns the work mode to normal.
+    EXPECT_EQ(copy.GetPhase(), ParamCopyController::Phase::Done);
+    EXPECT_EQ(copy.Report(),
+              "0 stations, 1 parameters, 0 written, 0 errors, 0 differ after read-back\n"
+              "The copy was stopped by the user; the requests not yet sent were not sent.\n"
+              "1 stations, 1 parameters, 0 written, 0 errors, 0 differ after read-back, "
+              "1 cancelled\n");
+    EXPECT_EQ(shell.closed, 0);
+    EXPECT_EQ(context.Bus().WorkMode().Get(), ModeParamCopy);
+    // With no run going on, Cancel closes the window, as the close button does; the work
+    // mode is normal again.
+    copy.CancelRun();
+    EXPECT_EQ(shell.closed, 1);
+    EXPECT_EQ(context.Bus().WorkMode().Get(), ModeNormal);
     context.Bus().WorkMode().Set(ModeParamCopy);
     copy.CloseWindow();
-    EXPECT_EQ(shell.closed, 1);
+    EXPECT_EQ(shell.closed, 2);
     EXPECT_EQ(context.Bus().WorkMode().Get(), ModeNormal);
 }
 
@@ -699,13 +736,16 @@ TEST_F(ParameterImportTest, OnlyEntriesThatFitTheDatabaseBecomeRows) {
     EXPECT_EQ(f00->GetChildNode(0)->GetRegister(), 1234);
     EXPECT_EQ(f00->GetChildNode(0)->GetItemText().rfind("F00.05  ", 0), 0u);
 
-    // Confirm: only those rows reach the main list.
+    // Confirm: the page keeps all its rows; those two take the file's values.
     c->Confirm();
     EXPECT_EQ(shell.closed, std::vector<int>{kImportOk});
-    ASSERT_EQ(MainList()->GetCount(), 2);
-    EXPECT_EQ(Row(0)->GetItemAt(kRowValue)->GetText(), "12.34");
-    EXPECT_EQ(Row(1)->GetRegisterAddr(), 7u);
-    EXPECT_EQ(Row(1)->GetRegister(), 2);
+    ASSERT_EQ(MainList()->GetCount(), 13);
+    EXPECT_EQ(Row(5)->GetRegister(), 1234);
+    EXPECT_EQ(Row(5)->ValueOrigin(), RowValueOrigin::Imported);
+    EXPECT_EQ(Row(7)->GetRegister(), 2);
+    EXPECT_EQ(Row(7)->GetItemAt(kRowValue)->GetText(), "2");
+    EXPECT_EQ(Row(6)->ValueOrigin(), RowValueOrigin::None);
+    EXPECT_EQ(Row(6)->GetItemAt(kRowValue)->GetText(), "");
     EXPECT_EQ(MainList()->GetRegisterAddr(), 1u);  // still the open device
 }
 
@@ -739,14 +779,14 @@ TEST_F(ParameterImportTest, ConfirmKeepsTheSearchAndChangedOnly) {
     };
     Click("OpenDataBase");
     EXPECT_EQ(importWindows, 1);
-    ASSERT_EQ(MainList()->GetCount(), 2);
-    EXPECT_FALSE(Row(0)->IsOwnVisible());  // F00.05 holds its default
-    EXPECT_TRUE(Row(1)->IsOwnVisible());
+    ASSERT_EQ(MainList()->GetCount(), 13);
+    EXPECT_FALSE(Row(5)->IsOwnVisible());  // F00.05 holds its default
+    EXPECT_TRUE(Row(7)->IsOwnVisible());
 }
 
 TEST_F(ParameterImportTest, JoinRemoveAndAnEmptyConfirm) {
     auto c = Import(FileOf(FunCode(5, 1) + FunCode(7, 2)));
-    // Nothing ticked: the list is empty, and Confirm empties the main list.
+    // Nothing ticked: the list is empty, and Confirm leaves the main list as it was.
     c->JoinSelection();
     EXPECT_EQ(ImportList()->GetCount(), 0);
     // "All groups" ticks every node: both rows come back; one is removed.
@@ -759,7 +799,8 @@ TEST_F(ParameterImportTest, JoinRemoveAndAnEmptyConfirm) {
     EXPECT_EQ(ImportRow(0)->GetRegisterAddr(), 7u);
     ImportList()->RemoveAll();
     c->Confirm();
-    EXPECT_EQ(MainList()->GetCount(), 0);
+    EXPECT_EQ(MainList()->GetCount(), 13);
+    for (int i = 0; i < 13; ++i) EXPECT_EQ(Row(i)->ValueOrigin(), RowValueOrigin::None) << i;
 }
 
 TEST_F(ParameterImportTest, TheDriveValueStandsBesideTheFileValueAndOnlyDifferencesAreTaken) {
@@ -782,10 +823,75 @@ TEST_F(ParameterImportTest, TheDriveValueStandsBesideTheFileValueAndOnlyDifferen
     EXPECT_FALSE(ImportRow(0)->IsOwnVisible());
     EXPECT_EQ(window.Find("DifferenceCount")->GetText(), "2 / 3");
     c->Confirm();
-    ASSERT_EQ(MainList()->GetCount(), 2);
-    EXPECT_EQ(Row(0)->GetRegisterAddr(), 8u);
-    EXPECT_EQ(Row(0)->GetRegister(), 4);
-    EXPECT_EQ(Row(1)->GetRegisterAddr(), 9u);
+    ASSERT_EQ(MainList()->GetCount(), 13);
+    EXPECT_EQ(Row(8)->GetRegister(), 4);
+    EXPECT_EQ(Row(8)->ValueOrigin(), RowValueOrigin::Imported);
+    EXPECT_EQ(Row(9)->ValueOrigin(), RowValueOrigin::Imported);
+    EXPECT_EQ(Row(5)->ValueOrigin(), RowValueOrigin::None);  // the same as the drive's
+}
+
+// After "Confirm" the page holds imported values beside values read and values never read:
+// "Write all" sends the imported values and what was typed since, nothing else; a
+// parameter the page did not list joins it.
+TEST_F(ParameterImportTest, WriteAllAfterConfirmSendsOnlyTheImportedAndTypedValues) {
+    // F00.02 was read from the drive; the page lists F00.00-F00.09 and F01.00-F01.02, not
+    // F00.10.
+    Tick(2);
+    Click("ReadSelectedParam");
+    std::vector<CommFrame> reads = Requests();
+    ASSERT_EQ(reads.size(), 1u);
+    Deliver(Reply(reads[0], kFuncRead, 9));
+    ASSERT_EQ(Row(2)->ValueOrigin(), RowValueOrigin::Read);
+    auto c = Import(FileOf(FunCode(5, 234) + FunCode(7, 3) + FunCode(10, 2)));
+    c->Confirm();
+    ASSERT_EQ(MainList()->GetCount(), 14);
+    EXPECT_EQ(Row(13)->GetRegisterAddr(), 10u);
+    EXPECT_EQ(Row(13)->GetRegister(), 2);
+    // The user types a value into F00.04 (never read) and over the imported F00.07.
+    Row(4)->GetItemAt(kRowValue)->SetText("11");
+    Row(7)->GetItemAt(kRowValue)->SetText("12");
+    Click("WriteAllParam");
+    std::vector<std::pair<uint16_t, uint16_t>> written;
+    for (const CommFrame& f : Requests()) {
+        if (f.functionCode == kFuncWrite) written.emplace_back(f.RegisterAddress(), f.Word(0));
+    }
+    const std::vector<std::pair<uint16_t, uint16_t>> expected = {
+        {4, 11}, {5, 234}, {7, 12}, {10, 2}};
+    EXPECT_EQ(written, expected);
+    EXPECT_EQ(area.Maximum(), 4);
+}
+
+// Without an import, a write never sends a row that holds nothing: a parameter never read,
+// imported nor typed (whatever its code would make of an empty cell) is skipped.
+TEST_F(ParameterSetTest, AWriteNeverSendsARowThatHoldsNothing) {
+    Row(3)->SetDataTypeCode("unlisted");  // an empty cell of this code parses as 0
+    Row(4)->GetItemAt(kRowValue)->SetText("11");
+    Click("WriteAllParam");
+    std::vector<uint16_t> written;
+    for (const CommFrame& f : Requests()) {
+        if (f.functionCode == kFuncWrite) written.push_back(f.RegisterAddress());
+    }
+    EXPECT_EQ(written, std::vector<uint16_t>{4});
+    EXPECT_EQ(area.Summary().skipped, 12);
+    EXPECT_EQ(Row(3)->GetBkColor(), kRowColorSkipped);
+}
+
+// "Add to list" builds the rows anew from the tree; a value read before stays.
+TEST_F(ParameterSetTest, AddingGroupsAgainKeepsTheValuesRead) {
+    Tick(2);
+    Click("ReadSelectedParam");
+    const std::vector<CommFrame> reads = Requests();
+    ASSERT_EQ(reads.size(), 1u);
+    Deliver(Reply(reads[0], kFuncRead, 9));
+    auto* tree = dynamic_cast<ui::TreeViewUI*>(Find("ParamsettingTree"));
+    dynamic_cast<ui::TreeNodeUI*>(tree->GetItemAt(0))->SetChecked(true, true);
+    Click("JoinParamSetting");
+    ASSERT_EQ(MainList()->GetCount(), 10);
+    EXPECT_EQ(Row(2)->GetRegister(), 9);
+    EXPECT_EQ(Row(2)->GetItemAt(kRowValue)->GetText(), "9");
+    EXPECT_EQ(Row(2)->ValueOrigin(), RowValueOrigin::Read);
+    EXPECT_EQ(Row(3)->GetItemAt(kRowValue)->GetText(), "");
+    EXPECT_EQ(Row(3)->ValueOrigin(), RowValueOrigin::None);
 }
 
 TEST_F(ParameterImportTest, AnUnreadableDatabaseIsToldAndTheWindowCloses) {
