@@ -47,12 +47,21 @@ bool LoadResourceTexts(const std::string& path, ResourceTexts& out, std::string*
             loaded.language = language;
         }
 
-        // 2. One text per row, numbered from 1 in the table's row order.
+        // 2. One text per row, numbered by the row's Id (the first column). The ranges of
+        //    numbers are handed out per area, so the table may leave numbers out: those
+        //    read as the error text. A row without a usable Id takes the number after the
+        //    row before it.
         SqliteTable resources = db.loadTable("Select * from Resource");
         loaded.texts.reserve(static_cast<size_t>(resources.rowCount()));
+        int number = 0;
         for (int r = 0; r < resources.rowCount(); ++r) {
             resources.selectRow(r);
-            loaded.texts.push_back(Utf8ToAnsi(resources.textCell(column)));
+            const int id = resources.intCell(0);
+            number = id >= 1 && id <= kMaxResourceNumber ? id : number + 1;
+            if (number > kMaxResourceNumber) break;
+            if (static_cast<size_t>(number) > loaded.texts.size())
+                loaded.texts.resize(static_cast<size_t>(number));
+            loaded.texts[static_cast<size_t>(number) - 1] = Utf8ToAnsi(resources.textCell(column));
         }
         db.close();
     } catch (const std::exception& e) {
@@ -70,7 +79,8 @@ bool LoadResourceTexts(const std::string& path, ResourceTexts& out, std::string*
 const std::string& ResourceText(const std::vector<std::string>& texts, int n) {
     static const std::string kError = kTextResourceError;
     if (n < 1 || static_cast<size_t>(n) > texts.size()) return kError;
-    return texts[static_cast<size_t>(n) - 1];
+    const std::string& text = texts[static_cast<size_t>(n) - 1];
+    return text.empty() ? kError : text;
 }
 
 const std::string& ResourceText(const ResourceTexts& resources, int n) {

@@ -60,6 +60,14 @@ inline constexpr int kTextDemoLeafDescription = 44;
 // A station found by the bus search whose type cannot be told (its detail names the station
 // and the type chosen for the search): add it as that type?
 inline constexpr int kTextSearchTypeUnknown = 45;
+// The oscilloscope (80-89): the chart's axes when it shows time and the values in their
+// units, and the axes of the raw samples; the channel choice that records nothing.
+inline constexpr int kTextScopeTimeSeconds = 80;
+inline constexpr int kTextScopeTimeMilliseconds = 81;
+inline constexpr int kTextScopeScaledValue = 82;
+inline constexpr int kTextScopeNoChannel = 83;
+inline constexpr int kTextScopeSampleIndex = 84;
+inline constexpr int kTextScopeRawValue = 85;
 
 // Text `text` with `number` in place of its "%d".
 inline std::string WithNumber(std::string text, long number) {

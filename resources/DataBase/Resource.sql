@@ -1,6 +1,6 @@
 -- The program's numbered texts in Chinese and English, and the selected language.
--- A text's number is its row's position in the Resource table (from 1): never reorder
--- or remove rows, only append.
+-- A text's number is its row's Id: never renumber or remove rows. Each area has its own
+-- range of numbers, so numbers between the ranges may be missing.
 BEGIN;
 CREATE TABLE Language (LanguageIndex INTEGER, LanguageId TEXT, Selected INTEGER);
 INSERT INTO Language VALUES (1, 'ID_ENGLISH', 1);
@@ -52,4 +52,11 @@ INSERT INTO Resource VALUES (42, 'DemoCustomDevices', '自定义设备', 'Custom
 INSERT INTO Resource VALUES (43, 'DemoCardSelection', '通讯卡选择', 'Communication card selection');
 INSERT INTO Resource VALUES (44, 'DemoLeafDescription', '设备列表的示例行', 'Example row of the device list');
 INSERT INTO Resource VALUES (45, 'SearchTypeUnknown', '无法从该站的应答判断其设备型号。是否按搜索前所选的型号添加？', 'The device type of this station cannot be told from its answers. Add it as the type chosen for the search?');
+-- 80-89: the oscilloscope's chart in units and time, and its channel choices.
+INSERT INTO Resource VALUES (80, 'ScopeTimeSeconds', '时间 (s)', 'Time (s)');
+INSERT INTO Resource VALUES (81, 'ScopeTimeMilliseconds', '时间 (ms)', 'Time (ms)');
+INSERT INTO Resource VALUES (82, 'ScopeScaledValue', '数值（各通道按其单位）', 'Value (each channel in its unit)');
+INSERT INTO Resource VALUES (83, 'ScopeNoChannel', '（不采样）', '(none)');
+INSERT INTO Resource VALUES (84, 'ScopeSampleIndex', '采样序号', 'Sample');
+INSERT INTO Resource VALUES (85, 'ScopeRawValue', '原始值', 'Raw value');
 COMMIT;

@@ -120,10 +120,14 @@ TEST(ShippedResourcesTest, EveryTextInBothLanguagesEnglishSelected) {
     // 34-36: a project not loaded, not saved, and its devices left out; 37: entries of a
     // parameter file left out of an import; 38: a station that does not answer, 39: a link
     // whose device went away; 40-44: the wizard's demonstration list; 45: a station found
-    // by the bus search whose type cannot be told.
-    ASSERT_EQ(english.texts.size(), 45u);
+    // by the bus search whose type cannot be told; 80-85: the oscilloscope's axes and
+    // channel choice. Numbers between the areas' ranges are not used.
+    ASSERT_EQ(english.texts.size(), 85u);
     ASSERT_EQ(chinese.texts.size(), english.texts.size());
-    for (int n = 1; n <= static_cast<int>(english.texts.size()); ++n) {
+    std::vector<int> numbers;
+    for (int n = 1; n <= 45; ++n) numbers.push_back(n);
+    for (int n = 80; n <= 85; ++n) numbers.push_back(n);
+    for (int n : numbers) {
         EXPECT_FALSE(ResourceText(english, n).empty()) << n;
         EXPECT_FALSE(ResourceText(chinese, n).empty()) << n;
         EXPECT_NE(ResourceText(english, n), ResourceText(chinese, n)) << n;
@@ -184,6 +188,12 @@ TEST(ShippedResourcesTest, EveryNamedTextIsTheRowOfItsKey) {
         {kTextDemoCardSelection, "DemoCardSelection"},
         {kTextDemoLeafDescription, "DemoLeafDescription"},
         {kTextSearchTypeUnknown, "SearchTypeUnknown"},
+        {kTextScopeTimeSeconds, "ScopeTimeSeconds"},
+        {kTextScopeTimeMilliseconds, "ScopeTimeMilliseconds"},
+        {kTextScopeScaledValue, "ScopeScaledValue"},
+        {kTextScopeNoChannel, "ScopeNoChannel"},
+        {kTextScopeSampleIndex, "ScopeSampleIndex"},
+        {kTextScopeRawValue, "ScopeRawValue"},
     };
     SqliteDb db;
     db.open(DatabasePath(bin, "Resource.db"), SqliteDb::OpenMode::ReadOnly);
