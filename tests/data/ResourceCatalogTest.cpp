@@ -85,6 +85,22 @@ TEST(ResourceTextsTest, NumberingFromOne) {
     EXPECT_EQ(ResourceText(chinese, 2), "中文2");
 }
 
+// Each area of the program has its own range of numbers: a text is found by its row's Id
+// whatever rows the table leaves out or lists first, and a number left out is the error.
+TEST(ResourceTextsTest, TextsAreNumberedByTheirIdAcrossGaps) {
+    TempDir dir;
+    const std::string path = dir.File("r.db");
+    MakeDatabase(path, ResourceSql("INSERT INTO Language VALUES (1, 'ID_ENGLISH', 1);", 3) +
+                           "INSERT INTO Resource VALUES (81, 'b', '乙', 'eighty-one');"
+                           "INSERT INTO Resource VALUES (80, 'a', '甲', 'eighty');");
+    ResourceTexts texts;
+    ASSERT_TRUE(LoadResourceTexts(path, texts));
+    EXPECT_EQ(ResourceText(texts, 3), "english 3");
+    EXPECT_EQ(ResourceText(texts, 80), "eighty");
+    EXPECT_EQ(ResourceText(texts, 81), "eighty-one");
+    for (int gap : {4, 50, 79, 82}) EXPECT_EQ(ResourceText(texts, gap), "Resource Database Error!");
+}
+
 TEST(ResourceTextsTest, UnreadableDatabaseIsExplainedInEnglish) {
     TempDir dir;
     ResourceTexts texts;
