@@ -166,7 +166,7 @@ void MainFrameWnd::CreateScopePage() {
         for (auto& device : App().Project().Devices()) {
             if (!device || !device->database) continue;
             ScopeStation st;
-            st.address = device->database->stationAddress;
+            st.address = device->stationAddress;
             st.type = device->entry.type;
             int32_t number = 0;
             for (const MonitorParamRecord& m : device->database->monitorParams)

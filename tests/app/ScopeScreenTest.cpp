@@ -200,6 +200,7 @@ TEST(ScopeScreenTest, TheChosenStationIsSampledAndItsValuesAreChosenByName) {
         device->entry.type = type;
         ASSERT_EQ(LoadDeviceDatabase(bin + "/DataBase/" + type + ".db", device.get(), &error), 1)
             << error;
+        device->database->stationAddress = station;
         std::lock_guard<std::recursive_mutex> lock(App().Project().DeviceListLock());
         App().Project().Devices().push_back(std::move(device));
     }
@@ -237,10 +238,10 @@ TEST(ScopeScreenTest, TheChosenStationIsSampledAndItsValuesAreChosenByName) {
     const ScopeRun& run = *page->CurrentRun();
     EXPECT_EQ(run.station, 2u);
     EXPECT_EQ(run.settings.channels[0], 5);
-    // The DC bus voltage stands (0.1 V units): every sample alike and not zero.
+    // The DC bus voltage (0.1 V units) stands at some hundred volts, with a little ripple.
     const uint16_t bus = run.samples[0][0];
-    EXPECT_GT(bus, 0);
-    for (uint16_t v : run.samples[0]) EXPECT_EQ(v, bus);
+    EXPECT_GT(bus, 3000);
+    for (uint16_t v : run.samples[0]) EXPECT_NEAR(v, bus, bus / 20);
 
     // In units and time: volts over seconds, the series named by its value.
     EXPECT_TRUE(Ok(Ask(socket, "click ScopeScaled")));

@@ -142,7 +142,9 @@ TEST(PlaceToolTipTest, TheTipKeepsOffTheAreaItMustNotCover) {
         const Rect r =
             PlaceToolTip(tip, {c.pointer.x + 12, c.pointer.y + 20}, c.pointer, screen, c.keep, 4);
         EXPECT_EQ(r, c.expected) << c.name;
-        if (c.keep) EXPECT_FALSE(r.Intersects(*c.keep)) << c.name;
+        if (c.keep) {
+            EXPECT_FALSE(r.Intersects(*c.keep)) << c.name;
+        }
         EXPECT_TRUE(screen.Contains(r)) << c.name;
     }
 }
