@@ -1,5 +1,6 @@
 #include "app/MainFrameWnd.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -91,7 +92,11 @@ void MainFrameWnd::OnCreate() {
             area->SetModel(monitor->SharedModel());
         controller_.SetCommandSentHook(
             [monitor](uint32_t station, uint16_t reg) { monitor->NoteCommandSent(station, reg); });
-        controller_.SetPageShownHook([monitor] { monitor->Wake(); });
+        controller_.SetPageShownHook([this, monitor] {
+            monitor->Wake();
+            // The oscilloscope lists the project's stations as they are now.
+            if (scope_ && controller_.ShownPage() == kPageScope) scope_->RefreshStations();
+        });
     }
     // What the links have for the user comes the same road.
     for (int i = 0; i < kMediaCount; ++i) App().Links().LinkAt(i).SetNoticePoster(&notices_);
@@ -153,6 +158,26 @@ void MainFrameWnd::CreateScopePage() {
     env.showMessage = [this](int text) { ShowMessage(text); };
     env.showText = [this](const std::string& text) { ShowText(text, "Oscilloscope"); };
     env.language = [] { return App().GetLanguage(); };
+    env.text = [](int number) { return App().MessageText(number); };
+    // The project's stations, each with its type's monitor values (what a channel records).
+    env.stations = [] {
+        std::vector<ScopeStation> stations;
+        std::lock_guard<std::recursive_mutex> lock(App().Project().DeviceListLock());
+        for (auto& device : App().Project().Devices()) {
+            if (!device || !device->database) continue;
+            ScopeStation st;
+            st.address = device->stationAddress;
+            st.type = device->entry.type;
+            int32_t number = 0;
+            for (const MonitorParamRecord& m : device->database->monitorParams)
+                st.values.push_back({++number, m.name, m.unit, m.dataTypeCode});
+            stations.push_back(std::move(st));
+        }
+        std::sort(
+            stations.begin(), stations.end(),
+            [](const ScopeStation& a, const ScopeStation& b) { return a.address < b.address; });
+        return stations;
+    };
     env.pickFile = [this](bool save, ScopePage::FileKind kind) {
         const bool chinese = App().GetLanguage() == kLanguageChinese;
         ui::FileDialogOptions o = LocalFileDialog(App().GetLanguage());

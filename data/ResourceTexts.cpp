@@ -77,7 +77,8 @@ bool LoadResourceTexts(const std::string& path, ResourceTexts& out, std::string*
 const std::string& ResourceText(const std::vector<std::string>& texts, int n) {
     static const std::string kError = kTextResourceError;
     if (n < 1 || static_cast<size_t>(n) > texts.size()) return kError;
-    return texts[static_cast<size_t>(n) - 1];
+    const std::string& text = texts[static_cast<size_t>(n) - 1];
+    return text.empty() ? kError : text;
 }
 
 const std::string& ResourceText(const ResourceTexts& resources, int n) {

@@ -14,7 +14,7 @@ inline constexpr int kResourceEnglish = 1;
 inline constexpr int kResourceChinese = 2;
 
 struct ResourceTexts {
-    std::vector<std::string> texts;  // text n is texts[n - 1]
+    std::vector<std::string> texts;  // text n is texts[n - 1]; empty: no row numbered n
     int language = 0;                // 1 English, 2 Chinese, 0 when no row is selected
 };
 
@@ -29,7 +29,7 @@ std::string ResourceDatabasePath();
 bool LoadResourceTexts(const std::string& path, ResourceTexts& out, std::string* error = nullptr,
                        int language = 0);
 
-// Text n (from 1), or "Resource Database Error!" when n is outside the list.
+// Text n (from 1), or "Resource Database Error!" when no row is numbered n.
 const std::string& ResourceText(const ResourceTexts& resources, int n);
 const std::string& ResourceText(const std::vector<std::string>& texts, int n);
 

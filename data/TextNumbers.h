@@ -78,6 +78,14 @@ inline constexpr int kTextCopyNoDevice = 72;   // heading: addresses without a d
 inline constexpr int kTextCopyStopped = 73;
 // "Write all" after an import: what it wrote and how many rows (%d) it left as they are.
 inline constexpr int kTextWroteImportedOnly = 74;
+// The oscilloscope (80-89): the chart's axes when it shows time and the values in their
+// units, and the axes of the raw samples; the channel choice that records nothing.
+inline constexpr int kTextScopeTimeSeconds = 80;
+inline constexpr int kTextScopeTimeMilliseconds = 81;
+inline constexpr int kTextScopeScaledValue = 82;
+inline constexpr int kTextScopeNoChannel = 83;
+inline constexpr int kTextScopeSampleIndex = 84;
+inline constexpr int kTextScopeRawValue = 85;
 
 // Text `text` with `number` in place of its "%d".
 inline std::string WithNumber(std::string text, long number) {

@@ -1,13 +1,16 @@
 #pragma once
 // The oscilloscope page of the main window and its commands. The sampling panel
-// ("SampleSetting") holds the settings, the four channel numbers, start and stop, a
-// progress bar, the run commands (open, save as CSV, export as PNG, compare with an earlier
+// ("SampleSetting") holds the station sampled (a drop-down of the project's stations), the
+// settings, the four channels (drop-downs of the station's monitor values by name; the
+// number sent is the value's number), whether the chart shows units and time, start and
+// stop, a progress bar, the run commands (open, save as CSV, export as PNG, compare with an earlier
 // run) and the chart ("WaveChart") that fills the rest of the page.
 //
 // Start reads the panel into the sampler's settings and starts the run; while it goes the
 // panel's inputs are disabled and the progress bar shows the block. The sampler's notices
-// come here on the UI thread: a complete run is drawn (the four channels over the sample
-// index, with the fixed Chinese texts of the chart), kept in the history of the last five
+// come here on the UI thread: a complete run is drawn (the four channels' raw words over
+// the sample index, or, with "ScopeScaled" ticked, each channel in its value's unit and
+// scaling over the time the sample rate gives), kept in the history of the last five
 // runs, and becomes the run that is saved and exported. A cancelled or refused run leaves
 // the chart as it was. One earlier run (or one opened from a file) may be laid under the
 // current one in lighter colours.
@@ -21,6 +24,7 @@
 
 #include "core/ChangeNotice.h"
 #include "scope/ScopeRun.h"
+#include "scope/ScopeScale.h"
 #include "ui/ChartUI.h"
 
 namespace zmt {
@@ -55,6 +59,9 @@ class ScopePage {
         std::function<void(int)> showMessage;                    // numbered text, modal
         std::function<void(const std::string&)> showText;        // a text without number, modal
         std::function<int()> language;                           // 1 English, 2 Chinese
+        std::function<std::string(int)> text;                    // numbered text
+        // The stations of the project with their types' monitor values, by address.
+        std::function<std::vector<ScopeStation>()> stations;
         // A path to open or save a file of `kind` at (nothing: cancelled).
         std::function<std::optional<std::string>(bool save, FileKind kind)> pickFile;
         // Draws the chart into a PNG file; false with the reason.
@@ -80,6 +87,12 @@ class ScopePage {
     // The earlier run laid under the current one: index into the choices (0: none).
     void SelectCompare(int choice);
 
+    // Lists the project's stations again (the page is shown, the project changed); the
+    // station and the channels chosen stay when they are still there.
+    void RefreshStations();
+    // The station and channels the panel has chosen.
+    uint32_t ChosenStation() const;
+
     // A notice of the sampler (UI thread, in posting order).
     void Apply(const SamplingNotice& notice);
 
@@ -101,6 +114,11 @@ class ScopePage {
     void FillCompareChoices();
     void Redraw();
     bool English() const;
+    std::string Text(int number) const;
+    // The channel drop-downs for the chosen station, keeping each channel's number.
+    void FillChannels();
+    const ScopeStation* StationOf(uint32_t address) const;
+    bool Scaled() const;
 
     ui::PaintManager& manager_;
     Environment env_;
@@ -110,6 +128,7 @@ class ScopePage {
     // The runs behind the compare choices 1..n (choice 0 is "none").
     std::vector<std::shared_ptr<const ScopeRun>> choices_;
     bool fillingChoices_ = false;
+    std::vector<ScopeStation> stations_;
 };
 
 }  // namespace zmt

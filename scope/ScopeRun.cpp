@@ -115,6 +115,7 @@ std::optional<ScopeRun> RunFromCsv(std::string_view text, std::string* error) {
                 auto v = number(1, 0, 255);
                 if (!v || f.size() != 2) return Fail(error, lineNo, "bad station"), std::nullopt;
                 run.station = static_cast<uint32_t>(*v);
+                run.settings.station = run.station;
             } else if (name == "sample rate") {
                 auto v = number(1, INT32_MIN, INT32_MAX);
                 if (!v || f.size() != 2)

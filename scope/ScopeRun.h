@@ -23,8 +23,11 @@ inline constexpr int kScopeSamples = kScopeBlocks * kScopeBlockSamples;  // per 
 
 // The settings of a run, as the sampling panel gives them. Their units are the drive's:
 // the sample rate (samples per second per channel), the samples per channel, and the
-// numbers of the monitor values each channel records.
+// numbers of the monitor values each channel records (value n: the n-th monitor value of
+// the drive's database, counted from 1). `station` is the drive that is sampled.
+inline constexpr uint32_t kScopeDefaultStation = 1;
 struct ScopeSettings {
+    uint32_t station = kScopeDefaultStation;
     int32_t sampleBaudRate = 1000;
     int32_t sampleCounts = kScopeSamples;
     std::array<int32_t, kScopeChannels> channels{1, 2, 3, 4};

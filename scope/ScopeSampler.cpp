@@ -14,8 +14,8 @@ uint16_t ChannelPair(int32_t first, int32_t second) {
     return static_cast<uint16_t>(((first & 0xFF) << 8) | (second & 0xFF));
 }
 
-CommFrame SamplingWrite(uint16_t reg, uint16_t value) {
-    return MakeWriteRequest(ScopeSampler::kStation, reg, ExchangeBytes(value));
+CommFrame SamplingWrite(uint32_t station, uint16_t reg, uint16_t value) {
+    return MakeWriteRequest(station, reg, ExchangeBytes(value));
 }
 
 }  // namespace
@@ -25,31 +25,34 @@ ScopeSampler::ScopeSampler(BusContext& bus) : bus_(bus) {}
 CommFrame ScopeSampler::RequestOf(int state, int block, const ScopeSettings& s, int sample) {
     switch (state) {
         case 2:
-            return SamplingWrite(kRegSampleRate, static_cast<uint16_t>(s.sampleBaudRate));
+            return SamplingWrite(s.station, kRegSampleRate,
+                                 static_cast<uint16_t>(s.sampleBaudRate));
         case 3:
-            return SamplingWrite(kRegSampleCount, static_cast<uint16_t>(s.sampleCounts));
+            return SamplingWrite(s.station, kRegSampleCount, static_cast<uint16_t>(s.sampleCounts));
         case 4:
-            return SamplingWrite(kRegChannels12, ChannelPair(s.channels[0], s.channels[1]));
+            return SamplingWrite(s.station, kRegChannels12,
+                                 ChannelPair(s.channels[0], s.channels[1]));
         case 5:
-            return SamplingWrite(kRegChannels34, ChannelPair(s.channels[2], s.channels[3]));
+            return SamplingWrite(s.station, kRegChannels34,
+                                 ChannelPair(s.channels[2], s.channels[3]));
         case 6:
-            return SamplingWrite(kRegSampleCommand, kSampleClear);
+            return SamplingWrite(s.station, kRegSampleCommand, kSampleClear);
         case 7:
-            return SamplingWrite(kRegSampleCommand, kSampleStart);
+            return SamplingWrite(s.station, kRegSampleCommand, kSampleStart);
         case 8:
-            return SamplingWrite(kRegBlockWanted, static_cast<uint16_t>(block));
+            return SamplingWrite(s.station, kRegBlockWanted, static_cast<uint16_t>(block));
         case 9:
-            return MakeReadRequest(kStation, kRegBlockReady, 1);
+            return MakeReadRequest(s.station, kRegBlockReady, 1);
         case 10:
         case 11:
         case 12:
         case 13:
             if (sample >= 0 && sample < static_cast<int>(kScopeBlockSamples))
                 return MakeReadRequest(
-                    kStation, static_cast<uint16_t>(kRegChannelBlock[state - 10] + sample), 1);
-            return MakeReadRequest(kStation, kRegChannelBlock[state - 10], kScopeBlockSamples);
+                    s.station, static_cast<uint16_t>(kRegChannelBlock[state - 10] + sample), 1);
+            return MakeReadRequest(s.station, kRegChannelBlock[state - 10], kScopeBlockSamples);
         case 14:
-            return SamplingWrite(kRegSampleCommand, kSampleEnd);
+            return SamplingWrite(s.station, kRegSampleCommand, kSampleEnd);
         default:
             return ZeroFrame();
     }
@@ -194,7 +197,7 @@ void ScopeSampler::Finish(NoticePoster* notices) {
     if (!notices) return;
     auto run = std::make_shared<ScopeRun>();
     run->settings = settings_;
-    run->station = kStation;
+    run->station = settings_.station;
     run->samples = samples_;
     run->recordedAt = std::chrono::system_clock::now();
     SamplingNotice n;

@@ -48,6 +48,9 @@
 // notice). Only a block register still reading 0 (the block is not recorded yet, the
 // drive's documented answer) is asked again without counting: that drive is answering.
 //
+// Station: every request of a run goes to the station of its settings (the one chosen in
+// the sampling panel), and only that station's answers are taken.
+//
 // Threads: StartSampling and CancelSampling run on the UI thread, StepSampling on the
 // monitor service thread. One mutex guards the settings, the state and the samples; the
 // settings and state are stored before the work mode becomes sampling, so the service
@@ -89,8 +92,6 @@ class ScopeSampler : public SamplingStepper {
     using Clock = std::chrono::steady_clock;
     static constexpr int kFirstState = 1;
     static constexpr int kLastState = 27;
-    // Station of every sampling request.
-    static constexpr uint32_t kStation = 1;
     // Without SetResendAfter: the link's default time to give up (100 ms reply timeout,
     // one resend after the guard) and some room.
     static constexpr std::chrono::milliseconds kDefaultResendAfter{600};

@@ -741,6 +741,37 @@ void ChartUI::PaintLegend(Painter& painter) {
     }
 }
 
+std::vector<std::string> ChartUI::CursorLines(double x) const {
+    std::vector<std::string> lines{"x = " + FormatNumber(x)};
+    std::vector<std::optional<double>> values = ValuesAt(x);
+    for (size_t i = 0; i < values.size(); ++i) {
+        std::string name =
+            series_[i].label.empty() ? "#" + std::to_string(i + 1) : series_[i].label;
+        lines.push_back(name + ": " + (values[i] ? FormatNumber(*values[i]) : std::string("—")));
+    }
+    return lines;
+}
+
+Rect ChartUI::CursorBoxFor(Painter* painter, const std::vector<std::string>& lines,
+                           const Rect& plot) const {
+    const int font = GetFont();
+    const int line = TextSize(painter, "Ay", font).cy;
+    int width = 0;
+    for (const std::string& s : lines) width = std::max(width, TextSize(painter, s, font).cx);
+    const int boxW = width + 24, boxH = static_cast<int>(lines.size()) * line + 8;
+    int left = pointer_->x + 12;
+    if (left + boxW > plot.right) left = pointer_->x - 12 - boxW;
+    const int top = std::clamp(pointer_->y - boxH / 2, plot.top + 2,
+                               std::max(plot.top + 2, plot.bottom - boxH - 2));
+    return {left, top, left + boxW, top + boxH};
+}
+
+std::optional<Rect> ChartUI::CursorBox() const {
+    std::optional<double> cx = GetCursorX();
+    if (!showCursor_ || !cx || !pointer_) return std::nullopt;
+    return CursorBoxFor(nullptr, CursorLines(*cx), PlotRect());
+}
+
 void ChartUI::PaintCursor(Painter& painter, const Rect& plot) {
     std::optional<double> cx = GetCursorX();
     if (!cx) return;
@@ -750,22 +781,11 @@ void ChartUI::PaintCursor(Painter& painter, const Rect& plot) {
     painter.DrawPolyline(l, 2, 1, cursorColor_);
     // The box with x and every series' value, beside the pointer (left of it near the
     // right edge).
-    std::vector<std::string> lines{"x = " + FormatNumber(*cx)};
+    std::vector<std::string> lines = CursorLines(*cx);
     std::vector<std::optional<double>> values = ValuesAt(*cx);
-    for (size_t i = 0; i < values.size(); ++i) {
-        std::string name =
-            series_[i].label.empty() ? "#" + std::to_string(i + 1) : series_[i].label;
-        lines.push_back(name + ": " + (values[i] ? FormatNumber(*values[i]) : std::string("—")));
-    }
-    int line = TextSize(&painter, "Ay", font).cy;
-    int width = 0;
-    for (const std::string& s : lines) width = std::max(width, TextSize(&painter, s, font).cx);
-    int boxW = width + 24, boxH = static_cast<int>(lines.size()) * line + 8;
-    int left = pointer_->x + 12;
-    if (left + boxW > plot.right) left = pointer_->x - 12 - boxW;
-    int top = std::clamp(pointer_->y - boxH / 2, plot.top + 2,
-                         std::max(plot.top + 2, plot.bottom - boxH - 2));
-    Rect box{left, top, left + boxW, top + boxH};
+    const int line = TextSize(&painter, "Ay", font).cy;
+    const Rect box = CursorBoxFor(&painter, lines, plot);
+    const int left = box.left, top = box.top;
     painter.FillRect(box, 0xF0FFFFFF);
     painter.DrawRect(box, 1, cursorColor_);
     for (size_t i = 0; i < lines.size(); ++i) {

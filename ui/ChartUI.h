@@ -91,6 +91,10 @@ class ChartUI : public ControlUI {
     double YAt(double py) const;
     // The cursor's x in data units, while the pointer is over the plot.
     std::optional<double> GetCursorX() const;
+    // The box beside the cursor with x and every series' value (client coordinates), while
+    // the pointer is over the plot; its tooltip never covers it.
+    std::optional<Rect> CursorBox() const;
+    std::optional<Rect> ToolTipKeepClear() const override { return CursorBox(); }
     // Values of every series at data x (the nearest point), nullopt for a series without
     // points.
     std::vector<std::optional<double>> ValuesAt(double x) const;
@@ -129,6 +133,10 @@ class ChartUI : public ControlUI {
     // row holds series indices in order.
     std::vector<std::vector<int>> LegendRows(Painter* painter) const;
     void PaintCursor(Painter& painter, const Rect& plot);
+    // The cursor box's lines (x, then each series' value) and its place for them.
+    std::vector<std::string> CursorLines(double x) const;
+    Rect CursorBoxFor(Painter* painter, const std::vector<std::string>& lines,
+                      const Rect& plot) const;
     Size TextSize(Painter* painter, std::string_view text, int font) const;
 
     std::string title_;

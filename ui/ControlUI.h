@@ -62,6 +62,10 @@ class ControlUI {
     virtual void SetText(std::string text);
     const std::string& GetToolTip() const { return toolTip_; }
     void SetToolTip(std::string text);
+    // What the control's tooltip must never cover, in client coordinates (a chart's cursor
+    // box, which follows the pointer); nothing by default. The tooltip is placed beside it,
+    // and goes away when the area moves under it.
+    virtual std::optional<Rect> ToolTipKeepClear() const { return std::nullopt; }
     const std::string& GetUserData() const { return userData_; }
     void SetUserData(std::string data);
     intptr_t GetTag() const { return tag_; }

@@ -29,6 +29,32 @@ bool ParseInts(std::string_view text, int* out, int count) {
 
 }  // namespace
 
+Rect PlaceToolTip(Size tip, Point at, Point pointer, const Rect& screen,
+                  std::optional<Rect> keepClear, int gap) {
+    const int w = tip.cx, h = tip.cy;
+    auto fitX = [&](int x) {
+        return std::clamp(x, screen.left, std::max(screen.left, screen.right - w));
+    };
+    auto fitY = [&](int y) {
+        return std::clamp(y, screen.top, std::max(screen.top, screen.bottom - h));
+    };
+    int x = fitX(at.x);
+    int y = at.y;
+    if (y + h > screen.bottom) y = pointer.y - h - gap;
+    y = fitY(y);
+    Rect r{x, y, x + w, y + h};
+    if (!keepClear || !r.Intersects(*keepClear)) return r;
+    const Rect& k = *keepClear;
+    if (k.bottom + gap + h <= screen.bottom) {
+        y = k.bottom + gap;
+    } else if (k.top - gap - h >= screen.top) {
+        y = k.top - gap - h;
+    } else {
+        x = k.right + gap + w <= screen.right ? k.right + gap : fitX(k.left - gap - w);
+    }
+    return {x, y, x + w, y + h};
+}
+
 std::optional<int> ParseInt(std::string_view text) {
     text = Trim(text);
     if (!text.empty() && text.front() == '+') text.remove_prefix(1);

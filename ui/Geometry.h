@@ -69,6 +69,12 @@ using Color = uint32_t;
 
 // Parsers for attribute values. Each accepts surrounding blanks and answers nullopt on text
 // it cannot read in full; callers keep their previous value then.
+// Where a tooltip of size `tip` goes (screen coordinates): at `at` (beside the pointer
+// `pointer`), inside `screen`, above the pointer when there is no room below it, and never
+// over `keepClear`: below it, else above it, else beside it.
+Rect PlaceToolTip(Size tip, Point at, Point pointer, const Rect& screen,
+                  std::optional<Rect> keepClear, int gap);
+
 std::optional<int> ParseInt(std::string_view text);
 std::optional<bool> ParseBool(std::string_view text);  // "true"/"false"/"1"/"0"
 std::optional<Rect> ParseRect(std::string_view text);  // "l,t,r,b"

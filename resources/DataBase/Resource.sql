@@ -1,6 +1,8 @@
 -- The program's numbered texts in Chinese and English, and the selected language.
 -- A text's number is its row's Id (from 1): never renumber or remove rows, only add; a
 -- number without a row shows the program's error text.
+-- A text's number is its row's Id: never renumber or remove rows. Each area has its own
+-- range of numbers, so numbers between the ranges may be missing.
 BEGIN;
 CREATE TABLE Language (LanguageIndex INTEGER, LanguageId TEXT, Selected INTEGER);
 INSERT INTO Language VALUES (1, 'ID_ENGLISH', 1);
@@ -64,4 +66,11 @@ INSERT INTO Resource VALUES (71, 'CopyOtherType', '其他设备型号：', 'Anot
 INSERT INTO Resource VALUES (72, 'CopyNoDevice', '项目中没有该站号的设备：', 'No device of the project:');
 INSERT INTO Resource VALUES (73, 'CopyStopped', '复制已被用户停止，尚未发出的请求不再发送。', 'The copy was stopped by the user; the requests not yet sent were not sent.');
 INSERT INTO Resource VALUES (74, 'WroteImportedOnly', '只写入了导入的值和手动输入的值，其余 %d 行保持不变。', 'Only the imported and typed values were written; %d rows were left as they are.');
+-- 80-89: the oscilloscope's chart in units and time, and its channel choices.
+INSERT INTO Resource VALUES (80, 'ScopeTimeSeconds', '时间 (s)', 'Time (s)');
+INSERT INTO Resource VALUES (81, 'ScopeTimeMilliseconds', '时间 (ms)', 'Time (ms)');
+INSERT INTO Resource VALUES (82, 'ScopeScaledValue', '数值（各通道按其单位）', 'Value (each channel in its unit)');
+INSERT INTO Resource VALUES (83, 'ScopeNoChannel', '（不采样）', '(none)');
+INSERT INTO Resource VALUES (84, 'ScopeSampleIndex', '采样序号', 'Sample');
+INSERT INTO Resource VALUES (85, 'ScopeRawValue', '原始值', 'Raw value');
 COMMIT;

@@ -23,6 +23,8 @@
 #include "app/AppContext.h"
 #include "app/MainFrameWnd.h"
 #include "app/StudioMain.h"
+#include "data/DeviceDatabaseLoader.h"
+#include "data/ProjectDevice.h"
 #include "scope/ScopePage.h"
 #include "scope/ScopeRun.h"
 #include "tests/app/AskOnUiLoop.h"
@@ -171,6 +173,95 @@ TEST(ScopeScreenTest, ARunWhileTheDriveAcceleratesShowsFourCurvesAndExportsTheRi
     App().Links().Serial().Close();
     App().SetMainWindow(nullptr);
     window.reset();
+    App().Bus().StopWorkers();
+    ui::ClearSkinImageCache();
+    ui::ShutdownBackend();
+}
+
+// The station is chosen: with station 1 silent, a run of station 2 (an AV200 of the
+// project) completes, so every request went to station 2 and station 2 answered. Its
+// channels are chosen by name and record the values named; the chart shows them in their
+// units.
+TEST(ScopeScreenTest, TheChosenStationIsSampledAndItsValuesAreChosenByName) {
+    const std::string bin = test::BinDir();
+    Folder dir;
+    ASSERT_FALSE(dir.path.empty());
+    const std::string control = dir.File("control.sock");
+    test::SimProcess sim({"--drive", "1:AV600", "--drive", "2:AV200", "--control", control});
+    ASSERT_FALSE(sim.PtyPath().empty());
+    std::string error;
+    ASSERT_TRUE(ui::InitBackend(&error)) << error;
+    ASSERT_TRUE(LoadLanguageResources(bin + "/DataBase/Resource.db", &error)) << error;
+    App().SetLanguage(kLanguageEnglish);
+    ui::PaintManager::SetResourcePath(SkinFolderFor(bin, kLanguageEnglish));
+    for (auto [station, type] : {std::pair<uint32_t, const char*>{1, "AV600"}, {2, "AV200"}}) {
+        auto device = std::make_unique<ProjectDevice>();
+        device->stationAddress = station;
+        device->entry.type = type;
+        ASSERT_EQ(LoadDeviceDatabase(bin + "/DataBase/" + type + ".db", device.get(), &error), 1)
+            << error;
+        device->database->stationAddress = station;
+        std::lock_guard<std::recursive_mutex> lock(App().Project().DeviceListLock());
+        App().Project().Devices().push_back(std::move(device));
+    }
+    auto window = std::make_unique<MainFrameWnd>();
+    ASSERT_TRUE(window->Create(nullptr, "", kMainWindowStyle, 0, kMainWindowRect));
+    window->ShowWindow(true);
+    App().SetMainWindow(window.get());
+    App().Links().Serial().SetDevicePath(sim.PtyPath());
+    App().Links().Serial().Settings().baudRate = 115200;
+    ASSERT_TRUE(App().Links().Serial().Open()) << App().Links().Serial().LastError();
+    const std::string socket = dir.File("automation.sock");
+    ui::automation::AutomationServer automation;
+    ASSERT_TRUE(automation.Start(socket, &error)) << error;
+    auto find = [&](const char* name) { return window->Manager().FindControl(name); };
+    auto text = [&](const char* name) { return Ask(socket, std::string("text ") + name); };
+    ScopePage* page = window->Scope();
+    ASSERT_NE(page, nullptr);
+
+    // The page lists the project's stations; station 2 is chosen, and channel 1 records its
+    // DC bus voltage (the AV200's fifth monitor value), chosen by name.
+    EXPECT_TRUE(Ok(Ask(socket, "click ShowWaveArea")));
+    EXPECT_TRUE(Ok(Ask(socket, "select SampleStation 1")));
+    EXPECT_NE(text("SampleStation").find("\"text\":\"2  AV200\""), std::string::npos)
+        << text("SampleStation");
+    EXPECT_TRUE(Ok(Ask(socket, "select Channel1Edit 5")));
+    EXPECT_NE(text("Channel1Edit").find("\"text\":\"DC bus voltage\""), std::string::npos)
+        << text("Channel1Edit");
+    ASSERT_EQ(test::SimControl(control, "silence 1"), "ok");
+    EXPECT_TRUE(Ok(Ask(socket, "settext SampleBaudRate 100")));
+    EXPECT_TRUE(Ok(Ask(socket, "click StartSample")));
+    ASSERT_TRUE(
+        ui::MessageLoop::Instance().RunUntil([&] { return page->CurrentRun() != nullptr; }, kWait))
+        << "block " << App().Sampler().BlockNumber() << ", state " << App().Sampler().State()
+        << "; " << find("StatusText")->GetText();
+    const ScopeRun& run = *page->CurrentRun();
+    EXPECT_EQ(run.station, 2u);
+    EXPECT_EQ(run.settings.channels[0], 5);
+    // The DC bus voltage (0.1 V units) stands at some hundred volts, with a little ripple.
+    const uint16_t bus = run.samples[0][0];
+    EXPECT_GT(bus, 3000);
+    for (uint16_t v : run.samples[0]) EXPECT_NEAR(v, bus, bus / 20);
+
+    // In units and time: volts over seconds, the series named by its value.
+    EXPECT_TRUE(Ok(Ask(socket, "click ScopeScaled")));
+    ui::ChartUI* chart = page->Chart();
+    ASSERT_NE(chart, nullptr);
+    EXPECT_TRUE(ui::MessageLoop::Instance().RunUntil(
+        [&] { return chart->GetXLabel() == "Time (s)"; }, kWait))
+        << chart->GetXLabel();
+    EXPECT_EQ(chart->GetSeries(0)->label, "Channel 1: DC bus voltage (V)");
+    EXPECT_DOUBLE_EQ(chart->GetSeries(0)->y[0], bus / 10.0);
+    EXPECT_DOUBLE_EQ(chart->GetSeries(0)->x[249], 2.49);
+
+    automation.Stop();
+    App().Links().Serial().Close();
+    App().SetMainWindow(nullptr);
+    window.reset();
+    {
+        std::lock_guard<std::recursive_mutex> lock(App().Project().DeviceListLock());
+        App().Project().Devices().clear();
+    }
     App().Bus().StopWorkers();
     ui::ClearSkinImageCache();
     ui::ShutdownBackend();

@@ -95,6 +95,22 @@ TEST(ResourceTextsTest, NumberingFromOne) {
     EXPECT_EQ(ResourceText(chinese, 2), "中文2");
 }
 
+// Each area of the program has its own range of numbers: a text is found by its row's Id
+// whatever rows the table leaves out or lists first, and a number left out is the error.
+TEST(ResourceTextsTest, TextsAreNumberedByTheirIdAcrossGaps) {
+    TempDir dir;
+    const std::string path = dir.File("r.db");
+    MakeDatabase(path, ResourceSql("INSERT INTO Language VALUES (1, 'ID_ENGLISH', 1);", 3) +
+                           "INSERT INTO Resource VALUES (81, 'b', '乙', 'eighty-one');"
+                           "INSERT INTO Resource VALUES (80, 'a', '甲', 'eighty');");
+    ResourceTexts texts;
+    ASSERT_TRUE(LoadResourceTexts(path, texts));
+    EXPECT_EQ(ResourceText(texts, 3), "english 3");
+    EXPECT_EQ(ResourceText(texts, 80), "eighty");
+    EXPECT_EQ(ResourceText(texts, 81), "eighty-one");
+    for (int gap : {4, 50, 79, 82}) EXPECT_EQ(ResourceText(texts, gap), "Resource Database Error!");
+}
+
 TEST(ResourceTextsTest, UnreadableDatabaseIsExplainedInEnglish) {
     TempDir dir;
     ResourceTexts texts;
@@ -143,9 +159,10 @@ TEST(ShippedResourcesTest, EveryTextInBothLanguagesEnglishSelected) {
     // by the bus search whose type cannot be told; 50-54: a device card's state, 55-56: the
     // open link's state in the status bar; 70-73: the copy window's refused stations (its
     // message and two headings) and a stopped run; 74: a "Write all" after an import, which
-    // wrote only the imported and typed values. A text's number is its row's Id.
+    // wrote only the imported and typed values; 80-85: the oscilloscope's axes and channel
+    // choice. A text's number is its row's Id.
     const std::vector<int> numbers = TextNumbersOf(path);
-    ASSERT_EQ(numbers.size(), 57u);
+    ASSERT_EQ(numbers.size(), 63u);
     ASSERT_EQ(chinese.texts.size(), english.texts.size());
     for (int n : numbers) {
         EXPECT_FALSE(ResourceText(english, n).empty()) << n;
@@ -220,6 +237,12 @@ TEST(ShippedResourcesTest, EveryNamedTextIsTheRowOfItsKey) {
         {kTextCopyNoDevice, "CopyNoDevice"},
         {kTextCopyStopped, "CopyStopped"},
         {kTextWroteImportedOnly, "WroteImportedOnly"},
+        {kTextScopeTimeSeconds, "ScopeTimeSeconds"},
+        {kTextScopeTimeMilliseconds, "ScopeTimeMilliseconds"},
+        {kTextScopeScaledValue, "ScopeScaledValue"},
+        {kTextScopeNoChannel, "ScopeNoChannel"},
+        {kTextScopeSampleIndex, "ScopeSampleIndex"},
+        {kTextScopeRawValue, "ScopeRawValue"},
     };
     SqliteDb db;
     db.open(DatabasePath(bin, "Resource.db"), SqliteDb::OpenMode::ReadOnly);

@@ -51,6 +51,7 @@ struct PageFixture {
     std::optional<std::string> picked;
     std::string pngPath;
     int language = 1;  // the program's: 1 English, 2 Chinese
+    std::vector<ScopeStation> stations;
     std::unique_ptr<ScopePage> page;
 
     explicit PageFixture(const char* skin = "EN") {
@@ -70,6 +71,8 @@ struct PageFixture {
         env.showMessage = [this](int t) { messages.push_back(t); };
         env.showText = [this](const std::string& t) { texts.push_back(t); };
         env.language = [this] { return language; };
+        env.text = [](int n) { return "text " + std::to_string(n); };
+        env.stations = [this] { return stations; };
         env.pickFile = [this](bool, ScopePage::FileKind) { return picked; };
         env.savePng = [this](ui::ChartUI&, const std::string& path, std::string*) {
             pngPath = path;
@@ -80,6 +83,18 @@ struct PageFixture {
     ui::ControlUI* Find(const char* name) { return pm.FindControl(name); }
     ui::ChartUI& Chart() { return *page->Chart(); }
     void Click(const char* name) { page->Handle(ui::notify::kClick, Find(name)); }
+    ui::ComboUI& Combo(const char* name) { return *dynamic_cast<ui::ComboUI*>(Find(name)); }
+    // Chooses the item of drop-down `name` whose text is `text`, as the user does.
+    bool Choose(const char* name, const std::string& text) {
+        ui::ComboUI& c = Combo(name);
+        for (int i = 0; i < c.GetCount(); ++i)
+            if (c.GetItemAt(i)->GetText() == text) {
+                c.SelectItem(i, false);
+                page->Handle(ui::notify::kItemSelect, &c);
+                return true;
+            }
+        return false;
+    }
     int Charts(ui::ControlUI* c = nullptr) {
         if (!c) c = pm.GetRoot();
         int n = dynamic_cast<ui::ChartUI*>(c) ? 1 : 0;
@@ -106,7 +121,7 @@ TEST(ScopePageTest, ARunTakesThePanelsSettingsAndIsDrawnWhenComplete) {
     f.Find("SampleBaudRate")->SetText("abc");  // not a number: 0 is sent
     f.Find("SampleCounts")->SetText("100");
     const char* channels[] = {"Channel1Edit", "Channel2Edit", "Channel3Edit", "Channel4Edit"};
-    for (int k = 0; k < 4; ++k) f.Find(channels[k])->SetText(std::to_string(k + 5));
+    for (int k = 0; k < 4; ++k) ASSERT_TRUE(f.Choose(channels[k], std::to_string(k + 5)));
     f.Click("StartSample");
     EXPECT_EQ(f.bus.WorkMode().Get(), ModeSampling);
     ScopeSettings s = f.sampler.Settings();
@@ -289,6 +304,151 @@ TEST(ScopePageTest, TheChartsTextsFollowTheProgramsLanguage) {
         ASSERT_EQ(chart.GetSeriesCount(), 4);
         for (int k = 0; k < 4; ++k)
             EXPECT_EQ(chart.GetSeries(k)->label, c.channel + std::to_string(k + 1));
+    }
+}
+
+}  // namespace
+}  // namespace zmt
+
+namespace zmt {
+namespace {
+
+std::vector<ScopeStation> TwoStations() {
+    ScopeStation inverter{1, "AV600", {}};
+    inverter.values = {{1, "Output frequency", "Hz", "0.01"},
+                       {2, "Output current", "A", "0.1"},
+                       {3, "Input terminals", "", "2"}};
+    ScopeStation servo{2, "KS300", {}};
+    servo.values = {{1, "Speed", "rpm", "1"}, {2, "Torque", "%", "0.1"}};
+    return {inverter, servo};
+}
+
+// The panel lists the project's stations and, for the one chosen, its monitor values by
+// name; what the run sends is the station chosen and each value's number.
+TEST(ScopePageTest, TheStationAndTheChannelsAreChosenByName) {
+    PageFixture f;
+    f.stations = TwoStations();
+    f.page->RefreshStations();
+    ui::ComboUI& station = f.Combo("SampleStation");
+    ASSERT_EQ(station.GetCount(), 2);
+    EXPECT_EQ(station.GetText(), "1  AV600");
+    ui::ComboUI& ch1 = f.Combo("Channel1Edit");
+    ASSERT_EQ(ch1.GetCount(), 4);  // "(none)" and the three values
+    EXPECT_EQ(ch1.GetItemAt(0)->GetText(), "text 83");
+    EXPECT_EQ(ch1.GetText(), "Output frequency");
+    EXPECT_EQ(f.Combo("Channel4Edit").GetText(), "text 83");  // value 4: not in this type
+
+    // The servo at station 2: its own values; a channel keeps its number where it can.
+    ASSERT_TRUE(f.Choose("SampleStation", "2  KS300"));
+    EXPECT_EQ(ch1.GetCount(), 3);
+    EXPECT_EQ(ch1.GetText(), "Speed");
+    EXPECT_EQ(f.Combo("Channel2Edit").GetText(), "Torque");
+    ASSERT_TRUE(f.Choose("Channel1Edit", "Torque"));
+    ASSERT_TRUE(f.Choose("Channel2Edit", "text 83"));
+    f.Click("StartSample");
+    const ScopeSettings s = f.sampler.Settings();
+    EXPECT_EQ(s.station, 2u);
+    EXPECT_EQ(s.channels, (std::array<int32_t, 4>{2, 0, 0, 0}));
+    // Every request of the run goes to station 2; the channel register carries the numbers.
+    for (int state = 2; state <= 14; ++state)
+        EXPECT_EQ(ScopeSampler::RequestOf(state, 1, s).macAddress, 2u) << state;
+    EXPECT_EQ(ScopeSampler::RequestOf(4, 1, s).Word(0), ExchangeBytes(0x0200));
+    EXPECT_FALSE(f.Find("SampleStation")->IsEnabled());  // not while the run goes
+
+    // The project changes: a station that is still there stays chosen.
+    f.sampler.CancelSampling();
+    f.Click("CancelSample");
+    f.stations.erase(f.stations.begin());
+    f.page->RefreshStations();
+    EXPECT_EQ(station.GetText(), "2  KS300");
+    EXPECT_EQ(ch1.GetText(), "Torque");
+}
+
+// Without stations in the project the panel offers the station sampled so far and plain
+// numbers, as before.
+TEST(ScopePageTest, WithoutAProjectTheChannelsAreNumbers) {
+    PageFixture f;
+    EXPECT_EQ(f.Combo("SampleStation").GetText(), "1");
+    EXPECT_EQ(f.Combo("Channel3Edit").GetText(), "3");
+    ASSERT_TRUE(f.Choose("Channel3Edit", "12"));
+    f.Click("StartSample");
+    EXPECT_EQ(f.sampler.Settings().station, 1u);
+    EXPECT_EQ(f.sampler.Settings().channels[2], 12);
+}
+
+// "Units and time": each channel in its value's unit and scaling over the time from the
+// sample rate; off, the raw words over the sample index, which stay what is saved.
+TEST(ScopePageTest, TheChartShowsUnitsAndTimeOrTheRawWords) {
+    PageFixture f;
+    f.stations = TwoStations();
+    f.page->RefreshStations();
+    auto run = std::const_pointer_cast<ScopeRun>(
+        RunOf([](int s, int j) { return static_cast<uint16_t>(1000 * (s + 1) + j); }));
+    run->station = 1;
+    run->settings.station = 1;
+    run->settings.sampleBaudRate = 100;  // 2.49 s: seconds
+    run->settings.channels = {1, 2, 3, 9};
+    f.page->Apply(Finished(run));
+    ui::ChartUI& chart = f.Chart();
+    EXPECT_EQ(chart.GetSeries(0)->label, "Channel 1: Output frequency");
+    EXPECT_EQ(chart.GetSeries(0)->y[10], 1010);
+    EXPECT_EQ(chart.GetSeries(0)->x[249], 249);
+    EXPECT_EQ(chart.GetXLabel(), "X axis");
+
+    auto* scaled = dynamic_cast<ui::CheckBoxUI*>(f.Find("ScopeScaled"));
+    ASSERT_NE(scaled, nullptr);
+    scaled->SetCheck(true, false);
+    f.page->Handle(ui::notify::kSelectChanged, scaled);
+    EXPECT_EQ(chart.GetXLabel(), "text 80");
+    EXPECT_EQ(chart.GetYLabel(), "text 82");
+    struct Case {
+        int series;
+        const char* label;
+        double y10;
+    };
+    for (const Case& c : {Case{0, "Channel 1: Output frequency (Hz)", 10.10},
+                          Case{1, "Channel 2: Output current (A)", 201.0},
+                          Case{2, "Channel 3: Input terminals", 3010},  // no unit, not scaled
+                          Case{3, "Channel 4", 4010}}) {                // no such value: raw
+        EXPECT_EQ(chart.GetSeries(c.series)->label, c.label);
+        EXPECT_DOUBLE_EQ(chart.GetSeries(c.series)->y[10], c.y10) << c.label;
+        EXPECT_DOUBLE_EQ(chart.GetSeries(c.series)->x[249], 2.49) << c.label;
+    }
+    // The saved run keeps the raw words.
+    EXPECT_NE(RunToCsv(*f.page->CurrentRun()).find("\n10,1010,2010,3010,4010\n"),
+              std::string::npos);
+
+    scaled->SetCheck(false, false);
+    f.page->Handle(ui::notify::kSelectChanged, scaled);
+    EXPECT_EQ(chart.GetSeries(1)->y[10], 2010);
+    EXPECT_EQ(chart.GetXLabel(), "X axis");
+}
+
+TEST(ScopeScaleTest, SamplesScaleByTheirTypeCodeAndTimeComesFromTheRate) {
+    struct Scale {
+        const char* code;
+        uint16_t raw;
+        std::optional<double> value;
+    };
+    for (const Scale& c :
+         {Scale{"0.01", 5000, 50.0}, Scale{"0.1", 5400, 540.0}, Scale{"0.001", 1, 0.001},
+          Scale{"0.0001", 65535, 6.5535}, Scale{"1", 65535, 65535.0}, Scale{"2", 0x0F, 15.0},
+          Scale{"6", 7, std::nullopt}, Scale{"", 7, std::nullopt}}) {
+        EXPECT_EQ(ScaledSample(c.code, c.raw), c.value) << c.code;
+    }
+    struct Time {
+        int32_t rate;
+        std::optional<double> step;
+        bool ms;
+    };
+    for (const Time& c :
+         {Time{0, std::nullopt, false}, Time{-5, std::nullopt, false}, Time{1000, 1.0, true},
+          Time{125, 8.0, true}, Time{100, 0.01, false}, Time{1, 1.0, false}}) {
+        auto axis = TimeAxisFor(c.rate, kScopeSamples);
+        ASSERT_EQ(axis.has_value(), c.step.has_value()) << c.rate;
+        if (!axis) continue;
+        EXPECT_DOUBLE_EQ(axis->step, *c.step) << c.rate;
+        EXPECT_EQ(axis->milliseconds, c.ms) << c.rate;
     }
 }
 

@@ -224,6 +224,33 @@ TEST(Chart, TheCursorShowsEverySeriesAtThePointer) {
     EXPECT_FALSE(c->GetCursorX().has_value());
 }
 
+// The cursor box is what the chart's tooltip keeps clear: where it is painted, beside the
+// pointer, and nothing once the pointer has left.
+TEST(Chart, TheTooltipKeepsClearOfTheCursorBox) {
+    ChartWindow w;
+    ChartUI* c = w.chart();
+    c->SetSeriesValues(0, {10, 11, 12, 13, 14});
+    EXPECT_FALSE(c->ToolTipKeepClear().has_value());
+    PointF p = c->ToPixel(1, 12);
+    const Point at{static_cast<int>(p.x), static_cast<int>(p.y)};
+    w.pm.MouseMove(at);
+    const std::optional<Rect> box = c->CursorBox();
+    ASSERT_TRUE(box.has_value());
+    EXPECT_EQ(c->ToolTipKeepClear(), box);
+    EXPECT_GT(box->left, at.x);
+    EXPECT_LE(box->top, at.y);
+    EXPECT_GE(box->bottom, at.y);
+    RecordingPainter painter;
+    w.pm.Paint(painter, {0, 0, 800, 500});
+    const std::string drawn = "rect " + std::to_string(box->left) + "," + std::to_string(box->top) +
+                              "," + std::to_string(box->right) + "," + std::to_string(box->bottom);
+    bool found = false;
+    for (const std::string& call : painter.Calls()) found |= call.rfind(drawn, 0) == 0;
+    EXPECT_TRUE(found) << drawn;
+    w.pm.MouseLeaveWindow();
+    EXPECT_FALSE(c->ToolTipKeepClear().has_value());
+}
+
 TEST(Chart, ALegendWiderThanTheChartWrapsAboveThePlot) {
     ChartWindow w;
     ChartUI* c = w.chart();

@@ -110,3 +110,44 @@ TEST(Parse, LabelMarkup) {
 
 }  // namespace
 }  // namespace zmt::ui
+
+namespace zmt::ui {
+namespace {
+
+// A tooltip goes beside the pointer, on the screen, and never over what its control keeps
+// clear (a chart's cursor box): below it, above it, or beside it when neither fits.
+TEST(PlaceToolTipTest, TheTipKeepsOffTheAreaItMustNotCover) {
+    const Rect screen{0, 0, 1280, 800};
+    const Size tip{300, 20};
+    struct Case {
+        const char* name;
+        Point pointer;
+        std::optional<Rect> keep;
+        Rect expected;
+    };
+    const Case cases[] = {
+        {"nothing to keep clear", {100, 100}, std::nullopt, {112, 120, 412, 140}},
+        {"an area elsewhere", {100, 100}, Rect{600, 600, 700, 700}, {112, 120, 412, 140}},
+        {"under the box beside the pointer",
+         {100, 100},
+         Rect{112, 60, 260, 160},
+         {112, 164, 412, 184}},
+        {"above it near the bottom", {100, 700}, Rect{112, 660, 260, 790}, {112, 636, 412, 656}},
+        {"beside it when it fills the height",
+         {100, 400},
+         Rect{112, 0, 260, 800},
+         {264, 420, 564, 440}},
+    };
+    for (const Case& c : cases) {
+        const Rect r =
+            PlaceToolTip(tip, {c.pointer.x + 12, c.pointer.y + 20}, c.pointer, screen, c.keep, 4);
+        EXPECT_EQ(r, c.expected) << c.name;
+        if (c.keep) {
+            EXPECT_FALSE(r.Intersects(*c.keep)) << c.name;
+        }
+        EXPECT_TRUE(screen.Contains(r)) << c.name;
+    }
+}
+
+}  // namespace
+}  // namespace zmt::ui

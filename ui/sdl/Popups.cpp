@@ -178,7 +178,15 @@ void ForgetToolTipOwner(WindowBase* window) {
 void TrackToolTip(WindowBase* window, PaintManager* pm) {
     ToolTipState& t = Tip();
     ControlUI* hot = pm->GetHot();
-    if (window == t.owner && hot == t.control) return;
+    if (window == t.owner && hot == t.control) {
+        // The tip stays while the pointer moves over its control, unless what it must keep
+        // clear (a chart's cursor box, which follows the pointer) has moved under it: then
+        // it goes, and comes back beside that area once the pointer rests again.
+        std::optional<Rect> keep = hot ? hot->ToolTipKeepClear() : std::nullopt;
+        if (!keep || !IsWindow(t.tip)) return;
+        Rect wr = window->GetWindowRect();
+        if (!t.tip->GetWindowRect().Intersects(keep->Offset(wr.left, wr.top))) return;
+    }
     HideToolTip();
     if (!hot || hot->GetToolTip().empty()) return;
     t.owner = window;
@@ -201,16 +209,15 @@ void TrackToolTip(WindowBase* window, PaintManager* pm) {
             detail::DiscardAdopted(tip);
             return;
         }
-        // The tip stays on the screen: left of the edge it would cross, above the pointer
-        // when there is no room below it.
+        // The tip stays on the screen (left of the edge it would cross, above the pointer
+        // when there is no room below it) and off what its control keeps clear.
         Rect tr = tip->GetWindowRect();
-        Rect screen = s.owner->GetDisplayBounds();
-        int x = std::clamp(tr.left, screen.left, std::max(screen.left, screen.right - tr.Width()));
-        int y = tr.top;
-        if (y + tr.Height() > screen.bottom)
-            y = wr.top + opm->GetMousePos().y - tr.Height() - kToolTipGap;
-        y = std::clamp(y, screen.top, std::max(screen.top, screen.bottom - tr.Height()));
-        if (x != tr.left || y != tr.top) tip->SetWindowPos({x, y, x + tr.Width(), y + tr.Height()});
+        std::optional<Rect> keep = s.control->ToolTipKeepClear();
+        if (keep) keep = keep->Offset(wr.left, wr.top);
+        const Point pointer{wr.left + opm->GetMousePos().x, wr.top + opm->GetMousePos().y};
+        Rect placed = PlaceToolTip({tr.Width(), tr.Height()}, {tr.left, tr.top}, pointer,
+                                   s.owner->GetDisplayBounds(), keep, kToolTipGap);
+        if (placed != tr) tip->SetWindowPos(placed);
         tip->ShowWindow(true, false);
         s.tip = tip;
     });
