@@ -213,8 +213,8 @@ void LoadMonitorParams(SqliteDb& db, DeviceDatabase& out, LoadBudget& budget,
     BoundedTable t(db, "MonitorParam", budget.totalBytes);
     for (int r = 0; r < t.rowCount(); ++r) {
         t.selectRow(r);
-        out.monitorParams.push_back(
-            {texts.Short(t, "MonitorParam", 2, "Name"), t.intCell(3), ShortText(t, 4)});
+        out.monitorParams.push_back({texts.Short(t, "MonitorParam", 2, "Name"), t.intCell(3),
+                                     ShortText(t, 4), texts.Short(t, "MonitorParam", 1, "Unit")});
     }
 }
 

@@ -47,7 +47,7 @@ std::shared_ptr<const DeviceDatabase> SmallDatabase() {
                                  {"Encoder single-turn position", "4"},
                                  {"Status bits", "4"}};
     int reg = 4096;
-    for (auto& m : monitors) db->monitorParams.push_back({m[0], reg++, m[1]});
+    for (auto& m : monitors) db->monitorParams.push_back({m[0], reg++, m[1], ""});
     db->stateWords = {{8192, "Running", 1, 1}, {8192, "Fault", 16, 1}, {8192, "Standby", 8, 0}};
     db->alarmWords = {{8193, "Overcurrent during acceleration", 1},
                       {8193, "Overcurrent at constant speed", 3},
