@@ -52,4 +52,26 @@ INSERT INTO Resource VALUES (42, 'DemoCustomDevices', '自定义设备', 'Custom
 INSERT INTO Resource VALUES (43, 'DemoCardSelection', '通讯卡选择', 'Communication card selection');
 INSERT INTO Resource VALUES (44, 'DemoLeafDescription', '设备列表的示例行', 'Example row of the device list');
 INSERT INTO Resource VALUES (45, 'SearchTypeUnknown', '无法从该站的应答判断其设备型号。是否按搜索前所选的型号添加？', 'The device type of this station cannot be told from its answers. Add it as the type chosen for the search?');
+-- Rows 46-59 hold the places of texts added beside these; they are replaced by them.
+INSERT INTO Resource VALUES (46, 'Held46', '（保留）', '(held)');
+INSERT INTO Resource VALUES (47, 'Held47', '（保留）', '(held)');
+INSERT INTO Resource VALUES (48, 'Held48', '（保留）', '(held)');
+INSERT INTO Resource VALUES (49, 'Held49', '（保留）', '(held)');
+INSERT INTO Resource VALUES (50, 'Held50', '（保留）', '(held)');
+INSERT INTO Resource VALUES (51, 'Held51', '（保留）', '(held)');
+INSERT INTO Resource VALUES (52, 'Held52', '（保留）', '(held)');
+INSERT INTO Resource VALUES (53, 'Held53', '（保留）', '(held)');
+INSERT INTO Resource VALUES (54, 'Held54', '（保留）', '(held)');
+INSERT INTO Resource VALUES (55, 'Held55', '（保留）', '(held)');
+INSERT INTO Resource VALUES (56, 'Held56', '（保留）', '(held)');
+INSERT INTO Resource VALUES (57, 'Held57', '（保留）', '(held)');
+INSERT INTO Resource VALUES (58, 'Held58', '（保留）', '(held)');
+INSERT INTO Resource VALUES (59, 'Held59', '（保留）', '(held)');
+INSERT INTO Resource VALUES (60, 'SettingNotRead', '未读到', 'Not read');
+INSERT INTO Resource VALUES (61, 'ReplyNoAnswer', '无应答', 'no answer');
+INSERT INTO Resource VALUES (62, 'ReplyRefused', '被驱动器拒绝（异常 %d）', 'refused by the drive (exception %d)');
+INSERT INTO Resource VALUES (63, 'ReplyCancelled', '未读取：先发送了命令', 'not read: a command went first');
+INSERT INTO Resource VALUES (64, 'ReplyNotSent', '未发送：连接已关闭', 'not sent: the connection is closed');
+INSERT INTO Resource VALUES (65, 'SettingReadFailed', '无法读取驱动器中的值（%s）。请输入要写入的数值。', 'The drive''s value could not be read (%s). Type the value to write.');
+INSERT INTO Resource VALUES (66, 'SettingValueUnknown', '驱动器中的值未知，请输入要写入的数值', 'the drive''s value is not known: type the value to write');
 COMMIT;

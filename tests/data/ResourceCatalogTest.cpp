@@ -120,8 +120,9 @@ TEST(ShippedResourcesTest, EveryTextInBothLanguagesEnglishSelected) {
     // 34-36: a project not loaded, not saved, and its devices left out; 37: entries of a
     // parameter file left out of an import; 38: a station that does not answer, 39: a link
     // whose device went away; 40-44: the wizard's demonstration list; 45: a station found
-    // by the bus search whose type cannot be told.
-    ASSERT_EQ(english.texts.size(), 45u);
+    // by the bus search whose type cannot be told; 46-59 hold places; 60-66: a setting
+    // whose value the drive did not give, and why a read brought no value.
+    ASSERT_EQ(english.texts.size(), 66u);
     ASSERT_EQ(chinese.texts.size(), english.texts.size());
     for (int n = 1; n <= static_cast<int>(english.texts.size()); ++n) {
         EXPECT_FALSE(ResourceText(english, n).empty()) << n;
@@ -184,6 +185,13 @@ TEST(ShippedResourcesTest, EveryNamedTextIsTheRowOfItsKey) {
         {kTextDemoCardSelection, "DemoCardSelection"},
         {kTextDemoLeafDescription, "DemoLeafDescription"},
         {kTextSearchTypeUnknown, "SearchTypeUnknown"},
+        {kTextSettingNotRead, "SettingNotRead"},
+        {kTextReplyNoAnswer, "ReplyNoAnswer"},
+        {kTextReplyRefused, "ReplyRefused"},
+        {kTextReplyCancelled, "ReplyCancelled"},
+        {kTextReplyNotSent, "ReplyNotSent"},
+        {kTextSettingReadFailed, "SettingReadFailed"},
+        {kTextSettingValueUnknown, "SettingValueUnknown"},
     };
     SqliteDb db;
     db.open(DatabasePath(bin, "Resource.db"), SqliteDb::OpenMode::ReadOnly);
@@ -192,6 +200,11 @@ TEST(ShippedResourcesTest, EveryNamedTextIsTheRowOfItsKey) {
         keys[q.intColumn(0)] = q.textColumn(1);
     }
     std::set<int> named;
+    // Rows that hold the places of texts added beside these.
+    for (int held = 46; held <= 59; ++held) {
+        EXPECT_EQ(keys[held], "Held" + std::to_string(held));
+        named.insert(held);
+    }
     for (const auto& n : kNamed) {
         EXPECT_EQ(keys[n.number], n.key) << n.number;
         EXPECT_TRUE(named.insert(n.number).second) << n.number << " has two names";
