@@ -119,8 +119,17 @@ void MainFrameController::OnLayoutAttached() {
     if (ui::ControlUI* c = Find("ConnectDevice"))
         c->SetText(Context().MessageText(kTextConnectCaption));
     if (MonitorNet* area = monitorArea_.Area()) {
-        area->SetTexts(
-            {Context().MessageText(kTextAlarmCaption), Context().MessageText(kTextWriteButton)});
+        AppContext& ctx = Context();
+        MonitorGroupTexts texts;
+        texts.alarmCaption = ctx.MessageText(kTextAlarmCaption);
+        texts.writeCaption = ctx.MessageText(kTextWriteButton);
+        texts.settingNotRead = ctx.MessageText(kTextSettingNotRead);
+        texts.settingReadFailed = ctx.MessageText(kTextSettingReadFailed);
+        texts.noAnswer = ctx.MessageText(kTextReplyNoAnswer);
+        texts.refused = ctx.MessageText(kTextReplyRefused);
+        texts.cancelled = ctx.MessageText(kTextReplyCancelled);
+        texts.notSent = ctx.MessageText(kTextReplyNotSent);
+        area->SetTexts(std::move(texts));
     }
     if (ui::ControlUI* c = Find("DisConnectDevice"))
         c->SetText(Context().MessageText(kTextDisconnectCaption));
@@ -201,6 +210,7 @@ RunControlEnv MainFrameController::RunControl() {
     env.tell = [this](const std::string& text) {
         if (ui::ControlUI* status = Find("StatusText")) status->SetText(text);
     };
+    env.text = [&ctx](int n) { return ctx.MessageText(n); };
     return env;
 }
 
@@ -230,7 +240,14 @@ void MainFrameController::Notify(ui::Notification& msg) {
             return;
         }
         if (killFocusCommand_) killFocusCommand_(sender);
+    } else if (msg.type == ui::notify::kSetFocus) {
+        if (dynamic_cast<MonitorListElement*>(sender->GetParent())) SettingFieldFocused(sender);
     } else if (msg.type == ui::notify::kTextChanged) {
+        // Typed into a setting row's field: the user's value from now on.
+        if (dynamic_cast<MonitorListElement*>(sender->GetParent())) {
+            SettingFieldTyped(sender);
+            return;
+        }
         RunNamedCommand(sender, ui::notify::kTextChanged);
     } else if (msg.type == ui::notify::kTimer && msg.wParam == kStatusStatsTimerId &&
                sender->GetName() == "LineStatsText") {
@@ -275,12 +292,21 @@ void MainFrameController::ApplyNotice(const ChangeNotice& notice) {
                    },
                    [this](const StationSilentNotice& silent) { links_.StationSilent(silent); },
                    [this](const ParameterValueNotice& value) { parameterArea_.Apply(value); },
-                   [this](const MonitorRowNotice& row) { monitorArea_.Apply(row); },
+                   [this](const MonitorRowNotice& row) {
+                       if (row.kind == MonitorRowNotice::Kind::FaultCleared)
+                           FaultCleared(row.station);
+                       else
+                           monitorArea_.Apply(row);
+                   },
                    [this](const SamplingNotice& sampling) { samplingArea_.Apply(sampling); },
                    [this](const CopyReplyNotice& copy) { parameterArea_.Apply(copy); },
                    [this](const CommandRefusedNotice& refused) {
-                       if (ui::ControlUI* status = Find("StatusText"))
-                           status->SetText(CommandRefusedText(refused, Context().GetLanguage()));
+                       ui::ControlUI* status = Find("StatusText");
+                       if (!status) return;
+                       status->SetText(CommandRefusedText(refused, Context().GetLanguage()));
+                       // A refusal for an active fault is told while the fault holds.
+                       if (refused.exceptionCode == kExceptionFaultActive)
+                           faultTold_[refused.station] = status->GetText();
                    },
                    [this](const LinkLostNotice& lost) { links_.LinkLost(lost); },
                    [this](const LinkWarningNotice& warning) {
@@ -292,6 +318,15 @@ void MainFrameController::ApplyNotice(const ChangeNotice& notice) {
                    [this](const LinkTextNotice& text) { ShowLinkText(text); },
                },
                notice);
+}
+
+void MainFrameController::FaultCleared(uint32_t station) {
+    auto told = faultTold_.find(station);
+    if (told == faultTold_.end()) return;
+    // The status bar is cleared only while it still tells that refusal.
+    ui::ControlUI* status = Find("StatusText");
+    if (status && status->GetText() == told->second) status->SetText(std::string());
+    faultTold_.erase(told);
 }
 
 void MainFrameController::ShowLinkText(const LinkTextNotice& text) {
@@ -348,6 +383,11 @@ void MainFrameController::SwitchTab(int index) {
     if (!tabs || tabs->GetCurSel() == index) return;
     if (!tabs->SelectItem(index)) return;
     shownPage_ = index;
+    // The monitor page shown again: its setting fields take the drives' values afresh.
+    if (index == kPageMonitor) {
+        if (MonitorNet* area = monitorArea_.Area(); area && area->Model())
+            area->Model()->ReadSettingsAgain();
+    }
     if (pageShown_) pageShown_();
     // The statistics are the new page's station's.
     links_.ShowStatusStatistics();

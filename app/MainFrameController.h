@@ -206,6 +206,9 @@ class MainFrameController : public ui::NotifyReceiver, public ui::ControlFactory
     void OnClick(ui::ControlUI* sender);
     void RunNamedCommand(ui::ControlUI* sender, std::string_view type);
     void InstallOwnCommands();
+    // The drive of `station` reads no alarm any more: its fault refusal leaves the status
+    // bar.
+    void FaultCleared(uint32_t station);
     ui::ControlUI* Find(std::string_view name) const { return manager_.FindControl(name); }
 
     ui::PaintManager& manager_;
@@ -230,6 +233,8 @@ class MainFrameController : public ui::NotifyReceiver, public ui::ControlFactory
     ParameterAreaController parameterArea_;
     MonitorAreaController monitorArea_;
     SamplingAreaController samplingArea_;
+    // The status-bar text of a refusal for an active fault, per station, while told.
+    std::map<uint32_t, std::string> faultTold_;
     bool showingLinkText_ = false;        // a link's text is on screen; the burst's others are not
     Clock::time_point linkTextSeenAt_{};  // the last link text of the burst arrived then
     std::function<Clock::time_point()> clock_ = [] { return Clock::now(); };

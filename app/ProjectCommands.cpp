@@ -83,9 +83,13 @@ ProjectArrangement ProjectCommands::CurrentArrangement() const {
     a.hasParameterList = list != nullptr;
     if (list) a.parameterAreaAddress = static_cast<int32_t>(list->GetRegisterAddr());
     if (ui::ContainerUI* area = frame_.MonitorArea()) {
-        for (int i = kMonitorAreaGroupsFrom; i < area->GetCount(); ++i)
-            a.monitorAddresses.push_back(
-                static_cast<int32_t>(area->GetItemAt(i)->GetRegisterAddr()));
+        for (int i = kMonitorAreaGroupsFrom; i < area->GetCount(); ++i) {
+            ui::ControlUI* item = area->GetItemAt(i);
+            a.monitorAddresses.push_back(static_cast<int32_t>(item->GetRegisterAddr()));
+            // Which values the group polls.
+            auto* group = dynamic_cast<InventerMonitorGroup*>(item);
+            a.monitorPolls.push_back(group ? PolledRegisters(*group) : std::vector<int32_t>{});
+        }
     }
     return a;
 }
@@ -209,8 +213,12 @@ bool ProjectCommands::LoadProjectFile(const std::string& path) {
                 case ProjectStepKind::MonitorGroup: {
                     const int32_t address = step.Number("Address");
                     MonitorNet* area = frame_.MonitorAreaCommands().Area();
-                    if (area && DeviceAt(context_, address) && !area->IsMonitored(address))
-                        area->AddMonitorGroup(kInventerGroupKind, address);
+                    if (!area || !DeviceAt(context_, address) || area->IsMonitored(address)) break;
+                    area->AddMonitorGroup(kInventerGroupKind, address);
+                    // The values it polled; a file without them leaves the defaults.
+                    const auto polls = MonitorPollsOf(step);
+                    const auto groups = MonitorGroups(*area);
+                    if (polls && !groups.empty()) SetPolledRegisters(*groups.back(), *polls);
                     break;
                 }
             }

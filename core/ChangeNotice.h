@@ -59,9 +59,12 @@ struct LinkTextNotice {
 
 // One monitor row changes (the monitor service turns each reply into these, in reply
 // order). A state row: `checked`. A value row: `text`, or, when `failed`, the row keeps
-// its last text, is greyed and tells `reason` in its tooltip.
+// its last text, is greyed and tells `reason` in its tooltip. A setting row: the drive's
+// value as its field shows it (`text`), or, when `failed`, that it could not be read.
+// FaultCleared: the drive of `station` reads no alarm any more after it refused a command
+// for an active fault (no row).
 struct MonitorRowNotice {
-    enum class Kind { State, Value };
+    enum class Kind { State, Value, Setting, FaultCleared };
     int groupId = 0;
     uint32_t station = 0;
     Kind kind = Kind::Value;
@@ -69,7 +72,8 @@ struct MonitorRowNotice {
     bool checked = false;
     std::string text;
     bool failed = false;
-    std::string reason;
+    std::string reason;     // why it failed, in English: "no answer", "exception 2", ...
+    int exceptionCode = 0;  // failed by an exception: its code (0: no exception)
     // A value row's reading as a number (for its trend); none for the alarm row.
     std::optional<double> number;
 };

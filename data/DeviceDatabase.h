@@ -67,7 +67,7 @@ struct MonitorParamRecord {
     std::string name;
     int32_t registerAddress = 0;
     std::string dataTypeCode;
-    std::string unit;  // "Hz", "A", ...; empty for a value without one
+    std::string unit;  // what the value is measured in ("Hz", "A", ...); may be empty
 };
 
 struct AlarmWordRecord {

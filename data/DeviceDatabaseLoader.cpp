@@ -214,7 +214,7 @@ void LoadMonitorParams(SqliteDb& db, DeviceDatabase& out, LoadBudget& budget,
     for (int r = 0; r < t.rowCount(); ++r) {
         t.selectRow(r);
         out.monitorParams.push_back({texts.Short(t, "MonitorParam", 2, "Name"), t.intCell(3),
-                                     ShortText(t, 4), ShortText(t, 1)});
+                                     ShortText(t, 4), texts.Short(t, "MonitorParam", 1, "Unit")});
     }
 }
 

@@ -158,8 +158,15 @@ std::string ComposeProjectText(const ProjectArrangement& a) {
     // 10.-12. The monitor groups.
     out += "<MonitorArea>";
     out += kEol;
-    for (int32_t address : a.monitorAddresses) {
-        out += "<InventerMonitorGroup Address=\"" + Num(address) + "\" />";
+    for (size_t i = 0; i < a.monitorAddresses.size(); ++i) {
+        out += "<InventerMonitorGroup Address=\"" + Num(a.monitorAddresses[i]) + "\"";
+        // The polled rows, by register (kept after the address, which the reader wants).
+        if (i < a.monitorPolls.size()) {
+            std::string polls;
+            for (int32_t reg : a.monitorPolls[i]) polls += (polls.empty() ? "" : ",") + Num(reg);
+            out += " Polled=\"" + polls + "\"";
+        }
+        out += " />";
         out += kEol;
     }
     out += "</MonitorArea>";
@@ -291,6 +298,28 @@ void ApplyCanbusStep(const ProjectStep& step, CanSettings& can) {
 void ApplyUsbStep(const ProjectStep& step, UsbSettings& usb) {
     if (step.Find("CommunicationTimeout")) usb.commTimeoutMs = step.Number("CommunicationTimeout");
     if (step.Find("ResendCount")) usb.resendCount = step.Number("ResendCount");
+}
+
+std::optional<std::vector<int32_t>> MonitorPollsOf(const ProjectStep& step) {
+    const std::string* value = step.Find("Polled");
+    if (!value) return std::nullopt;
+    std::vector<int32_t> registers;
+    size_t at = 0;
+    while (at <= value->size()) {
+        size_t end = value->find(',', at);
+        if (end == std::string::npos) end = value->size();
+        const std::string item = value->substr(at, end - at);
+        const size_t first = item.find_first_not_of(" \t");
+        const size_t last = item.find_last_not_of(" \t");
+        // Only plain decimal numbers of a register.
+        if (first != std::string::npos && last - first < 6 &&
+            item.find_first_not_of("0123456789", first) > last) {
+            const int32_t reg = std::stoi(item.substr(first, last - first + 1));
+            if (reg <= 0xFFFF) registers.push_back(reg);
+        }
+        at = end + 1;
+    }
+    return registers;
 }
 
 ProjectDeviceItem DeviceItemOf(const ProjectStep& step) {

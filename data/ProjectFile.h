@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -36,6 +37,10 @@ struct ProjectArrangement {
     bool hasParameterList = true;            // false: the layout has no "ParameterList"
     int32_t parameterAreaAddress = 0;        // the station the parameter area shows
     std::vector<int32_t> monitorAddresses;   // one per monitor group, in area order
+    // Per monitor group, in the same order: the registers of its polled value rows. A
+    // group beyond the end of this list is written without them (it gets the defaults
+    // when loaded).
+    std::vector<std::vector<int32_t>> monitorPolls;
 };
 
 // The whole file text of `arrangement`, byte for byte. Attribute values are escaped, so
@@ -103,6 +108,11 @@ void ApplySerialPortStep(const ProjectStep& step, SerialSettings& serial);
 // The adapter type is mapped: 3 and 4 stay, anything else becomes 21.
 void ApplyCanbusStep(const ProjectStep& step, CanSettings& can);
 void ApplyUsbStep(const ProjectStep& step, UsbSettings& usb);
+// The registers of the polled value rows an "InventerMonitorGroup" step names in its
+// "Polled" attribute ("4096,4097,8193"; an empty value polls none); nothing when the
+// attribute is missing (a file written before it was kept: the group keeps its defaults).
+// Items that are no register number (0 to 65535) are passed over.
+std::optional<std::vector<int32_t>> MonitorPollsOf(const ProjectStep& step);
 // The device of an "Inverter" or "Servo" step.
 ProjectDeviceItem DeviceItemOf(const ProjectStep& step);
 // The CAN adapter type a file's `Type` stands for (3, 4, or 21 for any other value).

@@ -86,6 +86,19 @@ inline constexpr int kTextScopeScaledValue = 82;
 inline constexpr int kTextScopeNoChannel = 83;
 inline constexpr int kTextScopeSampleIndex = 84;
 inline constexpr int kTextScopeRawValue = 85;
+// (Rows 46-59 hold places, "Held46" to "Held59".)
+// A setting field whose value the drive did not give ("Not read"), and its tooltip: why
+// ("%s", one of the next four), and what to do.
+inline constexpr int kTextSettingNotRead = 60;
+inline constexpr int kTextSettingReadFailed = 65;
+// Why a read or a poll brought no value: no answer, the drive refused it ("%d": its
+// exception code), a command was sent first, the link is closed.
+inline constexpr int kTextReplyNoAnswer = 61;
+inline constexpr int kTextReplyRefused = 62;
+inline constexpr int kTextReplyCancelled = 63;
+inline constexpr int kTextReplyNotSent = 64;
+// Why a setting is not written: no value of the drive's and none typed.
+inline constexpr int kTextSettingValueUnknown = 66;
 
 // Text `text` with `number` in place of its "%d".
 inline std::string WithNumber(std::string text, long number) {

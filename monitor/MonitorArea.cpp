@@ -4,8 +4,10 @@
 #include <cstdio>
 
 #include "data/DeviceDatabase.h"
+#include "data/TextNumbers.h"
 #include "data/Utf8ToAnsi.h"
 #include "ui/LayoutBuilder.h"
+#include "ui/PaintManager.h"
 #include "ui/UiEvent.h"
 
 namespace zmt {
@@ -13,6 +15,10 @@ namespace {
 
 constexpr int kRowHeight = 24;
 constexpr int kLabelWidth = 50;
+// A label sits this far inside its column on each side.
+constexpr int kLabelInset = 5;
+// Room above and below a wrapped value.
+constexpr int kWrapPadding = 6;
 constexpr int kSettingRowHeight = 60;
 constexpr int kSettingNameHeight = 30;
 constexpr int kSettingGapHeight = 50;
@@ -138,6 +144,22 @@ void MonitorListElement::SetPos(const ui::Rect& rc, bool needInvalidate) {
     ui::ListContainerElementUI::SetPos(rc, needInvalidate);
     ui::ListUI* list = GetOwner();
     if (!list) return;
+    // A wrapping value asks for as many lines as its text needs in its column; the list
+    // lays the row out again at that height.
+    if (wrapsValue && GetManager() && GetCount() > 1 && list->GetColumnCount() > 1) {
+        ui::ControlUI* value = GetItemAt(1);
+        const int width = std::max(1, list->GetColumnRect(1).Width() - 2 * kLabelInset);
+        const int need =
+            std::max(kRowHeight, GetManager()
+                                         ->MeasureText(value->GetText(), value->GetFont(), width,
+                                                       value->GetTextStyle() | ui::kTextWordBreak)
+                                         .cy +
+                                     kWrapPadding);
+        if (need != GetFixedHeight()) {
+            value->SetFixedHeight(need);
+            SetFixedHeight(need);  // the list lays the rows out again
+        }
+    }
     const ui::Rect row = GetPos();
     for (int i = 0; i < GetCount() && i < list->GetColumnCount(); ++i) {
         ui::ControlUI* c = GetItemAt(i);
@@ -154,8 +176,8 @@ void MonitorListElement::SetPos(const ui::Rect& rc, bool needInvalidate) {
         } else {
             // Labels across the column less 5 pixels each side, centred vertically.
             const int h = c->GetFixedHeight() > 0 ? c->GetFixedHeight() : row.Height();
-            r.left = col.left + 5;
-            r.right = std::max(r.left, col.right - 5);
+            r.left = col.left + kLabelInset;
+            r.right = std::max(r.left, col.right - kLabelInset);
             r.top = row.top + (row.Height() - h) / 2;
             r.bottom = r.top + h;
         }
@@ -278,7 +300,7 @@ int FillStateList(MonitorList& list, const DeviceDatabase& db, int address,
 // `model`); the alarm row has no trend.
 void AddValueRow(MonitorList& list, InventerMonitorGroup* group, int address, MonitorModel* model,
                  MonitorGroupModel& entry, const std::string& name, int32_t reg,
-                 std::optional<std::string> code, bool isAlarm) {
+                 std::optional<std::string> code, bool isAlarm, std::string unit = {}) {
     const int index = static_cast<int>(entry.valueRows.size());
     auto row = std::make_unique<MonitorListElement>();
     row->registerAddress = reg;
@@ -287,13 +309,20 @@ void AddValueRow(MonitorList& list, InventerMonitorGroup* group, int address, Mo
     row->Add(FixedLabel(name, kLabelWidth, kRowHeight));
     auto value = FixedLabel(" ", kLabelWidth, kRowHeight);
     value->SetName(PartName("MonitorValue", address, index));
-    // A text longer than the column (an alarm's) ends in an ellipsis; its tooltip tells it
-    // whole.
-    value->SetTextStyle(ui::kTextLeft | ui::kTextVCenter | ui::kTextSingleLine |
-                        ui::kTextEndEllipsis);
+    if (isAlarm) {
+        // An alarm's text is shown whole: it wraps, and the row grows with it (its tooltip
+        // tells it too).
+        row->wrapsValue = true;
+        value->SetTextStyle(ui::kTextLeft | ui::kTextVCenter | ui::kTextWordBreak);
+    } else {
+        value->SetTextStyle(ui::kTextLeft | ui::kTextVCenter | ui::kTextSingleLine |
+                            ui::kTextEndEllipsis);
+    }
     row->Add(std::move(value));
     auto box = MonitorCheckBox<PollCheckBox>();
     box->SetName(PartName("MonitorPoll", address, index));
+    // The alarm row is polled from the start: a trip shows without being asked for.
+    if (isAlarm) box->Selected(true, false);
     if (model) {
         box->SetChanged([model, group, index](bool selected) {
             model->SetPolled(group->modelGroupId, index, selected);
@@ -302,7 +331,8 @@ void AddValueRow(MonitorList& list, InventerMonitorGroup* group, int address, Mo
     row->Add(std::move(box));
     list.Add(std::move(row));
     if (!isAlarm) group->trend->SetRowName(index, name);
-    entry.valueRows.push_back({static_cast<uint16_t>(reg), std::move(code), isAlarm});
+    entry.valueRows.push_back(
+        {static_cast<uint16_t>(reg), std::move(code), isAlarm, isAlarm, std::move(unit)});
 }
 
 // 4. The value list, then the alarm row.
@@ -311,7 +341,7 @@ void FillValueList(MonitorList& list, const DeviceDatabase& db, InventerMonitorG
                    MonitorGroupModel& entry) {
     for (const auto& m : db.monitorParams)
         AddValueRow(list, group, address, model, entry, Utf8ToAnsi(m.name), m.registerAddress,
-                    Utf8ToAnsi(m.dataTypeCode), false);
+                    Utf8ToAnsi(m.dataTypeCode), false, Utf8ToAnsi(m.unit));
     if (db.alarmWords.empty()) return;
     AddValueRow(list, group, address, model, entry, texts.alarmCaption,
                 db.alarmWords.front().registerAddress, std::nullopt, true);
@@ -322,7 +352,10 @@ void FillValueList(MonitorList& list, const DeviceDatabase& db, InventerMonitorG
 // row.
 void AddSettingRow(ui::ListUI& list, const SelfDefRecord& s, InventerMonitorGroup* group,
                    int address, const MonitorGroupTexts& texts,
-                   const MonitorGroupCommands& commands) {
+                   const MonitorGroupCommands& commands, MonitorGroupModel& entry) {
+    // The field starts empty: its value is read from the drive (the model asks for it).
+    entry.settingRows.push_back({static_cast<uint16_t>(s.registerAddress),
+                                 Utf8ToAnsi(s.dataTypeCode), s.minimum, s.maximum});
     auto row = std::make_unique<MonitorListElement>();
     row->registerAddress = s.registerAddress;
     row->typeCode = Utf8ToAnsi(s.dataTypeCode);
@@ -384,7 +417,7 @@ int FillGroup(const MonitorGroupParts& parts, const DeviceDatabase& db, Inventer
     if (parts.settingList) {
         if (db.selfDef.empty()) return kGroupRowsMissing;
         for (const auto& s : db.selfDef)
-            AddSettingRow(*parts.settingList, s, group, address, texts, commands);
+            AddSettingRow(*parts.settingList, s, group, address, texts, commands, entry);
     }
     if (parts.runBar) FillRunBar(*parts.runBar, db, group, address, commands);
     return kGroupBuilt;
@@ -469,10 +502,55 @@ bool MoveMonitorGroup(ui::ContainerUI& area, int from, int to, MonitorModel* mod
     return false;
 }
 
-void ApplyMonitorRow(ui::ContainerUI& area, const MonitorRowNotice& n) {
+namespace {
+
+// `text` with `value` in place of its "%s".
+std::string WithText(std::string text, const std::string& value) {
+    const auto at = text.find("%s");
+    if (at != std::string::npos) text.replace(at, 2, value);
+    return text;
+}
+
+// A setting row's field takes the drive's value, or says that there is none; the user's
+// own text stays.
+void ApplySettingRow(const MonitorGroupParts& parts, const MonitorRowNotice& n,
+                     const MonitorGroupTexts& texts) {
+    if (!parts.settingList || n.row >= parts.settingList->GetCount()) return;
+    auto* row = As<MonitorListElement>(parts.settingList->GetItemAt(n.row));
+    if (!row || row->settingValue == SettingFieldValue::Typed) return;
+    auto* edit = As<ui::EditUI>(row->GetItemAt(kSettingRowEditChild));
+    if (!edit) return;
+    if (n.failed) {
+        row->settingValue = SettingFieldValue::NotRead;
+        edit->SetText(texts.settingNotRead);
+        edit->SetTextColor(kStaleValueTextColor);
+        edit->SetToolTip(WithText(texts.settingReadFailed, FailureText(n, texts)));
+    } else {
+        row->settingValue = SettingFieldValue::FromDrive;
+        edit->SetText(n.text);
+        edit->SetTextColor(kValueTextColor);
+        edit->SetToolTip(std::string());
+    }
+}
+
+}  // namespace
+
+std::string FailureText(const MonitorRowNotice& n, const MonitorGroupTexts& texts) {
+    if (n.exceptionCode != 0) return WithNumber(texts.refused, n.exceptionCode);
+    if (n.reason == kReasonCancelled) return texts.cancelled;
+    if (n.reason == kReasonNotSent) return texts.notSent;
+    return texts.noAnswer;
+}
+
+void ApplyMonitorRow(ui::ContainerUI& area, const MonitorRowNotice& n,
+                     const MonitorGroupTexts& texts) {
     for (InventerMonitorGroup* g : MonitorGroups(area)) {
         if (g->modelGroupId != n.groupId) continue;
         const MonitorGroupParts parts = PartsOf(g);
+        if (n.kind == MonitorRowNotice::Kind::Setting) {
+            ApplySettingRow(parts, n, texts);
+            return;
+        }
         if (n.kind == MonitorRowNotice::Kind::State) {
             if (!parts.stateList || n.row >= parts.stateList->GetCount()) return;
             auto* row = As<ui::ContainerUI>(parts.stateList->GetItemAt(n.row));
@@ -492,15 +570,41 @@ void ApplyMonitorRow(ui::ContainerUI& area, const MonitorRowNotice& n) {
         if (label->GetTextColor() != color) label->SetTextColor(color);
         std::string tip;
         if (n.failed) {
-            tip = n.reason;
+            tip = FailureText(n, texts);
         } else {
+            const bool changed = label->GetText() != n.text;
             label->SetText(n.text);  // repaints only a changed text
+            // A wrapping text may need other lines: the row is measured again.
+            if (changed && row->wrapsValue) row->NeedUpdate();
             // The alarm row (no type code) tells its text whole in the tooltip as well.
             if (!row->typeCode && n.text != kNoAlarmText) tip = n.text;
             if (n.number) g->trend->Record(n.row, *n.number, n.text);
         }
         if (label->GetToolTip() != tip) label->SetToolTip(std::move(tip));
         return;
+    }
+}
+
+std::vector<int32_t> PolledRegisters(InventerMonitorGroup& group) {
+    std::vector<int32_t> out;
+    MonitorList* list = PartsOf(&group).valueList;
+    for (int i = 0; list && i < list->GetCount(); ++i) {
+        auto* row = As<MonitorListElement>(list->GetItemAt(i));
+        auto* box = row && row->GetCount() > 2 ? As<ui::CheckBoxUI>(row->GetItemAt(2)) : nullptr;
+        if (box && box->IsSelected()) out.push_back(row->registerAddress);
+    }
+    return out;
+}
+
+void SetPolledRegisters(InventerMonitorGroup& group, const std::vector<int32_t>& registers) {
+    MonitorList* list = PartsOf(&group).valueList;
+    for (int i = 0; list && i < list->GetCount(); ++i) {
+        auto* row = As<MonitorListElement>(list->GetItemAt(i));
+        auto* box = row && row->GetCount() > 2 ? As<ui::CheckBoxUI>(row->GetItemAt(2)) : nullptr;
+        if (!box) continue;
+        const bool polled =
+            std::find(registers.begin(), registers.end(), row->registerAddress) != registers.end();
+        box->Selected(polled);  // a poll box tells the model itself
     }
 }
 

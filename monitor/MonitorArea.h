@@ -47,6 +47,14 @@ class MonitorList : public ui::ListUI {
 // Children of a setting row: its name, a gap, the edit field and the write button.
 inline constexpr int kSettingRowEditChild = 2;
 
+// Where the text of a setting row's field came from.
+enum class SettingFieldValue {
+    Unknown,    // nothing yet: the drive's value is being read (the field is empty)
+    FromDrive,  // the drive's value (or what was last written to it)
+    NotRead,    // the drive's value could not be read: the field says so
+    Typed,      // the user's own text; a read of the drive no longer replaces it
+};
+
 // A row of a monitor list; child i sits in column i of the list's header.
 class MonitorListElement : public ui::ListContainerElementUI {
     ZMT_UI_DECLARE_CLASS(MonitorListElement)
@@ -60,6 +68,11 @@ class MonitorListElement : public ui::ListContainerElementUI {
     int32_t maxValue = 0;
     int32_t minValue = 0;
     int32_t matchKind = 0;
+    // A row whose value wraps onto more lines when it is longer than its column (the
+    // alarm row): the row grows to show it whole.
+    bool wrapsValue = false;
+    // Setting rows: where the field's text came from.
+    SettingFieldValue settingValue = SettingFieldValue::Unknown;
 };
 
 // The check box of a value row: ticking it starts polling the value, clearing it stops.
@@ -114,7 +127,20 @@ class MonitorControlFactory : public ui::ControlFactory {
 struct MonitorGroupTexts {
     std::string alarmCaption;  // the alarm row's name
     std::string writeCaption;  // the setting rows' write button
+    // A setting field whose value the drive did not give.
+    std::string settingNotRead = "Not read";
+    // Its tooltip: why ("%s": one of the reasons below), and what to do.
+    std::string settingReadFailed = "The drive's value could not be read (%s).";
+    // Why a read or poll brought no value: no answer, the drive refused ("%d": its
+    // exception code), cancelled by a command sent first, not sent (the link closed).
+    std::string noAnswer = "no answer";
+    std::string refused = "exception %d";
+    std::string cancelled = "cancelled";
+    std::string notSent = "not sent";
 };
+
+// Why notice `n` (a failed one) brought no value, in the texts' language.
+std::string FailureText(const MonitorRowNotice& n, const MonitorGroupTexts& texts);
 
 // What the buttons of a group do, bound to each button when the group is built (any may be
 // unset: the button then does nothing).
@@ -161,7 +187,15 @@ bool RemoveMonitorGroup(ui::ContainerUI& area, int address, MonitorModel* model)
 bool MoveMonitorGroup(ui::ContainerUI& area, int from, int to, MonitorModel* model);
 // The groups of the area, in child order.
 std::vector<InventerMonitorGroup*> MonitorGroups(ui::ContainerUI& area);
-// Writes one row notice of the monitor service into its group (UI thread).
-void ApplyMonitorRow(ui::ContainerUI& area, const MonitorRowNotice& notice);
+// Writes one row notice of the monitor service into its group (UI thread). A setting row's
+// field takes the drive's value unless the user has typed into it since.
+void ApplyMonitorRow(ui::ContainerUI& area, const MonitorRowNotice& notice,
+                     const MonitorGroupTexts& texts = {});
+
+// The registers of the ticked value rows of a group, in row order (what a project keeps).
+std::vector<int32_t> PolledRegisters(InventerMonitorGroup& group);
+// Ticks exactly the value rows of a group whose register is in `registers` (registers no
+// row has are passed over); the monitor model follows.
+void SetPolledRegisters(InventerMonitorGroup& group, const std::vector<int32_t>& registers);
 
 }  // namespace zmt

@@ -1,5 +1,6 @@
 #include "monitor/MonitorAreaController.h"
 
+#include "monitor/MonitorModel.h"
 #include "monitor/MonitorNet.h"
 
 namespace zmt {
@@ -32,7 +33,7 @@ std::string CommandRefusedText(const CommandRefusedNotice& notice, int language)
     const std::string station = std::to_string(notice.station);
     const std::string code = std::to_string(notice.exceptionCode);
     // Exception 4 (the drive could not act) is what a tripped drive answers.
-    const bool fault = notice.exceptionCode == 4;
+    const bool fault = notice.exceptionCode == kExceptionFaultActive;
     if (language == kChinese)
         return "站 " + station + "：运行命令被拒绝，" + (fault ? "故障未复位" : "异常 " + code);
     return "Station " + station + ": run refused, " +

@@ -109,7 +109,8 @@ void MonitorLayerThread::PollMonitorArea() {
     if (sweep.empty()) return;
     for (CommFrame f : sweep) {
         f.origin = kOriginMonitor;
-        requests->Push(f);  // a full queue drops the rest
+        // A full queue drops the rest; a setting read among them is asked again.
+        if (!requests->Push(f)) model_->NotSent(f);
     }
     ++sweeps_;
 }
@@ -125,13 +126,16 @@ void MonitorLayerThread::ApplyMonitorReply(const CommFrame& reply) {
             commandsSent_.erase(it);
         }
     }
+    const int exceptionCode = reply.dataLength > 0 ? reply.data[0] : 0;
+    // A drive that refused for an active fault is watched until its alarm is gone, so that
+    // the refusal is not told any longer than it holds.
+    if (refused && exceptionCode == kExceptionFaultActive) model_->WatchFault(reply.macAddress);
     if (!notices_) return;
     // The updates of one reply go to the UI thread together.
     std::vector<ChangeNotice> batch;
-    if (refused) {
-        batch.push_back(CommandRefusedNotice{reply.macAddress, reply.RegisterAddress(),
-                                             reply.dataLength > 0 ? reply.data[0] : 0});
-    }
+    if (refused)
+        batch.push_back(
+            CommandRefusedNotice{reply.macAddress, reply.RegisterAddress(), exceptionCode});
     for (auto& n : model_->UpdatesFor(reply)) batch.push_back(std::move(n));
     if (!batch.empty()) notices_->PostBatch(std::move(batch));
 }

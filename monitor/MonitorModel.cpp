@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "core/BlockPlanner.h"
+#include "data/CellFormat.h"
 #include "data/DeviceDatabase.h"
 #include "monitor/MonitorTrend.h"
 
@@ -52,6 +53,18 @@ std::string FormatMonitorValue(const std::optional<std::string>& typeCode, uint1
     return buf;
 }
 
+std::string WithUnit(const std::string& text, const std::string& unit) {
+    if (text.empty() || unit.empty()) return text;
+    return text + " " + unit;
+}
+
+std::string FormatSettingValue(const MonitorSettingRow& row, uint16_t v) {
+    if (row.typeCode && IsKnownDataTypeCode(*row.typeCode)) {
+        if (auto text = FormatRawValue(v, *row.typeCode, row.minimum, row.maximum)) return *text;
+    }
+    return std::to_string(v);
+}
+
 std::string AlarmText(const std::map<int32_t, std::string>& texts, uint16_t v) {
     if (v == 0) return kNoAlarmText;
     auto it = texts.find(v);
@@ -61,9 +74,9 @@ std::string AlarmText(const std::map<int32_t, std::string>& texts, uint16_t v) {
 
 std::string FailedReplyReason(const CommFrame& reply) {
     if (reply.functionCode == kFuncNoAnswer) {
-        if (reply.data[0] == kNoAnswerCancelled) return "cancelled";
-        if (reply.data[0] == kNoAnswerLinkLost) return "not sent";
-        return "no answer";
+        if (reply.data[0] == kNoAnswerCancelled) return kReasonCancelled;
+        if (reply.data[0] == kNoAnswerLinkLost) return kReasonNotSent;
+        return kReasonNoAnswer;
     }
     if (reply.functionCode >= 0x80) {
         return "exception " + std::to_string(reply.dataLength > 0 ? reply.data[0] : 0);
@@ -84,12 +97,18 @@ int MonitorModel::AddGroup(uint32_t station, const DeviceDatabase& db) {
                 {static_cast<uint16_t>(s.registerAddress), s.reference, s.testKind});
         for (const auto& m : db.monitorParams)
             g.valueRows.push_back(
-                {static_cast<uint16_t>(m.registerAddress), m.dataTypeCode, false, false});
+                {static_cast<uint16_t>(m.registerAddress), m.dataTypeCode, false, false, m.unit});
         if (!db.alarmWords.empty()) {
             g.valueRows.push_back({static_cast<uint16_t>(db.alarmWords.front().registerAddress),
-                                   std::nullopt, true, false});
+                                   std::nullopt,
+                                   true,
+                                   true,
+                                   {}});
             for (const auto& a : db.alarmWords) g.alarmTexts.emplace(a.number, a.name);
         }
+        for (const auto& s : db.selfDef)
+            g.settingRows.push_back(
+                {static_cast<uint16_t>(s.registerAddress), s.dataTypeCode, s.minimum, s.maximum});
     }
     return AddGroup(std::move(g));
 }
@@ -146,6 +165,39 @@ bool MonitorModel::SetPolled(int groupId, int row, bool polled) {
     return found;
 }
 
+void MonitorModel::ReadSettingsAgain() {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        for (auto& g : groups_)
+            for (auto& r : g.settingRows) r.read = MonitorSettingRow::Read::Wanted;
+    }
+    Changed();
+}
+
+void MonitorModel::WatchFault(uint32_t station) {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        faultWatch_.insert(station);
+    }
+    Changed();
+}
+
+bool MonitorModel::WatchesFault(uint32_t station) const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return faultWatch_.count(station) > 0;
+}
+
+void MonitorModel::NotSent(const CommFrame& request) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    for (auto& g : groups_) {
+        if (g.macAddress != request.macAddress) continue;
+        for (auto& r : g.settingRows)
+            if (r.registerAddress == request.RegisterAddress() &&
+                r.read == MonitorSettingRow::Read::Asked)
+                r.read = MonitorSettingRow::Read::Wanted;
+    }
+}
+
 bool MonitorModel::Empty() const {
     std::lock_guard<std::mutex> lock(mutex_);
     return groups_.empty();
@@ -156,16 +208,25 @@ std::vector<MonitorGroupModel> MonitorModel::Snapshot() const {
     return groups_;
 }
 
-std::vector<CommFrame> MonitorModel::SweepRequests(size_t blockLimit) const {
+std::vector<CommFrame> MonitorModel::SweepRequests(size_t blockLimit) {
     std::lock_guard<std::mutex> lock(mutex_);
     std::vector<CommFrame> out;
-    for (const auto& g : groups_) {
-        // The state word (all its rows share one register, so the first row's is read) and
-        // every ticked value row.
+    for (auto& g : groups_) {
+        // 1. The settings not read yet, one read each (they lie apart, and only its own
+        //    read answers a setting row).
+        for (auto& s : g.settingRows) {
+            if (s.read != MonitorSettingRow::Read::Wanted) continue;
+            s.read = MonitorSettingRow::Read::Asked;
+            out.push_back(MakeReadRequest(g.macAddress, s.registerAddress, 1));
+            blocksAsked_.erase({g.macAddress, s.registerAddress});
+        }
+        // 2. The state word (all its rows share one register, so the first row's is read),
+        //    every ticked value row, and the alarm word while a fault is watched.
         std::vector<uint16_t> registers;
         if (!g.stateRows.empty()) registers.push_back(g.stateRows.front().registerAddress);
+        const bool watched = faultWatch_.count(g.macAddress) > 0;
         for (const auto& v : g.valueRows)
-            if (v.polled) registers.push_back(v.registerAddress);
+            if (v.polled || (watched && v.isAlarm)) registers.push_back(v.registerAddress);
         const size_t limit = singleReads_.count(g.macAddress) ? 1 : blockLimit;
         for (const RegisterBlock& b : PlanBlocks(registers, limit)) {
             out.push_back(MakeReadRequest(g.macAddress, b.first, b.count));
@@ -178,7 +239,7 @@ std::vector<CommFrame> MonitorModel::SweepRequests(size_t blockLimit) const {
     return out;
 }
 
-std::vector<MonitorRowNotice> MonitorModel::UpdatesFor(const CommFrame& reply) const {
+std::vector<MonitorRowNotice> MonitorModel::UpdatesFor(const CommFrame& reply) {
     const uint16_t addr = reply.RegisterAddress();
     const std::string reason = FailedReplyReason(reply);
     const bool failed = !reason.empty();
@@ -211,8 +272,33 @@ std::vector<MonitorRowNotice> MonitorModel::UpdatesFor(const CommFrame& reply) c
         return offset;
     };
     std::vector<MonitorRowNotice> out;
-    for (const auto& g : groups_) {
+    // A watched fault is gone once the alarm word reads no alarm (told once per station).
+    bool faultCleared = false;
+    for (auto& g : groups_) {
         if (g.macAddress != reply.macAddress) continue;
+        // 0. Setting rows whose read this is: the drive's value, or why there is none. A read
+        //    that never reached the drive (cancelled by a command, the link gone) is asked
+        //    again.
+        for (int i = 0; i < static_cast<int>(g.settingRows.size()); ++i) {
+            MonitorSettingRow& s = g.settingRows[i];
+            const auto offset = offsetOf(s.registerAddress);
+            if (!offset || write || s.read != MonitorSettingRow::Read::Asked) continue;
+            if (reply.functionCode == kFuncNoAnswer && reply.data[0] != kNoAnswerTimeout) {
+                s.read = MonitorSettingRow::Read::Wanted;
+                continue;
+            }
+            s.read = MonitorSettingRow::Read::Done;
+            MonitorRowNotice n = RowNotice(g, MonitorRowNotice::Kind::Setting, i);
+            if (failed) {
+                n.failed = true;
+                n.reason = reason;
+                if (reply.functionCode >= 0x80 && reply.dataLength > 0)
+                    n.exceptionCode = reply.data[0];
+            } else {
+                n.text = FormatSettingValue(s, reply.Word(*offset));
+            }
+            out.push_back(std::move(n));
+        }
         // 1. State rows: a failed poll says nothing about the bits; they stay as they are.
         for (int i = 0; i < static_cast<int>(g.stateRows.size()); ++i) {
             const MonitorStateRow& s = g.stateRows[i];
@@ -233,18 +319,31 @@ std::vector<MonitorRowNotice> MonitorModel::UpdatesFor(const CommFrame& reply) c
         for (int i = 0; i < static_cast<int>(g.valueRows.size()); ++i) {
             const MonitorValueRow& r = g.valueRows[i];
             const auto offset = offsetOf(r.registerAddress);
-            if (!offset || !r.polled) continue;
+            if (!offset) continue;
+            if (r.isAlarm && !failed && reply.Word(*offset) == 0 && faultWatch_.count(g.macAddress))
+                faultCleared = true;
+            if (!r.polled) continue;  // read only for a watched fault
             MonitorRowNotice n = RowNotice(g, MonitorRowNotice::Kind::Value, i);
             if (failed) {
                 n.failed = true;
                 n.reason = reason;
+                if (reply.functionCode >= 0x80 && reply.dataLength > 0)
+                    n.exceptionCode = reply.data[0];
             } else {
                 const uint16_t v = reply.Word(*offset);
-                n.text = r.isAlarm ? AlarmText(g.alarmTexts, v) : FormatMonitorValue(r.typeCode, v);
+                n.text = r.isAlarm ? AlarmText(g.alarmTexts, v)
+                                   : WithUnit(FormatMonitorValue(r.typeCode, v), r.unit);
                 if (!r.isAlarm) n.number = MonitorNumber(r.typeCode, v);
             }
             out.push_back(std::move(n));
         }
+    }
+    if (faultCleared) {
+        faultWatch_.erase(reply.macAddress);
+        MonitorRowNotice n;
+        n.kind = MonitorRowNotice::Kind::FaultCleared;
+        n.station = reply.macAddress;
+        out.push_back(std::move(n));
     }
     return out;
 }

@@ -89,7 +89,7 @@ bool MonitorNet::MoveMonitorGroup(int from, int to) {
 }
 
 void MonitorNet::Apply(const MonitorRowNotice& notice) {
-    ApplyMonitorRow(*this, notice);
+    ApplyMonitorRow(*this, notice, texts_);
 }
 
 void MonitorNet::OnGroupPressed(InventerMonitorGroup& group, InventerMonitorGroup::Press press) {

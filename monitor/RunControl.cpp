@@ -37,6 +37,18 @@ bool CommandSend(const RunControlEnv& env, uint32_t station, int32_t reg, int32_
 
 constexpr int kLanguageChineseText = 2;
 
+// The setting row of a setting row's edit field, or null.
+MonitorListElement* SettingRowOf(ui::ControlUI* edit) {
+    auto* row = edit ? dynamic_cast<MonitorListElement*>(edit->GetParent()) : nullptr;
+    // Only the row's edit field: its other controls (the Write button) lose the focus too.
+    if (!row || row->GetItemAt(kSettingRowEditChild) != edit) return nullptr;
+    return row;
+}
+
+std::string EnvText(const RunControlEnv& env, int n, const char* english) {
+    return env.text ? env.text(n) : std::string(english);
+}
+
 // Whether `text` is one of the messages the validation writes into a cell.
 bool IsCellMessage(const std::string& text) {
     for (const char* m :
@@ -86,8 +98,17 @@ bool WriteSettingRow(const InventerMonitorGroup& group, MonitorListElement& row,
     std::string why;
     int32_t value = 0;
     const bool chinese = env.language && env.language() == kLanguageChineseText;
+    // The field holds no value of the drive's (it is still being read, or could not be) and
+    // none of the user's.
+    const bool valueUnknown = (row.settingValue == SettingFieldValue::Unknown ||
+                               row.settingValue == SettingFieldValue::NotRead) &&
+                              (text.find_first_not_of(" \t") == std::string::npos ||
+                               text == EnvText(env, kTextSettingNotRead, "Not read"));
     if (!row.typeCode || !IsKnownDataTypeCode(*row.typeCode)) {
         why = chinese ? "该设定没有已知的数据类型" : "this setting has no known data type";
+    } else if (valueUnknown) {
+        why = EnvText(env, kTextSettingValueUnknown,
+                      "the drive's value is not known: type the value to write");
     } else if (text.find_first_not_of(" \t") == std::string::npos) {
         why = chinese ? "输入框为空" : "the field is empty";
     } else {
@@ -120,7 +141,11 @@ bool WriteSettingRow(const InventerMonitorGroup& group, MonitorListElement& row,
     }
     if (!edit->GetToolTip().empty()) edit->SetToolTip(std::string());
     // 4. Send it.
-    return CommandSend(env, static_cast<uint32_t>(group.macAddress), row.registerAddress, value);
+    if (!CommandSend(env, static_cast<uint32_t>(group.macAddress), row.registerAddress, value))
+        return false;
+    // What was written is what the drive holds now: the next read of it replaces the text.
+    row.settingValue = SettingFieldValue::FromDrive;
+    return true;
 }
 
 std::string SettingNotWrittenText(int station, const std::string& setting, const std::string& why,
@@ -132,12 +157,27 @@ std::string SettingNotWrittenText(int station, const std::string& setting, const
 }
 
 void ValidateSettingRow(ui::ControlUI* edit) {
-    auto* row = edit ? dynamic_cast<MonitorListElement*>(edit->GetParent()) : nullptr;
-    // Only the row's edit field: its other controls (the Write button) lose the focus too.
-    if (!row || row->GetItemAt(kSettingRowEditChild) != edit) return;
+    MonitorListElement* row = SettingRowOf(edit);
+    if (!row || row->settingValue == SettingFieldValue::NotRead) return;
     if (!row->typeCode || !IsKnownDataTypeCode(*row->typeCode)) return;
     EditCell cell(edit);
     ValidateCellInput(&cell, *row->typeCode, row->minValue, row->maxValue);
+}
+
+void SettingFieldFocused(ui::ControlUI* edit) {
+    MonitorListElement* row = SettingRowOf(edit);
+    if (!row || row->settingValue != SettingFieldValue::NotRead) return;
+    // The text that says so goes; its tooltip keeps telling why until the user types.
+    edit->SetText(std::string());
+    edit->SetTextColor(kValueTextColor);
+}
+
+void SettingFieldTyped(ui::ControlUI* edit) {
+    MonitorListElement* row = SettingRowOf(edit);
+    if (!row || row->settingValue == SettingFieldValue::Typed) return;
+    row->settingValue = SettingFieldValue::Typed;
+    edit->SetTextColor(kValueTextColor);
+    edit->SetToolTip(std::string());
 }
 
 }  // namespace zmt

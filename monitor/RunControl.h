@@ -33,6 +33,8 @@ struct RunControlEnv {
     // (the status bar); either may be unset.
     std::function<int()> language;
     std::function<void(const std::string&)> tell;
+    // Numbered text `n` in the user's language (unset: the English of the few texts used).
+    std::function<std::string(int n)> text;
 };
 
 class InventerMonitorGroup;
@@ -53,7 +55,14 @@ bool WriteSettingRow(const InventerMonitorGroup& group, MonitorListElement& row,
 std::string SettingNotWrittenText(int station, const std::string& setting, const std::string& why,
                                   int language);
 // A setting row's edit field lost the focus: its text is checked and normalised by the
-// row's type code and limits, or replaced by the message. Nothing is sent.
+// row's type code and limits, or replaced by the message. Nothing is sent. A field that
+// says the drive's value could not be read is left as it is.
 void ValidateSettingRow(ui::ControlUI* edit);
+// A setting row's edit field got the focus: a field that says the drive's value could not
+// be read is emptied for the user's value.
+void SettingFieldFocused(ui::ControlUI* edit);
+// The user typed into a setting row's edit field: the text is the user's own from now on
+// (a read of the drive no longer replaces it) until it is written.
+void SettingFieldTyped(ui::ControlUI* edit);
 
 }  // namespace zmt

@@ -73,4 +73,11 @@ INSERT INTO Resource VALUES (82, 'ScopeScaledValue', '数值（各通道按其�
 INSERT INTO Resource VALUES (83, 'ScopeNoChannel', '（不采样）', '(none)');
 INSERT INTO Resource VALUES (84, 'ScopeSampleIndex', '采样序号', 'Sample');
 INSERT INTO Resource VALUES (85, 'ScopeRawValue', '原始值', 'Raw value');
+INSERT INTO Resource VALUES (60, 'SettingNotRead', '未读到', 'Not read');
+INSERT INTO Resource VALUES (61, 'ReplyNoAnswer', '无应答', 'no answer');
+INSERT INTO Resource VALUES (62, 'ReplyRefused', '被驱动器拒绝（异常 %d）', 'refused by the drive (exception %d)');
+INSERT INTO Resource VALUES (63, 'ReplyCancelled', '未读取：先发送了命令', 'not read: a command went first');
+INSERT INTO Resource VALUES (64, 'ReplyNotSent', '未发送：连接已关闭', 'not sent: the connection is closed');
+INSERT INTO Resource VALUES (65, 'SettingReadFailed', '无法读取驱动器中的值（%s）。请输入要写入的数值。', 'The drive''s value could not be read (%s). Type the value to write.');
+INSERT INTO Resource VALUES (66, 'SettingValueUnknown', '驱动器中的值未知，请输入要写入的数值', 'the drive''s value is not known: type the value to write');
 COMMIT;

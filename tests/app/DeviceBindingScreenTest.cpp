@@ -236,7 +236,13 @@ TEST(DeviceBindingScreenTest, ASettingRowNeverWritesTextThatIsNoValue) {
         EXPECT_TRUE(Ok(app.Send("click MonitorArea")));
         return value;
     };
+    // The field starts with the drive's value (read again each time the page is shown);
+    // the text is set after it came, so that the read does not replace it.
+    auto driveValueShown = [&](const char* value) {
+        return app.WaitFor("text Setting1_1", std::string("\"") + value + "\"");
+    };
     for (const char* typed : {"abc", ""}) {
+        ASSERT_TRUE(driveValueShown("10.0"));
         ASSERT_TRUE(Ok(app.Send(std::string("settext Setting1_1 ") + typed)));
         ASSERT_TRUE(Ok(app.Send("notify killfocus Setting1_1")));
         ASSERT_TRUE(Ok(app.Send("click SettingWrite1_1")));
@@ -245,6 +251,7 @@ TEST(DeviceBindingScreenTest, ASettingRowNeverWritesTextThatIsNoValue) {
             << typed << ": " << status;
         EXPECT_NE(readBack().find("\"10.0\""), std::string::npos) << typed;
     }
+    ASSERT_TRUE(driveValueShown("10.0"));
     ASSERT_TRUE(Ok(app.Send("settext Setting1_1 3.0")));
     ASSERT_TRUE(Ok(app.Send("click SettingWrite1_1")));
     // The focus leaving the button checks the field, never the button's caption.
@@ -252,8 +259,75 @@ TEST(DeviceBindingScreenTest, ASettingRowNeverWritesTextThatIsNoValue) {
     EXPECT_EQ(app.Send("text SettingWrite1_1").find("Input Error"), std::string::npos);
     EXPECT_NE(app.Send("text Setting1_1").find("3.0"), std::string::npos);
     EXPECT_NE(readBack().find("\"3.0\""), std::string::npos);
+    EXPECT_TRUE(driveValueShown("3.0"));
     ASSERT_TRUE(Ok(app.Send("click DisConnectDevice")));
     EXPECT_EQ(studio.program.Quit(app), 0);
+}
+
+// The monitor page of a drive as an engineer meets it: the setting fields show nothing
+// until the drive's values are read, then those; the values carry their units; the alarm
+// row is polled from the start and shows a trip's text; a run refused for the fault leaves
+// the status bar once the fault is reset; and the poll ticks are kept in the project.
+TEST(DeviceBindingScreenTest, TheMonitorPageShowsTheDrivesOwnValuesAndKeepsItsTicks) {
+    Folder folder("monitor");
+    const std::string control = folder / "sim-control.sock";
+    zmt::test::SimProcess sim({"--drive", "1:AV600", "--control", control});
+    ASSERT_FALSE(sim.PtyPath().empty());
+    zmt::test::ProgramProcess program(
+        zmt::test::BinDir() + "/zmt-studio", folder / "app.sock",
+        {"XDG_CONFIG_HOME=" + folder.dir.string(), "ZMT_SERIAL_PORTS=1=" + sim.PtyPath()});
+    ASSERT_TRUE(program.Started());
+    LineClient app;
+    ASSERT_TRUE(app.Connect(folder / "app.sock"));
+    ASSERT_NO_FATAL_FAILURE(OpenAndMonitorStationOne(app));
+
+    // 1. Not connected: no value the drive did not send; the alarm row ticked already.
+    ASSERT_TRUE(Ok(app.Send("click MonitorArea")));
+    EXPECT_NE(app.Send("text Setting1_0").find("\"text\":\"\""), std::string::npos);
+    EXPECT_TRUE(ShowsProperty(app, "MonitorPoll1_21", "\"selected\": true"));
+    EXPECT_TRUE(ShowsProperty(app, "MonitorPoll1_0", "\"selected\": false"));
+    // 2. Connected: the drive's setpoint (F00.05, 50.00 Hz) and times fill the fields; a
+    //    ticked value shows in its unit, the alarm row tells that there is none.
+    ASSERT_TRUE(Ok(app.Send("click ConnectDevice")));
+    EXPECT_TRUE(app.WaitFor("text Setting1_0", "\"50.00\"")) << app.Send("text Setting1_0");
+    EXPECT_TRUE(app.WaitFor("text Setting1_1", "\"10.0\""));
+    ASSERT_TRUE(Ok(app.Send("click MonitorPoll1_1")));
+    EXPECT_TRUE(app.WaitFor("text MonitorValue1_1", "\"50.00 Hz\""))
+        << app.Send("text MonitorValue1_1");
+    EXPECT_TRUE(app.WaitFor("text MonitorValue1_21", "\xE2\x80\x94"));
+    // 3. A trip: the alarm row shows its whole text; "Forward" is refused for the fault,
+    //    and that leaves the status bar once "Reset" has cleared the fault.
+    EXPECT_NE(zmt::test::SimControl(control, "trip 1 overcurrent").find("ok"), std::string::npos);
+    EXPECT_TRUE(app.WaitFor("text MonitorValue1_21", "Overcurrent"))
+        << app.Send("text MonitorValue1_21");
+    ASSERT_TRUE(Ok(app.Send("click RunCommand1_0")));
+    EXPECT_TRUE(app.WaitFor("text StatusText", "run refused, fault active"))
+        << app.Send("text StatusText");
+    ASSERT_TRUE(Ok(app.Send("click RunCommand1_6")));
+    EXPECT_TRUE(app.WaitFor("text StatusText", "\"text\":\"\"")) << app.Send("text StatusText");
+    EXPECT_TRUE(app.WaitFor("text MonitorValue1_21", "\xE2\x80\x94"));
+    ASSERT_TRUE(Ok(app.Send("click DisConnectDevice")));
+
+    // 4. The ticks are saved with the project and come back with it; an old project file
+    //    without them gets the defaults.
+    const std::string saved = SaveProject(app, folder / "ticks");
+    EXPECT_NE(saved.find("<InventerMonitorGroup Address=\"1\" Polled=\"4097,8193\" />"),
+              std::string::npos)
+        << saved;
+    ASSERT_TRUE(Ok(app.Send("click MonitorPoll1_1")));
+    ASSERT_TRUE(ShowsProperty(app, "MonitorPoll1_1", "\"selected\": false"));
+    app.Send("answer " + (folder / "ticks.ZMTProj"));
+    ASSERT_TRUE(Ok(app.Send("click LoadProject")));
+    EXPECT_TRUE(ShowsProperty(app, "MonitorPoll1_1", "\"selected\": true"));
+    EXPECT_TRUE(ShowsProperty(app, "MonitorPoll1_21", "\"selected\": true"));
+    std::ofstream(folder / "old.ZMTProj")
+        << std::string(saved).replace(saved.find(" Polled=\"4097,8193\""),
+                                      std::string(" Polled=\"4097,8193\"").size(), "");
+    app.Send("answer " + (folder / "old.ZMTProj"));
+    ASSERT_TRUE(Ok(app.Send("click LoadProject")));
+    EXPECT_TRUE(ShowsProperty(app, "MonitorPoll1_1", "\"selected\": false"));
+    EXPECT_TRUE(ShowsProperty(app, "MonitorPoll1_21", "\"selected\": true"));
+    EXPECT_EQ(program.Quit(app), 0);
 }
 
 // The saved settings are in effect from the start: the simulated CAN adapter the settings

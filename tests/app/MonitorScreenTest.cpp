@@ -93,7 +93,7 @@ TEST(MonitorScreenTest, RunADriveForwardWatchItReachTheSetpointAndStopIt) {
     EXPECT_TRUE(ok(Click("MonitorArea")));
     ASSERT_TRUE(Pump([&] { return window->Controller().ShownPage().load() == 2; }));
     for (const char* box : {"MonitorPoll3_0", "MonitorPoll3_1"}) EXPECT_TRUE(ok(Click(box)));
-    const bool values = Pump([&] { return text(setFreq) != " " && text(freq) == "0.00"; });
+    const bool values = Pump([&] { return text(setFreq) != " " && text(freq) == "0.00 Hz"; });
     ASSERT_TRUE(values) << text(setFreq) << " / " << text(freq);
     const std::string setpoint = text(setFreq);
     EXPECT_FALSE(checked(running));
@@ -147,7 +147,7 @@ TEST(MonitorScreenTest, RunADriveForwardWatchItReachTheSetpointAndStopIt) {
 
     // Stop: the frequency ramps down and the running bit clears.
     EXPECT_TRUE(ok(Click("RunCommand3_4")));
-    EXPECT_TRUE(Pump([&] { return !checked(running) && text(freq) == "0.00"; }, 60000))
+    EXPECT_TRUE(Pump([&] { return !checked(running) && text(freq) == "0.00 Hz"; }, 60000))
         << text(freq);
 
     // The area's menu: its first command takes every group off the page.

@@ -164,6 +164,7 @@ TEST_F(LoaderTest, ColumnsAreReadByPosition) {
     EXPECT_EQ(db.monitorParams[0].name, "Output frequency");
     EXPECT_EQ(db.monitorParams[0].registerAddress, 4096);
     EXPECT_EQ(db.monitorParams[0].dataTypeCode, "0.01");
+    EXPECT_EQ(db.monitorParams[0].unit, "Hz");
     EXPECT_EQ(db.stateWords[0].reference, 1);
     EXPECT_EQ(db.stateWords[0].testKind, 1);
     EXPECT_EQ(db.alarmWords[0].number, 3);
@@ -386,6 +387,7 @@ const char* const kChineseTexts =
     "INSERT INTO ChineseText VALUES ('Parameter', 7, 'Help', '帮助');"
     "INSERT INTO ChineseText VALUES ('SelectList', 7, 'ChoiceText', '操作面板');"
     "INSERT INTO ChineseText VALUES ('MonitorParam', 7, 'Name', '输出频率');"
+    "INSERT INTO ChineseText VALUES ('MonitorParam', 7, 'Unit', '赫兹');"
     "INSERT INTO ChineseText VALUES ('StateWord', 7, 'Name', '运行中');"
     "INSERT INTO ChineseText VALUES ('AlarmWord', 7, 'Name', '欠电压');"
     "INSERT INTO ChineseText VALUES ('OperateWord', 7, 'Caption', '正转');"
@@ -428,6 +430,8 @@ TEST_F(LoaderTest, TheChineseProgramReadsTheChineseTextsAndNothingElseChanges) {
     EXPECT_EQ(zh.parameters[0]->code, "F00.01");
     EXPECT_EQ(zh.selectList[0].text, "操作面板");
     EXPECT_EQ(zh.monitorParams[0].name, "输出频率");
+    EXPECT_EQ(en.monitorParams[0].unit, "Hz");
+    EXPECT_EQ(zh.monitorParams[0].unit, "赫兹");
     EXPECT_EQ(zh.stateWords[0].name, "运行中");
     EXPECT_EQ(zh.alarmWords[0].name, "欠电压");
     EXPECT_EQ(zh.operateWords[0].caption, "正转");
@@ -723,8 +727,10 @@ TEST(ShippedDatabaseTest, EveryTextAUserReadsHasItsChineseText) {
         }
         for (size_t i = 0; i < en.selectList.size(); ++i)
             texts.emplace_back(&en.selectList[i].text, &zh.selectList[i].text);
-        for (size_t i = 0; i < en.monitorParams.size(); ++i)
+        for (size_t i = 0; i < en.monitorParams.size(); ++i) {
             texts.emplace_back(&en.monitorParams[i].name, &zh.monitorParams[i].name);
+            texts.emplace_back(&en.monitorParams[i].unit, &zh.monitorParams[i].unit);
+        }
         for (size_t i = 0; i < en.stateWords.size(); ++i)
             texts.emplace_back(&en.stateWords[i].name, &zh.stateWords[i].name);
         for (size_t i = 0; i < en.alarmWords.size(); ++i)

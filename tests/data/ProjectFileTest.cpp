@@ -126,6 +126,40 @@ TEST(ProjectFileTest, ASavedPlantReadsBackInDocumentOrderWithItsServo) {
     EXPECT_EQ(DeviceItemOf(Parse(text).steps[2]).picture, "servo.png");
 }
 
+// Each monitor group keeps its polled rows by register; a group written without them (a
+// file from before) reads back as none given, so it keeps the defaults.
+TEST(ProjectFileTest, MonitorGroupsKeepTheirPolledRows) {
+    ProjectArrangement a = SamplePlant();
+    a.monitorPolls = {{4096, 4097, 8193}};  // the second group's are not given
+    const std::string text = ComposeProjectText(a);
+    EXPECT_NE(text.find("<InventerMonitorGroup Address=\"3\" Polled=\"4096,4097,8193\" />\r\n"),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("<InventerMonitorGroup Address=\"5\" />\r\n"), std::string::npos);
+    const ProjectReadResult r = Parse(text);
+    ASSERT_EQ(r.refusal, ProjectRefusal::None) << r.detail;
+    EXPECT_EQ(MonitorPollsOf(r.steps[5]), (std::vector<int32_t>{4096, 4097, 8193}));
+    EXPECT_EQ(MonitorPollsOf(r.steps[6]), std::nullopt);
+    a.monitorPolls = {{}, {}};  // nothing polled at all: kept as such
+    EXPECT_EQ(MonitorPollsOf(Parse(ComposeProjectText(a)).steps[6]), std::vector<int32_t>{});
+
+    // What a hand-edited file may hold: items that are no register are passed over.
+    const struct {
+        const char* polled;
+        std::vector<int32_t> registers;
+    } cases[] = {
+        {"", {}},
+        {" 4096 , 8193 ", {4096, 8193}},
+        {"4096,,x,-5,65535,65536,99999999999,0x10,12a", {4096, 65535}},
+        {",", {}},
+    };
+    for (const auto& c : cases) {
+        ProjectStep step{ProjectStepKind::MonitorGroup, false, {{"Address", "3"}}};
+        step.attributes.emplace_back("Polled", c.polled);
+        EXPECT_EQ(MonitorPollsOf(step), c.registers) << c.polled;
+    }
+}
+
 TEST(ProjectFileTest, AttributesInAnyOrderOldUnescapedValuesAndUnknownPartsAreAccepted) {
     // Attributes in another order, an extra attribute and element, numbers as StrToInt
     // reads them, and a value written before values were escaped.

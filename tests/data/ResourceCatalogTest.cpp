@@ -157,12 +157,13 @@ TEST(ShippedResourcesTest, EveryTextInBothLanguagesEnglishSelected) {
     // parameter file left out of an import; 38: a station that does not answer, 39: a link
     // whose device went away; 40-44: the wizard's demonstration list; 45: a station found
     // by the bus search whose type cannot be told; 50-54: a device card's state, 55-56: the
-    // open link's state in the status bar; 70-73: the copy window's refused stations (its
+    // open link's state in the status bar; 60-66: a setting whose value the drive
+    // did not give, and why a read brought no value; 70-73: the copy window's refused stations (its
     // message and two headings) and a stopped run; 74: a "Write all" after an import, which
     // wrote only the imported and typed values; 80-85: the oscilloscope's axes and channel
     // choice. A text's number is its row's Id.
     const std::vector<int> numbers = TextNumbersOf(path);
-    ASSERT_EQ(numbers.size(), 63u);
+    ASSERT_EQ(numbers.size(), 70u);
     ASSERT_EQ(chinese.texts.size(), english.texts.size());
     for (int n : numbers) {
         EXPECT_FALSE(ResourceText(english, n).empty()) << n;
@@ -243,6 +244,13 @@ TEST(ShippedResourcesTest, EveryNamedTextIsTheRowOfItsKey) {
         {kTextScopeNoChannel, "ScopeNoChannel"},
         {kTextScopeSampleIndex, "ScopeSampleIndex"},
         {kTextScopeRawValue, "ScopeRawValue"},
+        {kTextSettingNotRead, "SettingNotRead"},
+        {kTextReplyNoAnswer, "ReplyNoAnswer"},
+        {kTextReplyRefused, "ReplyRefused"},
+        {kTextReplyCancelled, "ReplyCancelled"},
+        {kTextReplyNotSent, "ReplyNotSent"},
+        {kTextSettingReadFailed, "SettingReadFailed"},
+        {kTextSettingValueUnknown, "SettingValueUnknown"},
     };
     SqliteDb db;
     db.open(DatabasePath(bin, "Resource.db"), SqliteDb::OpenMode::ReadOnly);

@@ -20,7 +20,7 @@ std::unique_ptr<DeviceDatabase> Inverter() {
     auto db = std::make_unique<DeviceDatabase>();
     db->stateWords = {{0x2000, "Run", 0x0001, StateWordRecord::kTestMask},
                       {0x2000, "Fault", 0x0008, StateWordRecord::kTestMask}};
-    db->monitorParams = {{"Frequency", 0x1000, "0.01"}, {"Current", 0x1001, "0.1"}};
+    db->monitorParams = {{"Frequency", 0x1000, "0.01", "Hz"}, {"Current", 0x1001, "0.1", "A"}};
     db->alarmWords = {{0x2001, "Overcurrent", 1}};
     db->selfDef = {{1, "Setpoint", 0x2101, 0, 5000, 0, "0.01"},
                    {2, "Version", 0x2102, 0, 0xFFFF, 0, "6"},
@@ -113,11 +113,19 @@ TEST(MonitorAreaTest, GroupIsBuiltFromTheDatabaseInBothSkins) {
             ASSERT_TRUE(b && b->GetNormalImage().source);
             EXPECT_EQ(*b->GetNormalImage().source, expected[i]) << i;
         }
-        // The model polls its state word; ticking a value adds it.
-        EXPECT_EQ(f.model->SweepRequests().size(), 1u);
-        auto* row = dynamic_cast<ui::ContainerUI*>(p.valueList->GetItemAt(0));
-        dynamic_cast<ui::CheckBoxUI*>(row->GetItemAt(2))->SetCheck(true);
+        // The alarm row is ticked from the start.
+        auto box = [&](int r) {
+            auto* row = dynamic_cast<ui::ContainerUI*>(p.valueList->GetItemAt(r));
+            return dynamic_cast<ui::CheckBoxUI*>(row->GetItemAt(2));
+        };
+        EXPECT_FALSE(box(0)->GetCheck());
+        EXPECT_TRUE(box(2)->GetCheck());
+        // The model reads the four settings once and polls the state and the alarm word;
+        // ticking a value adds it.
+        EXPECT_EQ(f.model->SweepRequests().size(), 6u);
         EXPECT_EQ(f.model->SweepRequests().size(), 2u);
+        box(0)->SetCheck(true);
+        EXPECT_EQ(f.model->SweepRequests().size(), 3u);
     }
 }
 
@@ -228,14 +236,24 @@ TEST(MonitorAreaTest, RowNoticesShowValuesAndGreyAFailedPoll) {
     r.dataLength = 2;
     r.SetWord(0, 5000);
     apply(r);
-    EXPECT_EQ(label->GetText(), "50.00");
+    EXPECT_EQ(label->GetText(), "50.00 Hz");  // in the value's unit
     CommFrame timeout = r;
     timeout.functionCode = kFuncNoAnswer;
     timeout.data[0] = 1;
     apply(timeout);
-    EXPECT_EQ(label->GetText(), "50.00");  // the last value, greyed, the reason told
+    EXPECT_EQ(label->GetText(), "50.00 Hz");  // the last value, greyed, the reason told
     EXPECT_EQ(label->GetTextColor(), kStaleValueTextColor);
     EXPECT_EQ(label->GetToolTip(), "no answer");
+    // The reason in the program's language: an exception with its code.
+    MonitorGroupTexts chinese;
+    chinese.refused = "被驱动器拒绝（异常 %d）";
+    f.area.SetTexts(chinese);
+    CommFrame refused = r;
+    refused.functionCode = kFuncReadException;
+    refused.dataLength = 1;
+    refused.data[0] = 2;
+    apply(refused);
+    EXPECT_EQ(label->GetToolTip(), "被驱动器拒绝（异常 2）");
     apply(r);
     EXPECT_EQ(label->GetTextColor(), kValueTextColor);
     EXPECT_EQ(label->GetToolTip(), "");
@@ -258,11 +276,11 @@ TEST(MonitorAreaTest, RowNoticesShowValuesAndGreyAFailedPoll) {
     dynamic_cast<ui::CheckBoxUI*>(value(0)->GetItemAt(2))->SetCheck(false);
     r.SetWord(0, 100);
     apply(r);
-    EXPECT_EQ(label->GetText(), "50.00");
+    EXPECT_EQ(label->GetText(), "50.00 Hz");
     EXPECT_EQ(trend->samples.size(), 2u);
 }
 
-TEST(MonitorAreaTest, OnlyChangedCellsRepaintAndALongAlarmIsToldWholeInItsTooltip) {
+TEST(MonitorAreaTest, OnlyChangedCellsRepaintAndALongAlarmIsShownWhole) {
     // The area in a window of the program's size, so that its cells repaint.
     SkinFolder skin("EN");
     ui::ManualClock clock;
@@ -307,16 +325,119 @@ TEST(MonitorAreaTest, OnlyChangedCellsRepaintAndALongAlarmIsToldWholeInItsToolti
     apply(0x2000, 0x0001);
     EXPECT_TRUE(pm.TakeDirtyRects().empty());
 
-    // The alarm: its text ends in an ellipsis in the cell and stands whole in the tooltip;
-    // no alarm, no tooltip.
+    // The alarm stands whole in its cell (it wraps, and its row grows to hold every line)
+    // and in its tooltip; no alarm, no tooltip, and the row is one line again.
     auto* alarm = dynamic_cast<ui::LabelUI*>(row(2)->GetItemAt(1));
     apply(0x2001, 1);
+    pm.Pump();
     EXPECT_EQ(alarm->GetText(), longAlarm);
-    EXPECT_TRUE(alarm->GetTextStyle() & ui::kTextEndEllipsis);
+    EXPECT_TRUE(alarm->GetTextStyle() & ui::kTextWordBreak);
+    EXPECT_FALSE(alarm->GetTextStyle() & ui::kTextEndEllipsis);
+    const ui::Rect cellRect = alarm->GetPos();
+    const ui::Size needed =
+        pm.MeasureText(longAlarm, alarm->GetFont(), cellRect.Width(), alarm->GetTextStyle());
+    EXPECT_GT(needed.cy, 24) << "the text takes more than one line";
+    EXPECT_GE(cellRect.Height(), needed.cy);
+    EXPECT_GE(row(2)->GetPos().Height(), needed.cy);
     EXPECT_EQ(alarm->GetToolTip(), longAlarm);
     apply(0x2001, 0);
+    pm.Pump();
     EXPECT_EQ(alarm->GetText(), kNoAlarmText);
     EXPECT_EQ(alarm->GetToolTip(), "");
+    EXPECT_EQ(row(2)->GetPos().Height(), 24);
+}
+
+// A setting's field shows only what the drive sent: empty while it is read, the drive's
+// value once it comes, "Not read" when it cannot be read. Write sends nothing until the
+// field holds a value of the drive's or the user's own, and a read no longer replaces
+// what the user typed.
+TEST(MonitorAreaTest, SettingFieldsStartWithTheDrivesValueAndNeverShowAnotherOne) {
+    AreaFixture f;
+    f.AddDevice(5);
+    f.area.AddMonitorGroup(1, 5);
+    std::vector<std::string> told;
+    f.env.tell = [&](const std::string& text) { told.push_back(text); };
+    ui::ListUI* list = PartsOf(f.Group(0)).settingList;
+    auto row = [&](int i) { return dynamic_cast<MonitorListElement*>(list->GetItemAt(i)); };
+    auto edit = [&](int i) { return row(i)->GetItemAt(kSettingRowEditChild); };
+    auto write = [&](int i) { return f.Click(row(i)->GetItemAt(3)); };
+    auto reply = [&](const CommFrame& frame) {
+        for (const auto& n : f.model->UpdatesFor(frame)) f.area.Apply(n);
+    };
+    auto read = [](uint16_t reg, uint16_t v) {
+        CommFrame r = MakeReadRequest(5, reg, 1);
+        r.dataLength = 2;
+        r.SetWord(0, v);
+        return r;
+    };
+    // 1. Nothing read yet: empty fields, and Write says why it sends nothing.
+    EXPECT_EQ(edit(0)->GetText(), "");
+    EXPECT_FALSE(write(0));
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_NE(told[0].find("the drive's value is not known"), std::string::npos) << told[0];
+    // 2. The sweep reads them; the drive's values fill the fields, as a parameter cell
+    //    shows them, and are written back as they are.
+    f.model->SweepRequests();
+    reply(read(0x2101, 2500));
+    reply(read(0x2103, 0x1F));
+    EXPECT_EQ(edit(0)->GetText(), "25.00");
+    EXPECT_EQ(edit(2)->GetText(), "1F");
+    EXPECT_EQ(row(0)->settingValue, SettingFieldValue::FromDrive);
+    EXPECT_TRUE(write(0));
+    EXPECT_EQ(f.Sent().at(0).Word(0), 2500);
+    // 3. A read that fails: the field says so (greyed, the reason in its tooltip), and
+    //    Write sends nothing, also after the field took the focus and was emptied.
+    CommFrame unanswered = MakeNoAnswerFrame(MakeReadRequest(5, 0x2102, 1), kNoAnswerTimeout);
+    reply(unanswered);
+    EXPECT_EQ(edit(1)->GetText(), "Not read");
+    EXPECT_EQ(edit(1)->GetTextColor(), kStaleValueTextColor);
+    EXPECT_EQ(edit(1)->GetToolTip(), "The drive's value could not be read (no answer).");
+    ValidateSettingRow(edit(1));  // losing the focus leaves it as it is
+    EXPECT_EQ(edit(1)->GetText(), "Not read");
+    told.clear();
+    EXPECT_FALSE(write(1));
+    SettingFieldFocused(edit(1));
+    EXPECT_EQ(edit(1)->GetText(), "");
+    EXPECT_FALSE(write(1));
+    EXPECT_TRUE(f.Sent().empty());
+    ASSERT_EQ(told.size(), 2u);
+    EXPECT_NE(told[1].find("the drive's value is not known"), std::string::npos) << told[1];
+    // 4. The user types a value: it is written, and is the drive's value from then on.
+    edit(1)->SetText("12.34");
+    SettingFieldTyped(edit(1));
+    EXPECT_EQ(edit(1)->GetToolTip(), "");
+    EXPECT_TRUE(write(1));
+    EXPECT_EQ(f.Sent().at(0).Word(0), 0x1222);
+    EXPECT_EQ(row(1)->settingValue, SettingFieldValue::FromDrive);
+    // 5. The page shown again reads every setting again: a typed text that was not written
+    //    stays; the others take the drive's value.
+    edit(0)->SetText("30");
+    SettingFieldTyped(edit(0));
+    f.model->ReadSettingsAgain();
+    f.model->SweepRequests();
+    reply(read(0x2101, 4000));
+    reply(read(0x2102, 0x1305));
+    EXPECT_EQ(edit(0)->GetText(), "30");
+    EXPECT_EQ(edit(1)->GetText(), "13.05");
+}
+
+// What a project keeps of a group: the registers of its ticked rows; set back, the boxes
+// and the model follow, and registers no row has are passed over.
+TEST(MonitorAreaTest, PolledRowsAreTakenAndSetByTheirRegisters) {
+    AreaFixture f;
+    f.AddDevice(5);
+    f.area.AddMonitorGroup(1, 5);
+    InventerMonitorGroup& g = *f.Group(0);
+    EXPECT_EQ(PolledRegisters(g), std::vector<int32_t>{0x2001});  // the alarm from the start
+    f.model->SweepRequests();                                     // the settings' reads
+    SetPolledRegisters(g, {0x1001, 0x2001, 0x9999});
+    EXPECT_EQ(PolledRegisters(g), (std::vector<int32_t>{0x1001, 0x2001}));
+    std::vector<uint16_t> sweep;
+    for (const auto& r : f.model->SweepRequests()) sweep.push_back(r.RegisterAddress());
+    EXPECT_EQ(sweep, (std::vector<uint16_t>{0x2000, 0x1001, 0x2001}));
+    SetPolledRegisters(g, {});
+    EXPECT_TRUE(PolledRegisters(g).empty());
+    EXPECT_EQ(f.model->SweepRequests().size(), 1u);  // the state word only
 }
 
 TEST(RunControlTest, RunButtonWritesItsOperateWordRecordAheadOfEverything) {

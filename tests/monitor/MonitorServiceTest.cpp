@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "data/CellFormat.h"
 #include "data/DeviceDatabase.h"
 #include "monitor/MonitorLayerThread.h"
 
@@ -41,7 +42,7 @@ DeviceDatabase Inverter() {
     db.stateWords = {{0x2000, "Run", 0x0001, StateWordRecord::kTestMask},
                      {0x2000, "Reverse", 0x0002, StateWordRecord::kTestMask},
                      {0x2000, "Ready", 0x0010, StateWordRecord::kTestEquals}};
-    db.monitorParams = {{"Frequency", 0x1000, "0.01"}, {"Current", 0x1001, "0.1"}};
+    db.monitorParams = {{"Frequency", 0x1000, "0.01", "Hz"}, {"Current", 0x1001, "0.1", "A"}};
     db.alarmWords = {{0x2001, "Overcurrent", 1}, {0x2001, "Overvoltage", 2}};
     return db;
 }
@@ -107,22 +108,38 @@ TEST(MonitorDisplayRule, EachTypeCodeFormatsTheRawValueUnsigned) {
         EXPECT_EQ(FormatMonitorValue(c.code, c.v), c.text) << (c.code ? *c.code : "none");
 }
 
+TEST(MonitorDisplayRule, AValueCarriesItsUnit) {
+    struct Case {
+        const char* text;
+        const char* unit;
+        const char* shown;
+    } cases[] = {
+        {"50.00", "Hz", "50.00 Hz"},
+        {"28.0", "°C", "28.0 °C"},
+        {"1A", "", "1A"},  // a value without a unit
+        {"", "Hz", ""},    // no value (an unknown code): no unit either
+    };
+    for (const auto& c : cases) EXPECT_EQ(WithUnit(c.text, c.unit), c.shown) << c.text;
+}
+
 TEST(MonitorModelTest, SweepReadsStateWordOfEveryGroupAndOnlyTickedValues) {
     MonitorModel model;
     EXPECT_TRUE(model.SweepRequests().empty());  // no groups: nothing
     const int a = model.AddGroup(3, Inverter());
-    model.AddGroup(7, Inverter());
-    // Nothing ticked: still the state word of each group.
+    const int b = model.AddGroup(7, Inverter());
+    // Nothing ticked: still the state word of each group, and its alarm word, which is
+    // polled from the start.
     auto sweep = model.SweepRequests();
-    ASSERT_EQ(sweep.size(), 2u);
+    ASSERT_EQ(sweep.size(), 4u);
     EXPECT_EQ(sweep[0].macAddress, 3u);
-    EXPECT_EQ(sweep[1].macAddress, 7u);
+    EXPECT_EQ(sweep[2].macAddress, 7u);
     EXPECT_EQ(sweep[0].functionCode, kFuncRead);
     EXPECT_EQ(sweep[0].registerCount, 1);
-    EXPECT_EQ(sweep[0].RegisterAddress(), 0x2000);
+    EXPECT_EQ(Registers(sweep), (std::vector<uint16_t>{0x2000, 0x2001, 0x2000, 0x2001}));
+    ASSERT_TRUE(model.SetPolled(b, 2, false));  // the alarm row can be cleared like any
+    EXPECT_EQ(Registers(model.SweepRequests()), (std::vector<uint16_t>{0x2000, 0x2001, 0x2000}));
 
     ASSERT_TRUE(model.SetPolled(a, 1, true));
-    ASSERT_TRUE(model.SetPolled(a, 2, true));  // the alarm row
     EXPECT_EQ(Registers(model.SweepRequests()),
               (std::vector<uint16_t>{0x2000, 0x1001, 0x2001, 0x2000}));
     EXPECT_FALSE(model.SetPolled(a, 3, false));
@@ -172,7 +189,7 @@ TEST(MonitorModelTest, ReplyUpdatesStateBitsValuesAndAlarmOfEveryGroupOfTheStati
         ASSERT_EQ(v.size(), 2u);
         EXPECT_EQ(v[0].kind, Kind::Value);
         EXPECT_EQ(v[0].row, 0);
-        EXPECT_EQ(v[0].text, "50.00");
+        EXPECT_EQ(v[0].text, "50.00 Hz");  // in the value's unit
         EXPECT_FALSE(v[0].failed);
         EXPECT_EQ(v[1].groupId, b);
     }
@@ -206,6 +223,85 @@ TEST(MonitorModelTest, FailedPollIsNeverShownAsAValue) {
     EXPECT_TRUE(model.UpdatesFor(Failed(3, 0x2000, kFuncNoAnswer, 1)).empty());
 }
 
+// The settings of a group start with what the drive holds: each is read once (one read
+// each), only the answer to that read fills it, a read that never reached the drive is
+// asked again, and showing the page again reads them all again.
+TEST(MonitorModelTest, SettingsAreReadOnceFromTheDriveAndOnlyTheirOwnReadFillsThem) {
+    DeviceDatabase db = Inverter();
+    db.selfDef = {{1, "Setpoint", 0x2101, 0, 5000, 0, "0.01"},
+                  {2, "Acceleration", 0x000C, 0, 65000, 0, "0.1"}};
+    MonitorModel model;
+    model.AddGroup(3, db);
+    auto settings = [](const std::vector<MonitorRowNotice>& updates) {
+        std::vector<std::string> out;
+        for (const auto& n : updates)
+            if (n.kind == Kind::Setting)
+                out.push_back(std::to_string(n.row) + ":" +
+                              (n.failed
+                                   ? "failed " + n.reason + " " + std::to_string(n.exceptionCode)
+                                   : n.text));
+        return out;
+    };
+    // Block reads or not, each setting is read on its own, before the polls.
+    EXPECT_EQ(Registers(model.SweepRequests(kFrameMaxRegisters)),
+              (std::vector<uint16_t>{0x2101, 0x000C, 0x2000}));
+    EXPECT_EQ(Registers(model.SweepRequests(kFrameMaxRegisters)), (std::vector<uint16_t>{0x2000}));
+    // A write's echo is no read of the drive's value; the read's answer is, once.
+    EXPECT_TRUE(settings(model.UpdatesFor(Reply(3, 0x2101, 1234, kFuncWrite))).empty());
+    EXPECT_EQ(settings(model.UpdatesFor(Reply(3, 0x2101, 2500))),
+              std::vector<std::string>{"0:25.00"});
+    EXPECT_TRUE(settings(model.UpdatesFor(Reply(3, 0x2101, 2600))).empty());
+    // Cancelled by a command or not sent: asked again, nothing shown. Unanswered or
+    // refused: shown as not read.
+    for (uint8_t reason : {kNoAnswerCancelled, kNoAnswerLinkLost}) {
+        EXPECT_TRUE(
+            settings(model.UpdatesFor(MakeNoAnswerFrame(MakeReadRequest(3, 0x000C, 1), reason)))
+                .empty());
+        EXPECT_EQ(Registers(model.SweepRequests()),
+                  (std::vector<uint16_t>{0x000C, 0x2000, 0x2001}));
+    }
+    EXPECT_EQ(settings(model.UpdatesFor(Failed(3, 0x000C, kFuncNoAnswer, kNoAnswerTimeout))),
+              std::vector<std::string>{"1:failed no answer 0"});
+    model.ReadSettingsAgain();
+    EXPECT_EQ(Registers(model.SweepRequests()),
+              (std::vector<uint16_t>{0x2101, 0x000C, 0x2000, 0x2001}));
+    EXPECT_EQ(settings(model.UpdatesFor(Failed(3, 0x000C, kFuncReadException, 2))),
+              std::vector<std::string>{"1:failed exception 2 2"});
+    // A read the request queue refused is asked again.
+    model.NotSent(MakeReadRequest(3, 0x2101, 1));
+    EXPECT_EQ(Registers(model.SweepRequests()), (std::vector<uint16_t>{0x2101, 0x2000, 0x2001}));
+    // The field shows what writing it back sends again; a value outside the setting's
+    // limits is told as such, never as a number the field would accept.
+    MonitorSettingRow setpoint{0x2101, "0.01", 0, 5000};
+    EXPECT_EQ(FormatSettingValue(setpoint, 5000), "50.00");
+    EXPECT_EQ(FormatSettingValue(setpoint, 6000), kTextDatabaseError);
+    EXPECT_EQ(FormatSettingValue({0x2101, std::nullopt, 0, 0}, 7), "7");
+}
+
+// A drive that refused a command for an active fault has its alarm word read, ticked or
+// not, until it reads no alarm: that is told once, and the extra read stops.
+TEST(MonitorModelTest, AFaultIsWatchedUntilTheAlarmWordReadsNoAlarm) {
+    MonitorModel model;
+    const int a = model.AddGroup(3, Inverter());
+    model.SetPolled(a, 2, false);
+    EXPECT_EQ(Registers(model.SweepRequests()), (std::vector<uint16_t>{0x2000}));
+    model.WatchFault(3);
+    EXPECT_TRUE(model.WatchesFault(3));
+    EXPECT_FALSE(model.WatchesFault(4));
+    EXPECT_EQ(Registers(model.SweepRequests()), (std::vector<uint16_t>{0x2000, 0x2001}));
+    // Still tripped, or no answer: nothing; the unticked row shows nothing either.
+    EXPECT_TRUE(model.UpdatesFor(Reply(3, 0x2001, 3)).empty());
+    EXPECT_TRUE(model.UpdatesFor(Failed(3, 0x2001, kFuncNoAnswer, kNoAnswerTimeout)).empty());
+    EXPECT_TRUE(model.UpdatesFor(Reply(4, 0x2001, 0)).empty());  // another station
+    const auto cleared = model.UpdatesFor(Reply(3, 0x2001, 0));
+    ASSERT_EQ(cleared.size(), 1u);
+    EXPECT_EQ(cleared[0].kind, Kind::FaultCleared);
+    EXPECT_EQ(cleared[0].station, 3u);
+    EXPECT_FALSE(model.WatchesFault(3));
+    EXPECT_TRUE(model.UpdatesFor(Reply(3, 0x2001, 0)).empty());
+    EXPECT_EQ(Registers(model.SweepRequests()), (std::vector<uint16_t>{0x2000}));
+}
+
 CommFrame BlockReply(uint32_t station, uint16_t first, std::vector<uint16_t> words) {
     CommFrame f = MakeReadRequest(station, first, static_cast<uint8_t>(words.size()));
     f.dataLength = static_cast<uint8_t>(2 * words.size());
@@ -221,6 +317,7 @@ TEST(MonitorModelTest, SweepReadsConsecutiveRegistersInBlocks) {
     const int b = model.AddGroup(7, Inverter());
     for (int row : {0, 1, 2}) model.SetPolled(a, row, true);
     model.SetPolled(b, 1, true);
+    model.SetPolled(b, 2, false);
     const auto sweep = model.SweepRequests(kFrameMaxRegisters);
     std::vector<std::pair<uint16_t, int>> blocks;
     for (const auto& f : sweep) blocks.push_back({f.RegisterAddress(), f.registerCount});
@@ -255,7 +352,7 @@ TEST(MonitorModelTest, BlockReplyShowsTheSameAsOneReadPerRegister) {
         blocks.push_back(t);
     EXPECT_EQ(blocks, single);
     EXPECT_EQ(single,
-              (std::vector<std::string>{"50.00", "12.3", "on", "off", "off", "Overvoltage"}));
+              (std::vector<std::string>{"50.00 Hz", "12.3 A", "on", "off", "off", "Overvoltage"}));
 }
 
 // A block read that fails shows no value for any of its rows: each is marked failed and
@@ -341,7 +438,7 @@ TEST(MonitorServiceTest, SweepsOnlyOnTheMonitorPageInNormalModeWithAnIdleLink) {
 
     f.bus.WorkMode().Set(ModeNormal);
     f.service.RunOnce();
-    EXPECT_EQ(Registers(f.DrainRequests()), (std::vector<uint16_t>{0x2000, 0x1000}));
+    EXPECT_EQ(Registers(f.DrainRequests()), (std::vector<uint16_t>{0x2000, 0x1000, 0x2001}));
     EXPECT_EQ(f.service.SweepsQueued(), 1u);
 }
 
@@ -350,9 +447,9 @@ TEST(MonitorServiceTest, NoNewSweepWhileTheLastOneWaitsInTheRequestQueue) {
     f.service.Model().AddGroup(3, Inverter());
     f.service.RunOnce();
     f.service.RunOnce();
-    EXPECT_EQ(f.DrainRequests().size(), 1u);
+    EXPECT_EQ(f.DrainRequests().size(), 2u);  // the state and the alarm word, once
     f.service.RunOnce();
-    EXPECT_EQ(f.DrainRequests().size(), 1u);
+    EXPECT_EQ(f.DrainRequests().size(), 2u);
     EXPECT_EQ(f.service.SweepsQueued(), 2u);
 }
 
@@ -368,9 +465,9 @@ TEST(MonitorServiceTest, RepliesBecomeRowNoticesInReplyOrderOnePerPass) {
     f.service.RunOnce();
     const auto n = f.poster.Of<MonitorRowNotice>();
     ASSERT_EQ(n.size(), 3u);
-    EXPECT_EQ(n[0].text, "1.00");
-    EXPECT_EQ(n[1].text, "2.00");
-    EXPECT_EQ(n[2].text, "3.00");
+    EXPECT_EQ(n[0].text, "1.00 Hz");
+    EXPECT_EQ(n[1].text, "2.00 Hz");
+    EXPECT_EQ(n[2].text, "3.00 Hz");
     // The three bits of one state word reach the UI thread as one post.
     f.service.Queue().Push(Reply(3, 0x2000, 0x0011));
     f.service.RunOnce();
@@ -391,6 +488,15 @@ TEST(MonitorServiceTest, RefusedCommandIsToldOnce) {
     EXPECT_EQ(refused[0].station, 3u);
     EXPECT_EQ(refused[0].registerAddress, 0x2100);
     EXPECT_EQ(refused[0].exceptionCode, 4);
+    // Refused for an active fault: the drive's alarm is watched until it is gone. Another
+    // refusal (a value out of range) says nothing of a fault.
+    EXPECT_TRUE(f.service.Model().WatchesFault(3));
+    f.service.Model().AddGroup(4, Inverter());
+    f.service.NoteCommandSent(4, 0x2101);
+    f.service.Queue().Push(Failed(4, 0x2101, kFuncWriteException, 3));
+    f.service.RunOnce();
+    EXPECT_EQ(f.poster.Of<CommandRefusedNotice>().size(), 2u);
+    EXPECT_FALSE(f.service.Model().WatchesFault(4));
 }
 
 TEST(MonitorServiceTest, RunningServiceKeepsPollingWhileTheLinkEmptiesItsQueue) {
