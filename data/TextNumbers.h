@@ -86,7 +86,6 @@ inline constexpr int kTextScopeScaledValue = 82;
 inline constexpr int kTextScopeNoChannel = 83;
 inline constexpr int kTextScopeSampleIndex = 84;
 inline constexpr int kTextScopeRawValue = 85;
-// (Rows 46-59 hold places, "Held46" to "Held59".)
 // A setting field whose value the drive did not give ("Not read"), and its tooltip: why
 // ("%s", one of the next four), and what to do.
 inline constexpr int kTextSettingNotRead = 60;
