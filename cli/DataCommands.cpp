@@ -180,8 +180,11 @@ int CmdTexts(const Args& args) {
         std::fprintf(stderr, "zmt-cli texts: %s\n", error.c_str());
         return 2;
     }
+    // Numbers between the areas' ranges have no row: they are left out.
     for (size_t n = 1; n <= texts.texts.size(); ++n) {
-        std::printf("%zu: %s\n", n, texts.texts[n - 1].c_str());
+        const std::string& text = texts.texts[n - 1];
+        if (text.empty() || text == kTextResourceError) continue;
+        std::printf("%zu: %s\n", n, text.c_str());
     }
     return 0;
 }

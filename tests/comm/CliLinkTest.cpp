@@ -178,6 +178,18 @@ TEST(ZmtCli, PortsListsPinnedNumbers) {
         << r.out;
 }
 
+// The shipped texts leave numbers out between the areas' ranges: those are not printed.
+TEST(ZmtCli, TextsListsEveryNumberedTextAndNoGap) {
+    for (const char* language : {"en", "cn"}) {
+        const CliResult r = RunCli({"texts", "--language", language});
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.out.find("Resource Database Error!"), std::string::npos) << r.out;
+        EXPECT_EQ(r.out.find("\n46: "), std::string::npos) << r.out;
+        EXPECT_NE(r.out.find("\n45: "), std::string::npos) << r.out;
+        EXPECT_NE(r.out.find("\n50: "), std::string::npos) << r.out;
+    }
+}
+
 }  // namespace
 }  // namespace zmt
 
