@@ -94,11 +94,7 @@ void LinkController::ShowLinkState() {
         LinkSettingsText(link.Medium(), settings) + " \xE2\x80\x94 " +
         context_.MessageText(open ? kTextLinkConnected : kTextLinkNotConnected);
     if (ui::ControlUI* label = Find("LinkText")) {
-        // The label is as wide as its text: the status bar lays out anew.
-        if (label->GetText() != text) {
-            label->SetText(text);
-            label->NeedParentUpdate();
-        }
+        label->SetText(text);  // as wide as its text: the status bar lays out anew
         label->SetToolTip(LinkDeviceText(link.Medium(), settings));
     }
     if (ui::ControlUI* dot = Find("LinkDot")) {
@@ -203,10 +199,7 @@ void LinkController::ShowStatusStatistics() {
         text = StationStatsShortText(station, s, context_.GetLanguage());
         full = StationStatsText(station, s, context_.GetLanguage());
     }
-    if (status->GetText() != text) {
-        status->SetText(text);
-        status->NeedParentUpdate();  // as wide as its text
-    }
+    status->SetText(text);  // as wide as its text: the status bar lays out anew
     if (status->GetToolTip() != full) status->SetToolTip(full);
 }
 

@@ -243,6 +243,12 @@ std::vector<MonitorRowNotice> MonitorModel::UpdatesFor(const CommFrame& reply) {
     const uint16_t addr = reply.RegisterAddress();
     const std::string reason = FailedReplyReason(reply);
     const bool failed = !reason.empty();
+    // A row of a failed reply: why, and the drive's exception code when it refused.
+    const auto markFailed = [&](MonitorRowNotice& n) {
+        n.failed = true;
+        n.reason = reason;
+        if (reply.functionCode >= 0x80 && reply.dataLength > 0) n.exceptionCode = reply.data[0];
+    };
     std::lock_guard<std::mutex> lock(mutex_);
     // The registers the request asked for: one, or a block's.
     uint32_t asked = 1;
@@ -290,10 +296,7 @@ std::vector<MonitorRowNotice> MonitorModel::UpdatesFor(const CommFrame& reply) {
             s.read = MonitorSettingRow::Read::Done;
             MonitorRowNotice n = RowNotice(g, MonitorRowNotice::Kind::Setting, i);
             if (failed) {
-                n.failed = true;
-                n.reason = reason;
-                if (reply.functionCode >= 0x80 && reply.dataLength > 0)
-                    n.exceptionCode = reply.data[0];
+                markFailed(n);
             } else {
                 n.text = FormatSettingValue(s, reply.Word(*offset));
             }
@@ -325,10 +328,7 @@ std::vector<MonitorRowNotice> MonitorModel::UpdatesFor(const CommFrame& reply) {
             if (!r.polled) continue;  // read only for a watched fault
             MonitorRowNotice n = RowNotice(g, MonitorRowNotice::Kind::Value, i);
             if (failed) {
-                n.failed = true;
-                n.reason = reason;
-                if (reply.functionCode >= 0x80 && reply.dataLength > 0)
-                    n.exceptionCode = reply.data[0];
+                markFailed(n);
             } else {
                 const uint16_t v = reply.Word(*offset);
                 n.text = r.isAlarm ? AlarmText(g.alarmTexts, v)

@@ -56,6 +56,12 @@ void LabelUI::SetShowHtml(bool show) {
     Invalidate();
 }
 
+void LabelUI::SetText(std::string text) {
+    if (text == GetText()) return;
+    ControlUI::SetText(std::move(text));
+    if (autoCalcWidth_) NeedParentUpdate();
+}
+
 void LabelUI::SetAutoCalcWidth(bool on) {
     ZMT_UI_ASSERT_CONTROL_THREAD();
     autoCalcWidth_ = on;

@@ -18,6 +18,9 @@ class LabelUI : public ControlUI {
     LabelUI();
     void PaintText(Painter& painter) override;
     Size EstimateSize(Size available) override;
+    // A label as wide as its text (autocalcwidth) has its parent lay out anew when the
+    // text changes.
+    void SetText(std::string text) override;
 
     bool IsShowHtml() const { return showHtml_; }
     void SetShowHtml(bool show = true);
